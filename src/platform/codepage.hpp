@@ -1,0 +1,29 @@
+#pragma once
+// Single-byte code pages at the file boundaries. Inside the program all text
+// is UTF-8.
+#include <string>
+#include <string_view>
+
+namespace lv {
+
+enum class CodePage { CP850, CP1252 };
+
+// Bytes in the code page to UTF-8. Every byte decodes to one character.
+std::string decode(std::string_view bytes, CodePage cp);
+// UTF-8 to the code page: one byte per character; characters the code page
+// lacks, and bytes that are not valid UTF-8, become '?'.
+std::string encode(std::string_view utf8, CodePage cp);
+
+// The OEM (DOS, 850) text of a GAEB 90 file as program text.
+inline std::string ASCII2ANSI(std::string_view oem) { return decode(oem, CodePage::CP850); }
+// Program text as OEM (850) bytes for a GAEB 90 bid file.
+inline std::string ANSI2ASCII4(std::string_view text) { return encode(text, CodePage::CP850); }
+
+// Number of characters (code points) of a UTF-8 text; invalid bytes count one each.
+std::size_t utf8Length(std::string_view utf8);
+// The first n characters of a UTF-8 text.
+std::string utf8Left(std::string_view utf8, std::size_t n);
+// Whether the bytes are valid UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+}  // namespace lv

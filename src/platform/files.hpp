@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/errors.hpp"
+
+namespace lv {
+
+// The user's temporary folder without trailing separator; "." when none.
+std::string GetTempFolder();
+// Removes every trailing path separator (but keeps a lone root "/").
+std::string MacheDirName(std::string path);
+
+// A failure of our own file handling; the message is German and names the file.
+class DateiFehler : public Error {
+public:
+    explicit DateiFehler(const std::string& message) : Error("EDateiFehler", message) {}
+};
+
+// Reads a whole file; throws DateiFehler. maxBytes bounds what is accepted.
+std::string readFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
+
+// Writes a file so that no reader ever sees half of it: the data goes to a
+// fresh temporary file in the target folder, which is renamed into place
+// when complete. Without `replace`, an existing target is never replaced
+// (DateiFehler). Throws DateiFehler on any failure and leaves nothing behind.
+class AtomicFile {
+public:
+    AtomicFile(std::string target, bool replace);
+    ~AtomicFile();  // discards the temporary file unless committed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    const std::string& tempPath() const { return temp_; }
+    const std::string& target() const { return target_; }
+    void write(const std::string& bytes);  // appends
+    void commit();                         // flush, fsync, rename into place
+    void discard();
+
+private:
+    std::string target_, temp_;
+    bool replace_;
+    int fd_ = -1;
+};
+
+// Whether a file exists (any kind but a folder).
+bool fileExists(const std::string& path);
+// Whether the folder accepts new files.
+bool folderWritable(const std::string& folder);
+std::string folderOf(const std::string& path);
+std::string baseName(const std::string& path);       // without folder
+std::string stemOf(const std::string& path);         // without folder and extension
+// "NAME.xlsx" beside `input`, or the first free "NAME (2).xlsx", "NAME (3).xlsx" …
+std::string freeOutputName(const std::string& folder, const std::string& stem, const std::string& ext);
+
+// Opens a document with the desktop's default application, without a shell.
+bool openWithDefaultApplication(const std::string& path);
+
+}  // namespace lv
