@@ -62,7 +62,7 @@ class RecordingDialogs : public Dialogs {
 public:
     enum class Kind { Message, Question, Status, Progress, WaitBox, Beep, Pump };
     struct Call {
-        Kind kind;
+        Kind kind = Kind::Message;
         MessageKind messageKind = MessageKind::Information;
         std::string text;
         long position = 0, maximum = 0;

@@ -1,0 +1,190 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace lv {
+
+std::string MacheDirName(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+std::string GetTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = t && *t ? t : "/tmp";
+    struct stat st{};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ".";
+    dir = MacheDirName(dir);
+    return dir.empty() ? "." : dir;
+}
+
+std::string readFile(const std::string& path, std::uint64_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw DateiFehler(path + " kann nicht geöffnet werden!");
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw DateiFehler(path + " kann nicht geöffnet werden!");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        throw DateiFehler(path + " ist zu groß.");
+    }
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            throw DateiFehler(path + " kann nicht gelesen werden: " + std::strerror(errno));
+        }
+        if (n == 0) break;
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            throw DateiFehler(path + " ist zu groß.");
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+std::string folderOf(const std::string& path) {
+    auto p = path.find_last_of('/');
+    if (p == std::string::npos) return ".";
+    if (p == 0) return "/";
+    return path.substr(0, p);
+}
+
+std::string baseName(const std::string& path) {
+    auto p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string stemOf(const std::string& path) {
+    std::string b = baseName(path);
+    auto dot = b.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool folderWritable(const std::string& folder) {
+    struct stat st{};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string freeOutputName(const std::string& folder, const std::string& stem, const std::string& ext) {
+    std::string prefix = folder.empty() || folder == "." ? std::string() : MacheDirName(folder) + "/";
+    if (prefix == "//") prefix = "/";
+    std::string candidate = prefix + stem + ext;
+    struct stat st{};
+    for (int n = 2; lstat(candidate.c_str(), &st) == 0; ++n)
+        candidate = prefix + stem + " (" + std::to_string(n) + ")" + ext;
+    return candidate;
+}
+
+AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(target)), replace_(replace) {
+    if (!replace_ && fileExists(target_))
+        throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
+    std::string tmpl = MacheDirName(folderOf(target_)) + "/." + baseName(target_) + ".XXXXXX";
+    if (tmpl.rfind("//", 0) == 0) tmpl.erase(0, 1);
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    fd_ = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        throw DateiFehler("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
+    temp_ = buf.data();
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::write(const std::string& bytes) {
+    if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw DateiFehler("Die Datei " + target_ + " kann nicht geschrieben werden: " + std::strerror(errno));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFile::commit() {
+    if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    // Same permissions a plainly created file would get.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+    if (fsync(fd_) != 0 || ::close(fd_) != 0) {
+        int e = errno;
+        fd_ = -1;
+        discard();
+        throw DateiFehler("Die Datei " + target_ + " kann nicht geschrieben werden: " + std::strerror(e));
+    }
+    fd_ = -1;
+    bool ok;
+    if (replace_) {
+        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    } else {
+        // link() refuses to replace, so a file that appeared meanwhile survives.
+        ok = ::link(temp_.c_str(), target_.c_str()) == 0;
+        if (ok) ::unlink(temp_.c_str());
+    }
+    if (!ok) {
+        int e = errno;
+        discard();
+        throw DateiFehler("Die Datei " + target_ + " kann nicht gespeichert werden: " + std::strerror(e));
+    }
+    temp_.clear();
+}
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool openWithDefaultApplication(const std::string& path) {
+    // xdg-open gets the path as one argument; no shell ever sees it.
+    const char* argv[] = {"xdg-open", path.c_str(), nullptr};
+    pid_t pid;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawnp(&pid, "xdg-open", &fa, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace lv

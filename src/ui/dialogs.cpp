@@ -1,0 +1,132 @@
+#include "ui/dialogs.hpp"
+
+#include <cxxabi.h>
+
+#include <memory>
+#include <new>
+#include <ostream>
+#include <typeinfo>
+
+#include "platform/errors.hpp"
+
+namespace lv {
+
+ConsoleDialogs::ConsoleDialogs(std::ostream& out, Policy policy, bool verbose)
+    : out_(out), policy_(std::move(policy)), verbose_(verbose) {}
+
+void ConsoleDialogs::message(MessageKind kind, const std::string& text) {
+    if (kind != MessageKind::Information) problems_ = true;
+    // One paragraph per message; the text stands exactly as the program says it.
+    out_ << text << "\n\n" << std::flush;
+}
+
+bool ConsoleDialogs::askYesNo(const std::string& text) {
+    bool yes = policy_ ? policy_(text) : false;
+    out_ << text << "\n" << (yes ? "Ja" : "Nein") << "\n\n" << std::flush;
+    return yes;
+}
+
+void ConsoleDialogs::setStatus(const std::string& text) {
+    if (verbose_ && !text.empty()) out_ << text << "\n" << std::flush;
+}
+
+void ConsoleDialogs::setProgress(long, long) {}
+
+void ConsoleDialogs::setWaitBox(const std::string& text) {
+    if (verbose_ && !text.empty()) out_ << text << "\n" << std::flush;
+}
+
+void ConsoleDialogs::beep() {}
+
+void ConsoleDialogs::pump() {}
+
+void RecordingDialogs::message(MessageKind kind, const std::string& text) {
+    Call c;
+    c.kind = Kind::Message;
+    c.messageKind = kind;
+    c.text = text;
+    calls.push_back(std::move(c));
+}
+
+bool RecordingDialogs::askYesNo(const std::string& text) {
+    bool a = nextAnswer_ < answers.size() ? answers[nextAnswer_++] : defaultAnswer;
+    Call c;
+    c.kind = Kind::Question;
+    c.text = text;
+    c.answer = a;
+    calls.push_back(std::move(c));
+    return a;
+}
+
+void RecordingDialogs::setStatus(const std::string& text) {
+    Call c;
+    c.kind = Kind::Status;
+    c.text = text;
+    calls.push_back(std::move(c));
+}
+
+void RecordingDialogs::setProgress(long position, long maximum) {
+    Call c;
+    c.kind = Kind::Progress;
+    c.position = position;
+    c.maximum = maximum;
+    calls.push_back(std::move(c));
+}
+
+void RecordingDialogs::setWaitBox(const std::string& text) {
+    Call c;
+    c.kind = Kind::WaitBox;
+    c.text = text;
+    calls.push_back(std::move(c));
+}
+
+void RecordingDialogs::beep() {
+    Call c;
+    c.kind = Kind::Beep;
+    calls.push_back(c);
+}
+
+void RecordingDialogs::pump() {
+    Call c;
+    c.kind = Kind::Pump;
+    calls.push_back(c);
+}
+
+namespace {
+std::vector<std::string> textsOf(const std::vector<RecordingDialogs::Call>& calls, RecordingDialogs::Kind k) {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.kind == k) out.push_back(c.text);
+    return out;
+}
+}  // namespace
+
+std::vector<std::string> RecordingDialogs::messages() const { return textsOf(calls, Kind::Message); }
+std::vector<std::string> RecordingDialogs::questions() const { return textsOf(calls, Kind::Question); }
+std::vector<std::string> RecordingDialogs::statuses() const { return textsOf(calls, Kind::Status); }
+
+int RecordingDialogs::count(Kind k) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.kind == k;
+    return n;
+}
+
+std::string failureClassName(const std::exception& e) {
+    if (auto* own = dynamic_cast<const Error*>(&e)) return own->className();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "EOutOfMemory";
+    if (dynamic_cast<const std::out_of_range*>(&e)) return "ERangeError";
+    if (dynamic_cast<const std::invalid_argument*>(&e)) return "EConvertError";
+    // Anything else: its C++ type name, unmangled, without namespaces.
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> dem(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                               std::free);
+    std::string name = status == 0 && dem ? dem.get() : typeid(e).name();
+    auto p = name.rfind("::");
+    return p == std::string::npos ? name : name.substr(p + 2);
+}
+
+std::string failureText(const std::string& context, const std::exception& e) {
+    return context + failureClassName(e) + " : " + e.what();
+}
+
+}  // namespace lv

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "platform/codepage.hpp"
+
+using lv::CodePage;
+
+struct Cp {
+    CodePage cp;
+    const char* utf8;
+    const char* bytes;
+};
+
+class CodePageRoundTrip : public ::testing::TestWithParam<Cp> {};
+
+TEST_P(CodePageRoundTrip, BytesAndTextMapBothWays) {
+    const auto& c = GetParam();
+    EXPECT_EQ(lv::encode(c.utf8, c.cp), c.bytes);
+    EXPECT_EQ(lv::decode(c.bytes, c.cp), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Umlauts, CodePageRoundTrip,
+    ::testing::Values(Cp{CodePage::CP850, "ä", "\x84"}, Cp{CodePage::CP850, "ö", "\x94"},
+                      Cp{CodePage::CP850, "ü", "\x81"}, Cp{CodePage::CP850, "ß", "\xE1"},
+                      Cp{CodePage::CP850, "Ä Ö Ü", "\x8E \x99 \x9A"},
+                      Cp{CodePage::CP850, "Straßenbau Größe", "Stra\xE1" "enbau Gr\x94\xE1" "e"},
+                      Cp{CodePage::CP1252, "€", "\x80"}, Cp{CodePage::CP1252, "äöüß", "\xE4\xF6\xFC\xDF"},
+                      Cp{CodePage::CP1252, "Preis 12,50 €", "Preis 12,50 \x80"}));
+
+TEST(CodePage, MissingCharactersBecomeQuestionMarksOneBytePerCharacter) {
+    // The euro sign is not in 850; the snowman and a CJK sign are in neither.
+    EXPECT_EQ(lv::encode("5 € ☃ 漢", CodePage::CP850), "5 ? ? ?");
+    EXPECT_EQ(lv::encode("5 € ☃ 漢", CodePage::CP1252), "5 \x80 ? ?");
+    EXPECT_EQ(lv::ANSI2ASCII4("Maß ☃"), "Ma\xE1 ?");
+}
+
+TEST(CodePage, InvalidUtf8BecomesQuestionMarks) {
+    EXPECT_EQ(lv::encode("a\xC3" "b\xFF", CodePage::CP1252), "a?b?");
+}
+
+TEST(CodePage, EveryByteSurvivesARoundTrip) {
+    for (CodePage cp : {CodePage::CP850, CodePage::CP1252}) {
+        std::string all;
+        for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+        std::string text = lv::decode(all, cp);
+        EXPECT_TRUE(lv::isValidUtf8(text));
+        EXPECT_EQ(lv::utf8Length(text), all.size());
+        EXPECT_EQ(lv::encode(text, cp), all);
+    }
+}
+
+TEST(CodePage, Ascii2AnsiOfEmptyIsEmpty) { EXPECT_EQ(lv::ASCII2ANSI(""), ""); }
+
+TEST(Utf8, LengthAndLeftCountCharacters) {
+    EXPECT_EQ(lv::utf8Length("Größe"), 5u);
+    EXPECT_EQ(lv::utf8Left("Größe", 3), "Grö");
+    EXPECT_EQ(lv::utf8Left("ab", 5), "ab");
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.hpp"
+#include "platform/timeutil.hpp"
+
+namespace fs = std::filesystem;
+
+TEST(Elapsed, MinutesAndSeconds) {
+    EXPECT_EQ(lv::elapsedText(125), "2 Min : 5 Sek");
+    EXPECT_EQ(lv::elapsedText(0), "0 Min : 0 Sek");
+    EXPECT_EQ(lv::elapsedText(3600), "60 Min : 0 Sek");
+}
+
+TEST(Clock, SourceDateEpochFixesDateAndTime) {
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // 2023-11-14 22:13:20 UTC
+    std::time_t t = lv::now();
+    EXPECT_EQ(t, 1700000000);
+    EXPECT_EQ(lv::formatDateTime(t, "dd.MM.yyyy"), "14.11.2023");
+    EXPECT_EQ(lv::formatDateTime(t, "HH:mm:ss"), "22:13:20");
+    EXPECT_EQ(lv::formatDateTime(t, "M/d/yy h:mm tt"), "11/14/23 10:13 PM");
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_NE(lv::now(), 1700000000);
+}
+
+TEST(Folders, TrailingSeparatorsGo) {
+    EXPECT_EQ(lv::MacheDirName("/tmp///"), "/tmp");
+    EXPECT_EQ(lv::MacheDirName("/"), "/");
+    EXPECT_EQ(lv::MacheDirName("C:\\Temp\\"), "C:\\Temp");
+}
+
+TEST(Folders, TempFolderFromEnvironment) {
+    fs::path d = fs::temp_directory_path() / ("lvtmp" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    ::setenv("TMPDIR", (d.string() + "/").c_str(), 1);
+    EXPECT_EQ(lv::GetTempFolder(), d.string());
+    ::setenv("TMPDIR", "/does/not/exist", 1);
+    EXPECT_EQ(lv::GetTempFolder(), ".");
+    ::unsetenv("TMPDIR");
+    fs::remove_all(d);
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("lvfiles" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string slurp(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+TEST_F(FilesTest, FreeOutputNameCountsUp) {
+    std::string d = dir.string();
+    EXPECT_EQ(lv::freeOutputName(d, "LV", ".xlsx"), d + "/LV.xlsx");
+    std::ofstream(dir / "LV.xlsx") << "x";
+    std::ofstream(dir / "LV (2).xlsx") << "x";
+    EXPECT_EQ(lv::freeOutputName(d, "LV", ".xlsx"), d + "/LV (3).xlsx");
+}
+
+TEST_F(FilesTest, AtomicFileAppearsOnlyWhenCommitted) {
+    std::string target = (dir / "bid.d84").string();
+    {
+        lv::AtomicFile f(target, false);
+        f.write("half");
+        EXPECT_FALSE(fs::exists(target));
+    }  // not committed: nothing is left behind
+    EXPECT_TRUE(fs::is_empty(dir));
+    lv::AtomicFile f(target, false);
+    f.write("00 complete\r\n");
+    f.commit();
+    EXPECT_EQ(slurp(target), "00 complete\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, AtomicFileNeverReplacesSilently) {
+    std::string target = (dir / "x.xlsx").string();
+    std::ofstream(target) << "old";
+    EXPECT_THROW(lv::AtomicFile(target, false), lv::DateiFehler);
+    lv::AtomicFile f(target, true);
+    f.write("new");
+    f.commit();
+    EXPECT_EQ(slurp(target), "new");
+}
+
+TEST_F(FilesTest, UnwritableFolderIsReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(lv::folderWritable(dir.string()));
+    EXPECT_THROW(lv::AtomicFile((dir / "a").string(), false), lv::DateiFehler);
+    fs::permissions(dir, fs::perms::owner_all);
+}
+
+TEST_F(FilesTest, ReadFileReportsMissingAndOversizedFiles) {
+    try {
+        lv::readFile((dir / "missing.d83").string());
+        FAIL();
+    } catch (const lv::DateiFehler& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.d83 kann nicht geöffnet werden!"), std::string::npos);
+    }
+    std::ofstream(dir / "big") << std::string(100, 'x');
+    EXPECT_THROW(lv::readFile((dir / "big").string(), 10), lv::DateiFehler);
+    EXPECT_EQ(lv::readFile((dir / "big").string()).size(), 100u);
+}
+
+TEST(Paths, StemAndFolder) {
+    EXPECT_EQ(lv::stemOf("/a/b/LV Schule.d83"), "LV Schule");
+    EXPECT_EQ(lv::folderOf("/a/b/x.d83"), "/a/b");
+    EXPECT_EQ(lv::folderOf("x.d83"), ".");
+    EXPECT_EQ(lv::baseName("/a/b/x.d83"), "x.d83");
+}

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/files.hpp"
+#include "ui/dialogs.hpp"
+
+TEST(ConsoleDialogs, MessagesStandExactlyAsPassedOneParagraphEach) {
+    std::ostringstream err;
+    lv::ConsoleDialogs d(err);
+    d.info("Konvertierung abgeschlossen.\n\nDas Programm wird jetzt beendet.");
+    EXPECT_FALSE(d.problemsReported());
+    d.error("x kann nicht geöffnet werden!");
+    EXPECT_TRUE(d.problemsReported());
+    EXPECT_EQ(err.str(),
+              "Konvertierung abgeschlossen.\n\nDas Programm wird jetzt beendet.\n\n"
+              "x kann nicht geöffnet werden!\n\n");
+}
+
+TEST(ConsoleDialogs, QuestionsFollowThePolicy) {
+    std::ostringstream err;
+    lv::ConsoleDialogs yes(err, [](const std::string& q) { return q.find("Regelungen") != std::string::npos; });
+    EXPECT_TRUE(yes.askYesNo("Regelungen exportieren?"));
+    EXPECT_FALSE(yes.askYesNo("Excel schliessen?"));
+    EXPECT_EQ(err.str(), "Regelungen exportieren?\nJa\n\nExcel schliessen?\nNein\n\n");
+}
+
+TEST(ConsoleDialogs, StatusOnlyWhenVerbose) {
+    std::ostringstream quiet, loud;
+    lv::ConsoleDialogs q(quiet), l(loud, nullptr, true);
+    q.setStatus("Layout-Formatierung..");
+    l.setStatus("Layout-Formatierung..");
+    EXPECT_EQ(quiet.str(), "");
+    EXPECT_EQ(loud.str(), "Layout-Formatierung..\n");
+}
+
+TEST(RecordingDialogs, RecordsOrderAndAnswersFromQueue) {
+    lv::RecordingDialogs d;
+    d.answers = {true};
+    d.setStatus("a");
+    EXPECT_TRUE(d.askYesNo("q1"));
+    EXPECT_FALSE(d.askYesNo("q2"));  // queue empty: default answer
+    d.warning("w");
+    d.beep();
+    ASSERT_EQ(d.calls.size(), 5u);
+    EXPECT_EQ(d.calls[3].messageKind, lv::MessageKind::Warning);
+    EXPECT_EQ(d.messages(), std::vector<std::string>{"w"});
+    EXPECT_EQ(d.questions(), (std::vector<std::string>{"q1", "q2"}));
+    EXPECT_EQ(d.count(lv::RecordingDialogs::Kind::Beep), 1);
+}
+
+TEST(Failures, ContextClassNameAndMessage) {
+    lv::DateiFehler e("kaputt");
+    EXPECT_EQ(lv::failureText("Prozedur sa21\n\n", e), "Prozedur sa21\n\nEDateiFehler : kaputt");
+    std::out_of_range r("zu groß");
+    EXPECT_EQ(lv::failureText("", r), "ERangeError : zu groß");
+}
