@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Set-up, build, then the main job on the bundled examples: convert the
+# tender into a workbook and write the bid from the priced example workbook.
+# Results go to demo-ausgabe/ in the project folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build="${BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target lvtab lvbid
+out="$root/demo-ausgabe"
+mkdir -p "$out"
+
+echo "== lvtab: Ausschreibung -> Arbeitsmappe"
+"$build/lvtab" --batch --teilsummen --hinweistext --regelungen --ueberschreiben \
+  -o "$out/ausschreibung.xlsx" "$root/examples/ausschreibung.d83"
+
+echo "== lvbid: bepreiste Arbeitsmappe -> Angebot"
+"$build/lvbid" --batch "$root/examples/angebot_bepreist.xlsx" \
+  --bezeichnung "Neubau Grundschule Lindenweg" --auftraggeber "Gemeinde Musterstadt" \
+  --bieter "Bau GmbH Beispiel" -o "$out/angebot.d84"
+
+echo "Ergebnisse in $out:"
+ls -l "$out"
