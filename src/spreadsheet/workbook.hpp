@@ -159,6 +159,7 @@ public:
     void setFormula(int row, int col, std::string_view formula);
     // Formula with a known result (as read from a file).
     void setFormula(int row, int col, std::string_view formula, const Value& result);
+    // Removes value and formula; the cell keeps its format (ClearContents).
     void clear(int row, int col);
 
     CellData cell(int row, int col) const;
@@ -201,6 +202,9 @@ public:
     struct Impl;
     Worksheet(Workbook& wb, std::string name);
     ~Worksheet();
+    // The storage, for the formula evaluator and the writer.
+    Impl& impl() { return *d_; }
+    const Impl& impl() const { return *d_; }
 
 private:
     friend class Range;
@@ -246,6 +250,9 @@ public:
     int styleCount() const;
 
     struct Impl;
+    Impl& impl() { return *d_; }
+    const Impl& impl() const { return *d_; }
+
 private:
     friend class Worksheet;
     friend class Range;

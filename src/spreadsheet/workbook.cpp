@@ -1,0 +1,869 @@
+#include "spreadsheet/workbook.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "spreadsheet/detail/workbook_impl.hpp"
+
+namespace lv::xl {
+
+using detail::Cell;
+using detail::Row;
+
+// ---------------------------------------------------------------- arena
+
+namespace detail {
+
+const char* StringArena::store(std::string_view s) {
+    const std::size_t need = s.size() + sizeof(std::uint32_t);
+    if (used_ + need > cap_) {
+        const std::size_t size = std::max<std::size_t>(need, 1 << 20);
+        chunks_.emplace_back(new char[size]);
+        used_ = 0;
+        cap_ = size;
+    }
+    char* base = chunks_.back().get() + used_;
+    const auto n = static_cast<std::uint32_t>(s.size());
+    std::memcpy(base, &n, sizeof n);
+    if (!s.empty()) std::memcpy(base + sizeof n, s.data(), s.size());
+    used_ += need;
+    total_ += need;
+    return base + sizeof n;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- addresses
+
+namespace {
+
+std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+void checkCell(int row, int col) {
+    if (row < 1 || row > Worksheet::kMaxRows || col < 1 || col > Worksheet::kMaxCols)
+        throw XlsxError("Zelle außerhalb des Tabellenblatts: Zeile " + std::to_string(row) +
+                        ", Spalte " + std::to_string(col) + ".");
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One end of an A1 reference: optional $, letters, optional $, digits.
+// Either part may be missing; 0 stands for it.
+bool parsePart(std::string_view s, int& row, int& col) {
+    std::size_t i = 0;
+    row = col = 0;
+    if (i < s.size() && s[i] == '$') ++i;
+    std::size_t l = i;
+    while (i < s.size() && isLetter(s[i])) ++i;
+    if (i > l) {
+        if (i - l > 3) return false;
+        col = columnNumber(s.substr(l, i - l));
+        if (col < 1 || col > Worksheet::kMaxCols) return false;
+    }
+    if (i < s.size() && s[i] == '$') {
+        ++i;
+        if (i >= s.size() || !isDigit(s[i])) return false;
+    }
+    std::size_t d = i;
+    long long r = 0;
+    while (i < s.size() && isDigit(s[i])) {
+        r = r * 10 + (s[i] - '0');
+        if (r > Worksheet::kMaxRows) return false;
+        ++i;
+    }
+    if (i != s.size()) return false;
+    if (i > d) {
+        if (r < 1) return false;
+        row = static_cast<int>(r);
+    }
+    return row > 0 || col > 0;
+}
+
+[[noreturn]] void badAddress(std::string_view a) {
+    throw XlsxError("Ungültige Zellbezeichnung: " + quote(a) + ".");
+}
+
+std::string lowerName(std::string_view s) {
+    // ASCII and the Latin-1 capitals (two-byte UTF-8 C3 80..C3 9E except ×).
+    std::string r(s);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(r[i]);
+        if (c >= 'A' && c <= 'Z') r[i] = static_cast<char>(c + 32);
+        else if (c == 0xC3 && i + 1 < r.size()) {
+            unsigned char d = static_cast<unsigned char>(r[i + 1]);
+            if (d >= 0x80 && d <= 0x9E && d != 0x97) r[i + 1] = static_cast<char>(d + 0x20);
+            ++i;
+        }
+    }
+    return r;
+}
+
+std::size_t utf8Chars(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+CellAddress parseA1(std::string_view a) {
+    int row, col;
+    if (!parsePart(a, row, col) || row == 0 || col == 0) badAddress(a);
+    return {row, col};
+}
+
+std::string columnName(int col) {
+    if (col < 1 || col > Worksheet::kMaxCols)
+        throw XlsxError("Ungültige Spaltennummer " + std::to_string(col) + ".");
+    std::string s;
+    while (col > 0) {
+        int r = (col - 1) % 26;
+        s.insert(s.begin(), static_cast<char>('A' + r));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+int columnNumber(std::string_view letters) {
+    if (letters.empty() || letters.size() > 3) return 0;
+    int n = 0;
+    for (char c : letters) {
+        if (!isLetter(c)) return 0;
+        n = n * 26 + ((c & ~0x20) - 'A' + 1);
+    }
+    return n;
+}
+
+std::string a1(int row, int col) {
+    checkCell(row, col);
+    return columnName(col) + std::to_string(row);
+}
+
+// ---------------------------------------------------------------- values
+
+Value toValue(const detail::SmallValue& v) {
+    Value r;
+    r.type = v.type;
+    switch (v.type) {
+    case ValueType::Number:
+    case ValueType::Bool: r.number = v.num; break;
+    case ValueType::Text:
+    case ValueType::Error: r.text = std::string(detail::StringArena::view(v.str)); break;
+    case ValueType::Empty: break;
+    }
+    return r;
+}
+
+detail::SmallValue toSmall(const Value& v, detail::StringArena& arena) {
+    detail::SmallValue r;
+    r.type = v.type;
+    if (v.type == ValueType::Text || v.type == ValueType::Error) r.str = arena.store(v.text);
+    else if (v.type == ValueType::Number || v.type == ValueType::Bool) r.num = v.number;
+    return r;
+}
+
+Value cellValue(const Worksheet::Impl& ws, const Cell& c) {
+    if (c.isFormula()) {
+        const auto& f = ws.formulas[c.formula];
+        return f.hasResult ? toValue(f.result) : Value{};
+    }
+    detail::SmallValue v;
+    v.type = c.type;
+    if (c.type == ValueType::Text || c.type == ValueType::Error) v.str = c.str;
+    else v.num = c.num;
+    return toValue(v);
+}
+
+namespace {
+
+// An estimate of the text a spreadsheet shows for a number: General shows up
+// to ten significant digits; a code with digit placeholders shows its
+// decimals and, with ",", thousands separators.
+std::size_t numberLength(double v, const std::string& fmt) {
+    char buf[64];
+    bool general = fmt.empty() || fmt == "@" || fmt == "General";
+    if (general || fmt.find_first_of("0#?") == std::string::npos) {
+        std::snprintf(buf, sizeof buf, "%.10G", v);
+        return std::strlen(buf);
+    }
+    std::string f = fmt.substr(0, fmt.find(';'));
+    auto dot = f.find('.');
+    int decimals = 0;
+    if (dot != std::string::npos)
+        for (std::size_t i = dot + 1; i < f.size() && (f[i] == '0' || f[i] == '#' || f[i] == '?'); ++i)
+            ++decimals;
+    bool thousands = f.substr(0, dot).find(',') != std::string::npos;
+    bool percent = f.find('%') != std::string::npos;
+    double x = percent ? v * 100 : v;
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(x));
+    std::size_t len = std::strlen(buf);
+    std::size_t intDigits = dot == std::string::npos || decimals == 0 ? len : len - decimals - 1;
+    // a format like "0.00" shows "0,50"; "#.00" shows ",50"
+    if (thousands && intDigits > 3) len += (intDigits - 1) / 3;
+    if (x < 0 && std::fabs(x) >= 0.5 * std::pow(10.0, -decimals)) ++len;
+    if (percent) ++len;
+    return len;
+}
+
+}  // namespace
+
+std::size_t displayLength(const Worksheet::Impl& ws, const Cell& c, const Style& st) {
+    Value v = cellValue(ws, c);
+    switch (v.type) {
+    case ValueType::Empty: return 0;
+    case ValueType::Text:
+    case ValueType::Error: return utf8Chars(v.text);
+    case ValueType::Bool: return v.number != 0 ? 4 : 6;  // WAHR / FALSCH
+    case ValueType::Number: return numberLength(v.number, st.numberFormat);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- styles
+
+namespace {
+
+std::string styleKey(const Style& s) {
+    std::string k;
+    k.reserve(s.numberFormat.size() + 32);
+    auto put = [&](long long x) {
+        k.append(reinterpret_cast<const char*>(&x), sizeof x);
+    };
+    put(s.bold);
+    put(s.fontColor);
+    put(s.fillIndex);
+    put(static_cast<int>(s.align));
+    for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom})
+        put((static_cast<long long>(b->lineStyle) << 32) | (static_cast<long long>(b->weight & 0xFFFF) << 8) |
+            b->colorIndex);
+    k += s.numberFormat;
+    return k;
+}
+
+enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom };
+
+std::int64_t packBorder(const Border& b) {
+    return (static_cast<std::int64_t>(static_cast<std::uint8_t>(b.lineStyle)) << 32) |
+           (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.weight)) << 8) | b.colorIndex;
+}
+Border unpackBorder(std::int64_t v) {
+    Border b;
+    b.lineStyle = static_cast<std::int8_t>((v >> 32) & 0xFF);
+    b.weight = static_cast<std::int16_t>((v >> 8) & 0xFFFF);
+    b.colorIndex = static_cast<std::uint8_t>(v & 0xFF);
+    return b;
+}
+
+struct StyleOp {
+    Op op;
+    std::int64_t arg;
+};
+
+int transition(Workbook& wb, int from, StyleOp op) {
+    auto& d = wb.impl();
+    const Workbook::Impl::TransKey key{from, static_cast<std::uint8_t>(op.op), op.arg};
+    auto it = d.transitions.find(key);
+    if (it != d.transitions.end()) return it->second;
+    Style s = wb.style(from);
+    switch (op.op) {
+    case Op::NumFmt: s.numberFormat = d.formats[op.arg]; break;
+    case Op::Bold: s.bold = op.arg != 0; break;
+    case Op::Font: s.fontColor = op.arg; break;
+    case Op::Fill: s.fillIndex = static_cast<std::uint8_t>(op.arg); break;
+    case Op::Align: s.align = static_cast<HAlign>(op.arg); break;
+    case Op::BLeft: s.left = unpackBorder(op.arg); break;
+    case Op::BRight: s.right = unpackBorder(op.arg); break;
+    case Op::BTop: s.top = unpackBorder(op.arg); break;
+    case Op::BBottom: s.bottom = unpackBorder(op.arg); break;
+    }
+    int id = wb.styleId(s);
+    d.transitions.emplace(key, id);
+    return id;
+}
+
+}  // namespace
+
+int Workbook::Impl::internFormat(const std::string& f) {
+    auto it = formatIndex.find(f);
+    if (it != formatIndex.end()) return it->second;
+    formats.push_back(f);
+    formatIndex.emplace(f, static_cast<int>(formats.size() - 1));
+    return static_cast<int>(formats.size() - 1);
+}
+
+int Workbook::styleId(const Style& s) {
+    std::string k = styleKey(s);
+    auto it = d_->styleIndex.find(k);
+    if (it != d_->styleIndex.end()) return it->second;
+    d_->styles.push_back(std::make_unique<Style>(s));
+    int id = static_cast<int>(d_->styles.size() - 1);
+    d_->styleIndex.emplace(std::move(k), id);
+    return id;
+}
+
+const Style& Workbook::style(int id) const {
+    if (id < 0 || id >= static_cast<int>(d_->styles.size()))
+        throw XlsxError("Unbekannte Formatnummer " + std::to_string(id) + ".");
+    return *d_->styles[id];
+}
+
+int Workbook::styleCount() const { return static_cast<int>(d_->styles.size()); }
+
+// ---------------------------------------------------------------- sheet storage
+
+const Cell* Worksheet::Impl::find(int row, int col) const {
+    if (row < 1 || row > static_cast<int>(rows.size())) return nullptr;
+    const auto& cs = rows[row - 1].cells;
+    auto it = std::lower_bound(cs.begin(), cs.end(), col,
+                               [](const Cell& c, int k) { return c.col < k; });
+    return it != cs.end() && it->col == col ? &*it : nullptr;
+}
+
+Cell* Worksheet::Impl::find(int row, int col) {
+    return const_cast<Cell*>(static_cast<const Impl*>(this)->find(row, col));
+}
+
+std::uint32_t Worksheet::Impl::newCellStyle(int row, int col) const {
+    if (row <= static_cast<int>(rows.size()) && rows[row - 1].style >= 0)
+        return static_cast<std::uint32_t>(rows[row - 1].style);
+    std::int32_t cs = columnStyleId(col);
+    return cs >= 0 ? static_cast<std::uint32_t>(cs) : 0;
+}
+
+Cell& Worksheet::Impl::touch(int row, int col) {
+    checkCell(row, col);
+    if (row > static_cast<int>(rows.size())) rows.resize(row);
+    auto& cs = rows[row - 1].cells;
+    if (cs.empty() || cs.back().col < col) {
+        Cell c;
+        c.col = static_cast<std::uint16_t>(col);
+        c.style = newCellStyle(row, col);
+        cs.push_back(c);
+        return cs.back();
+    }
+    auto it = std::lower_bound(cs.begin(), cs.end(), col,
+                               [](const Cell& c, int k) { return c.col < k; });
+    if (it != cs.end() && it->col == col) return *it;
+    Cell c;
+    c.col = static_cast<std::uint16_t>(col);
+    c.style = newCellStyle(row, col);
+    return *cs.insert(it, c);
+}
+
+// ---------------------------------------------------------------- Worksheet
+
+Worksheet::Worksheet(Workbook& wb, std::string name) : d_(std::make_unique<Impl>()) {
+    d_->wb = &wb;
+    d_->name = std::move(name);
+}
+Worksheet::~Worksheet() = default;
+
+const std::string& Worksheet::name() const { return d_->name; }
+
+void Worksheet::setName(const std::string& name) {
+    std::size_t n = utf8Chars(name);
+    if (n < 1 || n > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
+        name.front() == '\'' || name.back() == '\'')
+        throw XlsxError("Ungültiger Tabellenname " + quote(name) +
+                        ": 1 bis 31 Zeichen, ohne [ ] : * ? / \\ und ohne Apostroph am Anfang oder Ende.");
+    const Worksheet* other = d_->wb->findSheet(name);
+    if (other && other != this)
+        throw XlsxError("Eine Tabelle mit dem Namen " + quote(name) + " gibt es bereits.");
+    d_->name = name;
+}
+
+void Worksheet::setNumber(int row, int col, double v) {
+    if (!std::isfinite(v)) {
+        setError(row, col, "#NUM!");
+        return;
+    }
+    Cell& c = d_->touch(row, col);
+    c.flags = 0;
+    c.type = ValueType::Number;
+    c.num = v;
+}
+
+void Worksheet::setText(int row, int col, std::string_view utf8) {
+    Cell& c = d_->touch(row, col);
+    c.flags = 0;
+    if (utf8.empty()) {
+        c.type = ValueType::Empty;
+        c.num = 0;
+        return;
+    }
+    c.type = ValueType::Text;
+    c.str = d_->wb->impl().strings.store(utf8);
+}
+
+void Worksheet::setBool(int row, int col, bool v) {
+    Cell& c = d_->touch(row, col);
+    c.flags = 0;
+    c.type = ValueType::Bool;
+    c.num = v ? 1 : 0;
+}
+
+void Worksheet::setError(int row, int col, std::string_view errorText) {
+    Cell& c = d_->touch(row, col);
+    c.flags = 0;
+    c.type = ValueType::Error;
+    c.str = d_->wb->impl().strings.store(errorText);
+}
+
+void Worksheet::setFormula(int row, int col, std::string_view formula) {
+    std::string_view f = formula;
+    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+    if (f.empty() || f.front() != '=') {
+        // A text without "=" is a plain value, as a spreadsheet application takes it.
+        setText(row, col, formula);
+        return;
+    }
+    Cell& c = d_->touch(row, col);
+    std::uint32_t idx;
+    if (c.isFormula()) {
+        idx = c.formula;
+    } else {
+        idx = static_cast<std::uint32_t>(d_->formulas.size());
+        d_->formulas.emplace_back();
+    }
+    auto& fr = d_->formulas[idx];
+    fr = detail::Formula{};
+    fr.text = d_->wb->impl().strings.store(f);
+    c.flags = detail::kFormula;
+    c.type = ValueType::Empty;
+    c.formula = idx;
+}
+
+void Worksheet::setFormula(int row, int col, std::string_view formula, const Value& result) {
+    setFormula(row, col, formula);
+    Cell* c = d_->find(row, col);
+    if (c && c->isFormula()) {
+        auto& fr = d_->formulas[c->formula];
+        fr.result = toSmall(result, d_->wb->impl().strings);
+        fr.hasResult = result.type != ValueType::Empty;
+        fr.state = detail::EvalState::Fresh;
+    }
+}
+
+void Worksheet::clear(int row, int col) {
+    checkCell(row, col);
+    Cell* c = d_->find(row, col);
+    if (!c) return;
+    // a formula record left behind is harmless: nothing refers to it
+    c->flags = 0;
+    c->type = ValueType::Empty;
+    c->num = 0;
+}
+
+CellData Worksheet::cell(int row, int col) const {
+    checkCell(row, col);
+    CellData r;
+    const Cell* c = d_->find(row, col);
+    if (!c) {
+        r.style = &effectiveStyle(row, col);
+        return r;
+    }
+    r.exists = true;
+    r.value = cellValue(*d_, *c);
+    if (c->isFormula()) r.formula = std::string(detail::StringArena::view(d_->formulas[c->formula].text));
+    r.style = &d_->wb->style(static_cast<int>(c->style));
+    return r;
+}
+
+const Style& Worksheet::effectiveStyle(int row, int col) const {
+    checkCell(row, col);
+    return d_->wb->style(static_cast<int>(d_->newCellStyle(row, col)));
+}
+
+Range Worksheet::range(std::string_view a) {
+    auto colon = a.find(':');
+    std::string_view p1 = a.substr(0, colon);
+    std::string_view p2 = colon == std::string_view::npos ? p1 : a.substr(colon + 1);
+    int r1, c1, r2, c2;
+    if (!parsePart(p1, r1, c1) || !parsePart(p2, r2, c2)) badAddress(a);
+    bool cols1 = r1 == 0, cols2 = r2 == 0, rows1 = c1 == 0, rows2 = c2 == 0;
+    if (cols1 != cols2 || rows1 != rows2) badAddress(a);
+    if (cols1 && colon == std::string_view::npos) badAddress(a);  // "A" alone is no range
+    if (rows1 && colon == std::string_view::npos) badAddress(a);  // nor "7"
+    if (cols1) return Range(*this, 1, std::min(c1, c2), kMaxRows, std::max(c1, c2), true, false);
+    if (rows1) return Range(*this, std::min(r1, r2), 1, std::max(r1, r2), kMaxCols, false, true);
+    return Range(*this, std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), false,
+                 false);
+}
+
+Range Worksheet::columns(std::string_view a) {
+    auto colon = a.find(':');
+    std::string_view p1 = a.substr(0, colon);
+    std::string_view p2 = colon == std::string_view::npos ? p1 : a.substr(colon + 1);
+    auto strip = [](std::string_view s) {
+        if (!s.empty() && s.front() == '$') s.remove_prefix(1);
+        return s;
+    };
+    int c1 = columnNumber(strip(p1)), c2 = columnNumber(strip(p2));
+    if (c1 < 1 || c2 < 1 || c1 > kMaxCols || c2 > kMaxCols) badAddress(a);
+    return Range(*this, 1, std::min(c1, c2), kMaxRows, std::max(c1, c2), true, false);
+}
+
+Range Worksheet::rows(int first, int last) {
+    checkCell(first, 1);
+    checkCell(last, 1);
+    return Range(*this, std::min(first, last), 1, std::max(first, last), kMaxCols, false, true);
+}
+
+Range Worksheet::cells(int row, int col) {
+    checkCell(row, col);
+    return Range(*this, row, col, row, col, false, false);
+}
+
+Worksheet::Box Worksheet::usedRange() const {
+    Box b;
+    const Style& plain = d_->wb->style(0);
+    for (std::size_t i = 0; i < d_->rows.size(); ++i) {
+        for (const Cell& c : d_->rows[i].cells) {
+            bool used = c.isFormula() || c.type != ValueType::Empty ||
+                        !(d_->wb->style(static_cast<int>(c.style)) == plain);
+            if (!used) continue;
+            int r = static_cast<int>(i) + 1;
+            if (b.empty()) {
+                b = {r, c.col, r, c.col};
+            } else {
+                b.firstRow = std::min(b.firstRow, r);
+                b.lastRow = std::max(b.lastRow, r);
+                b.firstCol = std::min<int>(b.firstCol, c.col);
+                b.lastCol = std::max<int>(b.lastCol, c.col);
+            }
+        }
+    }
+    return b;
+}
+
+Range Worksheet::usedRangeRange() {
+    Box b = usedRange();
+    if (b.empty()) return Range(*this, 1, 1, 1, 1, false, false);
+    return Range(*this, b.firstRow, b.firstCol, b.lastRow, b.lastCol, false, false);
+}
+
+double Worksheet::columnWidth(int col) const {
+    checkCell(1, col);
+    return col <= static_cast<int>(d_->colWidth.size()) ? d_->colWidth[col - 1] : 0;
+}
+
+const Style* Worksheet::columnStyle(int col) const {
+    checkCell(1, col);
+    std::int32_t id = d_->columnStyleId(col);
+    return id >= 0 ? &d_->wb->style(id) : nullptr;
+}
+
+int Worksheet::outlineLevel(int row) const {
+    checkCell(row, 1);
+    return row <= static_cast<int>(d_->rows.size()) ? d_->rows[row - 1].outline : 0;
+}
+
+PageSetup& Worksheet::pageSetup() { return d_->page; }
+const PageSetup& Worksheet::pageSetup() const { return d_->page; }
+WindowView& Worksheet::window() { return d_->window; }
+const WindowView& Worksheet::window() const { return d_->window; }
+CellAddress Worksheet::selectedCell() const { return d_->selected; }
+Workbook& Worksheet::workbook() { return *d_->wb; }
+const Workbook& Worksheet::workbook() const { return *d_->wb; }
+
+int Worksheet::lastRow() const {
+    for (int r = static_cast<int>(d_->rows.size()); r >= 1; --r)
+        if (!d_->rows[r - 1].cells.empty()) return r;
+    return 0;
+}
+
+void Worksheet::forEachCellImpl(int row, void* ctx, void (*cb)(void*, int, const CellData&)) const {
+    if (row < 1 || row > static_cast<int>(d_->rows.size())) return;
+    for (const Cell& c : d_->rows[row - 1].cells) {
+        CellData cd;
+        cd.exists = true;
+        cd.value = cellValue(*d_, c);
+        if (c.isFormula()) cd.formula = std::string(detail::StringArena::view(d_->formulas[c.formula].text));
+        cd.style = &d_->wb->style(static_cast<int>(c.style));
+        cb(ctx, c.col, cd);
+    }
+}
+
+// ---------------------------------------------------------------- Range
+
+Range::Range(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bool wholeRows)
+    : ws_(&ws), r1_(r1), c1_(c1), r2_(r2), c2_(c2), wholeCols_(wholeCols), wholeRows_(wholeRows) {}
+
+namespace {
+
+// Applies a style change to a rectangle; whole columns and rows change the
+// column or row format and every cell already there, as a spreadsheet does.
+void applyRect(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bool wholeRows, StyleOp op) {
+    auto& d = ws.impl();
+    Workbook& wb = ws.workbook();
+    if (wholeCols) {
+        if (static_cast<int>(d.colStyle.size()) < c2) d.colStyle.resize(c2, -1);
+        for (int c = c1; c <= c2; ++c) {
+            int from = d.colStyle[c - 1] >= 0 ? d.colStyle[c - 1] : 0;
+            d.colStyle[c - 1] = transition(wb, from, op);
+        }
+        for (std::size_t i = 0; i < d.rows.size(); ++i) {
+            Row& row = d.rows[i];
+            if (row.style >= 0) {
+                // cells where a formatted row crosses the column take both formats
+                for (int c = c1; c <= c2; ++c) {
+                    Cell& cell = d.touch(static_cast<int>(i) + 1, c);
+                    (void)cell;
+                }
+            }
+            auto it = std::lower_bound(row.cells.begin(), row.cells.end(), c1,
+                                       [](const Cell& x, int k) { return x.col < k; });
+            for (; it != row.cells.end() && it->col <= c2; ++it)
+                it->style = static_cast<std::uint32_t>(transition(wb, static_cast<int>(it->style), op));
+        }
+        return;
+    }
+    if (wholeRows) {
+        if (static_cast<int>(d.rows.size()) < r2) d.rows.resize(r2);
+        for (int r = r1; r <= r2; ++r) {
+            Row& row = d.rows[r - 1];
+            for (std::size_t c = 0; c < d.colStyle.size(); ++c)
+                if (d.colStyle[c] >= 0) d.touch(r, static_cast<int>(c) + 1);
+            row.style = transition(wb, row.style >= 0 ? row.style : 0, op);
+            for (Cell& cell : row.cells)
+                cell.style = static_cast<std::uint32_t>(transition(wb, static_cast<int>(cell.style), op));
+        }
+        return;
+    }
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c) {
+            Cell& cell = d.touch(r, c);
+            cell.style = static_cast<std::uint32_t>(transition(wb, static_cast<int>(cell.style), op));
+        }
+}
+
+void apply(Range& rg, Worksheet& ws, StyleOp op) {
+    applyRect(ws, rg.firstRow(), rg.firstCol(), rg.lastRow(), rg.lastCol(), rg.wholeColumns(), rg.wholeRows(),
+              op);
+}
+
+}  // namespace
+
+Range& Range::numberFormat(const std::string& fileFormat) {
+    std::string f = fileFormat == "General" ? std::string() : fileFormat;
+    apply(*this, *ws_, {Op::NumFmt, ws_->workbook().impl().internFormat(f)});
+    return *this;
+}
+
+Range& Range::bold(bool on) {
+    apply(*this, *ws_, {Op::Bold, on ? 1 : 0});
+    return *this;
+}
+
+Range& Range::fontColor(std::int64_t bgr) {
+    if (bgr < -1 || bgr > 0xFFFFFF)
+        throw XlsxError("Ungültige Schriftfarbe " + std::to_string(bgr) + ".");
+    apply(*this, *ws_, {Op::Font, bgr});
+    return *this;
+}
+
+Range& Range::fillColorIndex(int index) {
+    constexpr int xlNone = -4142, xlAutomatic = -4105;
+    int v = index == xlNone || index == xlAutomatic || index == 0 ? 0 : index;
+    if (v != 0) paletteRgb(v);  // validates
+    apply(*this, *ws_, {Op::Fill, v});
+    return *this;
+}
+
+Range& Range::horizontalAlignment(int xlConstant) {
+    apply(*this, *ws_, {Op::Align, static_cast<std::int64_t>(alignFromExcel(xlConstant))});
+    return *this;
+}
+
+Range& Range::borderAround(int lineStyle, int weight, int colorIndex) {
+    if (weight != xlHairline && weight != xlThin && weight != xlMedium && weight != xlThick)
+        throw XlsxError("Ungültige Rahmenstärke " + std::to_string(weight) + ".");
+    if (colorIndex != 0 && colorIndex != -4105) paletteRgb(colorIndex);
+    Border b;
+    b.lineStyle = static_cast<std::int8_t>(lineStyle == -4142 ? 0 : lineStyle);
+    b.weight = static_cast<std::int16_t>(b.lineStyle ? weight : 0);
+    b.colorIndex = static_cast<std::uint8_t>(colorIndex < 0 ? 0 : colorIndex);
+    std::int64_t arg = packBorder(b);
+    Worksheet& ws = *ws_;
+    if (wholeCols_) {
+        applyRect(ws, 1, c1_, 1, c1_, true, false, {Op::BLeft, arg});
+        applyRect(ws, 1, c2_, 1, c2_, true, false, {Op::BRight, arg});
+        return *this;
+    }
+    if (wholeRows_) {
+        applyRect(ws, r1_, 1, r1_, 1, false, true, {Op::BTop, arg});
+        applyRect(ws, r2_, 1, r2_, 1, false, true, {Op::BBottom, arg});
+        return *this;
+    }
+    applyRect(ws, r1_, c1_, r2_, c1_, false, false, {Op::BLeft, arg});
+    applyRect(ws, r1_, c2_, r2_, c2_, false, false, {Op::BRight, arg});
+    applyRect(ws, r1_, c1_, r1_, c2_, false, false, {Op::BTop, arg});
+    applyRect(ws, r2_, c1_, r2_, c2_, false, false, {Op::BBottom, arg});
+    return *this;
+}
+
+Range& Range::columnWidth(double width) {
+    if (!(width >= 0 && width <= 255))
+        throw XlsxError("Ungültige Spaltenbreite (erlaubt sind 0 bis 255 Zeichen).");
+    auto& d = ws_->impl();
+    if (static_cast<int>(d.colWidth.size()) < c2_) d.colWidth.resize(c2_, 0);
+    for (int c = c1_; c <= c2_; ++c) d.colWidth[c - 1] = width;
+    return *this;
+}
+
+Range& Range::autoFit() {
+    auto& d = ws_->impl();
+    const Workbook& wb = ws_->workbook();
+    int lastCol = c2_;
+    if (wholeRows_) {
+        lastCol = 0;
+        for (int r = r1_; r <= std::min<int>(r2_, static_cast<int>(d.rows.size())); ++r)
+            if (!d.rows[r - 1].cells.empty()) lastCol = std::max<int>(lastCol, d.rows[r - 1].cells.back().col);
+    }
+    if (lastCol < c1_) return *this;
+    std::vector<double> widest(lastCol - c1_ + 1, 0.0);
+    int lastR = std::min<int>(r2_, static_cast<int>(d.rows.size()));
+    for (int r = r1_; r <= lastR; ++r) {
+        const auto& cs = d.rows[r - 1].cells;
+        auto it = std::lower_bound(cs.begin(), cs.end(), c1_,
+                                   [](const Cell& x, int k) { return x.col < k; });
+        for (; it != cs.end() && it->col <= lastCol; ++it) {
+            const Style& st = wb.style(static_cast<int>(it->style));
+            std::size_t len = displayLength(d, *it, st);
+            if (!len) continue;
+            // bold glyphs run about a tenth wider; a little room for the cell margins
+            double w = static_cast<double>(len) * (st.bold ? 1.1 : 1.0) + 0.71;
+            double& m = widest[it->col - c1_];
+            m = std::max(m, w);
+        }
+    }
+    if (static_cast<int>(d.colWidth.size()) < lastCol) d.colWidth.resize(lastCol, 0);
+    for (int c = c1_; c <= lastCol; ++c) {
+        double w = widest[c - c1_];
+        // an empty column returns to the standard width
+        d.colWidth[c - 1] = w > 0 ? std::min(255.0, std::round(w * 100) / 100) : 0;
+    }
+    return *this;
+}
+
+Range& Range::group() {
+    auto& d = ws_->impl();
+    if (wholeCols_) return *this;  // column outlines are not used
+    if (static_cast<int>(d.rows.size()) < r2_) d.rows.resize(r2_);
+    for (int r = r1_; r <= r2_; ++r) {
+        auto& lvl = d.rows[r - 1].outline;
+        if (lvl < 7) ++lvl;
+    }
+    return *this;
+}
+
+Range& Range::select() {
+    ws_->impl().selected = {r1_, c1_};
+    return *this;
+}
+
+// ---------------------------------------------------------------- Workbook
+
+Workbook::Workbook() : d_(std::make_unique<Impl>()) {
+    styleId(Style{});  // id 0: the default format
+    d_->sheets.push_back(std::make_unique<Worksheet>(*this, "Tabelle1"));
+}
+
+Workbook::~Workbook() = default;
+
+Workbook::Workbook(Workbook&& o) noexcept : d_(std::move(o.d_)) {
+    if (d_)
+        for (auto& s : d_->sheets) s->impl().wb = this;
+}
+
+Workbook& Workbook::operator=(Workbook&& o) noexcept {
+    if (this != &o) {
+        d_ = std::move(o.d_);
+        if (d_)
+            for (auto& s : d_->sheets) s->impl().wb = this;
+    }
+    return *this;
+}
+
+int Workbook::sheetCount() const { return static_cast<int>(d_->sheets.size()); }
+
+Worksheet& Workbook::sheet(int index1) {
+    if (index1 < 1 || index1 > sheetCount())
+        throw XlsxError("Die Tabelle Nummer " + std::to_string(index1) + " gibt es nicht.");
+    return *d_->sheets[index1 - 1];
+}
+
+const Worksheet& Workbook::sheet(int index1) const {
+    return const_cast<Workbook*>(this)->sheet(index1);
+}
+
+Worksheet* Workbook::findSheet(std::string_view name) {
+    std::string key = lowerName(name);
+    for (auto& s : d_->sheets)
+        if (lowerName(s->name()) == key) return s.get();
+    return nullptr;
+}
+
+const Worksheet* Workbook::findSheet(std::string_view name) const {
+    return const_cast<Workbook*>(this)->findSheet(name);
+}
+
+Worksheet& Workbook::sheet(std::string_view name) {
+    Worksheet* s = findSheet(name);
+    if (!s) throw XlsxError("Die Tabelle " + quote(name) + " gibt es nicht.");
+    return *s;
+}
+
+Worksheet& Workbook::addSheet() {
+    std::string name;
+    do {
+        name = "Tabelle" + std::to_string(d_->nextSheetNumber++);
+    } while (findSheet(name));
+    auto ws = std::make_unique<Worksheet>(*this, name);
+    Worksheet& r = *ws;
+    d_->sheets.insert(d_->sheets.begin() + d_->active, std::move(ws));
+    // the new sheet takes the active position; the old active one moves right
+    return r;
+}
+
+Worksheet& Workbook::appendSheet(const std::string& name) {
+    auto ws = std::make_unique<Worksheet>(*this, "\x01");  // placeholder, never matches a real name
+    Worksheet& r = *ws;
+    d_->sheets.push_back(std::move(ws));
+    try {
+        r.setName(name);
+    } catch (...) {
+        d_->sheets.pop_back();
+        throw;
+    }
+    return r;
+}
+
+void Workbook::deleteSheet(std::string_view name) {
+    Worksheet* s = findSheet(name);
+    if (!s) throw XlsxError("Die Tabelle " + quote(name) + " gibt es nicht.");
+    if (sheetCount() == 1)
+        throw XlsxError("Die Tabelle " + quote(name) + " ist die einzige der Mappe und kann nicht gelöscht werden.");
+    int idx = 0;
+    while (d_->sheets[idx].get() != s) ++idx;
+    d_->sheets.erase(d_->sheets.begin() + idx);
+    if (idx < d_->active || d_->active >= sheetCount()) --d_->active;
+    if (d_->active < 0) d_->active = 0;
+}
+
+void Workbook::selectSheet(std::string_view name) {
+    Worksheet* s = findSheet(name);
+    if (!s) throw XlsxError("Die Tabelle " + quote(name) + " gibt es nicht.");
+    for (int i = 0; i < sheetCount(); ++i)
+        if (d_->sheets[i].get() == s) d_->active = i;
+}
+
+Worksheet& Workbook::activeSheet() { return *d_->sheets[d_->active]; }
+const Worksheet& Workbook::activeSheet() const { return *d_->sheets[d_->active]; }
+int Workbook::activeIndex() const { return d_->active + 1; }
+
+}  // namespace lv::xl
