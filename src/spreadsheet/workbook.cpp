@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "spreadsheet/detail/workbook_impl.hpp"
+#include "spreadsheet/numfmt.hpp"
 
 namespace lv::xl {
 
+using lv::RegionalSettings;
 using detail::Cell;
 using detail::Row;
 
@@ -178,39 +180,6 @@ Value cellValue(const Worksheet::Impl& ws, const Cell& c) {
     return toValue(v);
 }
 
-namespace {
-
-// An estimate of the text a spreadsheet shows for a number: General shows up
-// to ten significant digits; a code with digit placeholders shows its
-// decimals and, with ",", thousands separators.
-std::size_t numberLength(double v, const std::string& fmt) {
-    char buf[64];
-    bool general = fmt.empty() || fmt == "@" || fmt == "General";
-    if (general || fmt.find_first_of("0#?") == std::string::npos) {
-        std::snprintf(buf, sizeof buf, "%.10G", v);
-        return std::strlen(buf);
-    }
-    std::string f = fmt.substr(0, fmt.find(';'));
-    auto dot = f.find('.');
-    int decimals = 0;
-    if (dot != std::string::npos)
-        for (std::size_t i = dot + 1; i < f.size() && (f[i] == '0' || f[i] == '#' || f[i] == '?'); ++i)
-            ++decimals;
-    bool thousands = f.substr(0, dot).find(',') != std::string::npos;
-    bool percent = f.find('%') != std::string::npos;
-    double x = percent ? v * 100 : v;
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(x));
-    std::size_t len = std::strlen(buf);
-    std::size_t intDigits = dot == std::string::npos || decimals == 0 ? len : len - decimals - 1;
-    // a format like "0.00" shows "0,50"; "#.00" shows ",50"
-    if (thousands && intDigits > 3) len += (intDigits - 1) / 3;
-    if (x < 0 && std::fabs(x) >= 0.5 * std::pow(10.0, -decimals)) ++len;
-    if (percent) ++len;
-    return len;
-}
-
-}  // namespace
-
 std::size_t displayLength(const Worksheet::Impl& ws, const Cell& c, const Style& st) {
     Value v = cellValue(ws, c);
     switch (v.type) {
@@ -218,7 +187,11 @@ std::size_t displayLength(const Worksheet::Impl& ws, const Cell& c, const Style&
     case ValueType::Text:
     case ValueType::Error: return utf8Chars(v.text);
     case ValueType::Bool: return v.number != 0 ? 4 : 6;  // WAHR / FALSCH
-    case ValueType::Number: return numberLength(v.number, st.numberFormat);
+    case ValueType::Number: {
+        // the widths fit the German desktop; separators are one character in any notation
+        static const RegionalSettings rs = RegionalSettings::german();
+        return utf8Chars(formatNumber(v.number, st.numberFormat, rs));
+    }
     }
     return 0;
 }
