@@ -1,0 +1,658 @@
+#include "spreadsheet/formula.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "spreadsheet/detail/workbook_impl.hpp"
+
+namespace lv::xl {
+
+using detail::Cell;
+using detail::EvalState;
+using detail::Formula;
+using detail::StringArena;
+
+double excelRound(double v, int digits) {
+    if (!std::isfinite(v) || v == 0) return v;
+    // Round the value as shown with 15 significant digits, the precision a
+    // spreadsheet works with, so 2.675 (binary 2.67499999…) rounds up.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    // buf: d.dddddddddddddde±XX
+    char digitsStr[16];
+    digitsStr[0] = buf[0];
+    std::memcpy(digitsStr + 1, buf + 2, 14);
+    digitsStr[15] = 0;
+    int exp10 = std::atoi(buf + 17);
+    long long keep = static_cast<long long>(exp10) + 1 + digits;  // significant digits kept
+    if (keep >= 15) return v;
+    double r;
+    if (keep < 0) {
+        r = 0;
+    } else {
+        long long kept = 0;
+        for (long long i = 0; i < keep; ++i) kept = kept * 10 + (digitsStr[i] - '0');
+        if (digitsStr[keep] >= '5') ++kept;
+        std::snprintf(buf, sizeof buf, "%llde%lld", kept, static_cast<long long>(exp10) + 1 - keep);
+        r = std::strtod(buf, nullptr);
+    }
+    r = v < 0 ? -r : r;
+    return r == 0 ? 0.0 : r;  // no negative zero
+}
+
+namespace {
+
+// The formula is outside what we compute (or part of a cycle): no result.
+struct Unsupported {};
+// Evaluation went too deep; the cell is evaluated on its own first.
+struct TooDeep {
+    Worksheet::Impl* sheet;
+    std::uint32_t formula;
+};
+
+constexpr int kMaxCellDepth = 200;
+constexpr int kMaxNesting = 64;
+
+struct EV {
+    ValueType type = ValueType::Empty;
+    double num = 0;
+    std::string_view str;  // Text, Error (arena, literal, or formula text)
+    static EV number(double d) {
+        EV e;
+        if (!std::isfinite(d)) return error("#NUM!");
+        e.type = ValueType::Number;
+        e.num = d;
+        return e;
+    }
+    static EV error(std::string_view code) {
+        EV e;
+        e.type = ValueType::Error;
+        e.str = code;
+        return e;
+    }
+};
+
+struct RangeRef {
+    const Worksheet::Impl* sheet = nullptr;
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+};
+
+// An operand: a scalar, or a reference (which may be a single cell).
+struct Operand {
+    bool isRef = false;
+    EV v;
+    RangeRef ref;
+};
+
+class Evaluator {
+public:
+    explicit Evaluator(const Workbook& wb) : wb_(wb) {}
+
+    // Result of the formula record of a cell; evaluates it when needed.
+    EV formulaResult(Worksheet::Impl& ws, std::uint32_t idx) {
+        Formula& f = ws.formulas[idx];
+        if (f.state == EvalState::Done) {
+            if (!f.hasResult) throw Unsupported{};
+            return fromSmall(f.result);
+        }
+        if (f.state == EvalState::Running) {
+            // a cycle: no result for the cells on it
+            throw Unsupported{};
+        }
+        if (depth_ >= kMaxCellDepth) throw TooDeep{&ws, idx};
+        f.state = EvalState::Running;
+        ++depth_;
+        try {
+            EV r = evalText(ws, StringArena::view(f.text));
+            --depth_;
+            f.result = toSmallEV(r, ws);
+            f.hasResult = true;
+            f.state = EvalState::Done;
+            return r;
+        } catch (const Unsupported&) {
+            --depth_;
+            f.state = EvalState::Done;  // keeps a result read from a file, if any
+            throw;
+        } catch (const TooDeep&) {
+            --depth_;
+            f.state = EvalState::Fresh;
+            throw;
+        }
+    }
+
+    // Evaluates a formula cell completely, however long its chain of references.
+    void evaluateTop(Worksheet::Impl& ws, std::uint32_t idx) {
+        std::vector<TooDeep> pending{{&ws, idx}};
+        while (!pending.empty()) {
+            TooDeep cur = pending.back();
+            Formula& f = cur.sheet->formulas[cur.formula];
+            if (f.state == EvalState::Done) {
+                pending.pop_back();
+                continue;
+            }
+            depth_ = 0;
+            try {
+                formulaResult(*cur.sheet, cur.formula);
+                pending.pop_back();
+            } catch (const Unsupported&) {
+                pending.pop_back();
+            } catch (const TooDeep& deeper) {
+                bool seen = std::any_of(pending.begin(), pending.end(), [&](const TooDeep& p) {
+                    return p.sheet == deeper.sheet && p.formula == deeper.formula;
+                });
+                if (seen) {
+                    // a long cycle: give up on the cell where it closed
+                    cur.sheet->formulas[cur.formula].state = EvalState::Done;
+                    deeper.sheet->formulas[deeper.formula].state = EvalState::Done;
+                    pending.pop_back();
+                } else {
+                    pending.push_back(deeper);
+                }
+            }
+        }
+    }
+
+    EV evalText(Worksheet::Impl& ws, std::string_view text) {
+        // frame of the formula being parsed
+        Frame saved = frame_;
+        frame_ = Frame{&ws, text, 0, 0};
+        struct Restore {
+            Evaluator* e;
+            Frame f;
+            ~Restore() { e->frame_ = f; }
+        } restore{this, saved};
+        skipSpaces();
+        if (peek() != '=') throw Unsupported{};
+        ++frame_.pos;
+        EV r = scalar(expr());
+        skipSpaces();
+        if (frame_.pos != frame_.text.size()) throw Unsupported{};
+        return r;
+    }
+
+    // Makes an EV that outlives the evaluation (texts go into the arena).
+    detail::SmallValue toSmallEV(const EV& e, Worksheet::Impl& ws) {
+        detail::SmallValue s;
+        s.type = e.type;
+        if (e.type == ValueType::Text || e.type == ValueType::Error)
+            s.str = ws.wb->impl().strings.store(e.str);
+        else
+            s.num = e.num;
+        return s;
+    }
+
+private:
+    struct Frame {
+        Worksheet::Impl* sheet = nullptr;
+        std::string_view text;
+        std::size_t pos = 0;
+        int nesting = 0;
+    };
+    const Workbook& wb_;
+    Frame frame_;
+    int depth_ = 0;
+
+    static EV fromSmall(const detail::SmallValue& s) {
+        EV e;
+        e.type = s.type;
+        if (s.type == ValueType::Text || s.type == ValueType::Error) e.str = StringArena::view(s.str);
+        else e.num = s.num;
+        return e;
+    }
+
+    char peek() const { return frame_.pos < frame_.text.size() ? frame_.text[frame_.pos] : '\0'; }
+    void skipSpaces() {
+        while (frame_.pos < frame_.text.size() && (frame_.text[frame_.pos] == ' ' || frame_.text[frame_.pos] == '\n' ||
+                                                   frame_.text[frame_.pos] == '\r' || frame_.text[frame_.pos] == '\t'))
+            ++frame_.pos;
+    }
+
+    // ---- values of cells
+
+    EV cellValue(const Worksheet::Impl& ws, int row, int col) {
+        const Cell* c = ws.find(row, col);
+        if (!c) return {};
+        if (c->isFormula())
+            return formulaResult(const_cast<Worksheet::Impl&>(ws), c->formula);
+        EV e;
+        e.type = c->type;
+        if (c->type == ValueType::Text || c->type == ValueType::Error) e.str = StringArena::view(c->str);
+        else e.num = c->num;
+        return e;
+    }
+
+    EV scalar(const Operand& o) {
+        if (!o.isRef) return o.v;
+        if (o.ref.r1 != o.ref.r2 || o.ref.c1 != o.ref.c2) throw Unsupported{};  // implicit intersection
+        return cellValue(*o.ref.sheet, o.ref.r1, o.ref.c1);
+    }
+
+    // A number for arithmetic; text that is a plain number converts, other
+    // text is #VALUE!.
+    static bool toNumber(const EV& e, double& out, EV& err) {
+        switch (e.type) {
+        case ValueType::Empty: out = 0; return true;
+        case ValueType::Number:
+        case ValueType::Bool: out = e.num; return true;
+        case ValueType::Error: err = e; return false;
+        case ValueType::Text: {
+            std::string s(e.str);
+            auto b = s.find_first_not_of(' ');
+            auto en = s.find_last_not_of(' ');
+            if (b == std::string::npos) break;
+            s = s.substr(b, en - b + 1);
+            bool ok = !s.empty() && s.find_first_not_of("0123456789.+-eE") == std::string::npos &&
+                      (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.' || s[0] == '-' || s[0] == '+');
+            if (ok) {
+                char* end = nullptr;
+                errno = 0;
+                double d = std::strtod(s.c_str(), &end);
+                if (end == s.c_str() + s.size() && errno == 0 && std::isfinite(d)) {
+                    out = d;
+                    return true;
+                }
+            }
+            break;
+        }
+        }
+        err = EV::error("#VALUE!");
+        return false;
+    }
+
+    // ---- grammar: expr := term (('+'|'-') term)*; term := unary (('*'|'/') unary)*
+
+    Operand expr() {
+        if (++frame_.nesting > kMaxNesting) throw Unsupported{};
+        Operand left = term();
+        for (;;) {
+            skipSpaces();
+            char op = peek();
+            if (op != '+' && op != '-') break;
+            ++frame_.pos;
+            Operand right = term();
+            left = binary(op, left, right);
+        }
+        --frame_.nesting;
+        return left;
+    }
+
+    Operand term() {
+        Operand left = unary();
+        for (;;) {
+            skipSpaces();
+            char op = peek();
+            if (op != '*' && op != '/') break;
+            ++frame_.pos;
+            Operand right = unary();
+            left = binary(op, left, right);
+        }
+        return left;
+    }
+
+    Operand binary(char op, const Operand& lo, const Operand& ro) {
+        EV l = scalar(lo), r = scalar(ro);
+        Operand res;
+        double a, b;
+        EV err;
+        if (!toNumber(l, a, err) || !toNumber(r, b, err)) {
+            // the left operand's error wins
+            EV le;
+            double dummy;
+            if (!toNumber(l, dummy, le)) err = le;
+            res.v = err;
+            return res;
+        }
+        switch (op) {
+        case '+': res.v = EV::number(a + b); break;
+        case '-': res.v = EV::number(a - b); break;
+        case '*': res.v = EV::number(a * b); break;
+        case '/': res.v = b == 0 ? EV::error("#DIV/0!") : EV::number(a / b); break;
+        }
+        return res;
+    }
+
+    Operand unary() {
+        skipSpaces();
+        char c = peek();
+        if (c == '-' || c == '+') {
+            ++frame_.pos;
+            if (++frame_.nesting > kMaxNesting) throw Unsupported{};
+            Operand o = unary();
+            --frame_.nesting;
+            EV v = scalar(o);
+            if (c == '+') return Operand{false, v, {}};
+            double d;
+            EV err;
+            Operand res;
+            res.v = toNumber(v, d, err) ? EV::number(d == 0 ? 0.0 : -d) : err;
+            return res;
+        }
+        return primary();
+    }
+
+    Operand primary() {
+        skipSpaces();
+        char c = peek();
+        if (c == '(') {
+            ++frame_.pos;
+            Operand o = expr();
+            skipSpaces();
+            if (peek() != ')') throw Unsupported{};
+            ++frame_.pos;
+            return o;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return numberLiteral();
+        if (c == '"') return stringLiteral();
+        return referenceOrFunction();
+    }
+
+    Operand numberLiteral() {
+        std::string_view t = frame_.text;
+        std::size_t start = frame_.pos;
+        std::size_t p = start;
+        while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
+        if (p < t.size() && t[p] == '.') {
+            ++p;
+            while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
+        }
+        if (p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
+            std::size_t q = p + 1;
+            if (q < t.size() && (t[q] == '+' || t[q] == '-')) ++q;
+            if (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) {
+                while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) ++q;
+                p = q;
+            }
+        }
+        std::string s(t.substr(start, p - start));
+        if (s == ".") throw Unsupported{};
+        frame_.pos = p;
+        Operand o;
+        o.v = EV::number(std::strtod(s.c_str(), nullptr));
+        return o;
+    }
+
+    Operand stringLiteral() {
+        // "" inside a literal is one quote; the text lives in the formula
+        // text, so only literals without doubled quotes are supported
+        std::string_view t = frame_.text;
+        std::size_t p = frame_.pos + 1;
+        std::size_t start = p;
+        while (p < t.size() && t[p] != '"') ++p;
+        if (p >= t.size()) throw Unsupported{};
+        if (p + 1 < t.size() && t[p + 1] == '"') throw Unsupported{};
+        Operand o;
+        o.v.type = ValueType::Text;
+        o.v.str = t.substr(start, p - start);
+        frame_.pos = p + 1;
+        return o;
+    }
+
+    static bool identChar(char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    }
+
+    // One end of a reference: $?letters$?digits (or letters / digits alone
+    // for whole columns or rows).
+    bool refPart(std::size_t& p, int& row, int& col) {
+        std::string_view t = frame_.text;
+        row = col = 0;
+        std::size_t q = p;
+        if (q < t.size() && t[q] == '$') ++q;
+        std::size_t l = q;
+        while (q < t.size() && std::isalpha(static_cast<unsigned char>(t[q]))) ++q;
+        if (q > l) {
+            if (q - l > 3) return false;
+            col = columnNumber(t.substr(l, q - l));
+            if (col < 1 || col > Worksheet::kMaxCols) return false;
+        }
+        std::size_t beforeDollar = q;
+        if (q < t.size() && t[q] == '$') ++q;
+        std::size_t d = q;
+        long long r = 0;
+        while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) {
+            r = r * 10 + (t[q] - '0');
+            if (r > Worksheet::kMaxRows) return false;
+            ++q;
+        }
+        if (q > d) {
+            if (r < 1) return false;
+            row = static_cast<int>(r);
+        } else {
+            q = beforeDollar;  // a trailing "$" belongs to nothing
+            if (q < t.size() && t[q] == '$') return false;
+        }
+        if (q < t.size() && identChar(t[q])) return false;  // e.g. a name "ABC1X"
+        if (!row && !col) return false;
+        p = q;
+        return true;
+    }
+
+    Operand referenceOrFunction() {
+        std::string_view t = frame_.text;
+        std::size_t p = frame_.pos;
+        const Worksheet::Impl* sheet = frame_.sheet;
+        // sheet prefix: 'quoted name'! or name!
+        if (peek() == '\'') {
+            std::string name;
+            std::size_t q = p + 1;
+            for (;;) {
+                if (q >= t.size()) throw Unsupported{};
+                if (t[q] == '\'') {
+                    if (q + 1 < t.size() && t[q + 1] == '\'') {
+                        name += '\'';
+                        q += 2;
+                        continue;
+                    }
+                    break;
+                }
+                name += t[q++];
+            }
+            if (q + 1 >= t.size() || t[q + 1] != '!') throw Unsupported{};
+            p = q + 2;
+            sheet = sheetNamed(name);
+            if (!sheet) return refError(p);
+        } else {
+            std::size_t q = p;
+            while (q < t.size() && identChar(t[q])) ++q;
+            if (q < t.size() && t[q] == '!' && q > p) {
+                sheet = sheetNamed(t.substr(p, q - p));
+                p = q + 1;
+                if (!sheet) return refError(p);
+            } else if (q > p) {
+                std::size_t r = q;
+                while (r < t.size() && t[r] == ' ') ++r;
+                if (r < t.size() && t[r] == '(') {
+                    frame_.pos = r + 1;
+                    return function(t.substr(p, q - p));
+                }
+                std::string word(t.substr(p, q - p));
+                for (auto& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                if (word == "TRUE" || word == "FALSE") {
+                    frame_.pos = q;
+                    Operand o;
+                    o.v.type = ValueType::Bool;
+                    o.v.num = word == "TRUE";
+                    return o;
+                }
+            }
+        }
+        int r1, c1;
+        if (!refPart(p, r1, c1)) throw Unsupported{};
+        int r2 = r1, c2 = c1;
+        bool span = p < t.size() && t[p] == ':';
+        if (span) {
+            ++p;
+            if (!refPart(p, r2, c2)) throw Unsupported{};
+        }
+        bool cols = !r1 && !r2, rows = !c1 && !c2;
+        if (!cols && !rows && (!r1 || !c1 || !r2 || !c2)) throw Unsupported{};
+        if ((cols || rows) && !span) throw Unsupported{};  // "A" or "7" alone is a name
+        if (cols) {
+            r1 = 1;
+            r2 = Worksheet::kMaxRows;
+        }
+        if (rows) {
+            c1 = 1;
+            c2 = Worksheet::kMaxCols;
+        }
+        frame_.pos = p;
+        Operand o;
+        o.isRef = true;
+        o.ref = {sheet, std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+        return o;
+    }
+
+    Operand refError(std::size_t p) {
+        // skip the reference after an unknown sheet name
+        int r, c;
+        if (!refPart(p, r, c)) throw Unsupported{};
+        if (p < frame_.text.size() && frame_.text[p] == ':') {
+            ++p;
+            if (!refPart(p, r, c)) throw Unsupported{};
+        }
+        frame_.pos = p;
+        Operand o;
+        o.v = EV::error("#REF!");
+        return o;
+    }
+
+    const Worksheet::Impl* sheetNamed(std::string_view name) {
+        const Worksheet* s = wb_.findSheet(name);
+        return s ? &s->impl() : nullptr;
+    }
+
+    std::vector<Operand> arguments() {
+        std::vector<Operand> args;
+        skipSpaces();
+        if (peek() == ')') {
+            ++frame_.pos;
+            return args;
+        }
+        for (;;) {
+            args.push_back(expr());
+            skipSpaces();
+            char c = peek();
+            ++frame_.pos;
+            if (c == ')') break;
+            if (c != ',') throw Unsupported{};
+        }
+        return args;
+    }
+
+    Operand function(std::string_view nameIn) {
+        std::string name(nameIn);
+        for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (name != "ROUND" && name != "SUM") throw Unsupported{};
+        std::vector<Operand> args = arguments();
+        Operand res;
+        if (name == "ROUND") {
+            if (args.size() != 2) throw Unsupported{};
+            EV x = scalar(args[0]), n = scalar(args[1]);
+            double a, b;
+            EV err;
+            if (!toNumber(x, a, err) || !toNumber(n, b, err)) {
+                EV xe;
+                double dummy;
+                if (!toNumber(x, dummy, xe)) err = xe;
+                res.v = err;
+                return res;
+            }
+            double digits = std::trunc(b);
+            if (digits > 400) digits = 400;
+            if (digits < -400) digits = -400;
+            res.v = EV::number(excelRound(a, static_cast<int>(digits)));
+            return res;
+        }
+        // SUM: references add their numbers and skip texts, truth values and
+        // empty cells; direct values count as in arithmetic
+        if (args.empty()) throw Unsupported{};
+        double sum = 0;
+        for (const Operand& o : args) {
+            if (o.isRef) {
+                EV err;
+                if (!sumRange(o.ref, sum, err)) {
+                    res.v = err;
+                    return res;
+                }
+            } else {
+                double d;
+                EV err;
+                if (!toNumber(o.v, d, err)) {
+                    res.v = err;
+                    return res;
+                }
+                sum += d;
+            }
+        }
+        res.v = EV::number(sum);
+        return res;
+    }
+
+    bool sumRange(const RangeRef& r, double& sum, EV& err) {
+        const auto& rows = r.sheet->rows;
+        int last = std::min<int>(r.r2, static_cast<int>(rows.size()));
+        for (int row = r.r1; row <= last; ++row) {
+            const auto& cs = rows[row - 1].cells;
+            auto it = std::lower_bound(cs.begin(), cs.end(), r.c1,
+                                       [](const Cell& x, int k) { return x.col < k; });
+            for (; it != cs.end() && it->col <= r.c2; ++it) {
+                EV v = cellValue(*r.sheet, row, it->col);
+                if (v.type == ValueType::Error) {
+                    err = v;
+                    return false;
+                }
+                if (v.type == ValueType::Number) sum += v.num;
+            }
+        }
+        return true;
+    }
+};
+
+void resetStates(const Workbook& wb) {
+    for (int i = 1; i <= wb.sheetCount(); ++i)
+        for (auto& f : const_cast<Worksheet::Impl&>(wb.sheet(i).impl()).formulas) f.state = EvalState::Fresh;
+}
+
+}  // namespace
+
+void evaluateFormulas(Workbook& wb) {
+    resetStates(wb);
+    Evaluator ev(wb);
+    for (int i = 1; i <= wb.sheetCount(); ++i) {
+        Worksheet::Impl& ws = wb.sheet(i).impl();
+        for (auto& row : ws.rows)
+            for (const Cell& c : row.cells)
+                if (c.isFormula()) ev.evaluateTop(ws, c.formula);
+    }
+}
+
+Value evaluate(const Workbook& wb, const Worksheet& ws, std::string_view formula) {
+    // Results of the formula cells it refers to are computed (and kept) on the way.
+    resetStates(wb);
+    Evaluator ev(wb);
+    auto& impl = const_cast<Worksheet::Impl&>(ws.impl());
+    for (;;) {
+        try {
+            EV r = ev.evalText(impl, formula);
+            Value v;
+            v.type = r.type;
+            if (r.type == ValueType::Text || r.type == ValueType::Error) v.text = std::string(r.str);
+            else v.number = r.num;
+            return v;
+        } catch (const Unsupported&) {
+            return {};
+        } catch (const TooDeep& deeper) {
+            // settle the deep chain first, then try again
+            ev.evaluateTop(*deeper.sheet, deeper.formula);
+        }
+    }
+}
+
+}  // namespace lv::xl
