@@ -1,0 +1,580 @@
+#include "converter/gaeb90/reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "converter/convert.hpp"
+#include "platform/codepage.hpp"
+
+namespace lv::gaeb90 {
+
+namespace {
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool allBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+std::string cut(std::string s, std::size_t n) {
+    if (s.size() > n) s.resize(n);
+    return s;
+}
+
+// A decimal number from the digits of a fixed-point field: integer part and
+// decimals as read (blanks around removed). Throws EConvertError naming the
+// field when it holds anything but digits.
+double fixedPoint(std::string_view intPart, std::string_view decimals, bool negative, std::string_view shown) {
+    intPart = trimBlanks(intPart);
+    decimals = trimBlanks(decimals);
+    auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(intPart) || !digits(decimals))
+        throw EConvertError("'" + ASCII2ANSI(shown) + "' ist kein gültiger Gleitkommawert");
+    char buf[64];
+    std::size_t n = 0;
+    for (char c : intPart)
+        if (n < 40) buf[n++] = c;
+    if (n == 0) buf[n++] = '0';
+    buf[n++] = '.';
+    for (char c : decimals)
+        if (n < 60) buf[n++] = c;
+    buf[n] = 0;
+    double v = std::strtod(buf, nullptr);
+    return negative ? -v : v;
+}
+
+}  // namespace
+
+std::string formatGroupNumber(std::string_view g, int c1, int c2, int c3, int c4) {
+    const std::size_t len = g.size();
+    std::string r;
+    auto part = [&](int from, int n) { return std::string(g.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(n))); };
+    if (c1 > 0 && len == static_cast<std::size_t>(c1)) r = std::string(g);
+    else if (c2 > 0 && len == static_cast<std::size_t>(c1 + c2)) r = part(0, c1) + "." + part(c1, c2);
+    else if (c3 > 0 && len == static_cast<std::size_t>(c1 + c2 + c3))
+        r = part(0, c1) + "." + part(c1, c2) + "." + part(c1 + c2, c3);
+    else if (c4 > 0 && len == static_cast<std::size_t>(c1 + c2 + c3 + c4))
+        r = part(0, c1) + "." + part(c1, c2) + "." + part(c1 + c2, c3) + "." + part(c1 + c2 + c3, c4);
+    return cut(std::move(r), 12);
+}
+
+std::string formatPositionNumber(std::string_view p, int c1, int c2, int c3, int c4, int cP, int cI) {
+    auto part = [&](int from, int n) -> std::string_view {
+        if (from < 0 || static_cast<std::size_t>(from) >= p.size() || n <= 0) return {};
+        return p.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(n));
+    };
+    std::string r;
+    auto append = [&](std::initializer_list<std::string_view> pieces) {
+        for (auto s : pieces) r += s;
+        if (r.size() > 15) r.resize(15);
+    };
+    const std::string_view l1 = part(0, c1), l2 = part(c1, c2), l3 = part(c1 + c2, c3),
+                           l4 = part(c1 + c2 + c3, c4), pp = part(c1 + c2 + c3 + c4, cP);
+    if (c1 > 0) append({l1, "."});
+    if (c1 > 0 && c2 == 0 && c3 == 0 && cP > 0) append({pp});
+    if (c2 > 0 && c3 == 0) append({l2, ".", pp});
+    if (c2 > 0 && c3 > 0 && c4 == 0) append({l2, ".", l3, ".", pp});
+    if (c2 > 0 && c3 > 0 && c4 > 0) append({l2, ".", l3, ".", l4, ".", pp});
+    if (c1 == 0 && c2 == 0 && c3 == 0 && c4 == 0) {
+        r = std::string(part(0, cP));
+        if (r.size() > 15) r.resize(15);
+    }
+    if (cI > 0) {
+        const std::size_t at = static_cast<std::size_t>(c1 + c2 + c3 + c4 + cP + cI);  // 1-based
+        if (at >= 1 && at <= p.size() && p[at - 1] != ' ') append({".", part(c1 + c2 + c3 + c4 + cP, cI)});
+    }
+    return r;
+}
+
+std::string cleanText(std::string_view raw, std::size_t width, std::size_t examined) {
+    std::string s(raw.substr(0, width));
+    for (std::size_t i = 0; i < examined && i < s.size(); ++i) {
+        if (s[i] == '"') {
+            s.replace(i, 1, "''");
+            if (s.size() > width) s.resize(width);
+        } else if (s[i] == '\t') {
+            s[i] = ' ';
+        }
+    }
+    return s;
+}
+
+Gaeb90Reader::Gaeb90Reader(ConverterLayout& layout, std::string_view normalised, std::function<void()> restartClock)
+    : L(layout), dlg(layout.dlg), opt(layout.opt), data_(normalised), restartClock_(std::move(restartClock)) {}
+
+bool Gaeb90Reader::nextLine(std::string_view& line) {
+    if (pos_ >= data_.size()) return false;
+    std::size_t e = data_.find('\n', pos_);
+    if (e == std::string_view::npos) e = data_.size();
+    line = data_.substr(pos_, e - pos_);
+    pos_ = e + 1;
+    ++recordsRead;
+    return true;
+}
+
+void Gaeb90Reader::progress() { dlg.setProgress(recordsRead, LineCount); }
+
+void Gaeb90Reader::put(xl::Worksheet& ws, int row, int col, std::string_view raw) {
+    if (row < 1) throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
+    if (raw.empty()) {
+        ws.clear(row, col);
+    } else if (isAscii(raw)) {
+        ws.setText(row, col, raw);
+    } else {
+        ws.setText(row, col, ASCII2ANSI(raw));
+    }
+}
+
+std::string Gaeb90Reader::defectText(std::string_view recordType) const {
+    return "Satzart <" + ASCII2ANSI(recordType) + "> nicht im gültigen Bereich." + "\r" +
+           "Das Programm wird abgebrochen.";
+}
+
+// ---------------------------------------------------------------- sa0
+
+ReaderEnd Gaeb90Reader::sa0() {
+    phase.clear();
+    RuleRow = 1;
+    RulesAsked = false;
+    L.RulesExported = false;
+    c1 = c2 = c3 = c4 = cP = cI = 0;
+    mask.clear();
+
+    try {
+        L.namePositionsteil();
+    } catch (const std::exception& e) {
+        dlg.error(failureText("", e));
+        return ReaderEnd::NothingWritten;
+    }
+    try {
+        if (opt.CheckBox4) L.addTeilsummen();
+        if (opt.CheckBox1) L.Hinweistext = &L.addSideSheet(kHinweistext);
+        if (opt.CheckBox2) L.FehlerhafteZeilen = &L.addSideSheet(kFehlerhafteZeilen);
+    } catch (const std::exception& e) {
+        dlg.error(failureText("", e));
+        return ReaderEnd::NothingWritten;
+    }
+
+    std::string_view line;
+    bool found = false;
+    while (nextLine(line)) {
+        progress();
+        const std::string_view type = line.substr(0, std::min<std::size_t>(2, line.size()));
+        if (type == "00") {
+            found = true;
+            break;
+        }
+        if (type == "T0" && !RulesAsked) {
+            RulesAsked = true;
+            if (dlg.askYesNo("Sätze mit s.g. vertraglichen Regelungen gefunden.\rSollen sie mit exportiert werden?")) {
+                L.RulesExported = true;
+                try {
+                    L.Regelungen = &L.addSideSheet(kRegelungen);
+                } catch (const std::exception& e) {
+                    dlg.error(failureText("", e));
+                    return ReaderEnd::NothingWritten;
+                }
+            }
+            if (restartClock_) restartClock_();
+        } else if (type == "T1" && L.RulesExported) {
+            regeltexte(line);
+        }
+    }
+    if (!found) {
+        dlg.error("Kann den Eröffnungssatz \"00\" nicht finden.\nProgrammabbruch.");
+        return ReaderEnd::NothingWritten;
+    }
+
+    phase = std::string(columns(line, 11, 12));
+    mask = std::string(columns(line, 63, 71));
+    for (char ch : mask) {
+        switch (ch) {
+            case '1': ++c1; break;
+            case '2': ++c2; break;
+            case '3': ++c3; break;
+            case '4': ++c4; break;
+            case 'P': ++cP; break;
+            case 'I': ++cI; break;
+            default: break;
+        }
+    }
+    if (phase != "81" && phase != "82" && phase != "83" && phase != "84") {
+        dlg.error("Die Austauschphase wird nicht unterstützt.\rSatzart: " + ASCII2ANSI(line.substr(0, 2)) +
+                  ", Austauschphase: " + ASCII2ANSI(phase));
+        return ReaderEnd::NothingWritten;
+    }
+    try {
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        ws.columns("A:B").numberFormat("@");
+        ws.columns("A:A").bold();
+        dlg.pump();
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa0, NumberFormat\n\n", e));
+    }
+    return gaeblesen();
+}
+
+void Gaeb90Reader::regeltexte(std::string_view line) {
+    if (!RulesAsked) return;
+    std::string text = cleanText(columns(line, 3, 74), 72, 70);
+    try {
+        L.select(*L.Regelungen);
+        put(*L.Regelungen, RuleRow, 1, text);
+    } catch (const std::exception& e) {
+        dlg.error(failureText("", e));
+    }
+    ++RuleRow;
+}
+
+// ---------------------------------------------------------------- loop
+
+ReaderEnd Gaeb90Reader::gaeblesen() {
+    std::string_view line;
+    while (nextLine(line)) {
+        const std::string_view recordType = line.substr(0, std::min<std::size_t>(2, line.size()));
+        Loop next = Loop::Go;
+        try {
+            if (recordType == "T1" && L.RulesExported) {
+                regeltexte(line);
+            } else if (recordType == "T0" || recordType == "T1" || recordType == "T9") {
+                // not converted and not reported
+            } else if (auto type = tryStrToInt(recordType)) {
+                next = dispatch(*type, line, recordType);
+            } else {
+                next = FalscheSatznummer(line, recordType);
+            }
+        } catch (const std::exception&) {
+            dlg.error("Case-Fehler.\r" + defectText(recordType));
+            return ReaderEnd::Stopped;
+        }
+        if (next == Loop::Stop) return ReaderEnd::Stopped;
+        dlg.pump();
+        progress();
+    }
+    finishGaeb90Workbook(L, FinishState{SumRow, DefectRow});
+    return ReaderEnd::Finished;
+}
+
+Gaeb90Reader::Loop Gaeb90Reader::dispatch(long type, std::string_view line, std::string_view recordType) {
+    switch (type) {
+        case 1: sa1(line); break;
+        case 2: sa2(line); break;
+        case 3: sa3(line); break;
+        case 11: sa11(line); break;
+        case 12: sa12(line); break;
+        case 20: InNotes = true; break;  // sa20
+        case 21: sa21(line); break;
+        case 23: sa23(line); break;
+        case 24: sa24(line); break;
+        case 25: sa25(line); break;
+        case 26: sa26(line); break;
+        case 31: sa31(line); break;
+        // sa4, sa6 … sa99: read and passed over
+        case 4: case 6: case 7: case 8: case 10: case 27: case 28: case 32: case 33: case 34: case 35:
+        case 41: case 42: case 45: case 46: case 47: case 79: case 99:
+            break;
+        default: return FalscheSatznummer(line, recordType);
+    }
+    return Loop::Go;
+}
+
+Gaeb90Reader::Loop Gaeb90Reader::FalscheSatznummer(std::string_view line, std::string_view recordType) {
+    if (opt.CheckBox2 && L.FehlerhafteZeilen) {
+        try {
+            put(*L.FehlerhafteZeilen, DefectRow, 1, line);
+        } catch (const std::exception& e) {
+            dlg.error(failureText("", e));
+        }
+        ++DefectRow;
+        return Loop::Go;
+    }
+    dlg.error("OrdForCase-Fehler.\n" + defectText(recordType));
+    L.FormatNachFehler();
+    return Loop::Stop;
+}
+
+// ---------------------------------------------------------------- header records
+
+void Gaeb90Reader::sa1(std::string_view line) {
+    try {
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        ws.setText(2, 1, "LV-Bezeichnung:");
+        put(ws, 2, 2, columns(line, 3, 42));
+        ws.setText(3, 1, "LV-Datum:");
+        put(ws, 3, 2, columns(line, 43, 50));
+    } catch (const std::exception& e) {
+        dlg.error(failureText("", e));
+    }
+}
+
+void Gaeb90Reader::sa2(std::string_view line) {
+    try {
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        ws.setText(1, 1, "Projektname:");
+        put(ws, 1, 2, columns(line, 3, 62));
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa2\n\n", e));
+    }
+}
+
+void Gaeb90Reader::sa3(std::string_view line) {
+    xl::Worksheet& ws = *L.Positionsteil;
+    try {
+        L.select(ws);
+        ws.setText(4, 1, "Auftraggeber:");
+        put(ws, 4, 2, columns(line, 3, 62));
+        ws.setText(5, 1, "OZ-Maske:");
+        put(ws, 5, 2, mask);
+        PosRow = 7;
+        L.columnHeaderTexts(ws);
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa3, Abschnitt 1\n\n", e));
+    }
+    try {
+        L.columnFormats(ws);
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa3, Abschnitt 2\n\n", e));
+    }
+    try {
+        L.columnHeaderDecoration(ws, [this] { dlg.pump(); });
+        PosRow = 8;
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa3, Abschnitt 3\n\n", e));
+    }
+}
+
+// ---------------------------------------------------------------- groups and positions
+
+void Gaeb90Reader::sa11(std::string_view line) {
+    GroupLevel = GroupEnds == 0 ? 1 : GroupLevel + 1;
+    GroupNumber = std::string(trimRight(columns(line, 3, 11)));
+    GroupLabel = formatGroupNumber(GroupNumber, c1, c2, c3, c4);
+    L.select(*L.Positionsteil);
+}
+
+void Gaeb90Reader::sa12(std::string_view line) {
+    InPosition = false;
+    InNotes = true;
+    GroupName = std::string(columns(line, 3, 42));
+    try {
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        put(ws, PosRow, 2, "LV-Gruppe " + GroupLabel + " - " + GroupName);
+        L.fontColor(ws, PosRow, 2, kBlue);
+        dlg.pump();
+        ++PosRow;
+        if (opt.CheckBox1 && L.Hinweistext) {
+            xl::Worksheet& hw = *L.Hinweistext;
+            L.select(hw);
+            put(hw, NoteRow, 1, "LV-Gruppe " + GroupLabel + " " + GroupName);
+            hw.cells(NoteRow, 1).bold();
+            ++NoteRow;
+        }
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa12\n\n", e));
+    }
+    AreaStartRow = PosRow;
+}
+
+void Gaeb90Reader::textGrouping() {
+    if (!(TextGroupStart > 0 && TextGroupStart < PosRow)) return;
+    try {
+        xl::Worksheet& ws = *L.Positionsteil;
+        TextGroupEnd = PosRow - 1;
+        while (TextGroupEnd >= 1) {
+            xl::CellData cd = ws.cell(TextGroupEnd, 2);
+            if (!(cd.value.type == xl::ValueType::Text && containsNoCase(cd.value.text, "LV-Gruppe"))) break;
+            --TextGroupEnd;
+        }
+        if (TextGroupEnd < 1)
+            throw xl::XlsxError("Der Bereich " + std::to_string(TextGroupStart) + ":" + std::to_string(TextGroupEnd) +
+                                " ist ungültig.");
+        ws.rows(std::min(TextGroupStart, TextGroupEnd), std::max(TextGroupStart, TextGroupEnd)).group();
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Textgruppierung sa21\n\n", e));
+    }
+}
+
+void Gaeb90Reader::position(int row) {
+    try {
+        std::string_view marker = kindMarker(kind_);
+        if (marker.empty()) return;
+        xl::Worksheet& ws = *L.Positionsteil;
+        ws.setText(row, 2, marker);
+        L.fontColor(ws, row, 2, kRed);
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur \"Position\"\n\n", e));
+    }
+}
+
+void Gaeb90Reader::sa21(std::string_view line) {
+    InPosition = true;
+    InNotes = false;
+    TextStartPending = true;
+    textGrouping();
+
+    const std::string_view number = columns(line, 3, 11);
+    kind_ = std::string(columns(line, 12, 14));
+    const std::string_view qtyInt = columns(line, 24, 31), qtyDec = columns(line, 32, 34);
+    const std::string_view unit = columns(line, 35, 38);
+    const bool full = phase == "81" || phase == "83";
+
+    try {
+        const std::string oz = formatPositionNumber(number, c1, c2, c3, c4, cP, cI);
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        put(ws, PosRow, 1, oz);
+        PositionRow = PosRow;
+        if (!full) return;
+        const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
+        ws.setNumber(PosRow, 3, qty);
+        put(ws, PosRow, 4, unit);
+        L.positionPrices(ws, PosRow, !trimBlanks(kind_).empty() && kind_ != "NEN");
+        position(PosRow);
+        kind_.clear();
+        LastPosRow = PosRow;
+        ++PosRow;
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa21\n\n", e));
+    }
+}
+
+void Gaeb90Reader::sa23(std::string_view line) {
+    if (phase == "84") sa21(line);
+    if (phase == "82") return;
+    const std::string_view field = columns(line, 12, 23);
+    if (trimBlanks(field).empty() || PositionRow <= 0) return;
+    try {
+        const bool negative = columns(line, 12, 12) == "-";
+        const double u = fixedPoint(negative ? columns(line, 13, 20) : columns(line, 12, 20), columns(line, 21, 23),
+                                    negative, field);
+        xl::Worksheet& ws = *L.Positionsteil;
+        if (phase == "81" || phase == "83") {
+            ws.setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, u);
+        } else if (phase == "84") {
+            const int n = PosRow;
+            L.bidQuantityFormula(ws, n);
+            ws.setNumber(n, 5, u);
+            const std::string_view total = columns(line, 25, 36);
+            if (!trimBlanks(total).empty()) {
+                const double t =
+                    fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total);
+                ws.setNumber(n, 6, t);
+            }
+            ++PosRow;
+        }
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa23\n\n", e));
+    }
+}
+
+void Gaeb90Reader::sa24(std::string_view line) {
+    const std::string_view number = columns(line, 3, 4);
+    const std::string_view field = columns(line, 6, 16);
+    const std::string_view unit = columns(line, 17, 20);
+    std::string qty;
+    if (!allBlank(field)) {
+        if (auto v = tryStrToInt(field.substr(0, std::min<std::size_t>(8, field.size())))) {
+            qty = std::to_string(*v) + "," + std::string(field.size() > 8 ? field.substr(8) : std::string_view());
+        } else {
+            dlg.warning("Ungültiges Umwandlungsformat bei der Unterbeschreibung.");
+            qty = std::string(field);
+        }
+    } else {
+        qty = " ";
+    }
+    try {
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        ++PosRow;
+        if (qty != " ")
+            put(ws, PosRow, 2,
+                "Unterposition " + std::string(number) + ", Menge: " + qty + " " + std::string(unit) + ":");
+        else
+            put(ws, PosRow, 2, "Unterbeschreibung " + std::string(number) + ":");
+        L.fontColor(ws, PosRow, 2, kPurple);
+        ++PosRow;
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa24\n\n", e));
+    }
+}
+
+// ---------------------------------------------------------------- texts and subtotals
+
+void Gaeb90Reader::sa25(std::string_view line) {
+    try {
+        std::string text = cleanText(columns(line, 3, 72), 70, 70);
+        xl::Worksheet& ws = *L.Positionsteil;
+        L.select(ws);
+        put(ws, PosRow, 2, text);
+        ++PosRow;
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa25\n\n", e));
+    }
+}
+
+void Gaeb90Reader::sa26(std::string_view line) {
+    try {
+        const std::string text = cleanText(columns(line, 6, 60), 55, 55);
+        const bool blank55 = text.size() == 55 && allBlank(text);
+        if (InPosition && !blank55 && !opt.OnlyShortText) {
+            xl::Worksheet& ws = *L.Positionsteil;
+            L.select(ws);
+            put(ws, phase == "84" ? PosRow - 1 : PosRow, 2, text);
+            if (TextStartPending) {
+                TextGroupStart = PosRow;
+                TextStartPending = false;
+            }
+            ++PosRow;
+        }
+        if (opt.CheckBox1 && InNotes && !blank55 && L.Hinweistext) {
+            xl::Worksheet& hw = *L.Hinweistext;
+            L.select(hw);
+            put(hw, NoteRow, 1, text);
+            ++NoteRow;
+        }
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Prozedur sa26\n\n", e));
+    }
+}
+
+void Gaeb90Reader::sa31(std::string_view line) {
+    const std::string_view e = trimRight(columns(line, 3, 11));
+    InPosition = false;
+    InNotes = false;
+    ++GroupEnds;
+    if (!(opt.CheckBox4 && L.Teilsummen && e == GroupNumber && GroupLevel > 0 && !GroupNumber.empty())) return;
+    try {
+        xl::Worksheet& ws = *L.Teilsummen;
+        L.select(ws);
+        put(ws, SumRow, 1, "LV-Gruppe " + GroupLabel + " - " + GroupName);
+        dlg.pump();
+        if (AreaStartRow > 0) {
+            if (LastPosRow >= AreaStartRow && LastPosRow > 0) {
+                FormulaText f;
+                ws.setFormula(SumRow, 2, f.make("=SUM(Positionsteil!$F$", AreaStartRow, ":$F$", LastPosRow, ")"));
+                dlg.pump();
+            }
+            AreaStartRow = 0;
+            LastPosRow = 0;
+            GroupNumber.clear();
+            GroupLevel = 0;
+            GroupEnds = 0;
+            ++SumRow;
+        }
+    } catch (const std::exception& ex) {
+        dlg.error(failureText("Prozedur sa31, Tabelle \"Teilsummen\"\n\n", ex));
+    }
+}
+
+}  // namespace lv::gaeb90

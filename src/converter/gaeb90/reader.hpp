@@ -1,0 +1,88 @@
+#pragma once
+// The GAEB 90 reader: the opening part (`sa0`), the record loop
+// (`gaeblesen`) and one handler per record type, writing the converter
+// workbook through ConverterLayout. It reads the normalised copy made by the
+// format detection (records separated by '\n', at most 80 bytes each).
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "converter/finishing.hpp"
+#include "converter/layout.hpp"
+
+namespace lv::gaeb90 {
+
+enum class ReaderEnd {
+    Finished,        // the whole file was read and the workbook finished
+    Stopped,         // a defective record or a failure stopped the run; the workbook holds what was written
+    NothingWritten,  // the run stopped before anything worth keeping was written
+};
+
+// Group number formatted by the mask counts (empty unless a rule applies).
+std::string formatGroupNumber(std::string_view g, int c1, int c2, int c3, int c4);
+// Position number formatted by the mask counts.
+std::string formatPositionNumber(std::string_view p, int c1, int c2, int c3, int c4, int cP, int cI);
+// Double quotes become two apostrophes and tabs blanks within the first
+// `width` characters; the text is kept at most `width` long.
+std::string cleanText(std::string_view raw, std::size_t width, std::size_t examined);
+
+class Gaeb90Reader {
+public:
+    // restartClock is called when the elapsed time starts again (after the
+    // contract-rules question).
+    Gaeb90Reader(ConverterLayout& layout, std::string_view normalised, std::function<void()> restartClock = {});
+
+    ReaderEnd sa0();
+
+    // Reader state (names as the program's documentation uses them).
+    std::string phase;
+    std::string mask;
+    int c1 = 0, c2 = 0, c3 = 0, c4 = 0, cP = 0, cI = 0;
+    int PosRow = 1, NoteRow = 1, DefectRow = 1, SumRow = 2, RuleRow = 1;
+    int PositionRow = 0, AreaStartRow = 0, LastPosRow = 0;
+    int TextGroupStart = 0, TextGroupEnd = 0;
+    bool InPosition = false, InNotes = false, TextStartPending = false;
+    std::string GroupNumber, GroupLabel, GroupName;
+    int GroupLevel = 0, GroupEnds = 0;
+    bool RulesAsked = false;
+    long recordsRead = 0;  // lines of the normalised copy read so far
+    long LineCount = 0;    // the progress maximum
+
+private:
+    enum class Loop { Go, Stop };
+    ReaderEnd gaeblesen();
+    Loop dispatch(long type, std::string_view line, std::string_view recordType);
+    Loop FalscheSatznummer(std::string_view line, std::string_view recordType);
+    std::string defectText(std::string_view recordType) const;
+    bool nextLine(std::string_view& line);
+
+    void sa1(std::string_view line);
+    void sa2(std::string_view line);
+    void sa3(std::string_view line);
+    void sa11(std::string_view line);
+    void sa12(std::string_view line);
+    void sa21(std::string_view line);
+    void sa23(std::string_view line);
+    void sa24(std::string_view line);
+    void sa25(std::string_view line);
+    void sa26(std::string_view line);
+    void sa31(std::string_view line);
+    void regeltexte(std::string_view line);
+    void position(int row);
+    void textGrouping();
+
+    // Writes GAEB 90 text (code page 850) into a cell; an empty text empties it.
+    void put(xl::Worksheet& ws, int row, int col, std::string_view raw);
+    void progress();
+
+    ConverterLayout& L;
+    Dialogs& dlg;
+    const ConverterOptions& opt;
+    std::string_view data_;
+    std::size_t pos_ = 0;
+    std::string kind_;  // the kind buffer
+    std::string scratch_;
+    std::function<void()> restartClock_;
+};
+
+}  // namespace lv::gaeb90

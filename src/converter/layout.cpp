@@ -1,0 +1,213 @@
+#include "converter/layout.hpp"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/regional.hpp"
+
+namespace lv {
+
+std::string_view kindMarker(std::string_view kind) {
+    if (kind == "NNN") return "*** Normalposition, Typ NNN";
+    if (kind == "NEN") return "*** Bedarfsposition ohne G-Preis, Typ NEN";
+    if (kind == "NMN") return "*** Bedarfsposition mit G-Preis, Typ NMN";
+    if (kind == "ANN") return "*** Alternativposition, Typ ANN";
+    if (kind == "GNN") return "*** Grundposition, Typ GNN";
+    if (kind == "NNL") return "*** Leitende Position, Typ NNL";
+    return {};
+}
+
+namespace {
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+char* put(char* p, int n) { return std::to_chars(p, p + 12, n).ptr; }
+}  // namespace
+
+std::string_view FormulaText::make(std::string_view prefix, int n, std::string_view suffix) {
+    if (prefix.size() + suffix.size() + 12 > sizeof buf_) return {};
+    char* p = put(buf_, prefix);
+    p = put(p, n);
+    p = put(p, suffix);
+    return {buf_, static_cast<std::size_t>(p - buf_)};
+}
+
+std::string_view FormulaText::make(std::string_view prefix, int a, std::string_view middle, int b,
+                                   std::string_view suffix) {
+    if (prefix.size() + middle.size() + suffix.size() + 24 > sizeof buf_) return {};
+    char* p = put(buf_, prefix);
+    p = put(p, a);
+    p = put(p, middle);
+    p = put(p, b);
+    p = put(p, suffix);
+    return {buf_, static_cast<std::size_t>(p - buf_)};
+}
+
+ConverterLayout::ConverterLayout(xl::Workbook& w, Dialogs& d, const ConverterOptions& o, LayoutVariant v)
+    : wb(w), dlg(d), opt(o), variant(std::move(v)) {
+    // Built from the regional separators, stored in the file's own notation.
+    PriceFormat = toFileNumberFormat(lv::PriceFormat(opt.regional), opt.regional);
+    QuantityFormat = toFileNumberFormat(lv::QuantityFormat(opt.regional), opt.regional);
+}
+
+void ConverterLayout::select(xl::Worksheet& ws) {
+    if (active_ == &ws && &wb.activeSheet() == &ws) return;
+    wb.selectSheet(ws.name());
+    active_ = &ws;
+}
+
+void ConverterLayout::status(const std::string& text) { dlg.setStatus(text); }
+
+xl::Worksheet& ConverterLayout::namePositionsteil() {
+    xl::Worksheet& ws = wb.sheet(1);
+    ws.setName(std::string(kPositionsteil));
+    Positionsteil = &ws;
+    return ws;
+}
+
+xl::Worksheet& ConverterLayout::addSideSheet(std::string_view name) {
+    wb.addSheet();
+    xl::Worksheet& ws = wb.sheet(1);
+    ws.setName(std::string(name));
+    select(ws);
+    ws.columns("A:A").numberFormat("@");
+    return ws;
+}
+
+xl::Worksheet& ConverterLayout::addTeilsummen() {
+    xl::Worksheet& ws = addSideSheet(kTeilsummen);
+    Teilsummen = &ws;
+    ws.columns("B:B").numberFormat(PriceFormat);
+    dlg.pump();
+    ws.range("A1:B1").bold();
+    ws.setText(1, 1, "Bezeichnung");
+    ws.setText(1, 2, "Wert");
+    ws.cells(1, 1).select();
+    return ws;
+}
+
+void ConverterLayout::columnHeaderTexts(xl::Worksheet& ws) {
+    static const char* const heads[] = {"Ordnungszahl", nullptr, "Menge", "ME", "E-Preis", "G-Preis"};
+    for (int c = 1; c <= 6; ++c)
+        ws.setText(kHeaderRow, c, c == 2 ? std::string_view(variant.columnBHeader) : std::string_view(heads[c - 1]));
+    if (opt.ExcelVorlage1) {
+        ws.setText(kHeaderRow, 7, "Basispreis");
+        ws.setText(kHeaderRow, 8, "Faktor");
+        ws.columns("G:H").fillColorIndex(kGrey);
+    }
+}
+
+void ConverterLayout::columnFormats(xl::Worksheet& ws) {
+    ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(QuantityFormat);
+    ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10);
+    ws.columns("F:F").columnWidth(12);
+    ws.columns("E:H").numberFormat(PriceFormat);
+}
+
+void ConverterLayout::columnHeaderDecoration(xl::Worksheet& ws, const std::function<void()>& afterEachCell) {
+    const int last = opt.ExcelVorlage1 ? 8 : 6;
+    for (int c = 1; c <= last; ++c) {
+        ws.cells(kHeaderRow, c)
+            .fillColorIndex(kLightYellow)
+            .borderAround(1, 1, 1)
+            .bold()
+            .horizontalAlignment(xl::xlCenter);
+        if (afterEachCell) afterEachCell();
+    }
+}
+
+void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, bool withTotal) {
+    if (opt.ExcelVorlage1) {
+        ws.setNumber(n, 7, 0);
+        ws.setNumber(n, 8, 1);
+        ws.setFormula(n, 5, opt.CheckBox3 ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
+        ws.cells(n, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        ws.cells(n, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    } else {
+        ws.setNumber(n, 5, 0);
+        ws.cells(n, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    }
+    if (withTotal)
+        ws.setFormula(n, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
+}
+
+void ConverterLayout::bidQuantityFormula(xl::Worksheet& ws, int n) {
+    ws.setFormula(n, 3, f_.make("=ROUND($F$", n, "/$E$", n, ",3)"));
+}
+
+void ConverterLayout::fontColor(xl::Worksheet& ws, int row, int col, std::int64_t bgr) {
+    ws.cells(row, col).fontColor(bgr);
+}
+
+void ConverterLayout::finishTeilsummen(int k) {
+    xl::Worksheet& ws = *Teilsummen;
+    select(ws);
+    ws.setText(k + 1, 1, "Gesamt");
+    ws.setFormula(k + 1, 2, f_.make("=ROUND(SUM($B$2:$B$", k - 1, "),2)"));
+    for (int r = 2; r <= k + 1; ++r) ws.cells(r, 1).fontColor(kBlue);
+    ws.columns("A:A").autoFit();
+    ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(15).numberFormat(PriceFormat);
+    ws.range("A1:B1").horizontalAlignment(xl::xlCenter);
+    ws.cells(2, 1).select();
+}
+
+void ConverterLayout::deleteSheet(xl::Worksheet*& ws) {
+    if (!ws) return;
+    std::string name = ws->name();
+    if (active_ == ws) active_ = nullptr;
+    ws = nullptr;
+    wb.deleteSheet(name);
+    active_ = nullptr;
+}
+
+void ConverterLayout::fitSheet(xl::Worksheet& ws) {
+    select(ws);
+    ws.usedRangeRange().autoFit();
+    ws.cells(1, 1).select();
+}
+
+void ConverterLayout::pageSetup() {
+    xl::PageSetup& ps = Positionsteil->pageSetup();
+    ps.zoom = variant.pageZoom;
+    ps.orientation = xl::xlLandscape;
+    ps.printTitleRows = "$7:$7";
+    ps.printArea = "$A:$F";
+    ps.centerHorizontally = true;
+    const double cm = xl::InchesToPoints(0.393700787401575);
+    ps.leftMargin = ps.rightMargin = ps.topMargin = ps.bottomMargin = cm;
+    ps.headerMargin = ps.footerMargin = xl::InchesToPoints(0);
+}
+
+void ConverterLayout::windowLayout() {
+    xl::Worksheet& ws = *Positionsteil;
+    select(ws);
+    ws.window().zoom = opt.ExcelVorlage1 ? 80 : 85;
+    ws.columns("A:A").columnWidth(variant.widthA);
+    ws.columns("B:B").columnWidth(variant.widthB);
+    ws.columns("C:C").columnWidth(variant.widthC);
+    ws.columns("D:D").columnWidth(variant.widthD);
+    ws.window().splitColumn = 0;
+    ws.window().splitRow = 7;
+    ws.window().freezePanes = true;
+}
+
+void ConverterLayout::FormatNachFehler() {
+    try {
+        if (opt.CheckBox1 && Hinweistext) fitSheet(*Hinweistext);
+        if (opt.CheckBox2 && FehlerhafteZeilen) fitSheet(*FehlerhafteZeilen);
+        if (RulesExported && Regelungen) fitSheet(*Regelungen);
+        if (Positionsteil) fitSheet(*Positionsteil);
+        if (opt.CheckBox4 && Teilsummen) {
+            xl::Worksheet& ws = *Teilsummen;
+            select(ws);
+            ws.usedRangeRange().autoFit();
+            ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(PriceFormat);
+            ws.cells(2, 1).select();
+        }
+    } catch (const std::exception& e) {
+        dlg.error(failureText("GAEB90-Modul, FormatnachFehler\n\n", e));
+    }
+}
+
+}  // namespace lv

@@ -1,0 +1,122 @@
+#pragma once
+// The converter workbook: sheets, header block, column headers, position
+// rows, formulas, colours, and the finishing of the workbook. All three
+// readers write through these pieces; each states its own deviations in a
+// LayoutVariant.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "converter/options.hpp"
+#include "spreadsheet/workbook.hpp"
+#include "ui/dialogs.hpp"
+
+namespace lv {
+
+// Sheet names.
+inline constexpr std::string_view kPositionsteil = "Positionsteil";
+inline constexpr std::string_view kTeilsummen = "Teilsummen";
+inline constexpr std::string_view kHinweistext = "Hinweistext";
+inline constexpr std::string_view kFehlerhafteZeilen = "Fehlerhafte Zeilen";
+inline constexpr std::string_view kRegelungen = "Regelungen";
+
+// Colours as written to Font.Color (blue-green-red integers) and palette indexes.
+inline constexpr std::int64_t kBlue = 16711680;
+inline constexpr std::int64_t kRed = 255;
+inline constexpr std::int64_t kPurple = 8388736;
+inline constexpr int kGrey = 15, kLightYellow = 36, kLightTurquoise = 34;
+
+// The first data row of "Positionsteil" and its header row.
+inline constexpr int kHeaderRow = 7;
+inline constexpr int kFirstDataRow = 8;
+
+// What differs between the readers.
+struct LayoutVariant {
+    std::string columnBHeader = "Positionstext";  // GAEB 2000: "Positiontext"
+    int pageZoom = 75;                            // GAEB 2000 and XML: 65
+    double widthA = 20, widthB = 100, widthC = 12, widthD = 8;
+};
+
+// The red marker of a position kind ("" when the kind has none).
+std::string_view kindMarker(std::string_view kind);
+
+// "=ROUND($G$8*$H$8,2)" and its relatives, built without heap allocation.
+class FormulaText {
+public:
+    // prefix + n + suffix
+    std::string_view make(std::string_view prefix, int n, std::string_view suffix);
+    // prefix + a + middle + b + suffix
+    std::string_view make(std::string_view prefix, int a, std::string_view middle, int b, std::string_view suffix);
+
+private:
+    char buf_[160];
+};
+
+class ConverterLayout {
+public:
+    ConverterLayout(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt, LayoutVariant variant = {});
+
+    xl::Workbook& wb;
+    Dialogs& dlg;
+    const ConverterOptions& opt;
+    LayoutVariant variant;
+    std::string PriceFormat;     // file notation
+    std::string QuantityFormat;  // file notation
+
+    xl::Worksheet* Positionsteil = nullptr;
+    xl::Worksheet* Teilsummen = nullptr;
+    xl::Worksheet* Hinweistext = nullptr;
+    xl::Worksheet* FehlerhafteZeilen = nullptr;
+    xl::Worksheet* Regelungen = nullptr;
+    bool RulesExported = false;
+
+    // Sheets(name).Select; cheap when the sheet is already active.
+    void select(xl::Worksheet& ws);
+    // Label4: the status line.
+    void status(const std::string& text);
+
+    // Sheets(1).Name := "Positionsteil".
+    xl::Worksheet& namePositionsteil();
+    // Sheets.Add, Sheets(1).Name := name, select it, column A text.
+    xl::Worksheet& addSideSheet(std::string_view name);
+    // "Teilsummen" as the GAEB 90 reader prepares it: column B price format,
+    // A1:B1 bold with "Bezeichnung" and "Wert", A1 selected.
+    xl::Worksheet& addTeilsummen();
+
+    // Row 7 texts ("Ordnungszahl" … "G-Preis", with calculation columns also
+    // "Basispreis", "Faktor" and G:H grey).
+    void columnHeaderTexts(xl::Worksheet& ws);
+    // C right-aligned with QuantityFormat; E:H right-aligned, width 10, PriceFormat; F width 12.
+    void columnFormats(xl::Worksheet& ws);
+    // Header cells: light yellow, thin box, bold, centred.
+    void columnHeaderDecoration(xl::Worksheet& ws, const std::function<void()>& afterEachCell = {});
+
+    // The price cells of a position in row n: formulas (or 0) in E, G, H and
+    // the total formula in F when withTotal; input cells turquoise with a box.
+    void positionPrices(xl::Worksheet& ws, int n, bool withTotal);
+    // C/E/F of a bid position (phase 84): the quantity from total and unit price.
+    void bidQuantityFormula(xl::Worksheet& ws, int n);
+
+    void fontColor(xl::Worksheet& ws, int row, int col, std::int64_t bgr);
+
+    // Finishing pieces.
+    // "Gesamt" in row sumRow+1, blue texts, fitted A, B right-aligned with PriceFormat.
+    void finishTeilsummen(int sumRow);
+    // Deletes a sheet without asking (DisplayAlerts off).
+    void deleteSheet(xl::Worksheet*& ws);
+    // UsedRange.Columns.AutoFit and A1 selected.
+    void fitSheet(xl::Worksheet& ws);
+    // PageSetup of "Positionsteil".
+    void pageSetup();
+    // Window zoom, column widths, panes frozen below row 7.
+    void windowLayout();
+
+    // The shorter finishing after a stopped run.
+    void FormatNachFehler();
+
+private:
+    FormulaText f_;
+    xl::Worksheet* active_ = nullptr;
+};
+
+}  // namespace lv

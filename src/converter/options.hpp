@@ -1,0 +1,29 @@
+#pragma once
+// The options of a conversion: the controls of the main window with their
+// initial states, plus where the workbook goes.
+#include <string>
+
+#include "platform/regional.hpp"
+
+namespace lv {
+
+// What the format detection found (0 none, 90 GAEB 90, 2000 GAEB 2000,
+// 2010 GAEB DA XML).
+enum InputKindValue : int { kNone = 0, kGaeb90 = 90, kGaeb2000 = 2000, kGaebXml = 2010 };
+
+struct ConverterOptions {
+    bool OnlyShortText = false;  // "nur Kurztexte exportieren"
+    bool CheckBox1 = false;      // "den Hinweistext exportieren"
+    bool CheckBox2 = true;       // "fehlerhafte Zeilen protokollieren und filtern"
+    bool CheckBox3 = true;       // "berechnete Preise auf 2 Nachkommastellen runden"
+    bool CheckBox4 = false;      // "Tabellenblatt mit Zwischensummen erstellen"
+    bool ExcelVorlage1 = true;   // "Vorlage mit Kalkulationsspalten verwenden"
+
+    // Output: empty = "NAME.xlsx" beside the input (first free name).
+    std::string outputPath;
+    bool overwrite = false;  // replace an existing outputPath
+
+    RegionalSettings regional = RegionalSettings::german();
+};
+
+}  // namespace lv

@@ -1,0 +1,61 @@
+#pragma once
+// The converter run: what the OK button of the main window and `lvtab
+// --batch` both start. Detection, the reader, finishing and saving the
+// workbook; every message goes through Dialogs.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "converter/options.hpp"
+#include "spreadsheet/workbook.hpp"
+#include "ui/dialogs.hpp"
+
+namespace lv {
+
+struct RunResult {
+    enum class Outcome {
+        Done,              // saved, no problem reported
+        DoneWithProblems,  // saved, but warnings or errors were shown
+        NothingWritten,    // input refused or run stopped before anything was saved
+    };
+    Outcome outcome = Outcome::NothingWritten;
+    std::string savedPath;  // the workbook written, when any
+
+    // 0, 1 or 2 as the command line reports them.
+    int exitCode() const {
+        return outcome == Outcome::Done ? 0 : outcome == Outcome::DoneWithProblems ? 1 : 2;
+    }
+};
+
+class ConverterRun {
+public:
+    ConverterRun(Dialogs& dlg, ConverterOptions options);
+    ~ConverterRun();
+
+    // The run for the file named in the file field.
+    RunResult Button1Click(const std::string& Edit1);
+
+    // "m Min : s Sek" since the start of the run.
+    std::string Dauer() const;
+
+    // The workbook of the last run (for the window and tests).
+    xl::Workbook* workbook() { return wb_.get(); }
+    const ConverterOptions& options() const { return opt_; }
+
+    // Run state.
+    int InputKind = 0;
+    std::string InputPath;
+    bool PhaseRefused = false;
+    long LineCount = 0;
+    std::int64_t RunStart = 0;
+
+private:
+    std::string outputTarget(const std::string& input, std::string& problem) const;
+    bool save(const std::string& target, RunResult& result);
+
+    Dialogs& dlg_;
+    ConverterOptions opt_;
+    std::unique_ptr<xl::Workbook> wb_;
+};
+
+}  // namespace lv

@@ -1,0 +1,99 @@
+#pragma once
+// Helpers for GAEB 90 tests: records built column by column, a reader run on
+// an in-memory file, and short accessors for cells.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "converter/detection.hpp"
+#include "converter/gaeb90/reader.hpp"
+#include "converter/layout.hpp"
+#include "spreadsheet/workbook.hpp"
+#include "ui/dialogs.hpp"
+
+namespace lvtest {
+
+// One record: type in columns 1-2, fields put at 1-based columns, blanks
+// elsewhere, 80 columns long unless `width` says otherwise.
+class Rec {
+public:
+    explicit Rec(const std::string& type, std::size_t width = 80) : s_(width, ' ') { at(1, type); }
+    Rec& at(std::size_t col, const std::string& text) {
+        if (s_.size() < col - 1 + text.size()) s_.resize(col - 1 + text.size(), ' ');
+        s_.replace(col - 1, text.size(), text);
+        return *this;
+    }
+    operator std::string() const { return s_; }
+    std::string str() const { return s_; }
+
+private:
+    std::string s_;
+};
+
+inline std::string rec00(const std::string& phase = "83", const std::string& mask = "11PPPP  I") {
+    return Rec("00").at(11, phase).at(63, mask);
+}
+inline std::string rec21(const std::string& oz, const std::string& kind, const std::string& qty11,
+                         const std::string& unit) {
+    return Rec("21").at(3, oz).at(12, kind).at(24, qty11).at(35, unit);
+}
+inline std::string rec25(const std::string& t) { return Rec("25").at(3, t); }
+inline std::string rec26(const std::string& t) { return Rec("26").at(6, t); }
+inline std::string rec11(const std::string& g) { return Rec("11").at(3, g); }
+inline std::string rec12(const std::string& n) { return Rec("12").at(3, n); }
+inline std::string rec31(const std::string& g) { return Rec("31").at(3, g); }
+
+inline std::string file(const std::vector<std::string>& lines, const std::string& eol = "\r\n") {
+    std::string s;
+    for (const auto& l : lines) s += l + eol;
+    return s;
+}
+
+// A reader run on a file's bytes with the given options.
+struct Run {
+    lv::ConverterOptions opt;
+    lv::RecordingDialogs dlg;
+    lv::xl::Workbook wb;
+    std::unique_ptr<lv::ConverterLayout> layout;
+    std::unique_ptr<lv::gaeb90::Gaeb90Reader> reader;
+    lv::Detection det;
+    lv::gaeb90::ReaderEnd end = lv::gaeb90::ReaderEnd::NothingWritten;
+
+    explicit Run(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
+    Run& go(std::string bytes) {
+        lv::normaliseGaeb90(bytes, det);
+        det.normalised = std::move(bytes);
+        layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt);
+        reader = std::make_unique<lv::gaeb90::Gaeb90Reader>(*layout, det.normalised);
+        end = reader->sa0();
+        return *this;
+    }
+    lv::xl::Worksheet& ws(const char* name = "Positionsteil") { return wb.sheet(std::string_view(name)); }
+    std::string text(int r, int c, const char* sheet = "Positionsteil") {
+        auto cd = ws(sheet).cell(r, c);
+        return cd.value.type == lv::xl::ValueType::Text ? cd.value.text : std::string();
+    }
+    std::string formula(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).formula; }
+    double number(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.number; }
+    lv::xl::ValueType type(int r, int c, const char* sheet = "Positionsteil") {
+        return ws(sheet).cell(r, c).value.type;
+    }
+    std::vector<std::string> tabs() {
+        std::vector<std::string> t;
+        for (int i = 1; i <= wb.sheetCount(); ++i) t.push_back(wb.sheet(i).name());
+        return t;
+    }
+};
+
+// A tender head: 00 (phase, mask), 01, 02, 03.
+inline std::vector<std::string> head(const std::string& phase = "83", const std::string& mask = "11PPPP  I") {
+    return {rec00(phase, mask), Rec("01").at(3, "Rohbau Schule").at(43, "01022025"),
+            Rec("02").at(3, "Neubau Grundschule"), Rec("03").at(3, "Gemeinde Musterstadt")};
+}
+
+inline std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace lvtest
