@@ -1,0 +1,245 @@
+#include "generator/d84/d84_writer.hpp"
+
+#include "generator/d84/fields.hpp"
+#include "generator/text.hpp"
+#include "platform/codepage.hpp"
+
+namespace lv::d84 {
+
+namespace {
+
+constexpr std::string_view kCommonMarkers[] = {
+    "*** Normalposition", "*** Bedarfsposition",   "*** Alternativposition", "*** Grundposition",
+    "*** Leitende Position", "LV-Gruppe", "Unterbereich"};
+
+bool hasAny(std::string_view text) {
+    for (auto m : kCommonMarkers)
+        if (text.find(m) != std::string_view::npos) return true;
+    return false;
+}
+
+const std::string kAbort = "\n\nProgrammabbruch!";
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// A number for a message, with the regional decimal separator.
+std::string shown(const gen::Decimal& d, int decimals, char decimal) {
+    return (d.negative ? "-" : "") + gen::fixedDigits(d, 1, decimals, std::string(1, decimal));
+}
+
+}  // namespace
+
+bool isShortTextMarker(std::string_view text) { return hasAny(text); }
+bool isTextRowMarker(std::string_view text) { return hasAny(text) || text.find("LV-Bereich") != std::string_view::npos; }
+
+D84Writer::D84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
+                     gen::RecordSink& out)
+    : s_(settings), rs_(rs), dialogs_(dialogs), out_(out) {}
+
+void D84Writer::errorExit(const std::string& message) {
+    dialogs_.error(message);
+    throw gen::RunStopped();
+}
+
+std::string D84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
+
+void D84Writer::record(std::string rec, long number) {
+    if (number > 999999)
+        errorExit("Die D84-Datei hätte mehr als 999999 Sätze (Zeile " + rowText() + ")." + kAbort);
+    rec += satzcount(number);
+    if (rec.size() != 80)
+        errorExit("Satz " + rec.substr(0, 2) + " in der Zeile " + rowText() + " hat nicht 80 Zeichen." + kAbort);
+    rec += "\r\n";
+    out_.write(rec);
+}
+
+void D84Writer::progress() {
+    long used = table_ ? table_->rowCount() : 0;
+    int p = used > 0 ? static_cast<int>(static_cast<long long>(RowIndex) * 100 / used) : 0;
+    if (p == lastPercent_) return;
+    lastPercent_ = p;
+    dialogs_.setProgress(p, 100);
+    dialogs_.setStatus("Erstelle D84.. " + std::to_string(p) + "%");
+    dialogs_.pump();
+}
+
+void D84Writer::create0csv(const std::string& firstPosition) {
+    record("00        84L" + blanks(49) + oz_schema(firstPosition) + "90 ", 1);
+}
+
+void D84Writer::create1csv(std::time_t now) {
+    record("01" + textField("Angebot von " + s_.BidderName, 40) + blanks(8) + dateField(now, rs_) + blanks(16), 2);
+}
+
+void D84Writer::create2csv() { record("02" + textField(s_.TenderName, 60) + blanks(12), 3); }
+void D84Writer::create3csv() { record("03" + textField(s_.ClientName, 60) + blanks(12), 4); }
+void D84Writer::create4csv() { record("04" + textField(s_.BidderName, 60) + blanks(12), 5); }
+
+void D84Writer::create8csv() {
+    std::string cur = textField(s_.Currency, 6);
+    record("08" + cur + cur + blanks(60), 6);
+}
+
+void D84Writer::create23csv() {
+    const PositionTable& t = *table_;
+    std::string posnr = make_posnr(t.cell(0, RowIndex));
+    PriceField unit = unitPriceField(t.cell(4, RowIndex), rs_.decimal);
+    if (!unit.failure.empty()) {
+        problems_ = true;
+        dialogs_.warning("Fehler bei der Verarbeitung des Einzelpreises.\n\n" + unit.failure);
+        errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
+    }
+    if (unit.digits.size() != 11)
+        errorExit("Der Einzelpreis " + shown(*unit.value, 3, rs_.decimal) + " in der Zeile " + rowText() +
+                  " ist zu groß für die D84-Datei (höchstens 99999999" + rs_.decimal + "999)." + kAbort);
+    PriceField total = totalPriceField(t.cell(5, RowIndex), rs_.decimal);
+    if (!total.failure.empty()) {
+        problems_ = true;
+        dialogs_.warning("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + total.failure);
+        errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
+    }
+    if (total.digits.size() != 12)
+        errorExit("Der Gesamtpreis " + shown(*total.value, 2, rs_.decimal) + " in der Zeile " + rowText() +
+                  " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
+    if (total.value) {
+        double v = gen::toDouble(*total.value);
+        TotalNet += unit.sign == '-' ? -v : v;
+    }
+    record("23" + posnr + unit.sign + unit.digits + unit.sign + total.digits + blanks(38), RecordNo);
+    if (s_.AllTexts) {
+        // Kurztexte
+        ++RecordNo;
+        std::string t1 = utf8Left(gen::oneLine(t.cell(1, RowIndex)), 55);
+        if (isShortTextMarker(t1)) return;
+        record("26   " + textField(t1, 55) + blanks(14), RecordNo);
+        ++RecordNo;
+    } else {
+        ++RecordNo;
+    }
+}
+
+void D84Writer::textRecord(const std::string& segment) {
+    record("26   " + textField(segment, 55) + blanks(14), RecordNo);
+    ++RecordNo;
+    dialogs_.pump();
+}
+
+void D84Writer::LangText26(const std::string& text) {
+    std::string r = gen::trimBlanks(gen::oneLine(gen::throughAnsi(text)));
+    while (utf8Length(r) > 55) {
+        std::string head = utf8Left(r, 55);
+        auto blank = head.rfind(' ');
+        std::string segment;
+        if (blank == std::string::npos) {
+            // A word longer than the line is cut at the line width.
+            segment = head;
+            r.erase(0, head.size());
+        } else {
+            segment = gen::trimBlanks(head.substr(0, blank));
+            r.erase(0, blank + 1);
+        }
+        if (!segment.empty()) textRecord(segment);
+    }
+    std::string segment = gen::trimBlanks(r);
+    if (!segment.empty()) textRecord(segment);
+}
+
+void D84Writer::create26csv() {
+    const PositionTable& t = *table_;
+    const int rows = t.rowCount();
+    while (RowIndex < rows) {
+        if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
+        std::string text = gen::trimBlanks(gen::oneLine(t.cell(1, RowIndex)));
+        if (!text.empty() && !isTextRowMarker(text)) LangText26(text);
+        ++RowIndex;
+        progress();
+    }
+    --RowIndex;
+}
+
+void D84Writer::create99csv() {
+    double v = s_.VatPercent;
+    double gross = TotalNet * (v + 100) / 100;
+    gen::Decimal net = gen::decimalOf(TotalNet), brutto = gen::decimalOf(gross);
+    auto money = [&](const gen::Decimal& d) { return shown(d, 2, rs_.decimal); };
+    if (net.negative && gen::fixedDigits(net, 1, 2, "") != "000")
+        errorExit("Die Angebotssumme (netto) " + money(net) +
+                  " ist negativ; die D84-Datei kann keine negative Summe aufnehmen." + kAbort);
+    if (gen::fixedDigits(brutto, 1, 2, "").size() > 11)
+        errorExit("Die Angebotssumme (brutto) " + money(brutto) +
+                  " ist zu groß für die D84-Datei (höchstens 999999999" + rs_.decimal + "99)." + kAbort);
+    record("99" + amountField(gross) + blanks(7) + vatField(s_.VatPercent) + amountField(TotalNet) + blanks(37),
+           RecordNo);
+    ++RecordNo;
+}
+
+void D84Writer::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
+    table_ = &table;
+    TotalNet = 0;
+    FaultKind = 0;
+    RowIndex = 0;
+    try {
+        create0csv(firstPosition);
+        create1csv(now);
+        create2csv();
+        create3csv();
+        create4csv();
+        create8csv();
+    } catch (const gen::RunStopped&) {
+        throw;
+    } catch (const std::exception&) {
+        errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
+    }
+    RecordNo = 7;
+    int first = FindFirstPosition(table, firstPosition);
+    if (first < 0)
+        errorExit("Die erste Positionsnummer " + firstPosition + " wurde im csvReader nicht gefunden." + kAbort);
+    RowIndex = first;
+    const int rows = table.rowCount();
+    try {
+        while (RowIndex < rows) {
+            progress();
+            const std::string n = rowText();
+            bool c0 = !table.cell(0, RowIndex).empty(), c1 = !table.cell(1, RowIndex).empty(),
+                 c2 = !table.cell(2, RowIndex).empty(), c3 = !table.cell(3, RowIndex).empty(),
+                 c4 = !table.cell(4, RowIndex).empty();
+            if (c0 && c2) {
+                if (c3 && c4) {
+                    try {
+                        create23csv();
+                    } catch (const gen::RunStopped&) {
+                        throw;
+                    } catch (const std::exception&) {
+                        FaultKind = 23;
+                    }
+                } else {
+                    FaultKind = 23;
+                    errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + n + kAbort);
+                }
+            }
+            if (!c0 && c2 && c3 && c4) errorExit("Fehlende Positionsnummer in der Zeile " + n + kAbort);
+            if (FaultKind == 23) errorExit("Kritischer Verarbeitungsfehler, Typ 23\nin der Zeile " + n + kAbort);
+            if (!c0 && !c2 && c1 && s_.AllTexts) {
+                try {
+                    create26csv();
+                } catch (const gen::RunStopped&) {
+                    throw;
+                } catch (const std::exception&) {
+                    FaultKind = 26;
+                }
+            }
+            if (FaultKind == 26) errorExit("Kritischer Verarbeitungsfehler, Typ 26\nin der Zeile " + n + kAbort);
+            ++RowIndex;
+        }
+        create99csv();
+    } catch (const gen::RunStopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A bid without its closing record is no bid: stop instead of
+        // leaving a truncated file.
+        errorExit(failureText("", e) + kAbort);
+    }
+    dialogs_.setProgress(100, 100);
+}
+
+}  // namespace lv::d84

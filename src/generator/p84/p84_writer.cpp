@@ -1,0 +1,289 @@
+#include "generator/p84/p84_writer.hpp"
+
+#include "generator/numbers.hpp"
+#include "generator/text.hpp"
+#include "platform/codepage.hpp"
+#include "platform/timeutil.hpp"
+
+namespace lv::p84 {
+
+namespace {
+
+constexpr std::string_view kMarkers[] = {"*** Normalposition",    "*** Bedarfsposition", "*** Alternativposition",
+                                         "*** Grundposition",     "*** Leitende Position", "LV-Gruppe",
+                                         "LV-Bereich",            "Unterbereich"};
+const std::string kAbort = "\n\nProgrammabbruch!";
+
+std::string cut(std::string_view s, std::size_t n) { return utf8Left(gen::oneLine(s), n); }
+
+}  // namespace
+
+bool isTextMarker(std::string_view text) {
+    for (auto m : kMarkers)
+        if (text.find(m) != std::string_view::npos) return true;
+    return false;
+}
+
+Levels oz_schema(std::string position) {
+    Levels l;
+    for (int i = 0; i < 7; ++i) {
+        auto dot = position.find('.');
+        if (dot == std::string::npos) break;
+        l.area[i] = static_cast<int>(utf8Length(std::string_view(position).substr(0, dot)));
+        position.erase(0, dot + 1);
+    }
+    l.position = static_cast<int>(utf8Length(position));
+    return l;
+}
+
+std::string make_posnr(std::string_view posnr) {
+    std::string s;
+    for (char c : gen::oneLine(posnr))
+        if (c != '.') s += c;
+    return utf8Left(s, 100);
+}
+
+P84Writer::P84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
+                     gen::RecordSink& out)
+    : s_(settings), rs_(rs), dialogs_(dialogs), out_(out) {}
+
+void P84Writer::errorExit(const std::string& message) {
+    dialogs_.error(message);
+    throw gen::RunStopped();
+}
+
+std::string P84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
+
+void P84Writer::line(const std::string& utf8) { out_.write(encode(utf8, CodePage::CP1252) + "\r\n"); }
+
+void P84Writer::progress() {
+    long used = table_ ? table_->rowCount() : 0;
+    int p = used > 0 ? static_cast<int>(static_cast<long long>(RowIndex) * 100 / used) : 0;
+    if (p == lastPercent_) return;
+    lastPercent_ = p;
+    dialogs_.setProgress(p, 100);
+    dialogs_.setStatus("Erstelle P84.. " + std::to_string(p) + "%");
+    dialogs_.pump();
+}
+
+void P84Writer::GAEBInfo(std::time_t now) {
+    date_ = utf8Left(formatDateTime(now, rs_.shortDate), 10);
+    std::string time = utf8Left(formatDateTime(now, rs_.longTime), 5);
+    line("#begin[GAEB]");
+    line("#begin[GAEBInfo]");
+    line("[Version]1.2[end]");
+    line("[VersMon]3[end]");
+    line("[VersJahr]2002[end]");
+    line("[Datum]" + date_ + "[end]");
+    line("[Uhrzeit]" + time + "[end]");
+    line("[ProgSystem]Bidora[end]");
+    line("[ProgName]Version 2.10.12[end]");
+    line("[Zeichensatz]ANSI[end]");
+    line("#end[GAEBInfo]");
+}
+
+void P84Writer::PrjInfo() {
+    std::string n = cut(s_.TenderName, 60);
+    std::string k = utf8Left(n, 8);
+    line("#begin[PrjInfo]");
+    line("[Name]" + k + "[end]");
+    line("[Bez]" + n + "[end]");
+    line("[Wae]EURO[end]");
+    line("[WaeBez]EURO[end]");
+    line("#end[PrjInfo]");
+}
+
+void P84Writer::Vergabe(const std::string& firstPosition) {
+    std::string m = cut(s_.TenderName, 40);
+    std::string k = utf8Left(m, 8);
+    std::string a = cut(s_.ClientName, 60), b = cut(s_.BidderName, 60), c = cut(s_.Currency, 6);
+    line("#begin[Vergabe]");
+    line("[DP]84[end]");
+    line("#begin[VergabeInfo]");
+    line("[Wae]" + c + "[end]");
+    line("[WaeBez]" + c + "[end]");
+    line("#end[VergabeInfo]");
+    line("#begin[AG]");
+    line("#begin[Adresse]");
+    line("[Name1]" + a + "[end]");
+    line("[PLZ]X[end]");
+    line("#end[Adresse]");
+    line("#end[AG]");
+    line("#begin[AN]");
+    line("#begin[Adresse]");
+    line("[Name1]" + b + "[end]");
+    line("[PLZ]X[end]");
+    line("#end[Adresse]");
+    line("#end[AN]");
+    line("#begin[LV]");
+    line("#begin[LVInfo]");
+    line("[Name]" + k + "[end]");
+    line("[Bez]" + m + "[end]");
+    line("[Datum]" + date_ + "[end]");
+    line("[KurzLang]1[end]");
+    Levels l = oz_schema(gen::oneLine(firstPosition));
+    auto glied = [&](const std::string& typ, const std::string& bez, int len) {
+        line("#begin[LVGlied]");
+        line("[Typ]" + typ + "[end]");
+        line("[Bez]" + bez + "[end]");
+        line("[Laenge]" + std::to_string(len) + "[end]");
+        line("#end[LVGlied]");
+    };
+    for (int i = 0; i < 7; ++i)
+        if (l.area[i] > 0) glied("LVStufe", "Ebene" + std::to_string(i + 1), l.area[i]);
+    if (l.position > 0) glied("Position", "", l.position);
+    glied("Index", "", 1);
+    line("[USt]" + utf8Left(std::to_string(s_.VatPercent), 4) + "[end]");
+    line("[SummeBrutto][end]");
+    line("#end[LVInfo]");
+    line("#begin[LVBereich]");
+    line("[OZ]" + utf8Left(gen::oneLine(firstPosition), static_cast<std::size_t>(l.area[0])) + "[end]");
+    line("[Bez]*[end]");
+}
+
+void P84Writer::createPosition() {
+    const PositionTable& t = *table_;
+    const std::string D(1, rs_.decimal);
+    std::string p = make_posnr(t.cell(0, RowIndex));
+
+    std::string s = utf8Left(t.cell(4, RowIndex), 20);
+    bool negative = !s.empty() && s[0] == '-';
+    s = gen::keepDigits(s, rs_.decimal);
+    std::string e;
+    if (!s.empty()) {
+        gen::Decimal d;
+        try {
+            d = gen::parseDecimal(s, rs_.decimal);
+        } catch (const gen::ConvertError& ex) {
+            problems_ = true;
+            dialogs_.warning("Fehler bei der Wandlung des Einzelpreises.\n\n" + ex.className() + " : " + ex.what());
+            d = gen::Decimal{};
+        }
+        e = gen::fixedDigits(d, 8, 3, D);
+    } else {
+        e = "0" + D + "000";
+    }
+
+    std::string g = gen::keepDigits(utf8Left(t.cell(5, RowIndex), 20), rs_.decimal);
+    if (!g.empty()) {
+        try {
+            g = gen::fixedDigits(gen::parseDecimal(g, rs_.decimal), 10, 2, D);
+        } catch (const gen::ConvertError& ex) {
+            problems_ = true;
+            dialogs_.warning("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + ex.className() + " : " +
+                             ex.what());
+        }
+    } else {
+        g = "0" + D + "00";
+    }
+    // The fields hold at most 20 characters; a longer number would lose digits.
+    std::size_t sign = negative ? 1 : 0;
+    if (e.size() + sign > 20)
+        errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist zu groß für die P84-Datei." + kAbort);
+    if (g.size() + sign > 20)
+        errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist zu groß für die P84-Datei." + kAbort);
+    if (negative) {
+        e = "-" + e;
+        g = "-" + g;
+    }
+    line("[OZ]" + p + "[end]");
+    line("[EP]" + e + "[end]");
+    line("[GB]" + g + "[end]");
+}
+
+void P84Writer::createKurztexte() {
+    std::string t = utf8Left(gen::oneLine(table_->cell(1, RowIndex)), 55);
+    if (!t.empty() && !isTextMarker(t)) line("[Kurztext]" + t + "[end]");
+}
+
+void P84Writer::createLangtexte() {
+    const PositionTable& t = *table_;
+    const int rows = t.rowCount();
+    std::string text;
+    while (RowIndex < rows) {
+        if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
+        std::string b = gen::trimBlanks(gen::oneLine(t.cell(1, RowIndex)));
+        if (!b.empty() && !isTextMarker(b)) text += "\r\n" + b;
+        ++RowIndex;
+        progress();
+    }
+    if (!text.empty()) line("[Langtext]" + text + "[end]");
+}
+
+void P84Writer::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
+    table_ = &table;
+    RowIndex = 0;
+    try {
+        GAEBInfo(now);
+        PrjInfo();
+        Vergabe(firstPosition);
+    } catch (const gen::RunStopped&) {
+        throw;
+    } catch (const std::exception&) {
+        errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
+    }
+    int first = FindFirstPosition(table, firstPosition);
+    if (first < 0) errorExit("Erste Positionsnummer wurde im csvreader nicht gefunden." + kAbort);
+    RowIndex = first;
+    const int rows = table.rowCount();
+    auto has = [&](int col) { return !table.cell(col, RowIndex).empty(); };
+    try {
+        while (RowIndex < rows) {
+            progress();
+            if (has(0) && has(2) && has(3) && has(4)) {
+                const std::string n = rowText();
+                line("#begin[Position]");
+                try {
+                    createPosition();
+                } catch (const gen::RunStopped&) {
+                    throw;
+                } catch (const std::exception&) {
+                    errorExit("Position-Verarbeitungsfehler in der Zeile " + n + kAbort);
+                }
+                if (s_.AllTexts) {
+                    try {
+                        line("#begin[Beschreibung]");
+                        createKurztexte();
+                        ++RowIndex;
+                        createLangtexte();
+                        line("#end[Beschreibung]");
+                        line("#end[Position]");
+                    } catch (const gen::RunStopped&) {
+                        throw;
+                    } catch (const std::exception&) {
+                        errorExit("Langtext-Verarbeitungsfehler \nin der Zeile " + n + kAbort);
+                    }
+                } else {
+                    line("#end[Position]");
+                    ++RowIndex;
+                    while (RowIndex < rows && !has(0) && !has(2)) {
+                        progress();
+                        ++RowIndex;
+                    }
+                }
+                if (RowIndex >= rows) break;
+                if (!has(3) || !has(4))
+                    errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
+                continue;
+            }
+            if (has(0) && has(2))
+                errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
+            if (!has(0) && has(2) && has(3) && has(4))
+                errorExit("Fehlende Positionsnummer in der Zeile " + rowText() + kAbort);
+            // Neither a position nor a fault (a number, unit and price
+            // without quantity, a text, an empty row): passed over.
+            ++RowIndex;
+        }
+        line("#end[LVBereich]");
+        line("#end[LV]");
+        line("#end[Vergabe]");
+        line("#end[GAEB]");
+    } catch (const gen::RunStopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        errorExit(failureText("", e) + kAbort);
+    }
+    dialogs_.setProgress(100, 100);
+}
+
+}  // namespace lv::p84

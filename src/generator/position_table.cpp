@@ -1,0 +1,158 @@
+#include "generator/position_table.hpp"
+
+#include "generator/numbers.hpp"
+#include "generator/text.hpp"
+#include "platform/codepage.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
+
+namespace lv {
+
+namespace {
+constexpr std::string_view kHeading = "Position-Nr.";
+}
+
+PositionTable::PositionTable() { clear(); }
+
+std::string_view PositionTable::cell(int col, int row) const {
+    if (row < 0 || col < 0) return {};
+    std::size_t r = static_cast<std::size_t>(row) + base_;
+    if (r + 1 >= rowStart_.size()) return {};
+    for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
+        const Span& s = cells_[i];
+        if (static_cast<int>(s.col) == col) return std::string_view(text_).substr(s.off, s.len);
+        if (static_cast<int>(s.col) > col) break;
+    }
+    return {};
+}
+
+void PositionTable::clear() {
+    text_.clear();
+    cells_.clear();
+    rowStart_.assign(2, 0);
+    base_ = 0;
+    rowOffset_ = 0;
+}
+
+void PositionTable::beginRow() { rowStart_.push_back(cells_.size()); }
+
+void PositionTable::addCell(int col, std::string_view text) {
+    if (text.empty()) return;
+    if (col + 1 > cols_) cols_ = col + 1;
+    cells_.push_back(Span{text_.size(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(col)});
+    text_.append(text);
+    rowStart_.back() = cells_.size();
+}
+
+void PositionTable::dropLeadingRows(int n) {
+    if (n <= 0) return;
+    if (n > rowCount()) n = rowCount();
+    base_ += n;
+    rowOffset_ += n;
+}
+
+std::vector<std::string> splitCsvLine(std::string_view line, char separator) {
+    std::vector<std::string> cells;
+    std::string_view rest = line;
+    while (rest.find(separator) != std::string_view::npos) {
+        std::size_t sep = rest.find(separator);
+        std::size_t quote = rest.find('"');
+        if (quote != std::string_view::npos && quote <= sep) {
+            rest.remove_prefix(quote + 1);
+            std::size_t close = rest.find('"');
+            if (close == std::string_view::npos) {
+                cells.emplace_back();
+            } else {
+                cells.emplace_back(rest.substr(0, close));
+                rest.remove_prefix(close + 1);
+            }
+            std::size_t next = rest.find(separator);
+            rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
+        } else {
+            cells.emplace_back(rest.substr(0, sep));
+            rest.remove_prefix(sep + 1);
+        }
+    }
+    if (!rest.empty()) cells.emplace_back(rest);
+    return cells;
+}
+
+int csvFieldCount(std::string_view line, char separator) {
+    int n = 1;
+    bool inside = false;
+    for (char c : line) {
+        if (c == '"')
+            inside = !inside;
+        else if (c == separator && !inside)
+            ++n;
+    }
+    return n;
+}
+
+void loadFromCsv(PositionTable& table, std::string_view text, char separator) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+
+    table.clear();
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        table.widenTo(csvFieldCount(lines[n], separator));
+        if (n > 0) table.beginRow();
+        auto cells = splitCsvLine(lines[n], separator);
+        for (std::size_t j = 0; j < cells.size(); ++j) table.addCell(static_cast<int>(j), cells[j]);
+    }
+    int heading = headingLineIndex(lines.size(), [&](std::size_t i) { return gen::containsNoCase(lines[i], kHeading); });
+    table.dropLeadingRows(heading + 1);
+}
+
+std::string csvFileText(const std::string& bytes) {
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    if (isValidUtf8(bytes)) return bytes;
+    return decode(bytes, CodePage::CP1252);
+}
+
+std::string cellText(const xl::CellData& cell, const RegionalSettings& rs) {
+    switch (cell.value.type) {
+        case xl::ValueType::Number:
+            return gen::plainNumber(cell.value.number, rs.decimal);
+        case xl::ValueType::Text:
+            return cell.value.text;
+        case xl::ValueType::Empty:
+            return std::string();
+        default:
+            return xl::displayText(cell, rs);
+    }
+}
+
+void loadFromWorksheet(PositionTable& table, const xl::Worksheet& ws, const RegionalSettings& rs) {
+    table.clear();
+    const int last = ws.lastRow();
+    int heading = -1;
+    std::string text;
+    for (int row = 1; row <= last; ++row) {
+        if (row > 1) table.beginRow();
+        ws.forEachCell(row, [&](int col, const xl::CellData& cd) {
+            text = cellText(cd, rs);
+            if (text.empty()) return;
+            if (heading < 0 && row < last && gen::containsNoCase(text, kHeading)) heading = row - 1;
+            table.addCell(col - 1, text);
+        });
+    }
+    table.dropLeadingRows(heading + 1);
+}
+
+int FindFirstPosition(const PositionTable& table, std::string_view firstPosition) {
+    if (firstPosition.empty()) return -1;
+    const int rows = table.rowCount();
+    for (int r = 0; r < rows; ++r)
+        if (table.cell(0, r) == firstPosition) return r;
+    return -1;
+}
+
+}  // namespace lv

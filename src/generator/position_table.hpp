@@ -1,0 +1,90 @@
+#pragma once
+// The priced sheet "Positionsteil" as a table of text cells, the way the bid
+// writers walk it. Column c is worksheet column c + 1; table row r is
+// worksheet row r + 1 + rowOffset().
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/regional.hpp"
+#include "spreadsheet/workbook.hpp"
+
+namespace lv {
+
+class PositionTable {
+public:
+    static constexpr int kDesignedColumns = 8;
+
+    PositionTable();
+
+    int rowCount() const { return static_cast<int>(rowStart_.size()) - 1 - base_; }
+    int colCount() const { return cols_; }
+    // Empty outside the filled range.
+    std::string_view cell(int col, int row) const;
+    // Table row -> worksheet row.
+    long worksheetRow(int row) const { return static_cast<long>(row) + 1 + rowOffset_; }
+    int rowOffset() const { return rowOffset_; }
+    // Whether no cell holds text.
+    bool allEmpty() const { return text_.empty(); }
+
+    // Building, row by row, cells in ascending column order.
+    void clear();  // down to one empty row; the column count stays
+    void beginRow();
+    void addCell(int col, std::string_view text);
+    void widenTo(int cols) {
+        if (cols > cols_) cols_ = cols;
+    }
+    // Removes the first `n` rows (heading lines); they count into rowOffset.
+    void dropLeadingRows(int n);
+
+private:
+    struct Span {
+        std::uint64_t off;
+        std::uint32_t len;
+        std::uint32_t col;
+    };
+    std::string text_;
+    std::vector<Span> cells_;
+    std::vector<std::size_t> rowStart_;  // rowStart_[r]..rowStart_[r+1] are row r's cells
+    int base_ = 0;
+    int cols_ = kDesignedColumns;
+    int rowOffset_ = 0;
+};
+
+// The index of the heading line that DelHeadlines removes (the first line
+// containing "Position-Nr." in any letter case, the last line never
+// examined), or -1.
+template <class LineContains>
+int headingLineIndex(std::size_t lineCount, LineContains&& containsHeading) {
+    for (std::size_t i = 0; i + 1 < lineCount; ++i)
+        if (containsHeading(i)) return static_cast<int>(i);
+    return -1;
+}
+
+// LoadFromCSV's reading of one line into cells (see loadFromCsv).
+std::vector<std::string> splitCsvLine(std::string_view line, char separator);
+// Number of fields of a line: 1 + separators outside quotes.
+int csvFieldCount(std::string_view line, char separator);
+
+// Fills the table from CSV text (UTF-8) with LoadFromCSV's rules after
+// DelHeadlines has removed the heading lines.
+void loadFromCsv(PositionTable& table, std::string_view utf8Text, char separator);
+
+// The CSV file as program text: UTF-8 (with or without byte-order mark), or
+// else the ANSI code page 1252.
+std::string csvFileText(const std::string& bytes);
+
+// The text of a cell as the writers get it: number cells give their full
+// value with the regional decimal separator and no thousands separators;
+// every other cell the text a spreadsheet shows.
+std::string cellText(const xl::CellData& cell, const RegionalSettings& rs);
+
+// Fills the table from the worksheet (row 1 onward) and removes heading lines.
+void loadFromWorksheet(PositionTable& table, const xl::Worksheet& ws, const RegionalSettings& rs);
+
+// The row where processing starts: the first row whose column 0 equals
+// firstPosition; -1 when there is none.
+int FindFirstPosition(const PositionTable& table, std::string_view firstPosition);
+
+}  // namespace lv

@@ -1,0 +1,204 @@
+#include "generator/wizard.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "generator/d84/d84_writer.hpp"
+#include "generator/p84/p84_writer.hpp"
+#include "generator/run.hpp"
+#include "platform/files.hpp"
+#include "platform/timeutil.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
+
+namespace lv {
+
+const char* const kPositionSheet = "Positionsteil";
+
+namespace {
+
+bool endsWithNoCase(const std::string& s, const std::string& suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char a = s[s.size() - suffix.size() + i], b = suffix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BidWizard::BidWizard(Dialogs& dialogs, RegionalSettings rs) : dialogs_(dialogs), rs_(std::move(rs)) {}
+BidWizard::~BidWizard() = default;
+
+bool BidWizard::choose_xls(const std::string& path) {
+    settings.WorkbookPath = path;
+    workbook_.reset();
+    sheet_ = nullptr;
+    csvTable_.reset();
+    weiter2_ = false;
+    if (!fileExists(path)) {
+        dialogs_.error("Die Datei " + path + " wurde nicht gefunden.");
+        return false;
+    }
+    try {
+        if (endsWithNoCase(path, ".csv")) {
+            PositionTable t;
+            loadFromCsv(t, csvFileText(readFile(path)), rs_.list);
+            settings.UsedRows = t.rowCount();
+            if (t.allEmpty()) {
+                dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
+                return false;
+            }
+            csvTable_ = std::move(t);
+        } else {
+            return openWorkbook(std::make_unique<xl::Workbook>(xl::readXlsx(path)));
+        }
+    } catch (const std::exception& e) {
+        dialogs_.error(failureText("Starten von Excel\n\n", e));
+        return false;
+    }
+    weiter2_ = true;
+    return true;
+}
+
+bool BidWizard::openWorkbook(std::unique_ptr<xl::Workbook> wb) {
+    const std::string& path = settings.WorkbookPath;
+    weiter2_ = false;
+    try {
+        const xl::Worksheet* ws = wb->findSheet(kPositionSheet);
+        if (!ws)
+            throw xl::XlsxError("Die Mappe " + path + " enthält kein Tabellenblatt \"" + kPositionSheet + "\".");
+        if (ws->usedRange().empty()) {
+            dialogs_.error("Das Tabellenblatt \"" + std::string(kPositionSheet) + "\" der Mappe " + path +
+                           " ist leer.");
+            return false;
+        }
+        settings.UsedRows = ws->usedRange().rowCount();
+        sheet_ = ws;
+        workbook_ = std::move(wb);
+    } catch (const std::exception& e) {
+        dialogs_.error(failureText("Starten von Excel\n\n", e));
+        return false;
+    }
+    weiter2_ = true;
+    return true;
+}
+
+std::string BidWizard::firstPositionText(int row) {
+    if (sheet_) {
+        if (row < 1 || row > xl::Worksheet::kMaxRows) return std::string();
+        return cellText(sheet_->cell(row, 1), rs_);
+    }
+    if (csvTable_) return std::string(csvTable_->cell(0, row - 1 - csvTable_->rowOffset()));
+    return std::string();
+}
+
+bool BidWizard::pos_check(int row) {
+    std::string text;
+    try {
+        text = firstPositionText(row);
+    } catch (const std::exception& e) {
+        dialogs_.error(failureText("Assist2, GetCell\n\n", e));
+        text.clear();
+    }
+    if (!qualifiesAsPosition(text)) return false;
+    if (row < 2 || row > 65000) return false;
+    int len = pos_toolong(text);
+    if (len < 1) return false;
+    settings.FirstColumn = 1;
+    settings.FirstRow = row;
+    settings.Kind = len < 10 ? OutputKind::D84 : OutputKind::P84;
+    return true;
+}
+
+bool BidWizard::spin_check(int row) {
+    settings.FirstRow = row;
+    weiter3_ = pos_check(row);
+    return weiter3_;
+}
+
+bool BidWizard::Weiter3() {
+    if (!entry_check(settings, dialogs_)) return false;
+    if (settings.Kind == OutputKind::P84) dialogs_.info(kP84Notice);
+    columnList.clear();
+    int c = settings.FirstColumn;
+    columnList.emplace_back("Positionsnummern", Number2ABC(c, dialogs_));
+    columnList.emplace_back("Positionstexte", Number2ABC(c + 1, dialogs_));
+    columnList.emplace_back("Mengen", Number2ABC(c + 2, dialogs_));
+    columnList.emplace_back("Mengeneinheiten", Number2ABC(c + 3, dialogs_));
+    columnList.emplace_back("Preise", Number2ABC(c + 4, dialogs_) + " und " + Number2ABC(c + 5, dialogs_));
+    return true;
+}
+
+bool BidWizard::DateiSpeichern(const std::string& path) {
+    weiter4_ = false;
+    std::string folder = folderOf(path);
+    if (folder.empty()) folder = ".";
+    int err = 0;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        err = errno;
+    else if (!baseName(path).empty() && fileExists(path) && ::access(path.c_str(), W_OK) != 0)
+        err = errno;
+    else if (baseName(path).empty())
+        err = EISDIR;
+    if (err != 0) {
+        dialogs_.error(path + " kann nicht erstellt werden!" + "\r" + "Fehler: " + std::to_string(err));
+        return false;
+    }
+    settings.OutputPath = path;
+    weiter4_ = true;
+    return true;
+}
+
+BidRunResult BidWizard::run() {
+    BidRunResult result;
+    result.outputPath = settings.OutputPath;
+    const std::string kAbort = "\n\nProgrammabbruch!";
+    try {
+        PositionTable loaded;
+        const PositionTable* table = nullptr;
+        if (sheet_) {
+            loadFromWorksheet(loaded, *sheet_, rs_);
+            table = &loaded;
+        } else if (csvTable_) {
+            table = &*csvTable_;
+        } else {
+            dialogs_.error("Es ist keine Mappe geöffnet." + kAbort);
+            return result;
+        }
+        const std::string firstPosition = firstPositionText(settings.FirstRow);
+        // One run per program: the workbook is not needed any more.
+        workbook_.reset();
+        sheet_ = nullptr;
+        settings.UsedRows = table->rowCount();
+        result.rows = table->rowCount();
+
+        AtomicFile file(settings.OutputPath, true);
+        gen::FileSink sink(file);
+        bool problems = false;
+        std::time_t t = now();
+        if (settings.Kind == OutputKind::P84) {
+            p84::P84Writer w(settings, rs_, dialogs_, sink);
+            w.run(*table, firstPosition, t);
+            problems = w.problemsReported();
+        } else {
+            d84::D84Writer w(settings, rs_, dialogs_, sink);
+            w.run(*table, firstPosition, t);
+            problems = w.problemsReported();
+        }
+        sink.flush();
+        file.commit();
+        result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;
+    } catch (const gen::RunStopped&) {
+        result.status = BidRunResult::Stopped;
+    } catch (const std::exception& e) {
+        dialogs_.error(failureText("", e) + kAbort);
+        result.status = BidRunResult::Stopped;
+    }
+    return result;
+}
+
+}  // namespace lv

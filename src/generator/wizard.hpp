@@ -1,0 +1,70 @@
+#pragma once
+// The steps of the bid wizard without any window: the Qt wizard and
+// `lvbid --batch` drive the same calls in the same order.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generator/bid_settings.hpp"
+#include "generator/position_table.hpp"
+#include "platform/regional.hpp"
+#include "spreadsheet/workbook.hpp"
+#include "ui/dialogs.hpp"
+
+namespace lv {
+
+struct BidRunResult {
+    enum Status { Done, DoneWithProblems, Stopped };
+    Status status = Stopped;
+    std::string outputPath;
+    long rows = 0;
+};
+
+class BidWizard {
+public:
+    BidWizard(Dialogs& dialogs, RegionalSettings rs);
+    ~BidWizard();
+
+    BidSettings settings;
+
+    // Step 1: opens the workbook (.xlsx; a .csv export is read with the CSV
+    // rules) and takes its sheet "Positionsteil". True when "Weiter" may be
+    // enabled.
+    bool choose_xls(const std::string& path);
+    // The same for a workbook already in memory (WorkbookPath names it).
+    bool openWorkbook(std::unique_ptr<xl::Workbook> wb);
+    bool weiter2Enabled() const { return weiter2_; }
+
+    // Step 2: the text of column A in a worksheet row, as the writers see it.
+    std::string firstPositionText(int row);
+    bool pos_check(int row);
+    // Runs pos_check for the row and enables or disables "Weiter".
+    bool spin_check(int row);
+    bool weiter3Enabled() const { return weiter3_; }
+    // "Weiter" of step 2: completeness, the P84 notice, the column list.
+    bool Weiter3();
+    std::vector<std::pair<std::string, std::string>> columnList;
+
+    // Step 3: the output file. False (with the message) when it cannot be
+    // created there.
+    bool DateiSpeichern(const std::string& path);
+    bool weiter4Enabled() const { return weiter4_; }
+
+    // Step 4: writes the bid file; nothing under the chosen name unless complete.
+    BidRunResult run();
+
+private:
+    Dialogs& dialogs_;
+    RegionalSettings rs_;
+    std::unique_ptr<xl::Workbook> workbook_;
+    const xl::Worksheet* sheet_ = nullptr;
+    std::optional<PositionTable> csvTable_;
+    bool weiter2_ = false, weiter3_ = false, weiter4_ = false;
+};
+
+// The sheet the generator reads.
+extern const char* const kPositionSheet;
+
+}  // namespace lv

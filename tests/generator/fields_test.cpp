@@ -1,0 +1,128 @@
+#include "generator/d84/fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include "generator/numbers.hpp"
+#include "generator/p84/p84_writer.hpp"
+
+namespace lv::d84 {
+namespace {
+
+TEST(Satzcount, LeadingZerosToSix) {
+    EXPECT_EQ(satzcount(1), "000001");
+    EXPECT_EQ(satzcount(4711), "004711");
+    EXPECT_EQ(satzcount(999999), "999999");
+}
+
+TEST(OzSchema, MasksOfTheExamples) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"01.02.0010", "1122PPPPI"}, {"01.0010", "11PPPPI00"},       {"1.2.3.4.5", "1234PI000"},
+        {"001.002.03.0010", "11122233P"}, {"", "I00000000"},          {"123456789", "PPPPPPPPP"},
+        {"1234567890", "PPPPPPPPP"}, {"1234", "PPPPI0000"},           {"1.2.3.4.5.6", "1234PPPI0"},
+    };
+    for (auto [in, mask] : cases) EXPECT_EQ(oz_schema(in), mask) << in;
+}
+
+TEST(MakePosnr, PointsRemovedCutAndFilledToNine) {
+    EXPECT_EQ(make_posnr("01.02.0010"), "01020010 ");
+    EXPECT_EQ(make_posnr("1.2.3.4.5.6.7.8.9.10"), "123456789");
+    EXPECT_EQ(make_posnr(""), "         ");
+}
+
+TEST(TextField, CutFilledAndInCodePage850) {
+    EXPECT_EQ(textField("Müller Bäckerei Öl Straße", 30),
+              "M\x81ller B\x84""ckerei \x99l Stra\xE1""e     ");
+    EXPECT_EQ(textField("abcdefgh", 4), "abcd");
+    // Line breaks and tabs of a cell never break a record.
+    EXPECT_EQ(textField("a\r\nb\tc\nd", 8), "a b c d ");
+    // Characters the ANSI code page lacks become '?'.
+    EXPECT_EQ(textField("\xE2\x82\xAC x \xCE\xA9", 5), "? x ?");
+}
+
+TEST(PriceFields, UnitAndTotalAsSpecified) {
+    struct Case {
+        const char* unit;
+        char sign;
+        const char* unitDigits;
+        const char* total;
+        const char* totalDigits;
+    } cases[] = {
+        {"12,5", ' ', "00000012500", "125,00", "000000012500"},
+        {"-12,50 \xE2\x82\xAC", '-', "00000012500", "-125,00 \xE2\x82\xAC", "000000012500"},
+        {"\xE2\x82\xAC", ' ', "00000000000", "\xE2\x82\xAC", "000000000000"},
+        {"1.234,5", ' ', "00001234500", "1.234,56", "000000123456"},
+        // Full value of the cell: no digits lost to the display.
+        {"12,345", ' ', "00000012345", "154,3125", "000000015431"},
+        {"0,0005", ' ', "00000000001", "0,005", "000000000001"},
+        {"99999999,999", ' ', "99999999999", "9999999999,99", "999999999999"},
+    };
+    for (const auto& c : cases) {
+        PriceField u = unitPriceField(c.unit, ',');
+        EXPECT_EQ(u.sign, c.sign) << c.unit;
+        EXPECT_EQ(u.digits, c.unitDigits) << c.unit;
+        EXPECT_TRUE(u.failure.empty());
+        EXPECT_EQ(totalPriceField(c.total, ',').digits, c.totalDigits) << c.total;
+    }
+}
+
+TEST(PriceFields, TooLargeValuesGiveLongerDigitsAndUnreadableTextsAFailure) {
+    EXPECT_EQ(unitPriceField("100000000", ',').digits.size(), 12u);
+    EXPECT_EQ(unitPriceField("99999999,9995", ',').digits, "100000000000");
+    EXPECT_EQ(totalPriceField("10000000000", ',').digits.size(), 13u);
+    PriceField bad = unitPriceField("1,2,3", ',');
+    EXPECT_EQ(bad.digits, "1,2,3");
+    EXPECT_EQ(bad.failure, "EConvertError : '1,2,3' ist kein gültiger Gleitkommawert");
+    EXPECT_FALSE(bad.value.has_value());
+}
+
+TEST(PriceFields, EnglishSettingsUseThePointAsDecimal) {
+    EXPECT_EQ(unitPriceField("1,234.5", '.').digits, "00001234500");
+    EXPECT_EQ(totalPriceField("$1,234.56", '.').digits, "000000123456");
+}
+
+TEST(AmountAndVat, Fields) {
+    EXPECT_EQ(amountField(12345.67), "000001234567");
+    EXPECT_EQ(amountField(1000.0 * 119 / 100), "000000119000");
+    EXPECT_EQ(amountField(125.0 * 119 / 100), "000000014875");
+    EXPECT_EQ(amountField(0), "000000000000");
+    EXPECT_EQ(amountField(999999999.99), "099999999999");
+    EXPECT_EQ(vatField(19), "1900");
+    EXPECT_EQ(vatField(7), "0700");
+    EXPECT_EQ(vatField(0), "0000");
+}
+
+TEST(DateField, DayMonthYearWithoutPoints) {
+    std::time_t t = 1797249600;  // 14 December 2026, 12:00 UTC
+    ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
+    EXPECT_EQ(dateField(t, RegionalSettings::german()), "14122026");
+    // Other regional date patterns would widen the record: DDMMYYYY always.
+    EXPECT_EQ(dateField(t, RegionalSettings::english()), "14122026");
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(PlainNumber, FullValueWithRegionalSeparator) {
+    EXPECT_EQ(gen::plainNumber(12.345, ','), "12,345");
+    EXPECT_EQ(gen::plainNumber(0.1 + 0.2, ','), "0,3");
+    EXPECT_EQ(gen::plainNumber(1234567.5, '.'), "1234567.5");
+    EXPECT_EQ(gen::plainNumber(-0.0, ','), "0");
+    EXPECT_EQ(gen::plainNumber(-5, ','), "-5");
+    EXPECT_EQ(gen::plainNumber(0.00001234, ','), "0,00001234");
+    EXPECT_EQ(gen::plainNumber(1e15, ','), "1000000000000000");
+}
+
+TEST(P84Helpers, LevelsAndPositionNumber) {
+    p84::Levels l = p84::oz_schema("01.02.0010");
+    EXPECT_EQ(l.area[0], 2);
+    EXPECT_EQ(l.area[1], 2);
+    EXPECT_EQ(l.area[2], 0);
+    EXPECT_EQ(l.position, 4);
+    l = p84::oz_schema("1.22.333.4.5.6.7.0010");
+    EXPECT_EQ(l.area[6], 1);
+    EXPECT_EQ(l.area[2], 3);
+    EXPECT_EQ(l.position, 4);
+    EXPECT_EQ(p84::make_posnr("01.02.03.0010"), "0102030010");
+    EXPECT_EQ(p84::make_posnr(std::string(150, '1')), std::string(100, '1'));
+}
+
+}  // namespace
+}  // namespace lv::d84
