@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/convert.hpp"
 #include "converter/detection.hpp"
 #include "converter/gaeb90/reader.hpp"
 #include "converter/layout.hpp"
@@ -50,7 +51,7 @@ inline std::string file(const std::vector<std::string>& lines, const std::string
 }
 
 // A reader run on a file's bytes with the given options.
-struct Run {
+struct Conv {
     lv::ConverterOptions opt;
     lv::RecordingDialogs dlg;
     lv::xl::Workbook wb;
@@ -59,8 +60,8 @@ struct Run {
     lv::Detection det;
     lv::gaeb90::ReaderEnd end = lv::gaeb90::ReaderEnd::NothingWritten;
 
-    explicit Run(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
-    Run& go(std::string bytes) {
+    explicit Conv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
+    Conv& go(std::string bytes) {
         lv::normaliseGaeb90(bytes, det);
         det.normalised = std::move(bytes);
         layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt);

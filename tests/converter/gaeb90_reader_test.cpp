@@ -1,0 +1,447 @@
+// The GAEB 90 record handlers, the record loop and the finishing, on small
+// in-memory tenders.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "gaeb90_fixture.hpp"
+
+using namespace lvtest;
+using lv::xl::ValueType;
+using Kind = lv::RecordingDialogs::Kind;
+
+TEST(MaskFormatting, PositionNumbers) {
+    struct Case {
+        const char* p;
+        int c1, c2, c3, c4, cP, cI;
+        const char* out;
+    } cases[] = {
+        {"012345   ", 2, 0, 0, 0, 4, 1, "01.2345"},       // index blank
+        {"0123451  ", 2, 0, 0, 0, 4, 1, "01.2345.1"},     // index set
+        {"01020010 ", 2, 2, 0, 0, 4, 1, "01.02.0010"},
+        {"010203001", 2, 2, 2, 0, 3, 0, "01.02.03.001"},
+        {"1234PPPPI", 1, 1, 1, 1, 4, 1, "1.2.3.4.PPPP.I"},
+        {"0010     ", 0, 0, 0, 0, 4, 0, "0010"},
+        {"123456789", 9, 0, 0, 0, 0, 0, "123456789."},
+        {"01", 2, 2, 0, 0, 4, 1, "01.."},                 // short number: empty parts
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lv::gaeb90::formatPositionNumber(c.p, c.c1, c.c2, c.c3, c.c4, c.cP, c.cI), c.out) << c.p;
+}
+
+TEST(MaskFormatting, GroupNumbers) {
+    struct Case {
+        const char* g;
+        int c1, c2, c3, c4;
+        const char* out;
+    } cases[] = {
+        {"01", 2, 1, 0, 0, "01"},  {"012", 2, 1, 0, 0, "01.2"}, {"0123", 2, 1, 0, 0, ""},
+        {"010203", 2, 2, 2, 0, "01.02.03"}, {"1234", 1, 1, 1, 1, "1.2.3.4"}, {"01", 0, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lv::gaeb90::formatGroupNumber(c.g, c.c1, c.c2, c.c3, c.c4), c.out) << c.g;
+}
+
+TEST(TextCleaning, QuotesTabsAndWidth) {
+    EXPECT_EQ(lv::gaeb90::cleanText("ein \"Wort\"", 70, 70), "ein ''Wort''");
+    EXPECT_EQ(lv::gaeb90::cleanText("a\tb", 70, 70), "a b");
+    EXPECT_EQ(lv::gaeb90::cleanText(std::string(54, 'x') + "\"", 55, 55), std::string(54, 'x') + "'");
+    // rule lines: positions 71 and 72 are not examined
+    EXPECT_EQ(lv::gaeb90::cleanText(std::string(70, 'x') + "\"\t", 72, 70), std::string(70, 'x') + "\"\t");
+}
+
+TEST(HeaderRecords, HeaderBlockAndColumnHeaders) {
+    for (bool calc : {true, false}) {
+        lv::ConverterOptions o;
+        o.ExcelVorlage1 = calc;
+        Conv r(o);
+        r.go(file(head()));
+        ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+        EXPECT_EQ(r.text(1, 1), "Projektname:");
+        EXPECT_EQ(r.text(1, 2), "Neubau Grundschule" + std::string(42, ' '));  // untrimmed, 60 columns
+        EXPECT_EQ(r.text(2, 1), "LV-Bezeichnung:");
+        EXPECT_EQ(r.text(2, 2), "Rohbau Schule" + std::string(27, ' '));
+        EXPECT_EQ(r.text(3, 1), "LV-Datum:");
+        EXPECT_EQ(r.text(3, 2), "01022025");
+        EXPECT_EQ(r.text(4, 1), "Auftraggeber:");
+        EXPECT_EQ(r.text(5, 1), "OZ-Maske:");
+        EXPECT_EQ(r.text(5, 2), "11PPPP  I");
+        const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis", "Faktor"};
+        for (int c = 1; c <= 8; ++c) {
+            const bool present = c <= 6 || calc;
+            EXPECT_EQ(r.text(7, c), present ? heads[c - 1] : "") << c;
+            const lv::xl::Style& st = *r.ws().cell(7, c).style;
+            EXPECT_EQ(st.fillIndex, present ? 36 : (c >= 7 ? 0 : 0)) << c;
+            if (present) {
+                EXPECT_TRUE(st.bold);
+                EXPECT_EQ(st.align, lv::xl::HAlign::Center);
+                EXPECT_EQ(st.left.lineStyle, 1);
+                EXPECT_EQ(st.bottom.lineStyle, 1);
+            }
+        }
+        EXPECT_EQ(r.ws().columnWidth(5), 10);
+        EXPECT_EQ(r.ws().columnWidth(6), 12);
+        EXPECT_EQ(r.ws().effectiveStyle(20, 3).numberFormat, "#######0.000");
+        EXPECT_EQ(r.ws().effectiveStyle(20, 5).numberFormat, "#,###,##0.00");
+        EXPECT_EQ(r.ws().effectiveStyle(20, 7).fillIndex, calc ? 15 : 0);
+    }
+}
+
+TEST(Positions, KindsMarkersAndTotals) {
+    struct Case {
+        const char* kind;
+        const char* marker;
+        bool total;
+    } cases[] = {
+        {"NNN", "*** Normalposition, Typ NNN", true},
+        {"NEN", "*** Bedarfsposition ohne G-Preis, Typ NEN", false},
+        {"NMN", "*** Bedarfsposition mit G-Preis, Typ NMN", true},
+        {"ANN", "*** Alternativposition, Typ ANN", true},
+        {"GNN", "*** Grundposition, Typ GNN", true},
+        {"NNL", "*** Leitende Position, Typ NNL", true},
+        {"XYZ", "", true},
+        {"   ", "", false},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(file(head() + std::vector<std::string>{rec21("012345", c.kind, "00000012500", "m2")}));
+        EXPECT_EQ(r.text(8, 1), "01.2345") << c.kind;
+        EXPECT_EQ(r.text(8, 2), c.marker) << c.kind;
+        if (*c.marker) EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 255) << c.kind;
+        EXPECT_EQ(r.number(8, 3), 12.5) << c.kind;
+        EXPECT_EQ(r.text(8, 4), "m2  ") << c.kind;
+        EXPECT_EQ(r.formula(8, 5), "=ROUND($G$8*$H$8,2)") << c.kind;
+        EXPECT_EQ(r.formula(8, 6), c.total ? "=ROUND($C$8*$E$8,2)" : "") << c.kind;
+        EXPECT_EQ(r.number(8, 7), 0);
+        EXPECT_EQ(r.number(8, 8), 1);
+        EXPECT_EQ(r.ws().cell(8, 7).style->fillIndex, 34);
+        EXPECT_EQ(r.ws().cell(8, 8).style->right.lineStyle, 1);
+    }
+}
+
+TEST(Positions, OptionsRoundingAndCalculationColumns) {
+    struct Case {
+        bool calc, round;
+        const char* e;
+        const char* f;
+        int priceCol;
+    } cases[] = {
+        {true, true, "=ROUND($G$8*$H$8,2)", "=ROUND($C$8*$E$8,2)", 7},
+        {true, false, "=$G$8*$H$8", "=$C$8*$E$8", 7},
+        {false, true, "", "=ROUND($C$8*$E$8,2)", 5},
+        {false, false, "", "=$C$8*$E$8", 5},
+    };
+    for (const auto& c : cases) {
+        lv::ConverterOptions o;
+        o.ExcelVorlage1 = c.calc;
+        o.CheckBox3 = c.round;
+        Conv r(o);
+        r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000002000", "St"),
+                                                    Rec("23").at(12, "000000012").at(21, "345").str()}));
+        EXPECT_EQ(r.formula(8, 5), c.e);
+        EXPECT_EQ(r.formula(8, 6), c.f);
+        EXPECT_DOUBLE_EQ(r.number(8, c.priceCol), 12.345);
+        if (!c.calc) {
+            EXPECT_EQ(r.ws().cell(8, 5).style->fillIndex, 34);
+            EXPECT_EQ(r.type(8, 7), ValueType::Empty);
+            EXPECT_EQ(r.type(7, 7), ValueType::Empty);
+        }
+    }
+}
+
+TEST(Positions, NegativeAndBlankUnitPrices) {
+    Conv r;
+    r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"),
+                                                Rec("23").at(12, "-      12").at(21, "500"),
+                                                rec21("012346", "NNN", "00000001000", "St"), Rec("23")}));
+    EXPECT_DOUBLE_EQ(r.number(8, 7), -12.5);
+    EXPECT_EQ(r.number(9, 7), 0);  // blank field: the base price stays 0
+    EXPECT_TRUE(r.dlg.messages().empty());
+}
+
+TEST(Phases, WhatEachPhaseWrites) {
+    // A position with short text, one long-text line and prices.
+    const std::vector<std::string> body = {rec21("012345", "NNN", "00000020000", "m"), rec25("Kurztext"),
+                                           rec26("Langtext"),
+                                           Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00")};
+    struct Case {
+        const char* phase;
+        std::vector<std::pair<std::string, std::string>> cells;  // A1 -> text or formula or number as text
+    } cases[] = {
+        {"81", {{"A8", "01.2345"}, {"B8", "*** Normalposition, Typ NNN"}, {"C8", "20"}, {"G8", "12.5"}, {"B9", "Kurztext"}, {"B10", "Langtext"}}},
+        {"83", {{"A8", "01.2345"}, {"B8", "*** Normalposition, Typ NNN"}, {"C8", "20"}, {"G8", "12.5"}, {"B9", "Kurztext"}, {"B10", "Langtext"}}},
+        {"82", {{"A8", "01.2345"}, {"B8", "Kurztext"}, {"C8", ""}, {"B9", "Langtext"}, {"G8", ""}}},
+        // 84: record 21 writes the number only and keeps the row; the long
+        // text goes one row up (over the short text); record 23 writes the
+        // number again with C, E and F in the row it has reached.
+        {"84", {{"A8", "01.2345"}, {"B8", "Langtext"}, {"B9", ""}, {"A10", "01.2345"}, {"C10", "=ROUND($F$10/$E$10,3)"}, {"E10", "12.5"}, {"F10", "250"}, {"C8", ""}}},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(file(head(c.phase) + body));
+        ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished) << c.phase;
+        for (const auto& [addr, want] : c.cells) {
+            auto a = lv::xl::parseA1(addr);
+            auto cd = r.ws().cell(a.row, a.col);
+            std::string got = !cd.formula.empty() ? cd.formula
+                              : cd.value.type == ValueType::Text ? cd.value.text
+                              : cd.value.type == ValueType::Number ? (std::ostringstream() << cd.value.number).str()
+                                                                   : "";
+            if (cd.value.type == ValueType::Text) got = std::string(lv::trimRight(got));
+            EXPECT_EQ(got, want) << "phase " << c.phase << " " << addr;
+        }
+        EXPECT_TRUE(r.dlg.messages().empty()) << c.phase;
+    }
+}
+
+TEST(Phases, Phase84BidQuantityComesFromThePrices) {
+    Conv r;
+    r.go(file(head("84") + std::vector<std::string>{
+                               Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00"),
+                               rec26("Text eins"), rec26("Text zwei"),
+                               Rec("23").at(3, "012346").at(12, "-00000002").at(21, "000").at(24, "-").at(25, "0000000010").at(35, "00")}));
+    EXPECT_EQ(r.formula(8, 3), "=ROUND($F$8/$E$8,3)");
+    EXPECT_EQ(r.number(8, 5), 12.5);
+    EXPECT_EQ(r.number(8, 6), 250);
+    EXPECT_EQ(lv::trimRight(r.text(8, 2)), "Text eins");
+    EXPECT_EQ(lv::trimRight(r.text(9, 2)), "Text zwei");
+    EXPECT_EQ(r.text(11, 1), "01.2346");  // texts advanced the row twice
+    EXPECT_EQ(r.formula(11, 3), "=ROUND($F$11/$E$11,3)");
+    EXPECT_EQ(r.number(11, 5), -2);
+    EXPECT_EQ(r.number(11, 6), -10);
+    EXPECT_EQ(r.type(8, 7), ValueType::Empty);
+}
+
+TEST(Defects, LoggedLinesAndTheLoopGoesOn) {
+    Conv r;
+    r.go(file(head() + std::vector<std::string>{"XY defekte Zeile", "", rec00("83"), Rec("50").at(3, "f\x81nfzig"),
+                                                Rec("99"), rec21("012345", "NNN", "00000001000", "St")}));
+    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+    EXPECT_EQ(r.text(1, 1, "Fehlerhafte Zeilen"), "XY defekte Zeile");
+    EXPECT_EQ(r.type(2, 1, "Fehlerhafte Zeilen"), ValueType::Empty);  // the empty line
+    EXPECT_EQ(r.text(3, 1, "Fehlerhafte Zeilen"), rec00("83"));
+    EXPECT_EQ(lv::trimRight(r.text(4, 1, "Fehlerhafte Zeilen")), "50fünfzig");  // code page 850 decoded
+    EXPECT_EQ(r.reader->DefectRow, 5);
+    EXPECT_EQ(r.text(8, 1), "01.2345");  // records after 99 are still read
+    EXPECT_EQ(r.dlg.count(Kind::Beep), 1);
+    ASSERT_FALSE(r.dlg.messages().empty());
+    EXPECT_EQ(r.dlg.messages().back(),
+              "Es wurden fehlerhafte Sätze in der Quelldatei gefunden.\rSie sind in der Tabelle \"Fehlerhafte Zeilen\" "
+              "aufgelistet.\rDas Programm wird jetzt beendet.");
+    EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Fehlerhafte Zeilen", "Positionsteil"}));
+    EXPECT_EQ(r.ws().pageSetup().zoom, 75);  // the layout still follows
+}
+
+TEST(Defects, WithoutLoggingTheFirstDefectStopsTheRun) {
+    lv::ConverterOptions o;
+    o.CheckBox2 = false;
+    Conv r(o);
+    r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), "XY",
+                                                rec21("012346", "NNN", "00000001000", "St")}));
+    EXPECT_EQ(r.end, lv::gaeb90::ReaderEnd::Stopped);
+    EXPECT_EQ(r.dlg.messages(), (std::vector<std::string>{
+                                    "OrdForCase-Fehler.\nSatzart <XY> nicht im gültigen Bereich.\rDas Programm wird abgebrochen."}));
+    EXPECT_EQ(r.text(8, 1), "01.2345");
+    EXPECT_EQ(r.type(9, 1), ValueType::Empty);  // nothing after the defect
+    EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Positionsteil"}));
+    EXPECT_GT(r.ws().columnWidth(2), 0);  // FormatNachFehler fitted the sheet
+}
+
+TEST(BadFields, LettersInNumericFieldsGiveMessagesAndTheRunGoesOn) {
+    Conv r;
+    r.go(file(head() + std::vector<std::string>{
+                           rec21("012345", "NNN", "0000a012500", "m2"),  // quantity with a letter
+                           rec21("012346", "NNN", "00000001000", "St"),
+                           Rec("23").at(12, "00000x012").at(21, "500"),  // unit price with a letter
+                           Rec("21", 11).at(3, "0123"),                  // truncated record
+                           Rec("24").at(3, "01").at(6, "0000ab01000").at(17, "m")}));
+    const auto m = r.dlg.messages();
+    ASSERT_GE(m.size(), 4u);
+    EXPECT_EQ(m[0], "Prozedur sa21\n\nEConvertError : '0000a012' ist kein gültiger ganzzahliger Wert");
+    EXPECT_EQ(m[1], "Prozedur sa23\n\nEConvertError : '00000x012500' ist kein gültiger Gleitkommawert");
+    EXPECT_EQ(m[2], "Prozedur sa21\n\nEConvertError : '' ist kein gültiger ganzzahliger Wert");
+    EXPECT_EQ(m[3], "Ungültiges Umwandlungsformat bei der Unterbeschreibung.");
+    // the failing position did not advance the row: the next one took it
+    EXPECT_EQ(r.text(8, 1), "01.2346");
+    EXPECT_EQ(r.number(8, 7), 0);
+    EXPECT_EQ(lv::trimRight(r.text(10, 2)), "Unterposition 01, Menge: 0000ab01000 m   :");
+}
+
+TEST(SubDescriptions, WithAndWithoutQuantity) {
+    Conv r;
+    r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"),
+                                                Rec("24").at(3, "01").at(6, "00000012500").at(17, "m2"),
+                                                Rec("24").at(3, "02")}));
+    EXPECT_EQ(r.type(9, 2), ValueType::Empty);
+    EXPECT_EQ(r.text(10, 2), "Unterposition 01, Menge: 12,500 m2  :");
+    EXPECT_EQ(r.ws().cell(10, 2).style->fontColor, 8388736);
+    EXPECT_EQ(r.text(12, 2), "Unterbeschreibung 02:");
+    EXPECT_EQ(r.ws().cell(12, 2).style->fontColor, 8388736);
+    EXPECT_EQ(r.reader->PosRow, 13);
+}
+
+TEST(Texts, ShortLongBlankAndOnlyShortText) {
+    for (bool only : {false, true}) {
+        lv::ConverterOptions o;
+        o.OnlyShortText = only;
+        o.CheckBox1 = true;
+        Conv r(o);
+        r.go(file(head() + std::vector<std::string>{
+                               rec11("01"), rec12("Erdarbeiten"), rec26("Hinweis zur Gruppe"),
+                               rec21("012345", "NNN", "00000001000", "St"), rec25("Aushub \"Klasse 3\" \xA5"),
+                               rec26(std::string(55, ' ')), rec26("Boden l\x94sen"), Rec("20"), rec26("Notiz")}));
+        EXPECT_EQ(lv::trimRight(r.text(8, 2)), "LV-Gruppe 01 - Erdarbeiten");
+        EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 16711680);
+        EXPECT_EQ(lv::trimRight(r.text(10, 2)), "Aushub ''Klasse 3'' Ñ");
+        if (!only) {
+            EXPECT_EQ(lv::trimRight(r.text(11, 2)), "Boden lösen");  // the blank line wrote nothing
+            EXPECT_EQ(lv::trimRight(r.text(12, 2)), "Notiz");          // 20 keeps the position context
+        } else {
+            EXPECT_EQ(r.type(11, 2), ValueType::Empty);
+        }
+        // notes: group heading bold, the group's text, the notes section after 20
+        EXPECT_EQ(lv::trimRight(r.text(1, 1, "Hinweistext")), "LV-Gruppe 01 Erdarbeiten");
+        EXPECT_TRUE(r.ws("Hinweistext").cell(1, 1).style->bold);
+        EXPECT_EQ(lv::trimRight(r.text(2, 1, "Hinweistext")), "Hinweis zur Gruppe");
+        EXPECT_EQ(lv::trimRight(r.text(3, 1, "Hinweistext")), "Notiz");
+    }
+}
+
+TEST(Subtotals, InnermostGroupsGetLinesAndTheTotal) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    Conv r(o);
+    // mask 1122PPPPI: two group levels
+    r.go(file(head("83", "1122PPPPI") + std::vector<std::string>{
+                                            rec11("01"), rec12("Rohbau"), rec11("0101"), rec12("Erdarbeiten"),
+                                            rec21("01010010", "NNN", "00000001000", "St"),
+                                            rec21("01010020", "NNN", "00000001000", "St"), rec31("0101"),
+                                            rec11("0102"), rec12("Beton"), rec21("01020010", "NNN", "00000001000", "St"),
+                                            rec31("0102"), rec31("01")}));
+    EXPECT_EQ(r.text(2, 1, "Teilsummen"), "LV-Gruppe 01.01 - Erdarbeiten" + std::string(29, ' '));
+    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$11)");
+    EXPECT_EQ(lv::trimRight(r.text(3, 1, "Teilsummen")), "LV-Gruppe 01.02 - Beton");
+    EXPECT_EQ(r.formula(3, 2, "Teilsummen"), "=SUM(Positionsteil!$F$13:$F$13)");
+    EXPECT_EQ(r.type(4, 1, "Teilsummen"), ValueType::Empty);  // the enclosing group's end writes nothing
+    EXPECT_EQ(r.text(5, 1, "Teilsummen"), "Gesamt");
+    EXPECT_EQ(r.formula(5, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$3),2)");
+    for (int row = 2; row <= 5; ++row) EXPECT_EQ(r.ws("Teilsummen").cell(row, 1).style->fontColor, 16711680) << row;
+    EXPECT_EQ(r.ws("Teilsummen").columnWidth(2), 15);
+    EXPECT_EQ(r.ws("Teilsummen").cell(1, 2).style->align, lv::xl::HAlign::Center);
+    EXPECT_EQ(r.ws("Teilsummen").cell(3, 2).style->align, lv::xl::HAlign::Right);
+    EXPECT_EQ(r.ws("Teilsummen").selectedCell().row, 2);
+    EXPECT_EQ(r.text(10, 1), "01.01.0010");
+}
+
+TEST(Subtotals, NoSubtotalRemovesTheSheetAndPhase84HasNoFormula) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    Conv none(o);
+    none.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St")}));
+    EXPECT_EQ(none.tabs(), (std::vector<std::string>{"Positionsteil"}));
+
+    Conv bid(o);
+    bid.go(file(head("84", "11PPPP  I") + std::vector<std::string>{
+                                              rec11("01"), rec12("Rohbau"),
+                                              Rec("23").at(3, "012345").at(12, "000000010").at(21, "000").at(25, "0000000010").at(35, "00"),
+                                              rec31("01")}));
+    EXPECT_EQ(lv::trimRight(bid.text(2, 1, "Teilsummen")), "LV-Gruppe 01 - Rohbau");
+    EXPECT_EQ(bid.formula(2, 2, "Teilsummen"), "");
+}
+
+TEST(Grouping, LongTextBlocksBecomeOutlines) {
+    Conv r;
+    r.go(file(head() + std::vector<std::string>{
+                           rec11("01"), rec12("Rohbau"),
+                           rec21("012345", "NNN", "00000001000", "St"), rec25("kurz"), rec26("lang 1"), rec26("lang 2"),
+                           rec11("02"), rec12("Ausbau"),
+                           rec21("022345", "NNN", "00000001000", "St"), rec25("kurz"),
+                           rec21("022346", "NNN", "00000001000", "St"), rec26("lang 3")}));
+    // rows: 8 group, 9 pos, 10 short, 11-12 long, 13 group, 14 pos, 15 short, 16 pos, 17 long
+    const auto& ws = r.ws();
+    EXPECT_EQ(ws.outlineLevel(10), 0);
+    EXPECT_EQ(ws.outlineLevel(11), 2);  // grouped at 14 (11:12) and again at 16 (11:15)
+    EXPECT_EQ(ws.outlineLevel(12), 2);
+    EXPECT_EQ(ws.outlineLevel(13), 1);
+    EXPECT_EQ(ws.outlineLevel(15), 1);
+    EXPECT_EQ(ws.outlineLevel(17), 0);  // the last block is never grouped
+}
+
+TEST(ContractRules, QuestionSheetAndQuotes) {
+    for (bool yes : {true, false}) {
+        Conv r;
+        r.dlg.answers = {yes};
+        r.go(file(std::vector<std::string>{Rec("T0").at(3, "Vorbemerkung"), Rec("T1").at(3, "Es gilt die \"VOB/B\"."),
+                                           Rec("T9")} +
+                  head()));
+        ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+        EXPECT_EQ(r.dlg.questions(), (std::vector<std::string>{
+                                         "Sätze mit s.g. vertraglichen Regelungen gefunden.\rSollen sie mit exportiert werden?"}));
+        if (yes) {
+            EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Regelungen", "Positionsteil"}));  // no defects
+            EXPECT_EQ(lv::trimRight(r.text(1, 1, "Regelungen")), "Es gilt die ''VOB/B''.");
+            EXPECT_EQ(r.text(2, 1, "Regelungen"), "");
+        } else {
+            EXPECT_EQ(r.wb.findSheet("Regelungen"), nullptr);
+        }
+    }
+}
+
+TEST(Sheets, AllOptionsGiveTheTabOrder) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
+    Conv r(o);
+    r.dlg.answers = {true};
+    r.go(file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head("83", "1122PPPPI") +
+              std::vector<std::string>{rec11("01"), rec12("A"), rec21("01000010", "NNN", "00000001000", "St"),
+                                       rec26("Notiz"), rec31("01"), "ZZ"}));
+    EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Regelungen", "Fehlerhafte Zeilen", "Hinweistext", "Teilsummen",
+                                                  "Positionsteil"}));
+    EXPECT_EQ(&r.wb.activeSheet(), &r.ws());
+    const auto& ps = r.ws().pageSetup();
+    EXPECT_EQ(ps.zoom, 75);
+    EXPECT_EQ(ps.orientation, 2);
+    EXPECT_EQ(ps.printTitleRows, "$7:$7");
+    EXPECT_EQ(ps.printArea, "$A:$F");
+    EXPECT_TRUE(ps.centerHorizontally);
+    EXPECT_NEAR(ps.leftMargin, 28.3464566929, 1e-6);
+    EXPECT_EQ(ps.headerMargin, 0);
+    EXPECT_EQ(r.ws().window().zoom, 80);
+    EXPECT_EQ(r.ws().window().splitRow, 7);
+    EXPECT_TRUE(r.ws().window().freezePanes);
+    EXPECT_EQ(r.ws().columnWidth(1), 20);
+    EXPECT_EQ(r.ws().columnWidth(2), 100);
+    EXPECT_EQ(r.ws().columnWidth(3), 12);
+    EXPECT_EQ(r.ws().columnWidth(4), 8);
+}
+
+TEST(Sheets, EmptySideSheetsAreRemoved) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
+    o.ExcelVorlage1 = false;
+    Conv r(o);
+    r.go(file(head()));
+    // "Hinweistext" stays even when empty; empty defect and subtotal sheets go
+    EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Hinweistext", "Positionsteil"}));
+    EXPECT_EQ(r.ws().window().zoom, 85);
+    EXPECT_TRUE(r.dlg.messages().empty());
+}
+
+TEST(OpeningRecord, MissingOrRefusedInTheReader) {
+    Conv none;
+    none.go(file({rec21("012345", "NNN", "00000001000", "St")}));
+    EXPECT_EQ(none.end, lv::gaeb90::ReaderEnd::NothingWritten);
+    EXPECT_EQ(none.dlg.messages(), (std::vector<std::string>{"Kann den Eröffnungssatz \"00\" nicht finden.\nProgrammabbruch."}));
+
+    Conv refused;
+    refused.go(file({rec00("85")}));
+    EXPECT_EQ(refused.end, lv::gaeb90::ReaderEnd::NothingWritten);
+    EXPECT_EQ(refused.dlg.messages(),
+              (std::vector<std::string>{"Die Austauschphase wird nicht unterstützt.\rSatzart: 00, Austauschphase: 85"}));
+}
+
+TEST(OpeningRecord, NoHeaderRecordMeansRowsFromOne) {
+    Conv r;
+    r.go(file({rec00("83"), rec21("012345", "NNN", "00000001000", "St")}));
+    EXPECT_EQ(r.text(1, 1), "01.2345");
+    EXPECT_EQ(r.formula(1, 6), "=ROUND($C$1*$E$1,2)");
+}
