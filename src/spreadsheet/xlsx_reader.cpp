@@ -54,7 +54,7 @@ class Package {
 public:
     Package(const std::string& path, std::uint64_t maxBytes) : path_(path), budget_(maxBytes), limit_(maxBytes) {
         int err = 0;
-        z_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        z_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
         if (!z_) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 fail(path, "kann nicht geöffnet werden.");
