@@ -1,0 +1,154 @@
+#include "generator/p84/p84_writer.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "writer_support.hpp"
+
+namespace lv {
+namespace {
+
+using lv::testing::defaultSettings;
+using lv::testing::runWriter;
+using lv::testing::sheetCsv;
+using lv::testing::WriterRun;
+using ::testing::ElementsAre;
+
+const std::string kAbort = "\n\nProgrammabbruch!";
+
+std::vector<std::string> header(const std::vector<std::string>& glieder, const std::string& area) {
+    std::vector<std::string> h = {
+        "#begin[GAEB]", "#begin[GAEBInfo]", "[Version]1.2[end]", "[VersMon]3[end]", "[VersJahr]2002[end]",
+        "[Datum]14.12.2026[end]", "[Uhrzeit]12:00[end]", "[ProgSystem]Bidora[end]",
+        "[ProgName]Version 2.10.12[end]", "[Zeichensatz]ANSI[end]", "#end[GAEBInfo]", "#begin[PrjInfo]",
+        "[Name]Neubau K[end]", "[Bez]Neubau Kindergarten Nord[end]", "[Wae]EURO[end]", "[WaeBez]EURO[end]",
+        "#end[PrjInfo]", "#begin[Vergabe]", "[DP]84[end]", "#begin[VergabeInfo]", "[Wae]Euro[end]",
+        "[WaeBez]Euro[end]", "#end[VergabeInfo]", "#begin[AG]", "#begin[Adresse]", "[Name1]Stadt Musterstadt[end]",
+        "[PLZ]X[end]", "#end[Adresse]", "#end[AG]", "#begin[AN]", "#begin[Adresse]", "[Name1]Bau GmbH[end]",
+        "[PLZ]X[end]", "#end[Adresse]", "#end[AN]", "#begin[LV]", "#begin[LVInfo]", "[Name]Neubau K[end]",
+        "[Bez]Neubau Kindergarten Nord[end]", "[Datum]14.12.2026[end]", "[KurzLang]1[end]"};
+    h.insert(h.end(), glieder.begin(), glieder.end());
+    for (const char* l : {"[USt]19[end]", "[SummeBrutto][end]", "#end[LVInfo]", "#begin[LVBereich]"}) h.push_back(l);
+    h.push_back("[OZ]" + area + "[end]");
+    h.push_back("[Bez]*[end]");
+    return h;
+}
+
+std::vector<std::string> glied(const std::string& typ, const std::string& bez, int len) {
+    return {"#begin[LVGlied]", "[Typ]" + typ + "[end]", "[Bez]" + bez + "[end]",
+            "[Laenge]" + std::to_string(len) + "[end]", "#end[LVGlied]"};
+}
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(P84Writer, HeaderAndPositionsOfACompleteFile) {
+    WriterRun r;
+    runWriter<p84::P84Writer>(r,
+                              sheetCsv("01.02.03.0010;*** Normalposition, Typ NNN;12,5;m2;12,50;156,25\n"
+                                       ";Mauerwerk\n;*** Bedarfsposition ohne G-Preis, Typ NEN\n;  aus Kalksandstein  \n"
+                                       ";LV-Bereich 01.03 Ausbau\n"
+                                       "01.03.01.0010;Kurztext;1;St;1.234,5;1.234,56\n"),
+                              defaultSettings(), "01.02.03.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    auto expected = concat({header(concat({glied("LVStufe", "Ebene1", 2), glied("LVStufe", "Ebene2", 2),
+                                           glied("LVStufe", "Ebene3", 2), glied("Position", "", 4),
+                                           glied("Index", "", 1)}),
+                                   "01"),
+                            {"#begin[Position]", "[OZ]0102030010[end]", "[EP]00000012,500[end]",
+                             "[GB]0000000156,25[end]", "#begin[Beschreibung]", "[Langtext]", "Mauerwerk",
+                             "aus Kalksandstein[end]", "#end[Beschreibung]", "#end[Position]",
+                             "#begin[Position]", "[OZ]0103010010[end]", "[EP]00001234,500[end]",
+                             "[GB]0000001234,56[end]", "#begin[Beschreibung]", "[Kurztext]Kurztext[end]",
+                             "#end[Beschreibung]", "#end[Position]", "#end[LVBereich]", "#end[LV]",
+                             "#end[Vergabe]", "#end[GAEB]"}});
+    EXPECT_EQ(r.lines(), expected);
+    EXPECT_TRUE(r.messages().empty());
+}
+
+TEST(P84Writer, LevelBlocksFollowTheFirstPositionNumber) {
+    WriterRun r;
+    runWriter<p84::P84Writer>(r, sheetCsv("1234567890;K;1;m;1;1\n"), defaultSettings(), "1234567890");
+    auto lines = r.lines();
+    auto it = std::find(lines.begin(), lines.end(), "[KurzLang]1[end]");
+    ASSERT_NE(it, lines.end());
+    std::vector<std::string> rest(it + 1, it + 1 + 10 + 6);
+    EXPECT_EQ(rest, concat({glied("Position", "", 10), glied("Index", "", 1),
+                            {"[USt]19[end]", "[SummeBrutto][end]", "#end[LVInfo]", "#begin[LVBereich]", "[OZ][end]",
+                             "[Bez]*[end]"}}));
+}
+
+TEST(P84Writer, NegativeUnitPriceWithoutTextsAndUmlautsInAnsi) {
+    WriterRun r;
+    auto s = defaultSettings();
+    s.AllTexts = false;
+    s.BidderName = "Bau Müller";
+    s.Currency = "DM";
+    runWriter<p84::P84Writer>(r,
+                              sheetCsv("01.02.03.0010;K;10;m;-5,00;50,00\n;Text\n01.02.03.0020;K;1;m;\xE2\x82\xAC;\xE2\x82\xAC\n"), s,
+                              "01.02.03.0010");
+    ASSERT_FALSE(r.stopped);
+    auto lines = r.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Name1]Bau M\xFCller[end]"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[WaeBez]DM[end]"), lines.end());
+    auto it = std::find(lines.begin(), lines.end(), "[Bez]*[end]");
+    ASSERT_NE(it, lines.end());
+    EXPECT_THAT(std::vector<std::string>(it + 1, lines.end()),
+                ElementsAre("#begin[Position]", "[OZ]0102030010[end]", "[EP]-00000005,000[end]",
+                            "[GB]-0000000050,00[end]", "#end[Position]", "#begin[Position]", "[OZ]0102030020[end]",
+                            "[EP]0,000[end]", "[GB]0,00[end]", "#end[Position]", "#end[LVBereich]", "#end[LV]",
+                            "#end[Vergabe]", "#end[GAEB]"));
+}
+
+TEST(P84Writer, RowWithoutQuantityIsPassedOver) {
+    WriterRun r;
+    runWriter<p84::P84Writer>(r,
+                              sheetCsv("01.02.03.0010;K;1;m;1;1\n01.02.03.0020;K;;m;5;\n;Text dazu\n"
+                                       "01.02.03.0030;K;2;m;3;6\n"),
+                              defaultSettings(), "01.02.03.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    auto lines = r.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "#begin[Position]"), 2);
+    EXPECT_EQ(lines.back(), "#end[GAEB]");
+}
+
+TEST(P84Writer, RowFaultsStopWithTheWorksheetRow) {
+    const std::string pos = "01.02.03.0010;K;1;m;2;2\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {sheetCsv(pos + "01.02.03.0020;K;1;;2;2\n"), "Fehlende Mengeneinheit oder E-Preis in der Zeile 9" + kAbort},
+        {sheetCsv(pos + ";T\n;T\n01.02.03.0020;K;1;m;;2\n"),
+         "Fehlende Mengeneinheit oder E-Preis in der Zeile 11" + kAbort},
+        {sheetCsv("01.02.03.0005;K;;m;2;2\n01.02.03.0020;K;1;;2;2\n"),
+         "Fehlende Mengeneinheit oder E-Preis in der Zeile 9" + kAbort},
+        {sheetCsv(pos + ";;1;m;2;2\n"), "Fehlende Positionsnummer in der Zeile 9" + kAbort},
+        {sheetCsv("01.02.03.0009;K;1;m;2;2\n"), "Erste Positionsnummer wurde im csvreader nicht gefunden." + kAbort},
+    };
+    for (const auto& [csv, message] : cases) {
+        WriterRun r;
+        std::string first = csv.find("01.02.03.0005") != std::string::npos ? "01.02.03.0005" : "01.02.03.0010";
+        runWriter<p84::P84Writer>(r, csv, defaultSettings(), first);
+        EXPECT_TRUE(r.stopped) << message;
+        EXPECT_EQ(r.messages(), std::vector<std::string>{message});
+    }
+}
+
+TEST(P84Writer, UnreadablePricesAreReportedAndTheBlockStillWritten) {
+    WriterRun r;
+    runWriter<p84::P84Writer>(r, sheetCsv("01.02.03.0010;K;1;m;1,2,3;4,5,6\n"), defaultSettings(), "01.02.03.0010");
+    ASSERT_FALSE(r.stopped);
+    EXPECT_TRUE(r.problems);
+    EXPECT_EQ(r.messages(),
+              (std::vector<std::string>{
+                  "Fehler bei der Wandlung des Einzelpreises.\n\nEConvertError : '1,2,3' ist kein gültiger Gleitkommawert",
+                  "Fehler bei der Verarbeitung des Gesamtpreises.\n\nEConvertError : '4,5,6' ist kein gültiger "
+                  "Gleitkommawert"}));
+    auto lines = r.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[EP]00000000,000[end]"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[GB]4,5,6[end]"), lines.end());
+}
+
+}  // namespace
+}  // namespace lv

@@ -1,0 +1,230 @@
+#include "generator/wizard.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/files.hpp"
+#include "writer_support.hpp"
+
+namespace lv {
+namespace {
+
+const std::string kAbort = "\n\nProgrammabbruch!";
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = ::testing::TempDir() + "lvbid_XXXXXX";
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(path_.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+// A priced workbook of the converter's layout in memory.
+std::unique_ptr<xl::Workbook> pricedWorkbook(const std::string& firstNumber, const std::string& unitPriceText = {}) {
+    auto wb = std::make_unique<xl::Workbook>();
+    wb->addSheet().setName("Hinweistext");
+    xl::Worksheet& ws = *wb->findSheet("Tabelle1");
+    ws.setName("Positionsteil");
+    ws.setText(1, 1, "Projektname:");
+    ws.setText(7, 1, "Ordnungszahl");
+    ws.setText(7, 2, "Positionstext");
+    ws.setText(8, 1, firstNumber);
+    ws.setText(8, 2, "*** Normalposition, Typ NNN");
+    ws.setNumber(8, 3, 12.5);
+    ws.setText(8, 4, "m2");
+    if (unitPriceText.empty())
+        ws.setNumber(8, 5, 12.345);
+    else
+        ws.setText(8, 5, unitPriceText);
+    ws.setFormula(8, 6, "=ROUND($C$8*$E$8,2)", xl::Value{xl::ValueType::Number, 154.31, {}});
+    ws.setText(9, 2, "Mauerwerk\r\naus\tKalksandstein");
+    return wb;
+}
+
+struct WizardFixture : ::testing::Test {
+    RecordingDialogs dialogs;
+    BidWizard wizard{dialogs, RegionalSettings::german()};
+    TempDir dir;
+    void SetUp() override {
+        ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
+        wizard.settings.TenderName = "Neubau";
+        wizard.settings.ClientName = "Stadt";
+        wizard.settings.BidderName = "Bau GmbH";
+    }
+    void TearDown() override { ::unsetenv("SOURCE_DATE_EPOCH"); }
+    void open(std::unique_ptr<xl::Workbook> wb) {
+        wizard.settings.WorkbookPath = dir.file("mappe.xlsx");
+        ASSERT_TRUE(wizard.openWorkbook(std::move(wb))) << ::testing::PrintToString(dialogs.messages());
+    }
+};
+
+TEST_F(WizardFixture, PosCheckDecidesTheOutputKind) {
+    auto wb = pricedWorkbook("01.02.0010");
+    xl::Worksheet& ws = wb->sheet("Positionsteil");
+    ws.setText(20, 1, "01.02.03.0010");
+    ws.setText(21, 1, "12 345_6");
+    ws.setText(22, 1, "01.A2.0010");
+    ws.setText(23, 1, "...");
+    ws.setNumber(24, 1, 10);
+    open(std::move(wb));
+    struct Case {
+        int row;
+        bool ok;
+        OutputKind kind;
+    } cases[] = {{20, true, OutputKind::P84}, {8, true, OutputKind::D84},  {21, true, OutputKind::D84},
+                 {20, true, OutputKind::P84}, {22, false, OutputKind::P84}, {23, false, OutputKind::P84},
+                 {1, false, OutputKind::P84}, {24, true, OutputKind::D84},  {65001, false, OutputKind::D84}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(wizard.spin_check(c.row), c.ok) << c.row;
+        EXPECT_EQ(wizard.weiter3Enabled(), c.ok);
+        EXPECT_EQ(wizard.settings.Kind, c.kind) << c.row;
+    }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(WizardFixture, EntryCheckListsWhatIsMissing) {
+    wizard.settings.Currency.clear();
+    EXPECT_FALSE(wizard.Weiter3());
+    wizard.settings = BidSettings{};
+    EXPECT_FALSE(wizard.Weiter3());
+    EXPECT_THAT(dialogs.messages(),
+                ::testing::ElementsAre("          Es fehlen folgende Angaben:          \n\n"
+                                       "          - Kurzbezeichnung der Währung\n",
+                                       "          Es fehlen folgende Angaben:          \n\n"
+                                       "          - Bezeichnung der Ausschreibung\n"
+                                       "          - Name des Auftraggebers\n"
+                                       "          - Name des Auftragnehmers\n"));
+}
+
+TEST_F(WizardFixture, Weiter3ShowsTheP84NoticeAndTheColumns) {
+    open(pricedWorkbook("01.02.03.0010"));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.Weiter3());
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{kP84Notice});
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(wizard.columnList, (std::vector<P>{{"Positionsnummern", "A"}, {"Positionstexte", "B"}, {"Mengen", "C"},
+                                                 {"Mengeneinheiten", "D"}, {"Preise", "E und F"}}));
+}
+
+TEST(Number2ABC, RangeAndFault) {
+    RecordingDialogs d;
+    EXPECT_EQ(Number2ABC(1, d), "A");
+    EXPECT_EQ(Number2ABC(26, d), "Z");
+    EXPECT_EQ(Number2ABC(0, d), "");
+    EXPECT_TRUE(d.calls.empty());
+    EXPECT_EQ(Number2ABC(27, d), "");
+    EXPECT_EQ(d.count(RecordingDialogs::Kind::Beep), 1);
+    EXPECT_EQ(d.messages(), std::vector<std::string>{"Spalte nicht im gültigen Bereich"});
+}
+
+TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
+    open(pricedWorkbook("01.02.0010"));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.Weiter3());
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("angebot.d84")));
+    BidRunResult r = wizard.run();
+    ASSERT_EQ(r.status, BidRunResult::Done) << ::testing::PrintToString(dialogs.messages());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"angebot.d84"});
+    auto lines = testing::splitLines(readFile(dir.file("angebot.d84")));
+    ASSERT_EQ(lines.size(), 9u);  // the marker in B is no short text
+    EXPECT_EQ(lines[6].substr(0, 37), "2301020010  00000012345 000000015431");
+    EXPECT_EQ(lines[7].substr(0, 60), "26   Mauerwerk aus Kalksandstein" + std::string(28, ' '));
+    EXPECT_EQ(wizard.settings.UsedRows, 9);
+}
+
+TEST_F(WizardFixture, TextInThePriceCellGivesZeros) {
+    open(pricedWorkbook("01.02.0010", "auf Anfrage"));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+    ASSERT_EQ(wizard.run().status, BidRunResult::Done);
+    EXPECT_EQ(testing::splitLines(readFile(dir.file("a.d84")))[6].substr(11, 12), " 00000000000");
+}
+
+TEST_F(WizardFixture, StoppedRunLeavesNoFileUnderTheChosenName) {
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->sheet("Positionsteil").setText(10, 1, "01.02.0020");
+    wb->sheet("Positionsteil").setNumber(10, 3, 1);  // no unit, no price
+    open(std::move(wb));
+    ASSERT_TRUE(wizard.spin_check(8));
+    dir.write("old.d84", "bisher");
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("old.d84")));
+    EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"Fehlende Mengeneinheit oder E-Preis in der Zeile 10" + kAbort});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old.d84"});
+    EXPECT_EQ(readFile(dir.file("old.d84")), "bisher");
+}
+
+TEST_F(WizardFixture, WorkbookFaultsGiveClearMessages) {
+    auto noSheet = std::make_unique<xl::Workbook>();
+    wizard.settings.WorkbookPath = "m.xlsx";
+    EXPECT_FALSE(wizard.openWorkbook(std::move(noSheet)));
+    auto empty = std::make_unique<xl::Workbook>();
+    empty->sheet(1).setName("Positionsteil");
+    EXPECT_FALSE(wizard.openWorkbook(std::move(empty)));
+    EXPECT_FALSE(wizard.weiter2Enabled());
+    EXPECT_THAT(dialogs.messages(),
+                ::testing::ElementsAre(
+                    "Starten von Excel\n\nEXlsxFehler : Die Mappe m.xlsx enthält kein Tabellenblatt \"Positionsteil\".",
+                    "Das Tabellenblatt \"Positionsteil\" der Mappe m.xlsx ist leer."));
+}
+
+TEST_F(WizardFixture, FilesThatAreNoWorkbooksAreRefused) {
+    dir.write("text.xlsx", "Dies ist keine Mappe");
+    dir.write("kaputt.xlsx", std::string("PK\x03\x04", 4) + std::string(200, '\x17'));
+    dir.write("leer.csv", "");
+    for (const char* name : {"text.xlsx", "kaputt.xlsx", "fehlt.xlsx", "leer.csv"}) {
+        dialogs.calls.clear();
+        EXPECT_FALSE(wizard.choose_xls(dir.file(name))) << name;
+        EXPECT_FALSE(wizard.weiter2Enabled());
+        ASSERT_EQ(dialogs.messages().size(), 1u) << name;
+        EXPECT_NE(dialogs.messages()[0].find(name), std::string::npos) << dialogs.messages()[0];
+    }
+}
+
+TEST_F(WizardFixture, CsvExportWithHeadingLines) {
+    dir.write("export.csv",
+              "Angebot\r\nPosition-Nr.;Text;Menge;ME;EP;GP\r\n01.0010;\"Kurz; mit Semikolon\";2;m;\"1.234,50\";"
+              "\"2.469,00\"\r\n;Lang\r\n01.0020;;1;;;\r\n");
+    ASSERT_TRUE(wizard.choose_xls(dir.file("export.csv")));
+    ASSERT_TRUE(wizard.spin_check(3));
+    EXPECT_EQ(wizard.firstPositionText(3), "01.0010");
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("export.d84")));
+    EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"Fehlende Mengeneinheit oder E-Preis in der Zeile 5" + kAbort});
+}
+
+TEST_F(WizardFixture, OutputInAMissingFolderIsRefused) {
+    EXPECT_FALSE(wizard.DateiSpeichern(dir.file("fehlt/angebot.d84")));
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{dir.file("fehlt/angebot.d84") + " kann nicht erstellt werden!\rFehler: 2"});
+    EXPECT_FALSE(wizard.weiter4Enabled());
+}
+
+}  // namespace
+}  // namespace lv
