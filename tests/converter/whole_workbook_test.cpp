@@ -1,0 +1,24 @@
+// Whole-workbook comparison: a small tender converted with every option on
+// must give exactly the expected dump kept in tests/data/gaeb90.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "gaeb90_fixture.hpp"
+#include "platform/files.hpp"
+#include "workbook_dump.hpp"
+
+using namespace lvtest;
+
+TEST(WholeWorkbook, SmallTenderMatchesTheExpectedDump) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = o.CheckBox4 = true;
+    Conv r(o);
+    r.dlg.answers = {true};
+    r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb90/klein.d83"));
+    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+    const std::string got = dumpWorkbook(r.wb);
+    const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb90/klein.dump";
+    if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
+    EXPECT_EQ(got, lv::readFile(expectedPath));
+}
