@@ -151,7 +151,7 @@ TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"angebot.d84"});
     auto lines = testing::splitLines(readFile(dir.file("angebot.d84")));
     ASSERT_EQ(lines.size(), 9u);  // the marker in B is no short text
-    EXPECT_EQ(lines[6].substr(0, 37), "2301020010  00000012345 000000015431");
+    EXPECT_EQ(lines[6].substr(0, 36), "2301020010  00000012345 000000015431");
     EXPECT_EQ(lines[7].substr(0, 60), "26   Mauerwerk aus Kalksandstein" + std::string(28, ' '));
     EXPECT_EQ(wizard.settings.UsedRows, 9);
 }
