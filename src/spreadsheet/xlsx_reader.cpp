@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/numfmt.hpp"
 
 namespace lv::xl {
@@ -404,14 +405,20 @@ struct CellFormat {
     Style style;               // everything, when styles are read in full
 };
 
+// The palette index of a colour. The chart colours 17-32 repeat colours found
+// elsewhere in the palette, so they are the last choice.
 int paletteIndexOf(std::uint32_t rgb) {
     for (int i = 1; i <= 56; ++i)
+        if ((i < 17 || i > 32) && paletteRgb(i) == rgb) return i;
+    for (int i = 17; i <= 32; ++i)
         if (paletteRgb(i) == rgb) return i;
     return 0;
 }
 
-// A colour element (rgb="FFRRGGBB", indexed="n") as 0xRRGGBB; false if automatic/theme.
-bool colorOf(pugi::xml_node c, std::uint32_t& rgb) {
+// A colour element (rgb="FFRRGGBB", indexed="n"): its RGB and, when it has
+// one, its palette index (indexed colours keep theirs exactly). False when
+// automatic or a theme colour.
+bool colorOf(pugi::xml_node c, std::uint32_t& rgb, int* index = nullptr) {
     if (!c) return false;
     if (pugi::xml_attribute a = c.attribute("rgb")) {
         std::string s = a.value();
@@ -420,18 +427,21 @@ bool colorOf(pugi::xml_node c, std::uint32_t& rgb) {
         auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
         if (r.ec != std::errc() || s.size() != 6) return false;
         rgb = v;
+        if (index) *index = paletteIndexOf(rgb);
         return true;
     }
     if (pugi::xml_attribute a = c.attribute("indexed")) {
         int idx = a.as_int(-1);
         if (idx >= 8 && idx <= 63) {
             rgb = paletteRgb(idx - 7);
+            if (index) *index = idx - 7;
             return true;
         }
         static const std::uint32_t first8[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
                                                0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
         if (idx >= 0 && idx < 8) {
             rgb = first8[idx];
+            if (index) *index = paletteIndexOf(rgb);
             return true;
         }
     }
@@ -455,7 +465,8 @@ Border borderOf(pugi::xml_node b) {
     out.lineStyle = xlContinuous;
     out.weight = static_cast<std::int16_t>(weightOf(st));
     std::uint32_t rgb;
-    if (colorOf(child(b, "color"), rgb)) out.colorIndex = static_cast<std::uint8_t>(paletteIndexOf(rgb));
+    int index = 0;
+    if (colorOf(child(b, "color"), rgb, &index)) out.colorIndex = static_cast<std::uint8_t>(index);
     return out;
 }
 
@@ -492,9 +503,10 @@ std::vector<CellFormat> readStyles(Package& pkg, const std::string& part, bool f
             if (f.type() != pugi::node_element) continue;
             pugi::xml_node p = child(f, "patternFill");
             std::uint32_t rgb;
+            int index = 0;
             std::string pattern = p.attribute("patternType").value();
-            fills.push_back(pattern == "solid" && colorOf(child(p, "fgColor"), rgb)
-                                ? static_cast<std::uint8_t>(paletteIndexOf(rgb))
+            fills.push_back(pattern == "solid" && colorOf(child(p, "fgColor"), rgb, &index)
+                                ? static_cast<std::uint8_t>(index)
                                 : 0);
         }
         for (pugi::xml_node b : child(ss, "borders").children()) {
@@ -657,6 +669,13 @@ struct SstHandler {
 };
 
 // ---------------------------------------------------------------- worksheets
+
+bool isErrorText(const std::string& t) {
+    static const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+    for (const char* e : errors)
+        if (t == e) return true;
+    return false;
+}
 
 struct SheetHandler {
     Package* pkg = nullptr;
@@ -822,8 +841,11 @@ struct SheetHandler {
             v.type = ValueType::Text;
             v.text = unescapeX(inlineText);
         } else if (type == "str") {
-            v.type = ValueType::Text;
             v.text = unescapeX(value);
+            // Writers that cannot store an error result (libxlsxwriter) store
+            // its text; a formula without a known result stores nothing.
+            if (v.text.empty() && hasFormula) return Value{};
+            v.type = hasFormula && isErrorText(v.text) ? ValueType::Error : ValueType::Text;
         } else if (type == "b") {
             v.type = ValueType::Bool;
             v.number = (value == "1" || value == "true") ? 1 : 0;
@@ -860,29 +882,20 @@ struct SheetHandler {
         if (!cf) return;
         bool exists = hasFormula || v.type != ValueType::Empty;
         if (full) {
-            const Style& s = cf->style;
-            if (!exists && s == Style{}) return;
-            applyStyle(s);
+            if (!exists && cf->style == Style{}) return;
+            applyStyle(cf->style);
         } else if (!cf->numberFormat.empty() && exists) {
             ws->cells(row, col).numberFormat(cf->numberFormat);
         }
     }
 
+    // The cell takes the file's style exactly (each border side on its own).
     void applyStyle(const Style& s) {
-        Range r = ws->cells(row, col);
-        const Style& have = ws->cell(row, col).exists ? *ws->cell(row, col).style : ws->effectiveStyle(row, col);
-        if (have == s) return;
-        r.numberFormat(s.numberFormat);
-        r.bold(s.bold);
-        r.fontColor(s.fontColor);
-        r.fillColorIndex(s.fillIndex);
-        r.horizontalAlignment(s.align == HAlign::Left     ? xlLeft
-                              : s.align == HAlign::Center ? xlCenter
-                              : s.align == HAlign::Right  ? xlRight
-                                                          : xlGeneral);
-        if (s.left == s.right && s.left == s.top && s.left == s.bottom && s.left.lineStyle)
-            r.borderAround(s.left.lineStyle, s.left.weight, s.left.colorIndex);
+        auto it = styleIds.find(styleIdx);
+        if (it == styleIds.end()) it = styleIds.emplace(styleIdx, wb->styleId(s)).first;
+        ws->impl().touch(row, col).style = static_cast<std::uint32_t>(it->second);
     }
+    std::unordered_map<long, int> styleIds;  // cellXfs index -> interned style id
 
     // Page and window properties outside the cell data.
     void sheetProperty(const char* n, const XML_Char** atts) {

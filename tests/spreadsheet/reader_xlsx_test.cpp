@@ -135,7 +135,7 @@ const char* kSheetData =
 <row r="2"><c r="A2" s="1"><v>1234567.891</v></c><c r="B2" s="2"><v>-0.5</v></c><c r="C2" s="3"><v>0.125</v></c><c r="D2" s="5"><v>12.5</v></c><c r="E2" s="4"><v>7</v></c><c r="F2"><v>1E-3</v></c></row>
 <row r="3"><c r="A3" t="b"><v>1</v></c><c r="B3" t="b"><v>0</v></c><c r="C3" t="e"><v>#DIV/0!</v></c><c r="D3" s="1"/></row>
 <row r="4"><c r="A4" t="inlineStr"><is><r><t>In</t></r><r><t>line</t></r></is></c></row>
-<row r="5"><c r="A5" s="1"><f>ROUND(A2*2,2)</f><v>2469135.78</v></c><c r="B5" t="str"><f>A1&amp;"x"</f><v>Ordnungszahlx</v></c><c r="C5" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="D5" t="b"><f>A2&gt;0</f><v>1</v></c></row>
+<row r="5"><c r="A5" s="1"><f>ROUND(A2*2,2)</f><v>2469135.78</v></c><c r="B5" t="str"><f>A1&amp;"x"</f><v>Ordnungszahlx</v></c><c r="C5" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="D5" t="b"><f>A2&gt;0</f><v>1</v></c><c r="E5" t="str"><f>1/0</f><v>#DIV/0!</v></c><c r="F5" t="str"><f>NEUEFUNKTION(1)</f><v></v></c></row>
 <row r="6"><c r="A6"><f t="shared" ref="A6:B8" si="0">A2+$A$2+'Zweites Blatt'!A1</f><v>1</v></c><c r="B6"><f t="shared" si="0"/><v>2</v></c></row>
 <row r="7"><c r="A7"><f t="shared" si="0"/><v>3</v></c></row>
 <row><c><v>10</v></c><c><v>11</v></c></row>
@@ -196,6 +196,10 @@ TEST_F(ReaderTest, FormulasKeepTheirCachedResults) {
     EXPECT_EQ(ws.cell(5, 2).value, (Value{ValueType::Text, 0, "Ordnungszahlx"}));
     EXPECT_EQ(ws.cell(5, 3).value, (Value{ValueType::Error, 0, "#DIV/0!"}));
     EXPECT_EQ(ws.cell(5, 4).value.type, ValueType::Bool);
+    // an error result stored as text (libxlsxwriter can store no other), and no result at all
+    EXPECT_EQ(ws.cell(5, 5).value, (Value{ValueType::Error, 0, "#DIV/0!"}));
+    EXPECT_EQ(ws.cell(5, 6).formula, "=NEUEFUNKTION(1)");
+    EXPECT_EQ(ws.cell(5, 6).value.type, ValueType::Empty);
     // shared formulas: relative parts move, $ parts and quoted names stay
     EXPECT_EQ(ws.cell(6, 1).formula, "=A2+$A$2+'Zweites Blatt'!A1");
     EXPECT_EQ(ws.cell(6, 2).formula, "=B2+$A$2+'Zweites Blatt'!B1");
