@@ -1,0 +1,18 @@
+#pragma once
+// Small conversions between the core's UTF-8 texts and Qt.
+#include <QString>
+#include <string>
+
+namespace lv::gui {
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string s(const QString& q) { return q.toStdString(); }
+
+// The program's texts use "\r" (and "\r\n") as line breaks in places; Qt
+// shows only "\n" as one.
+QString displayText(const std::string& text);
+
+// "Beschreibung|*.a;*.b|Alle|*.*" as a Qt file-dialog filter list.
+QString dialogFilter(const std::string& vclFilter);
+
+}  // namespace lv::gui

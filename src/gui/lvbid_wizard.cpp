@@ -1,0 +1,643 @@
+#include "gui/lvbid_wizard.hpp"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "generator/position_table.hpp"
+#include "gui/gui_text.hpp"
+#include "platform/files.hpp"
+#include "platform/timeutil.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
+
+namespace lv::gui {
+
+namespace {
+
+constexpr int kTooltipMs = 100000;
+constexpr const char* kPurple = "#800080";
+constexpr const char* kLightGrey = "#dddddd";  // colour value 14540253
+constexpr int kPreviewRows = 400;               // the row field goes up to 400
+constexpr int kPreviewCols = 6;                 // A to F: number, text, quantity, unit, prices
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setToolTipDuration(kTooltipMs);
+    return w;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const QStringList& lines) {
+    auto* m = named(new QPlainTextEdit(parent), "Memo1");
+    m->setPlainText(lines.join(QChar('\n')));
+    m->setReadOnly(true);
+    m->setFocusPolicy(Qt::NoFocus);
+    m->setFrameStyle(QFrame::NoFrame);
+    m->setStyleSheet(QStringLiteral("QPlainTextEdit{background:palette(button);}"));
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return m;
+}
+
+void fixedWindow(QWidget* w, const char* name, const QString& caption) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setWindowTitle(caption);
+    w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                      Qt::MSWindowsFixedSizeDialogHint);
+}
+
+QFrame* greyPanel(QWidget* parent, const char* name) {
+    auto* p = named(new QFrame(parent), name);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setAutoFillBackground(true);
+    p->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;}").arg(QString::fromLatin1(name),
+                                                                      QString::fromLatin1(kLightGrey)));
+    return p;
+}
+
+QStatusBar* statusStrip(QWidget* parent) {
+    auto* sb = named(new QStatusBar(parent), "StatusBar1");
+    sb->setSizeGripEnabled(false);
+    return sb;
+}
+
+QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const char* ground, int value) {
+    auto* g = named(new QProgressBar(parent), name);
+    g->setRange(0, 100);
+    g->setValue(value);
+    g->setTextVisible(false);
+    g->setFixedSize(380, 4);
+    g->setStyleSheet(QStringLiteral("QProgressBar{border:0;background:%1;} QProgressBar::chunk{background:%2;}")
+                         .arg(QString::fromLatin1(ground), QString::fromLatin1(chunk)));
+    return g;
+}
+
+}  // namespace
+
+// What the wizard's steps say: messages are boxes over the visible step;
+// during step 4 progress moves the gauges and the status text ("Erstelle
+// D84.. p%") becomes the title.
+class WizardDialogs : public Dialogs {
+public:
+    explicit WizardDialogs(QtDialogs& d) : d_(d) {}
+    Step4Window* step4 = nullptr;
+    void message(MessageKind kind, const std::string& text) override { d_.message(kind, text); }
+    bool askYesNo(const std::string& text) override { return d_.askYesNo(text); }
+    void setStatus(const std::string& text) override {
+        if (step4) step4->setWindowTitle(q(text));
+    }
+    void setProgress(long position, long maximum) override {
+        if (step4) step4->setPercent(maximum > 0 ? static_cast<int>(position * 100 / maximum) : 0);
+    }
+    void setWaitBox(const std::string&) override {}
+    void beep() override { d_.beep(); }
+    void pump() override { d_.pump(); }
+
+private:
+    QtDialogs& d_;
+};
+
+namespace {
+}  // namespace
+
+// ---------------------------------------------------------------- step 1
+
+Step1Window::Step1Window(WizardWindows& w) : w_(w) {
+    fixedWindow(this, "TForm1", QStringLiteral("Bidora Server-Edition - Schritt 1 von 4"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(memo(this, {QStringLiteral("Bitte klicken Sie auf die Schaltfläche \"Datei öffnen\", wählen Sie die "),
+                               QStringLiteral("Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist."),
+                               QString(), QStringLiteral("Anschließend klicken Sie auf \"Weiter\" um fortzufahren.")}));
+    Edit1 = named(new QLineEdit(this), "Edit1");
+    Edit1->setReadOnly(true);
+    lay->addWidget(Edit1);
+    auto* row = new QHBoxLayout;
+    Button3 = named(new QPushButton(QStringLiteral("&Datei öffnen"), this), "Button3");
+    // Beyond the old wizard: the loaded workbook can be looked at in the
+    // desktop's spreadsheet application.
+    Button4 = named(new QPushButton(QStringLiteral("Mappe &anzeigen"), this), "Button4");
+    Button4->setToolTip(QStringLiteral("öffnet die gewählte Mappe in der Tabellenkalkulation"));
+    Button4->setEnabled(false);
+    Button1 = named(new QPushButton(QStringLiteral("B&eenden"), this), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("&Weiter"), this), "Button2");
+    Button2->setEnabled(false);  // On_Create1: no workbook yet
+    row->addWidget(Button3);
+    row->addWidget(Button4);
+    row->addStretch();
+    row->addWidget(Button1);
+    row->addWidget(Button2);
+    lay->addLayout(row);
+    lay->addWidget(statusStrip(this));
+    setFixedSize(392, 213);
+
+    connect(Button3, &QPushButton::clicked, this, &Step1Window::choose_xls);
+    connect(Button4, &QPushButton::clicked, this, [this] {
+        if (!Edit1->text().isEmpty()) w_.openDocument(s(Edit1->text()));
+    });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        // Beenden: no spreadsheet application of ours is running, so there is none to close.
+        w_.exitCode = 0;
+        w_.endProgram(0);
+    });
+    connect(Button2, &QPushButton::clicked, this, [this] { w_.moveTo(w_.step2()); });  // Weiter2
+    Button3->setFocus();
+}
+
+void Step1Window::choose_xls() {
+    QFileDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("OpenDialog1"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilter(dialogFilter("Excel-Dateien (*.xl*)|*.xl*"));
+    // Cancelling keeps the workbook chosen before.
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    openWorkbook(dlg.selectedFiles().first());
+}
+
+void Step1Window::openWorkbook(const QString& path) {
+    Edit1->setText(path);
+    Button2->setEnabled(false);
+    Button4->setEnabled(false);
+    if (!lv::fileExists(s(path))) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    const bool ok = w_.core().choose_xls(s(path));
+    QApplication::restoreOverrideCursor();
+    if (!ok) return;
+    w_.step2()->loadPreview(s(path));
+    Button2->setEnabled(true);
+    Button4->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- step 2
+
+Step2Window::Step2Window(WizardWindows& w) : w_(w) {
+    fixedWindow(this, "TForm2", QStringLiteral("Bidora Server-Edition - Schritt 2 von 4"));
+    auto* outer = new QHBoxLayout(this);
+    auto* left = new QWidget(this);
+    left->setFixedWidth(392 - 12);
+    auto* lay = new QVBoxLayout(left);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(memo(left, {QStringLiteral("Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein."),
+                               QStringLiteral("Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer"),
+                               QStringLiteral("der ersten Ordnungszahl ein."), QString(),
+                               QStringLiteral("Danach klicken Sie auf \"Weiter\" um fortzufahren.")}));
+
+    auto edit = [&](const char* labelName, const QString& label, const char* name, const QString& hint) {
+        auto* l = named(new QLabel(label, left), labelName);
+        auto* e = named(new QLineEdit(left), name);
+        e->setMaxLength(static_cast<int>(BidSettings::kMaxName));
+        e->setToolTip(hint);
+        l->setBuddy(e);
+        lay->addWidget(l);
+        lay->addWidget(e);
+        return e;
+    };
+    Edit1 = edit("Label1", QStringLiteral("Bezeichnung der Ausschreibung"), "Edit1",
+                 QStringLiteral("Bitte geben Sie die Projektbezeichnung ein"));
+    Edit2 = edit("Label2", QStringLiteral("Name des Auftraggebers"), "Edit2",
+                 QStringLiteral("Bitte geben Sie den Namen des Auftraggebers ein"));
+    Edit3 = edit("Label3", QStringLiteral("Name des Auftragnehmers (Bieter)"), "Edit3",
+                 QStringLiteral("Bitte geben Sie den Namen des Bieters ein"));
+
+    auto* p1 = greyPanel(left, "Panel1");
+    auto* g1 = new QGridLayout(p1);
+    auto* l4 = named(new QLabel(QStringLiteral("Koordinaten der ersten Angebotsposition in der Tabelle:"), p1), "Label4");
+    QFont bold = l4->font();
+    bold.setBold(true);
+    l4->setFont(bold);
+    l4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g1->addWidget(l4, 0, 0, 1, 4);
+    g1->addWidget(named(new QLabel(QStringLiteral("Excel-Zeile:"), p1), "Label7"), 1, 0);
+    SpinEdit2 = named(new QSpinBox(p1), "SpinEdit2");
+    SpinEdit2->setRange(BidSettings::kMinRow, BidSettings::kMaxRow);
+    SpinEdit2->setValue(8);
+    SpinEdit2->setToolTip(QStringLiteral("Bitte die Zeilennummer der ersten Angebotsposition einstellen."));
+    g1->addWidget(SpinEdit2, 1, 1);
+    g1->addWidget(named(new QLabel(QStringLiteral("Excel-Spalte:"), p1), "Label8"), 1, 2);
+    Edit5 = named(new QLineEdit(QStringLiteral("A"), p1), "Edit5");
+    Edit5->setReadOnly(true);
+    Edit5->setMaxLength(1);
+    Edit5->setFont(bold);
+    Edit5->setFocusPolicy(Qt::NoFocus);
+    Edit5->setFixedWidth(28);
+    g1->addWidget(Edit5, 1, 3);
+    lay->addWidget(p1);
+
+    auto* p2 = greyPanel(left, "Panel2");
+    auto* g2 = new QGridLayout(p2);
+    g2->addWidget(named(new QLabel(QStringLiteral("Kurzbezeichnung der Währung:"), p2), "Label5"), 0, 0);
+    Edit6 = named(new QLineEdit(QStringLiteral("Euro"), p2), "Edit6");
+    Edit6->setMaxLength(static_cast<int>(BidSettings::kMaxCurrency));
+    Edit6->setFixedWidth(60);
+    g2->addWidget(Edit6, 0, 1);
+    g2->addWidget(named(new QLabel(QStringLiteral("maximal 4 Buchstaben"), p2), "Label6"), 0, 2);
+    g2->addWidget(named(new QLabel(QStringLiteral("Mehrwertsteuer in Prozent:"), p2), "Label9"), 1, 0);
+    SpinEdit1 = named(new QSpinBox(p2), "SpinEdit1");
+    SpinEdit1->setRange(0, BidSettings::kMaxVat);
+    SpinEdit1->setValue(19);
+    g2->addWidget(SpinEdit1, 1, 1);
+    lay->addWidget(p2);
+
+    CheckBox1 = named(new QCheckBox(QStringLiteral("alle Positionstexte übergeben"), left), "CheckBox1");
+    CheckBox1->setChecked(true);
+    CheckBox1->setToolTip(displayText("Wenn aktiv, dann werden alle erfassten Positionstexte\rin der GAEB-Datei abgespeichert."));
+    lay->addWidget(CheckBox1);
+    lay->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    Button1 = named(new QPushButton(QStringLiteral("&Zurück"), left), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("&Weiter"), left), "Button2");
+    Button2->setEnabled(false);
+    row->addWidget(Button1);
+    row->addWidget(Button2);
+    lay->addLayout(row);
+    lay->addWidget(statusStrip(left));
+    outer->addWidget(left);
+
+    // Beyond the old wizard: the sheet's rows, so that the first position can
+    // be found without another program; a click on a row chooses it.
+    auto* right = new QVBoxLayout;
+    right->addWidget(named(new QLabel(QStringLiteral("Vorschau des Tabellenblatts \"Positionsteil\":"), this),
+                           "PreviewLabel"));
+    Preview = named(new QTableWidget(this), "Preview");
+    Preview->setColumnCount(kPreviewCols);
+    Preview->setHorizontalHeaderLabels({"A", "B", "C", "D", "E", "F"});
+    Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Preview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Preview->setSelectionMode(QAbstractItemView::SingleSelection);
+    Preview->setFocusPolicy(Qt::NoFocus);
+    Preview->verticalHeader()->setDefaultSectionSize(18);
+    Preview->setToolTip(QStringLiteral("Ein Klick auf eine Zeile wählt sie als erste Angebotsposition."));
+    right->addWidget(Preview);
+    outer->addLayout(right);
+    setFixedSize(392 + 420, 473);
+
+    Timer1.setInterval(250);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, &Step2Window::Timer1Timer);
+    connect(SpinEdit2, &QSpinBox::valueChanged, this, &Step2Window::On_EditsChange);
+    connect(Preview, &QTableWidget::cellClicked, this, [this](int r, int) {
+        if (r + 1 >= SpinEdit2->minimum()) SpinEdit2->setValue(r + 1);
+    });
+    // The settings always reflect the fields.
+    auto sync = [this] {
+        BidSettings& st = w_.core().settings;
+        st.TenderName = s(Edit1->text());
+        st.ClientName = s(Edit2->text());
+        st.BidderName = s(Edit3->text());
+        st.Currency = s(Edit6->text());
+        st.VatPercent = SpinEdit1->value();
+        st.AllTexts = CheckBox1->isChecked();
+    };
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit6}) connect(e, &QLineEdit::textChanged, this, sync);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, sync);
+    connect(CheckBox1, &QCheckBox::toggled, this, sync);
+    connect(Button1, &QPushButton::clicked, this, [this] { w_.moveTo(w_.step1()); });  // Zurueck1
+    connect(Button2, &QPushButton::clicked, this, &Step2Window::Weiter3);
+    Edit1->setFocus();
+}
+
+void Step2Window::loadPreview(const std::string& path) {
+    Preview->clearContents();
+    Preview->setRowCount(0);
+    const RegionalSettings rs = RegionalSettings::fromEnvironment();
+    try {
+        QString lower = q(path).toLower();
+        if (lower.endsWith(QStringLiteral(".csv"))) {
+            PositionTable t;
+            loadFromCsv(t, csvFileText(readFile(path)), rs.list);
+            const int rows = std::min(kPreviewRows, static_cast<int>(t.worksheetRow(t.rowCount() - 1)));
+            Preview->setRowCount(std::max(rows, 0));
+            for (int r = 0; r < t.rowCount(); ++r) {
+                const long wr = t.worksheetRow(r);
+                if (wr > rows) break;
+                for (int c = 0; c < kPreviewCols; ++c)
+                    Preview->setItem(static_cast<int>(wr - 1), c, new QTableWidgetItem(q(std::string(t.cell(c, r)))));
+            }
+        } else {
+            const xl::Workbook wb = xl::readXlsx(path);
+            const xl::Worksheet* ws = wb.findSheet(kPositionSheet);
+            if (!ws) return;
+            const auto box = ws->usedRange();
+            const int rows = box.empty() ? 0 : std::min(kPreviewRows, box.lastRow);
+            Preview->setRowCount(rows);
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= kPreviewCols; ++c) {
+                    const std::string t = xl::displayText(ws->cell(r, c), rs);
+                    if (!t.empty()) Preview->setItem(r - 1, c - 1, new QTableWidgetItem(q(t)));
+                }
+        }
+    } catch (const std::exception&) {
+        // The preview is a help only; the wizard's own load has reported the problem.
+        Preview->setRowCount(0);
+    }
+    Preview->resizeColumnsToContents();
+    for (int c = 0; c < kPreviewCols; ++c)
+        Preview->setColumnWidth(c, std::min(Preview->columnWidth(c), c == 1 ? 220 : 90));
+    highlightRow(SpinEdit2->value());
+}
+
+void Step2Window::highlightRow(int worksheetRow) {
+    if (worksheetRow < 1 || worksheetRow > Preview->rowCount()) {
+        Preview->clearSelection();
+        return;
+    }
+    Preview->selectRow(worksheetRow - 1);
+    Preview->scrollToItem(Preview->item(worksheetRow - 1, 0) ? Preview->item(worksheetRow - 1, 0)
+                                                             : Preview->item(worksheetRow - 1, 1),
+                          QAbstractItemView::PositionAtCenter);
+}
+
+void Step2Window::On_EditsChange() {
+    // The check runs 250 ms after the last change.
+    highlightRow(SpinEdit2->value());
+    Timer1.start();
+}
+
+void Step2Window::Timer1Timer() {
+    Timer1.stop();
+    Button2->setEnabled(w_.core().spin_check(SpinEdit2->value()));  // spin_check
+}
+
+void Step2Window::Weiter3() {
+    lv::BidWizard& core = w_.core();
+    if (!core.Weiter3()) return;
+    Step3Window* s3 = w_.step3();
+    s3->ListView1->clear();
+    s3->StaticText1->setText(Edit1->text());
+    s3->StaticText2->setText(Edit2->text());
+    s3->StaticText3->setText(Edit3->text());
+    for (const auto& [caption, column] : core.columnList) {
+        auto* item = new QTreeWidgetItem(s3->ListView1, {q(caption), q(column)});
+        item->setTextAlignment(1, Qt::AlignCenter);
+    }
+    w_.moveTo(s3);
+}
+
+// ---------------------------------------------------------------- step 3
+
+Step3Window::Step3Window(WizardWindows& w) : w_(w) {
+    fixedWindow(this, "TForm3", QStringLiteral("Bidora Server-Edition - Schritt 3 von 4"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(memo(this, {QString(), QStringLiteral("1. Bitte überprüfen Sie alle Angaben auf ihre Richtigkeit."),
+                               QStringLiteral("2. Klicken Sie auf \"Speichern unter\", wählen Sie den Speicherort aus"),
+                               QStringLiteral("    und legen Sie den Dateinamen fest."),
+                               QStringLiteral("3. Klicken Sie auf \"Weiter\" um fortzufahren.")}));
+    auto* grid = new QGridLayout;
+    auto text = [&](int row, const char* labelName, const QString& label, const char* name) {
+        grid->addWidget(named(new QLabel(label, this), labelName), row, 0);
+        auto* t = named(new QLabel(this), name);
+        t->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        t->setAutoFillBackground(true);
+        t->setStyleSheet(QStringLiteral("background:%1;").arg(QString::fromLatin1(kLightGrey)));
+        t->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(t, row, 1);
+        return t;
+    };
+    StaticText1 = text(0, "Label8", QStringLiteral("Projekt:"), "StaticText1");
+    StaticText2 = text(1, "Label9", QStringLiteral("Auftraggeber: "), "StaticText2");
+    StaticText3 = text(2, "Label10", QStringLiteral("Bieter: "), "StaticText3");
+    lay->addLayout(grid);
+    ListView1 = named(new QTreeWidget(this), "ListView1");
+    ListView1->setColumnCount(2);
+    ListView1->setHeaderLabels({QStringLiteral("Feldbezeichnung"), QStringLiteral("Spalte")});
+    ListView1->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    ListView1->setColumnWidth(0, 200);
+    ListView1->setColumnWidth(1, 96);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setFocusPolicy(Qt::NoFocus);
+    ListView1->setSelectionMode(QAbstractItemView::NoSelection);
+    ListView1->setStyleSheet(QStringLiteral("QTreeWidget{background:%1;} QTreeWidget::item{border:1px solid #a0a0a0;}")
+                                 .arg(QString::fromLatin1(kLightGrey)));
+    lay->addWidget(ListView1);
+    auto* p1 = greyPanel(this, "Panel1");
+    p1->setToolTip(displayText(
+        "Bitte auf den Button \"Speichern unter\" klicken,\rum den Speicherort der D84-Datei zu wählen."));
+    p1->setToolTipDuration(kTooltipMs);
+    auto* pl = new QVBoxLayout(p1);
+    pl->addWidget(named(new QLabel(QStringLiteral("Name der Ausgabedatei:"), p1), "Label7"));
+    Edit1 = named(new QLineEdit(p1), "Edit1");
+    Edit1->setEnabled(false);
+    Edit1->setCursor(Qt::PointingHandCursor);
+    pl->addWidget(Edit1);
+    lay->addWidget(p1);
+    auto* row = new QHBoxLayout;
+    Button1 = named(new QPushButton(QStringLiteral("&Speichern unter"), this), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("&Zurück"), this), "Button2");
+    Button3 = named(new QPushButton(QStringLiteral("&Weiter"), this), "Button3");
+    Button3->setEnabled(false);
+    row->addWidget(Button1);
+    row->addStretch();
+    row->addWidget(Button2);
+    row->addWidget(Button3);
+    lay->addLayout(row);
+    lay->addWidget(statusStrip(this));
+    setFixedSize(392, 473);
+
+    connect(Button1, &QPushButton::clicked, this, &Step3Window::DateiSpeichern);
+    connect(Button2, &QPushButton::clicked, this, [this] {  // Zurueck2
+        reset();
+        w_.moveTo(w_.step2());
+    });
+    connect(Button3, &QPushButton::clicked, this, [this] {  // Weiter4
+        w_.moveTo(w_.core().settings.Kind == OutputKind::P84 ? static_cast<QWidget*>(w_.step4p84())
+                                                              : static_cast<QWidget*>(w_.step4d84()));
+    });
+    Button1->setFocus();
+}
+
+void Step3Window::reset() {
+    Edit1->clear();
+    w_.core().settings.OutputPath.clear();
+    Button1->setEnabled(true);
+    Button3->setEnabled(false);
+}
+
+void Step3Window::DateiSpeichern() {
+    const bool p84 = w_.core().settings.Kind == OutputKind::P84;
+    QFileDialog dlg(this, QStringLiteral("Datei speichern"));
+    dlg.setObjectName(QStringLiteral("SaveDialog1"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(p84 ? QStringLiteral("p84") : QStringLiteral("d84"));
+    dlg.setNameFilter(dialogFilter(p84 ? "Angebotsabgabedatei (*.p84)|*.p84" : "Angebotsabgabedatei (*.d84)|*.d84"));
+    const QString wb = q(w_.core().settings.WorkbookPath);
+    if (!wb.isEmpty()) dlg.setDirectory(QFileInfo(wb).absolutePath());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    chooseOutput(dlg.selectedFiles().first());
+}
+
+void Step3Window::chooseOutput(const QString& path) {
+    if (!w_.core().DateiSpeichern(s(path))) return;
+    Edit1->setText(path);
+    Button1->setEnabled(false);
+    Button3->setEnabled(true);
+    Button3->setFocus();
+}
+
+// ---------------------------------------------------------------- step 4
+
+Step4Window::Step4Window(WizardWindows& w, OutputKind kind) : w_(w), kind_(kind) {
+    const bool p84 = kind == OutputKind::P84;
+    caption_ = p84 ? QStringLiteral("Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)")
+                   : QStringLiteral("Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
+    fixedWindow(this, p84 ? "TForm5" : "TForm4", caption_);
+    auto* lay = new QVBoxLayout(this);
+    auto* m = memo(this, {QString(),
+                          p84 ? QStringLiteral("Bitte klicken Sie auf \"Datei erstellen\" um die P84-Datei zu generieren")
+                              : QStringLiteral("Bitte klicken Sie auf \"Datei erstellen\" um die D84-Datei zu generieren"),
+                          QStringLiteral("bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen.")});
+    m->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#c0c0c0;}"));
+    lay->addWidget(m);
+    StaticText1 = named(new QLabel(QStringLiteral("0 Min : 0 Sek"), this), "StaticText1");
+    StaticText1->setAlignment(Qt::AlignCenter);
+    lay->addWidget(StaticText1);
+    Gauge1 = gauge(this, "Gauge1", kPurple, "palette(button)", 0);
+    Gauge2 = gauge(this, "Gauge2", "white", kPurple, 100);
+    lay->addWidget(Gauge1, 0, Qt::AlignHCenter);
+    lay->addWidget(Gauge2, 0, Qt::AlignHCenter);
+    auto* rowl = new QHBoxLayout;
+    Label1 = named(new QLabel(QStringLiteral("Bearbeite Zeile"), this), "Label1");
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2 = named(new QLabel(this), "Label2");
+    rowl->addWidget(Label1, 1);
+    rowl->addWidget(Label2, 1);
+    lay->addLayout(rowl);
+    auto* row = new QHBoxLayout;
+    Button1 = named(new QPushButton(QStringLiteral("&Datei erstellen"), this), "Button1");
+    Button2 = named(new QPushButton(QStringLiteral("Programm &beenden"), this), "Button2");
+    row->addWidget(Button1);
+    row->addStretch();
+    row->addWidget(Button2);
+    lay->addLayout(row);
+    if (p84) lay->addWidget(statusStrip(this));
+    setFixedSize(392, 203);
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &Step4Window::Dauer);
+    connect(Button1, &QPushButton::clicked, this, &Step4Window::CreateLauf);
+    connect(Button2, &QPushButton::clicked, this, [this] {  // AppClose
+        w_.endProgram(w_.exitCode);
+    });
+}
+
+void Step4Window::setPercent(int p) {
+    p = std::clamp(p, 0, 100);
+    Gauge1->setValue(p);
+    Gauge2->setValue(100 - p);
+    // The writers report whole percents; the row shown is the one that percent stands for.
+    const long rows = w_.core().settings.UsedRows;
+    Label2->setText(QString::number(rows * p / 100));
+}
+
+void Step4Window::Dauer() { StaticText1->setText(q(lv::elapsedText((lv::tickMs() - RunStart) / 1000))); }
+
+void Step4Window::CreateLauf() {
+    RunStart = lv::tickMs();
+    Timer1.start();
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    w_.routing().step4 = this;
+    const BidRunResult r = w_.core().run();
+    w_.routing().step4 = nullptr;
+    QApplication::restoreOverrideCursor();
+    Timer1.stop();
+    Dauer();
+    setWindowTitle(caption_);
+    if (r.status == BidRunResult::Stopped) {
+        // Error exit: the message has been shown; back to step 1 and end.
+        Button1->setEnabled(false);
+        Button2->setEnabled(true);
+        w_.moveTo(w_.step1());
+        w_.exitCode = 2;
+        w_.endProgram(2);
+        return;
+    }
+    Label1->setText(QStringLiteral("fertig"));
+    Label2->clear();
+    Gauge1->setValue(100);
+    Gauge2->setValue(0);
+    Button2->setEnabled(true);
+    Button2->setFocus();
+    w_.exitCode = r.status == BidRunResult::Done ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- the wizard
+
+WizardWindows::WizardWindows() {
+    setApplicationTitle(QStringLiteral("Bidora Server-Edition"));
+    openDocument = [](const std::string& p) { return lv::openWithDefaultApplication(p); };
+    endProgram = [](int code) { QCoreApplication::exit(code); };
+    dialogs_ = std::make_unique<QtDialogs>(nullptr);
+    routing_ = std::make_unique<WizardDialogs>(*dialogs_);
+    core_ = std::make_unique<lv::BidWizard>(*routing_, RegionalSettings::fromEnvironment());
+    s1_ = std::make_unique<Step1Window>(*this);
+    s2_ = std::make_unique<Step2Window>(*this);
+    s3_ = std::make_unique<Step3Window>(*this);
+    s4d_ = std::make_unique<Step4Window>(*this, OutputKind::D84);
+    s4p_ = std::make_unique<Step4Window>(*this, OutputKind::P84);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+        if (st == Qt::ApplicationInactive) Wenn_inaktiv();
+    });
+}
+
+WizardWindows::~WizardWindows() = default;
+
+void WizardWindows::start() {
+    current_ = s1_.get();
+    dialogs_->setOwner(current_);
+    if (QScreen* sc = QGuiApplication::primaryScreen()) {
+        const QRect a = sc->availableGeometry();
+        s1_->move(a.center() - QPoint(s1_->width() / 2, s1_->height() / 2));
+    }
+    s1_->show();
+}
+
+void WizardWindows::moveTo(QWidget* target) {
+    if (!target || target == current_) return;
+    if (current_) target->move(current_->pos());
+    target->show();
+    if (current_) current_->hide();
+    current_ = target;
+    dialogs_->setOwner(target);
+}
+
+void WizardWindows::Wenn_inaktiv() {
+    if (onTop_) return;
+    onTop_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(s1_.get()), static_cast<QWidget*>(s2_.get()),
+                       static_cast<QWidget*>(s3_.get()), static_cast<QWidget*>(s4d_.get()),
+                       static_cast<QWidget*>(s4p_.get())}) {
+        const bool visible = w->isVisible();
+        const QPoint pos = w->pos();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (visible) {
+            w->move(pos);
+            w->show();
+        }
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+}  // namespace lv::gui

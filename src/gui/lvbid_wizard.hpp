@@ -1,0 +1,151 @@
+#pragma once
+// lvbid's wizard: the windows of steps 1 to 3 (TForm1, TForm2, TForm3) and
+// the two step-4 windows (TForm4 for .d84, TForm5 for .p84), driving the
+// generator's step logic.
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "generator/wizard.hpp"
+#include "gui/qt_dialogs.hpp"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTreeWidget;
+
+namespace lv::gui {
+
+class WizardWindows;
+class WizardDialogs;
+
+class Step1Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Step1Window(WizardWindows& w);
+    QLineEdit* Edit1;
+    QPushButton *Button1, *Button2, *Button3, *Button4;
+
+    // choose_xls after the open dialog; also what tests call.
+    void openWorkbook(const QString& path);
+
+private:
+    void choose_xls();
+    WizardWindows& w_;
+};
+
+class Step2Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Step2Window(WizardWindows& w);
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit5, *Edit6;
+    QSpinBox *SpinEdit1, *SpinEdit2;
+    QCheckBox* CheckBox1;
+    QPushButton *Button1, *Button2;
+    QTimer Timer1;
+    // Read-only rows of "Positionsteil", the chosen row highlighted.
+    QTableWidget* Preview;
+
+    void loadPreview(const std::string& workbookPath);
+    void highlightRow(int worksheetRow);
+
+private:
+    void On_EditsChange();
+    void Timer1Timer();
+    void Weiter3();
+    WizardWindows& w_;
+};
+
+class Step3Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Step3Window(WizardWindows& w);
+    QLabel *StaticText1, *StaticText2, *StaticText3;
+    QTreeWidget* ListView1;
+    QLineEdit* Edit1;
+    QPushButton *Button1, *Button2, *Button3;
+
+    // After the save dialog; also what tests call.
+    void chooseOutput(const QString& path);
+    void reset();
+
+private:
+    void DateiSpeichern();
+    WizardWindows& w_;
+};
+
+// TForm4 (GAEB 90) and TForm5 (GAEB 2000).
+class Step4Window : public QWidget {
+    Q_OBJECT
+public:
+    Step4Window(WizardWindows& w, OutputKind kind);
+    QLabel *StaticText1, *Label1, *Label2;
+    QProgressBar *Gauge1, *Gauge2;
+    QPushButton *Button1, *Button2;
+    QTimer Timer1;
+
+    void CreateLauf();
+    void setPercent(int p);
+
+private:
+    void Dauer();
+    WizardWindows& w_;
+    OutputKind kind_;
+    QString caption_;
+    std::int64_t RunStart = 0;
+};
+
+class WizardWindows : public QObject {
+    Q_OBJECT
+public:
+    WizardWindows();
+    ~WizardWindows() override;
+
+    // Shows step 1 centred on the screen.
+    void start();
+
+    lv::BidWizard& core() { return *core_; }
+    QtDialogs& dialogs() { return *dialogs_; }
+    WizardDialogs& routing() { return *routing_; }
+
+    Step1Window* step1() { return s1_.get(); }
+    Step2Window* step2() { return s2_.get(); }
+    Step3Window* step3() { return s3_.get(); }
+    Step4Window* step4d84() { return s4d_.get(); }
+    Step4Window* step4p84() { return s4p_.get(); }
+    QWidget* visibleStep() const { return current_; }
+
+    // The move from the visible step to `target`, at the same position.
+    void moveTo(QWidget* target);
+    // Wenn_inaktiv: the wizard stays in front of the spreadsheet.
+    void Wenn_inaktiv();
+
+    // Seams for tests and screenshots (defaults: the desktop's application,
+    // QCoreApplication::exit).
+    std::function<bool(const std::string&)> openDocument;
+    std::function<void(int)> endProgram;
+
+    // The exit status once the wizard has ended.
+    int exitCode = 0;
+
+private:
+    std::unique_ptr<QtDialogs> dialogs_;
+    std::unique_ptr<WizardDialogs> routing_;
+    std::unique_ptr<lv::BidWizard> core_;
+    std::unique_ptr<Step1Window> s1_;
+    std::unique_ptr<Step2Window> s2_;
+    std::unique_ptr<Step3Window> s3_;
+    std::unique_ptr<Step4Window> s4d_, s4p_;
+    QWidget* current_ = nullptr;
+    bool onTop_ = false;
+};
+
+}  // namespace lv::gui

@@ -1,0 +1,421 @@
+#include "gui/lvtab_window.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "gui/gui_text.hpp"
+#include "gui/lvtab_run.hpp"
+#include "platform/codepage.hpp"
+#include "platform/files.hpp"
+#include "platform/timeutil.hpp"
+
+namespace lv::gui {
+
+namespace {
+
+constexpr const char* kPurple = "#800080";
+constexpr const char* kOpenFilter =
+    "GAEB-Dateien (d81-d84, p81, p83, x80-84, off)|*.d81;*.d82;*.d83;*.d84;*.p81;*.p83;*.x80;*.x81;*.x82;*.x83;*.x84;"
+    "*.off|Alle Dateien (*.*)|*.*";
+constexpr int kTooltipMs = 6000;
+constexpr std::size_t kMaxPath = 250;
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setToolTipDuration(kTooltipMs);
+    return w;
+}
+
+QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const char* ground) {
+    auto* g = named(new QProgressBar(parent), name);
+    g->setRange(0, 190);
+    g->setTextVisible(false);
+    g->setStyleSheet(QStringLiteral("QProgressBar{border:0;background:%1;} QProgressBar::chunk{background:%2;}")
+                         .arg(QString::fromLatin1(ground), QString::fromLatin1(chunk)));
+    return g;
+}
+
+}  // namespace
+
+InfoBox::InfoBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFormInfo"));
+    setWindowTitle(QStringLiteral("Kalvera Info"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    auto* memo = new QPlainTextEdit(this);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setReadOnly(true);
+    memo->setPlainText(QStringLiteral("\nKalvera Ver. 2.20.05 Server-Edition\n\nfür MS Excel 2003 bis 2019\n"));
+    memo->setStyleSheet(QStringLiteral("QPlainTextEdit{background:white;}"));
+    // Centre every line.
+    QTextCursor c(memo->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(Qt::AlignHCenter);
+    c.mergeBlockFormat(f);
+    auto* link = new QLabel(this);
+    link->setObjectName(QStringLiteral("Label1"));
+    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:blue;font-weight:bold;text-decoration:underline\">%1</a>")
+                      .arg(QString::fromLatin1(kProductPage)));
+    link->setTextFormat(Qt::RichText);
+    link->setAlignment(Qt::AlignCenter);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setOpenExternalLinks(false);
+    connect(link, &QLabel::linkActivated, this, [](const QString& url) { lv::openWithDefaultApplication(s(url)); });
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(memo);
+    lay->addWidget(link);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addStretch();
+    lay->addLayout(row);
+    setFixedSize(377, 207);
+}
+
+LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TForm1"));
+    setApplicationTitle(QStringLiteral("Kalvera Server-Edition"));
+    setWindowTitle(QStringLiteral("Kalvera Server-Edition"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    openDocument = [](const std::string& path) { return lv::openWithDefaultApplication(path); };
+    endProgram = [](int code) { QCoreApplication::exit(code); };
+
+    auto* menu = menuBar();
+    HilfeItem = menu->addAction(QStringLiteral("Hilfe"));
+    HilfeItem->setObjectName(QStringLiteral("PDFHilfe"));
+    InfoItem = menu->addAction(QStringLiteral("?"));
+    InfoItem->setObjectName(QStringLiteral("InfoFenster"));
+    connect(HilfeItem, &QAction::triggered, this, &LvtabWindow::PDFHilfe);
+    connect(InfoItem, &QAction::triggered, this, &LvtabWindow::InfoFenster);
+
+    auto* central = new QWidget(this);
+    central->setFixedSize(392, 436);
+    setCentralWidget(central);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(8, 8, 8, 0);
+
+    // File row.
+    DateiBox = named(new QGroupBox(central), "DateiBox");
+    auto* dlay = new QVBoxLayout(DateiBox);
+    auto* top = new QHBoxLayout;
+    Label1 = named(new QLabel(QStringLiteral("GAEB-Datei:"), DateiBox), "Label1");
+    Label5 = named(new QLabel(QStringLiteral("verstrichene Zeit:"), DateiBox), "Label5");
+    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StaticText1 = named(new QLabel(QStringLiteral("0 Min : 0 Sek"), DateiBox), "StaticText1");
+    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StaticText1->setAlignment(Qt::AlignCenter);
+    StaticText1->setMinimumWidth(110);
+    StaticText1->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(kPurple)));
+    top->addWidget(Label1);
+    top->addStretch();
+    top->addWidget(Label5);
+    top->addWidget(StaticText1);
+    dlay->addLayout(top);
+    Edit1 = named(new QLineEdit(DateiBox), "Edit1");
+    dlay->addWidget(Edit1);
+    lay->addWidget(DateiBox);
+
+    Textoptionen = named(new QGroupBox(QStringLiteral("Textoptionen"), central), "Textoptionen");
+    auto* tlay = new QVBoxLayout(Textoptionen);
+    OnlyShortText = named(new QCheckBox(QStringLiteral("nur Kurztexte exportieren"), Textoptionen), "OnlyShortText");
+    CheckBox1 = named(new QCheckBox(QStringLiteral("den Hinweistext exportieren"), Textoptionen), "CheckBox1");
+    CheckBox1->setToolTip(QStringLiteral("erstellt ein zusätzliches Tabellenblatt mit dem gesamten Hinweistext"));
+    CheckBox2 = named(new QCheckBox(QStringLiteral("fehlerhafte Zeilen protokollieren und filtern"), Textoptionen),
+                      "CheckBox2");
+    CheckBox2->setChecked(true);
+    CheckBox2->setToolTip(displayText(
+        "wenn aktiv, dann wird eine zusätzliche Tabelle erstellt,\rin der die defekten Zeilen aufgelistet werden"));
+    tlay->addWidget(OnlyShortText);
+    tlay->addWidget(CheckBox1);
+    tlay->addWidget(CheckBox2);
+    lay->addWidget(Textoptionen);
+
+    ExcelFunktionen = named(new QGroupBox(QStringLiteral("Excel-Optionen"), central), "ExcelFunktionen");
+    auto* elay = new QVBoxLayout(ExcelFunktionen);
+    CheckBox3 = named(new QCheckBox(QStringLiteral("berechnete Preise auf 2 Nachkommastellen runden"), ExcelFunktionen),
+                      "CheckBox3");
+    CheckBox3->setChecked(true);
+    CheckBox3->setToolTip(QStringLiteral("die Excel-Funktion \"RUNDEN\" für die berechneten Preise verwenden"));
+    CheckBox4 = named(new QCheckBox(QStringLiteral("Tabellenblatt mit Zwischensummen erstellen"), ExcelFunktionen),
+                      "CheckBox4");
+    CheckBox4->setToolTip(QStringLiteral("erstellt eine Tabelle mit den  Bereichsummen"));
+    auto* bevel = named(new QFrame(ExcelFunktionen), "Bevel1");
+    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    auto* blay = new QVBoxLayout(bevel);
+    ExcelVorlage1 = named(new QRadioButton(QStringLiteral("Vorlage mit Kalkulationsspalten verwenden"), bevel),
+                          "ExcelVorlage1");
+    ExcelVorlage1->setToolTip(
+        QStringLiteral("die Spalten \"Basispreis\" und \"Faktor\" für die Berechnung des Einzelpreises benutzen"));
+    ExcelVorlage1->setChecked(true);
+    ExcelVorlage2 = named(new QRadioButton(QStringLiteral("Vorlage ohne Kalkulationsspalten erwünscht"), bevel),
+                          "ExcelVorlage2");
+    ExcelVorlage2->setToolTip(QStringLiteral("keine Kalkulationsspalten erstellen"));
+    blay->addWidget(ExcelVorlage1);
+    blay->addWidget(ExcelVorlage2);
+    elay->addWidget(CheckBox3);
+    elay->addWidget(CheckBox4);
+    elay->addWidget(bevel);
+    lay->addWidget(ExcelFunktionen);
+
+    auto* buttons = new QHBoxLayout;
+    Button1 = named(new QPushButton(QStringLiteral("&OK"), central), "Button1");
+    Button1->setEnabled(false);
+    Button2 = named(new QPushButton(QStringLiteral("Ö&ffnen.."), central), "Button2");
+    Button2->setToolTip(QStringLiteral("die zu konvertierende Datei wählen"));
+    Button3 = named(new QPushButton(QStringLiteral("B&eenden"), central), "Button3");
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    lay->addLayout(buttons);
+    lay->addStretch();
+
+    // Status strip: lowered panel, 32 high, docked at the bottom.
+    Panel1 = named(new QFrame(central), "Panel1");
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFixedSize(392, 32);
+    lay->addWidget(Panel1);
+    lay->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : {static_cast<QWidget*>(DateiBox), static_cast<QWidget*>(Textoptionen),
+                       static_cast<QWidget*>(ExcelFunktionen)})
+        w->setContentsMargins(8, 0, 8, 0);
+    lay->setSpacing(6);
+
+    Label4 = named(new QLabel(QStringLiteral("Konvertierung läuft. Bitte warten.."), Panel1), "Label4");
+    Label4->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(kPurple)));
+    Label4->move(0, 4);
+    centreInParent(Label4);
+    Label4->hide();
+    Gauge1 = gauge(Panel1, "Gauge1", kPurple, "transparent");
+    Gauge1->setGeometry(6, 22, 190, 3);
+    Gauge1->setValue(0);
+    Gauge1->hide();
+    Gauge2 = gauge(Panel1, "Gauge2", "transparent", kPurple);
+    Gauge2->setGeometry(196, 22, 190, 3);
+    Gauge2->setValue(190);
+    Gauge2->hide();  // shown with Gauge1 for the XML reader
+    ProgressBar1 = named(new QProgressBar(Panel1), "ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setGeometry(2, 22, 388, 8);
+    ProgressBar1->setStyleSheet(QStringLiteral("QProgressBar{border:0;background:transparent;} "
+                                               "QProgressBar::chunk{background:%1;}")
+                                    .arg(QString::fromLatin1(kPurple)));
+
+    FormInfo = new InfoBox(this);
+    FormCheck = new WaitBox(this);
+
+    dialogs_ = std::make_unique<QtDialogs>(this);
+    dialogs_->setStatusLabel(Label4);
+    dialogs_->setProgressBar(ProgressBar1);
+    dialogs_->setWaitBoxWidget(FormCheck);
+
+    Timer1.setInterval(1000);
+    Timer2.setInterval(200);
+    connect(&Timer1, &QTimer::timeout, this, &LvtabWindow::Dauer);
+    connect(&Timer2, &QTimer::timeout, this, &LvtabWindow::Kropki);
+
+    connect(Edit1, &QLineEdit::textChanged, this, &LvtabWindow::FileCheck);
+    connect(Button1, &QPushButton::clicked, this, &LvtabWindow::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &LvtabWindow::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &LvtabWindow::Button3Click);
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    Button2->setFocus();
+}
+
+LvtabWindow::~LvtabWindow() = default;
+
+void LvtabWindow::Kommando(const QString& firstArgument) {
+    if (!firstArgument.isEmpty()) Edit1->setText(firstArgument);
+}
+
+ConverterOptions LvtabWindow::options() const {
+    ConverterOptions o;
+    o.OnlyShortText = OnlyShortText->isChecked();
+    o.CheckBox1 = CheckBox1->isChecked();
+    o.CheckBox2 = CheckBox2->isChecked();
+    o.CheckBox3 = CheckBox3->isChecked();
+    o.CheckBox4 = CheckBox4->isChecked();
+    o.ExcelVorlage1 = ExcelVorlage1->isChecked();
+    o.regional = RegionalSettings::fromEnvironment();
+    return o;
+}
+
+void LvtabWindow::FileCheck() {
+    // An empty field leaves OK as it was.
+    const QString t = Edit1->text();
+    if (t.isEmpty()) return;
+    Button1->setEnabled(lv::fileExists(s(t)));
+}
+
+void LvtabWindow::Button2Click() {
+    InputPath.clear();
+    QFileDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("OpenDialog1"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setNameFilter(dialogFilter(kOpenFilter));
+    QFileInfo current(Edit1->text());
+    if (!Edit1->text().isEmpty() && current.dir().exists()) dlg.setDirectory(current.dir());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    InputPath = lv::utf8Left(s(dlg.selectedFiles().first()), kMaxPath);
+    Edit1->setText(q(InputPath));
+}
+
+bool LvtabWindow::chooseOutput(const std::string& input, ConverterOptions& opt) {
+    const std::string folder = lv::folderOf(input);
+    if (lv::folderWritable(folder.empty() ? std::string(".") : folder)) return true;
+    QFileDialog dlg(this, QStringLiteral("Arbeitsmappe speichern unter"));
+    dlg.setObjectName(QStringLiteral("SaveDialog1"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+    dlg.setNameFilter(QStringLiteral("Excel-Arbeitsmappe (*.xlsx)"));
+    dlg.setDirectory(QDir::home());
+    dlg.selectFile(q(lv::stemOf(input) + ".xlsx"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    opt.outputPath = s(dlg.selectedFiles().first());
+    opt.overwrite = true;  // the dialog asked before an existing file is replaced
+    return true;
+}
+
+void LvtabWindow::setRunning(bool running) {
+    running_ = running;
+    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                       static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1),
+                       static_cast<QWidget*>(Textoptionen), static_cast<QWidget*>(ExcelFunktionen)})
+        w->setEnabled(!running);
+    if (running) {
+        Label4->setText(QStringLiteral("Konvertierung läuft. Bitte warten.."));
+        centreInParent(Label4);
+        Label4->show();
+        RunStart = lv::tickMs();
+        StaticText1->setText(QStringLiteral("0 Min : 0 Sek"));
+        Timer1.start();
+    } else {
+        Timer1.stop();
+        Timer2.stop();
+    }
+}
+
+void LvtabWindow::Button1Click() {
+    if (running_) return;
+    InputPath = lv::utf8Left(s(Edit1->text()), kMaxPath);
+    if (InputPath.empty()) return;
+    ConverterOptions opt = options();
+    if (!chooseOutput(InputPath, opt)) return;
+
+    saved_.clear();
+    LvtabRunHooks hooks;
+    running_ = true;  // no second run while detection pumps messages
+    hooks.readerStarts = [this](int kind, std::function<std::string()> elapsed) {
+        InputKind = kind;
+        elapsed_ = std::move(elapsed);
+        ProgressBar1->setRange(0, 100);
+        ProgressBar1->setValue(0);
+        setRunning(true);
+        if (kind == 2010) {
+            ProgressBar1->hide();
+            Gauge1->setValue(0);
+            Gauge2->setValue(190);
+            Gauge1->show();
+            Gauge2->show();
+            Timer2.start();
+        } else {
+            ProgressBar1->show();
+        }
+    };
+    hooks.showMe = [this] {
+        raise();
+        activateWindow();
+    };
+
+    LvtabRunResult r = runLvtabConversion(InputPath, opt, *dialogs_, hooks);
+    running_ = false;
+    if (elapsed_) Dauer();
+    elapsed_ = nullptr;
+    Timer1.stop();
+    Timer2.stop();
+
+    switch (r.end) {
+        case LvtabRunResult::End::Saved:
+            saved_ = r.workbook;
+            // Where the old program left Excel visible with the workbook.
+            if (!saved_.empty()) openDocument(saved_);
+            endProgram(r.exitCode);
+            return;
+        case LvtabRunResult::End::NotStarted:
+            // Detection stopped the run: the window stays usable.
+            setRunning(false);
+            Label4->hide();
+            FileCheck();
+            return;
+        case LvtabRunResult::End::OnlyQuit:
+            // A reader refused the file after it had started: only quitting is left.
+            Label4->hide();
+            ProgressBar1->hide();
+            Gauge1->hide();
+            Gauge2->hide();
+            Button3->setEnabled(true);
+            return;
+    }
+}
+
+void LvtabWindow::Button3Click() {
+    // No spreadsheet application is ever started by us, so there is none to close.
+    endProgram(0);
+}
+
+void LvtabWindow::Dauer() {
+    if (elapsed_) {
+        StaticText1->setText(q(elapsed_()));
+        return;
+    }
+    const std::int64_t secs = (lv::tickMs() - RunStart) / 1000;
+    StaticText1->setText(q(lv::elapsedText(secs)));
+}
+
+void LvtabWindow::Kropki() {
+    int g1 = Gauge1->value() + 20;
+    if (g1 >= 190) g1 = 0;
+    int g2 = Gauge2->value() - 20;
+    if (g2 <= 0) g2 = 190;
+    Gauge1->setValue(g1);
+    Gauge2->setValue(g2);
+}
+
+void LvtabWindow::PDFHilfe() {
+    const QString pdf = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lvtab.pdf"));
+    if (QFileInfo::exists(pdf)) openDocument(s(pdf));
+}
+
+void LvtabWindow::InfoFenster() { FormInfo->exec(); }
+
+}  // namespace lv::gui

@@ -1,0 +1,96 @@
+#pragma once
+// lvtab's windows: the main window TForm1, the info box TFormInfo; the wait
+// box TFormCheck is in qt_dialogs.hpp.
+#include <QDialog>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "converter/options.hpp"
+#include "gui/qt_dialogs.hpp"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace lv::gui {
+
+// The product's web page, shown in the info box.
+inline constexpr const char* kProductPage = "https://www.kalvera.de";
+
+class InfoBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit InfoBox(QWidget* parent = nullptr);
+};
+
+class LvtabWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit LvtabWindow(QWidget* parent = nullptr);
+    ~LvtabWindow() override;
+
+    // Kommando: the first command-line argument goes into the file field.
+    void Kommando(const QString& firstArgument);
+
+    // The options as the controls set them.
+    ConverterOptions options() const;
+
+    // Seams for tests and for the manual's screenshots: how documents are
+    // opened and how the program ends (default: the desktop's application,
+    // QCoreApplication::exit).
+    std::function<bool(const std::string& path)> openDocument;
+    std::function<void(int exitCode)> endProgram;
+
+    // The workbook the last run saved ("" when none).
+    const std::string& savedWorkbook() const { return saved_; }
+    QtDialogs& dialogs() { return *dialogs_; }
+
+public slots:
+    void Button1Click();  // OK: the run
+    void Button2Click();  // open dialog
+    void Button3Click();  // quit
+    void FileCheck();
+    void PDFHilfe();
+    void InfoFenster();
+
+private:
+    void Dauer();
+    void Kropki();
+    void setRunning(bool running);
+    // Where the workbook goes when the input's folder takes no new files;
+    // false when the user cancelled.
+    bool chooseOutput(const std::string& input, ConverterOptions& opt);
+
+    QLineEdit* Edit1;
+    QLabel *Label1, *Label4, *Label5, *StaticText1;
+    QGroupBox *DateiBox, *Textoptionen, *ExcelFunktionen;
+    QCheckBox *OnlyShortText, *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
+    QRadioButton *ExcelVorlage1, *ExcelVorlage2;
+    QPushButton *Button1, *Button2, *Button3;
+    QFrame* Panel1;
+    QProgressBar *Gauge1, *Gauge2, *ProgressBar1;
+    QAction *HilfeItem, *InfoItem;
+    QTimer Timer1, Timer2;
+    InfoBox* FormInfo;
+    WaitBox* FormCheck;
+    std::unique_ptr<QtDialogs> dialogs_;
+
+    std::string InputPath;
+    int InputKind = 0;
+    std::int64_t RunStart = 0;
+    std::function<std::string()> elapsed_;  // the run's clock while it lasts
+    std::string saved_;
+    bool running_ = false;
+};
+
+}  // namespace lv::gui

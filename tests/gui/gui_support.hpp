@@ -1,0 +1,130 @@
+#pragma once
+// Window tests: one QApplication for the test program, an answerer for the
+// modal boxes and dialogs a flow opens, and a fresh temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/qt_dialogs.hpp"
+
+namespace lvtest {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "test_gui";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+// Answers every modal box and file dialog as it appears, in the order they
+// come; records what each box said.
+class Answerer {
+public:
+    struct Box {
+        QString text;
+        QMessageBox::Icon icon;
+        QString title;
+    };
+    std::vector<Box> boxes;
+    // For message boxes: true = Yes/OK, false = No. Missing answers: OK/Yes.
+    std::deque<bool> answers;
+    // For file dialogs: the file to take, or "" to cancel.
+    std::deque<QString> files;
+    // Called while a message box is open (to look at the windows meanwhile).
+    std::function<void(const QString& text)> duringBox;
+    int fileDialogs = 0;
+
+    Answerer() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+
+private:
+    void poll() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            if (!box->isVisible()) return;
+            boxes.push_back({box->text(), box->icon(), box->windowTitle()});
+            if (duringBox) duringBox(box->text());
+            bool yes = answers.empty() ? true : answers.front();
+            if (!answers.empty()) answers.pop_front();
+            QAbstractButton* b = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+            if (!b) b = box->button(QMessageBox::Ok);
+            if (b) b->click();
+            else box->reject();
+        } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
+            if (!dlg->isVisible()) return;
+            ++fileDialogs;
+            QString f = files.empty() ? QString() : files.front();
+            if (!files.empty()) files.pop_front();
+            if (f.isEmpty()) {
+                dlg->reject();
+                return;
+            }
+            dlg->selectFile(f);
+            static_cast<QDialog*>(dlg)->accept();  // QFileDialog::accept checks the name
+        }
+    }
+    QTimer timer_;
+};
+
+// A fresh temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lvgui-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        return file(name);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class T>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+}  // namespace lvtest

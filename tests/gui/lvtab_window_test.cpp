@@ -1,0 +1,223 @@
+// lvtab's main window: the file field and OK, the controls as the user
+// sees them, and a conversion started from the window.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "gui/lvtab_window.hpp"
+#include "gui/programs.hpp"
+#include "gui_support.hpp"
+#include "platform/files.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
+
+using namespace lvtest;
+using lv::gui::LvtabWindow;
+
+namespace {
+
+// A GAEB 90 record: type in columns 1-2, fields at 1-based columns, 80 wide.
+std::string rec(const std::string& type, std::initializer_list<std::pair<int, std::string>> fields) {
+    std::string s(80, ' ');
+    s.replace(0, 2, type);
+    for (const auto& [col, text] : fields) s.replace(col - 1, text.size(), text);
+    return s;
+}
+
+std::string tender(const std::string& phase) {
+    std::string f;
+    for (const std::string& r :
+         {rec("00", {{11, phase}, {63, "11PPPP  I"}}), rec("01", {{3, "Rohbau Schule"}, {43, "01022025"}}),
+          rec("02", {{3, "Neubau Grundschule"}}), rec("03", {{3, "Gemeinde Musterstadt"}}),
+          rec("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
+          rec("25", {{3, "Mauerwerk aus Kalksandstein"}}), rec("99", {})})
+        f += r + "\r\n";
+    return f;
+}
+
+struct Window {
+    LvtabWindow w;
+    std::vector<std::string> opened;
+    std::vector<int> ended;
+    Window() {
+        w.openDocument = [this](const std::string& p) {
+            opened.push_back(p);
+            return true;
+        };
+        w.endProgram = [this](int code) { ended.push_back(code); };
+        w.show();
+    }
+    template <class T>
+    T* c(const char* name) {
+        return child<T>(&w, name);
+    }
+};
+
+}  // namespace
+
+TEST(LvtabWindow, OkIsEnabledOnlyForAnExistingFile) {
+    TempDir dir;
+    const std::string file = dir.write("lv.d83", tender("83"));
+    Window win;
+    auto* edit = win.c<QLineEdit>("Edit1");
+    auto* ok = win.c<QPushButton>("Button1");
+    EXPECT_FALSE(ok->isEnabled());
+    struct Case {
+        std::string text;
+        bool enabled;
+    } cases[] = {
+        {dir.file("fehlt.d83"), false},
+        {file, true},
+        {"", true},  // an empty field leaves OK as it was
+        {dir.path(), false},  // a folder is no file
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        edit->setText(QString::fromStdString(c.text));
+        EXPECT_EQ(ok->isEnabled(), c.enabled) << c.text;
+    }
+    // Kommando fills the field and enables OK, but nothing runs.
+    Window second;
+    second.w.Kommando(QString::fromStdString(file));
+    EXPECT_EQ(second.c<QLineEdit>("Edit1")->text().toStdString(), file);
+    EXPECT_TRUE(second.c<QPushButton>("Button1")->isEnabled());
+    EXPECT_TRUE(second.c<QLabel>("Label4")->isHidden());
+    EXPECT_FALSE(lv::fileExists(dir.file("lv.xlsx")));
+    // OK with an empty field does nothing.
+    Window third;
+    Answerer answerer;
+    third.w.Button1Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_TRUE(third.ended.empty());
+}
+
+TEST(LvtabWindow, ControlsCaptionsHintsAndInitialStates) {
+    Window win;
+    EXPECT_EQ(win.w.windowTitle(), "Kalvera Server-Edition");
+    EXPECT_EQ(win.w.centralWidget()->size(), QSize(392, 436));
+    struct Check {
+        const char* name;
+        QString text;
+        QString hint;
+        bool checked;
+    } boxes[] = {
+        {"OnlyShortText", "nur Kurztexte exportieren", "", false},
+        {"CheckBox1", "den Hinweistext exportieren",
+         "erstellt ein zusätzliches Tabellenblatt mit dem gesamten Hinweistext", false},
+        {"CheckBox2", "fehlerhafte Zeilen protokollieren und filtern",
+         "wenn aktiv, dann wird eine zusätzliche Tabelle erstellt,\nin der die defekten Zeilen aufgelistet werden", true},
+        {"CheckBox3", "berechnete Preise auf 2 Nachkommastellen runden",
+         "die Excel-Funktion \"RUNDEN\" für die berechneten Preise verwenden", true},
+        {"CheckBox4", "Tabellenblatt mit Zwischensummen erstellen", "erstellt eine Tabelle mit den  Bereichsummen", false},
+    };
+    for (const auto& b : boxes) {
+        auto* cb = win.c<QCheckBox>(b.name);
+        EXPECT_EQ(cb->text(), b.text) << b.name;
+        EXPECT_EQ(cb->toolTip(), b.hint) << b.name;
+        EXPECT_EQ(cb->isChecked(), b.checked) << b.name;
+    }
+    EXPECT_TRUE(win.c<QRadioButton>("ExcelVorlage1")->isChecked());
+    EXPECT_EQ(win.c<QRadioButton>("ExcelVorlage1")->toolTip(),
+              "die Spalten \"Basispreis\" und \"Faktor\" für die Berechnung des Einzelpreises benutzen");
+    EXPECT_EQ(win.c<QRadioButton>("ExcelVorlage2")->text(), "Vorlage ohne Kalkulationsspalten erwünscht");
+    EXPECT_EQ(win.c<QPushButton>("Button1")->text(), "&OK");
+    EXPECT_EQ(win.c<QPushButton>("Button2")->text(), "Ö&ffnen..");
+    EXPECT_EQ(win.c<QPushButton>("Button2")->toolTip(), "die zu konvertierende Datei wählen");
+    EXPECT_EQ(win.c<QPushButton>("Button3")->text(), "B&eenden");
+    EXPECT_EQ(win.c<QLabel>("StaticText1")->text(), "0 Min : 0 Sek");
+    EXPECT_EQ(win.c<QLabel>("Label4")->text(), "Konvertierung läuft. Bitte warten..");
+    EXPECT_EQ(win.c<QGroupBox>("ExcelFunktionen")->title(), "Excel-Optionen");
+    EXPECT_EQ(win.c<QProgressBar>("Gauge2")->value(), 190);
+    QStringList menu;
+    for (QAction* a : win.w.menuBar()->actions()) menu << a->text();
+    EXPECT_EQ(menu, (QStringList{"Hilfe", "?"}));
+
+    // The options the run gets follow the controls.
+    win.c<QCheckBox>("CheckBox4")->setChecked(true);
+    win.c<QRadioButton>("ExcelVorlage2")->setChecked(true);
+    win.c<QCheckBox>("CheckBox3")->setChecked(false);
+    const lv::ConverterOptions o = win.w.options();
+    EXPECT_TRUE(o.CheckBox4);
+    EXPECT_FALSE(o.ExcelVorlage1);
+    EXPECT_FALSE(o.CheckBox3);
+    EXPECT_TRUE(o.CheckBox2);
+}
+
+TEST(LvtabWindow, ConversionFromTheOpenDialogWritesTheWorkbookAndEnds) {
+    TempDir dir;
+    const std::string input = dir.write("Schule.d83", tender("83"));
+    Window win;
+    Answerer answerer;
+    answerer.files.push_back(QString::fromStdString(input));
+    win.c<QPushButton>("Button2")->click();  // the open dialog
+    ASSERT_EQ(answerer.fileDialogs, 1);
+    ASSERT_TRUE(win.c<QPushButton>("Button1")->isEnabled());
+
+    bool disabledDuringRun = false, statusShown = false;
+    answerer.duringBox = [&](const QString&) {
+        disabledDuringRun = !win.c<QPushButton>("Button2")->isEnabled() && !win.c<QLineEdit>("Edit1")->isEnabled();
+        statusShown = win.c<QLabel>("Label4")->isVisible();
+    };
+    win.c<QPushButton>("Button1")->click();
+
+    const std::string out = dir.file("Schule.xlsx");
+    ASSERT_TRUE(lv::fileExists(out));
+    ASSERT_FALSE(answerer.boxes.empty());
+    const QString last = answerer.boxes.back().text;
+    EXPECT_TRUE(last.startsWith("Konvertierung abgeschlossen.\n\n")) << last.toStdString();
+    EXPECT_TRUE(last.contains(QString::fromStdString(out))) << last.toStdString();
+    EXPECT_EQ(answerer.boxes.back().title, "Kalvera Server-Edition");
+    EXPECT_TRUE(disabledDuringRun);
+    EXPECT_TRUE(statusShown);
+    EXPECT_EQ(win.opened, std::vector<std::string>{out});
+    EXPECT_EQ(win.ended, std::vector<int>{0});
+    EXPECT_EQ(win.w.savedWorkbook(), out);
+
+    lv::xl::Workbook wb = lv::xl::readXlsx(out);
+    const lv::xl::Worksheet& ws = wb.sheet(std::string_view("Positionsteil"));
+    EXPECT_EQ(ws.cell(8, 1).value.text, "01.2345");
+    EXPECT_EQ(ws.cell(8, 3).value.number, 12.5);
+    EXPECT_EQ(ws.cell(8, 6).formula, "=ROUND($C$8*$E$8,2)");
+}
+
+TEST(LvtabWindow, RefusedPhaseLeavesTheWindowUsable) {
+    TempDir dir;
+    const std::string input = dir.write("alt.d83", tender("85"));
+    Window win;
+    Answerer answerer;
+    win.w.Kommando(QString::fromStdString(input));
+    win.c<QPushButton>("Button1")->click();
+    ASSERT_FALSE(answerer.boxes.empty());
+    EXPECT_TRUE(win.ended.empty());
+    EXPECT_TRUE(win.opened.empty());
+    for (const char* name : {"Button1", "Button2", "Button3"}) EXPECT_TRUE(win.c<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_TRUE(win.c<QLineEdit>("Edit1")->isEnabled());
+    EXPECT_TRUE(win.c<QGroupBox>("Textoptionen")->isEnabled());
+    EXPECT_FALSE(lv::fileExists(dir.file("alt.xlsx")));
+}
+
+TEST(LvtabWindow, QuitEndsTheProgram) {
+    Window win;
+    win.c<QPushButton>("Button3")->click();
+    EXPECT_EQ(win.ended, std::vector<int>{0});
+}
+
+TEST(LvtabWindow, WithoutDisplayTheProgramPointsToBatch) {
+    const char* keys[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* k : keys)
+        if (const char* v = std::getenv(k)) saved.emplace_back(k, v);
+    for (const char* k : keys) unsetenv(k);
+    char name[] = "lvtab";
+    char* argv[] = {name, nullptr};
+    testing::internal::CaptureStderr();
+    const int rc = lv::gui::runLvtabWindow(1, argv);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find("--batch"), std::string::npos) << err;
+    EXPECT_NE(err.find("keine Bildschirmanzeige"), std::string::npos) << err;
+}
