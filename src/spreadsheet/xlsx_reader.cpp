@@ -866,6 +866,7 @@ struct SheetHandler {
     void commit() {
         Value v = cachedValue();
         const CellFormat* cf = nullptr;
+        if (styleIdx < 0 && full) styleIdx = 0;  // a cell without style has the default one, not its column's
         if (styleIdx >= 0 && static_cast<std::size_t>(styleIdx) < xfs->size())
             cf = &(*xfs)[static_cast<std::size_t>(styleIdx)];
         if (hasFormula) {
@@ -916,17 +917,13 @@ struct SheetHandler {
                 ws->columns(addr).columnWidth(chars < 0 ? 0 : std::round(chars * 100) / 100);
             }
             long style = parseLong(attrOf(atts, "style"), -1);
-            if (style > 0 && static_cast<std::size_t>(style) < xfs->size() && mx - mn < 1024) {
-                const Style& s = (*xfs)[static_cast<std::size_t>(style)].style;
-                std::string addr = columnName(static_cast<int>(mn)) + ":" + columnName(static_cast<int>(mx));
-                Range r = ws->columns(addr);
-                if (!s.numberFormat.empty()) r.numberFormat(s.numberFormat);
-                if (s.bold) r.bold(true);
-                if (s.fontColor >= 0) r.fontColor(s.fontColor);
-                if (s.fillIndex) r.fillColorIndex(s.fillIndex);
-                if (s.align == HAlign::Right) r.horizontalAlignment(xlRight);
-                if (s.align == HAlign::Center) r.horizontalAlignment(xlCenter);
-                if (s.align == HAlign::Left) r.horizontalAlignment(xlLeft);
+            if (style >= 0 && static_cast<std::size_t>(style) < xfs->size() &&
+                !((*xfs)[static_cast<std::size_t>(style)].style == Style{})) {
+                // the column's own format, taken by cells written there later
+                int id = wb->styleId((*xfs)[static_cast<std::size_t>(style)].style);
+                std::vector<std::int32_t>& cs = ws->impl().colStyle;
+                if (cs.size() < static_cast<std::size_t>(mx)) cs.resize(static_cast<std::size_t>(mx), -1);
+                for (long c = mn; c <= mx; ++c) cs[static_cast<std::size_t>(c) - 1] = id;
             }
         } else if (std::strcmp(n, "sheetView") == 0) {
             double z = 0;
