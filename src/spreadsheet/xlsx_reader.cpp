@@ -549,6 +549,8 @@ std::vector<CellFormat> readStyles(Package& pkg, const std::string& part, bool f
 
 // ---------------------------------------------------------------- streaming XML
 
+constexpr std::size_t kMaxTextBytes = 16u << 20;
+
 // Runs expat over a zip part. The handler's methods get local element names.
 template <class H>
 void streamXml(Package& pkg, const std::string& part, H& h) {
@@ -585,7 +587,14 @@ void streamXml(Package& pkg, const std::string& part, H& h) {
         });
     XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* s, int len) {
         Ctx* c = static_cast<Ctx*>(u);
-        if (c->h->collecting) c->h->text.append(s, static_cast<std::size_t>(len));
+        if (!c->h->collecting) return;
+        // No spreadsheet application holds texts of this size in a cell.
+        if (c->h->text.size() + static_cast<std::size_t>(len) > kMaxTextBytes) {
+            c->error = std::make_exception_ptr(std::runtime_error("Text länger als 16 MB"));
+            XML_StopParser(c->p, XML_FALSE);
+            return;
+        }
+        c->h->text.append(s, static_cast<std::size_t>(len));
     });
     // A workbook part never declares a document type; refusing one shuts
     // out entity expansion attacks.

@@ -294,11 +294,14 @@ TEST_F(ReaderTest, DamagedPartsNameWhatIsWrong) {
         {"<worksheet><sheetData><row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row></sheetData></worksheet>",
          "Zelladresse"},
         {"<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet/>", "DOCTYPE"},
+        {nullptr, "Text länger als 16 MB"},
     };
     for (const Case& c : cases) {
         Parts parts = goodParts();
+        std::string longText = "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>" + std::string(17u << 20, 'x') +
+                               "</t></is></c></row></sheetData></worksheet>";
         for (auto& p : parts)
-            if (p.first == "xl/worksheets/data_a.xml") p.second = c.sheet;
+            if (p.first == "xl/worksheets/data_a.xml") p.second = c.sheet ? c.sheet : longText;
         std::string msg = errorOf(makeZip("d.xlsx", parts));
         EXPECT_NE(msg.find("beschädigt"), std::string::npos) << msg;
         EXPECT_NE(msg.find(c.expect), std::string::npos) << msg;
