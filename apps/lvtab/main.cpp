@@ -1,12 +1,123 @@
-// Entry point of lvtab; the command line is filled in with the program's run.
+// lvtab: GAEB tender -> workbook. `--batch` converts without a window.
 #include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "converter/run.hpp"
+#include "platform/files.hpp"
+#include "platform/regional.hpp"
+#include "ui/dialogs.hpp"
+#ifdef LV_HAVE_GUI
+#include "gui/programs.hpp"
+#endif
+
+namespace {
+
+const char* const kHelp =
+    "Aufruf:\n"
+    "  lvtab [DATEI]                     Programmfenster; DATEI kommt in das Dateifeld\n"
+    "  lvtab --batch [OPTIONEN] DATEI…   ohne Fenster umwandeln\n"
+    "\n"
+    "Liest ein Leistungsverzeichnis (GAEB 90 .d81-.d84) und speichert die Arbeitsmappe\n"
+    "als NAME.xlsx neben der Datei (oder NAME (2).xlsx, … wenn der Name vergeben ist).\n"
+    "\n"
+    "Optionen:\n"
+    "  -o, --ausgabe MAPPE.xlsx    Ausgabedatei (nur bei einer DATEI)\n"
+    "  --ueberschreiben            eine bestehende Ausgabedatei (-o) ersetzen\n"
+    "  --nur-kurztexte             nur Kurztexte exportieren\n"
+    "  --hinweistext               den Hinweistext exportieren (Tabelle \"Hinweistext\")\n"
+    "  --ohne-fehlerprotokoll      fehlerhafte Zeilen nicht protokollieren; der erste\n"
+    "                              fehlerhafte Satz bricht die Umwandlung ab\n"
+    "  --ohne-rundung              berechnete Preise nicht auf 2 Nachkommastellen runden\n"
+    "  --teilsummen                Tabellenblatt mit Zwischensummen erstellen\n"
+    "  --ohne-kalkulationsspalten  Vorlage ohne die Spalten \"Basispreis\" und \"Faktor\"\n"
+    "  --regelungen                vertragliche Regelungen mit exportieren\n"
+    "  --locale NAME               Ländereinstellungen (z. B. de_DE, en_US)\n"
+    "  -h, --help                  diese Hilfe\n"
+    "\n"
+    "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet; 2 nichts geschrieben;\n"
+    "64 falscher Aufruf.\n";
+
+int usage(const std::string& what) {
+    std::cerr << "lvtab: " << what << "\nHilfe: lvtab --help\n";
+    return 64;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::puts("Aufruf: lvtab --batch ...");
-        return 0;
+    bool batch = false, regelungen = false, optionsDone = false;
+    std::string locale;
+    std::vector<std::string> files;
+    lv::ConverterOptions opt;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
+            files.push_back(a);
+            continue;
+        }
+        auto value = [&](const std::string& name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (a == "--") optionsDone = true;
+        else if (a == "-h" || a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--batch") batch = true;
+        else if (a == "-o" || a == "--ausgabe") {
+            const char* v = value(a);
+            if (!v || !*v) return usage("Nach " + a + " fehlt der Name der Ausgabedatei.");
+            opt.outputPath = v;
+        } else if (a.rfind("--ausgabe=", 0) == 0) {
+            opt.outputPath = a.substr(10);
+            if (opt.outputPath.empty()) return usage("Nach --ausgabe= fehlt der Name der Ausgabedatei.");
+        } else if (a == "--locale") {
+            const char* v = value(a);
+            if (!v || !*v) return usage("Nach --locale fehlt der Name der Ländereinstellung.");
+            locale = v;
+        } else if (a == "--nur-kurztexte") opt.OnlyShortText = true;
+        else if (a == "--hinweistext") opt.CheckBox1 = true;
+        else if (a == "--ohne-fehlerprotokoll") opt.CheckBox2 = false;
+        else if (a == "--ohne-rundung") opt.CheckBox3 = false;
+        else if (a == "--teilsummen") opt.CheckBox4 = true;
+        else if (a == "--ohne-kalkulationsspalten") opt.ExcelVorlage1 = false;
+        else if (a == "--regelungen") regelungen = true;
+        else if (a == "--ueberschreiben") opt.overwrite = true;
+        else return usage("Unbekannte Option " + a + ".");
     }
-    std::fputs("lvtab: Aufruf nicht verstanden (siehe --help).\n", stderr);
-    return 64;
+
+    if (!batch) {
+        if (files.size() > 1) return usage("Ohne --batch ist höchstens eine DATEI möglich.");
+#ifdef LV_HAVE_GUI
+        return lv::gui::runLvtabWindow(argc, argv);
+#endif
+        std::cerr << "lvtab: Das Programmfenster ist in dieser Version noch nicht enthalten.\n"
+                     "Umwandeln ohne Fenster: lvtab --batch DATEI (siehe lvtab --help).\n";
+        return 2;
+    }
+    if (files.empty()) return usage("Es wurde keine DATEI angegeben.");
+    if (!opt.outputPath.empty() && files.size() > 1)
+        return usage("-o/--ausgabe ist nur bei einer einzigen DATEI möglich.");
+
+    opt.regional = locale.empty() ? lv::RegionalSettings::fromEnvironment() : lv::RegionalSettings::forLocale(locale);
+
+    if (!opt.outputPath.empty() && lv::fileExists(opt.outputPath) && !opt.overwrite) {
+        std::cerr << "Die Ausgabedatei " << opt.outputPath
+                  << " besteht bereits und wird nicht ersetzt.\nZum Ersetzen --ueberschreiben angeben.\n\n";
+        return 2;
+    }
+
+    // The contract-rules question is answered Yes only with --regelungen.
+    lv::ConsoleDialogs dialogs(std::cerr, [regelungen](const std::string&) { return regelungen; });
+    int status = 0;
+    for (const std::string& f : files) {
+        lv::ConverterRun run(dialogs, opt);
+        const lv::RunResult r = run.Button1Click(f);
+        if (r.exitCode() > status) status = r.exitCode();
+    }
+    return status;
 }

@@ -1,0 +1,135 @@
+// lvtab --batch end to end: exit codes, output naming, messages, input untouched.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "gaeb90_fixture.hpp"
+#include "platform/files.hpp"
+
+using namespace lvtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Batch : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/lvbatchXXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    }
+    // Runs lvtab; returns the exit status, standard error in `err`.
+    int lvtab(const std::string& args, std::string& err) {
+        const std::string errFile = (dir / "stderr.txt").string();
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" + std::string(LV_BINARY_DIR) +
+                                "/lvtab' " + args + " </dev/null >/dev/null 2>'" + errFile + "'";
+        int st = std::system(cmd.c_str());
+        err = lv::readFile(errFile);
+        fs::remove(errFile);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::vector<std::string> files() {
+        std::vector<std::string> v;
+        for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+const std::string kTender = file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"),
+                                                                  rec25("Kurztext")});
+
+}  // namespace
+
+TEST_F(Batch, ConvertsBesideTheInputAndNeverReplaces) {
+    write("lv.d83", kTender);
+    std::string err;
+    EXPECT_EQ(lvtab("--batch lv.d83", err), 0);
+    EXPECT_NE(err.find("Konvertierung abgeschlossen."), std::string::npos) << err;
+    EXPECT_NE(err.find("lv.xlsx"), std::string::npos) << err;
+    EXPECT_EQ(lvtab("--batch lv.d83", err), 0);
+    EXPECT_NE(err.find("lv (2).xlsx"), std::string::npos) << err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"lv (2).xlsx", "lv.d83", "lv.xlsx"}));
+    EXPECT_EQ(lv::readFile((dir / "lv.d83").string()), kTender);
+}
+
+TEST_F(Batch, OutputOptionAndOverwrite) {
+    write("lv.d83", kTender);
+    write("mappe.xlsx", "alt");
+    std::string err;
+    EXPECT_EQ(lvtab("--batch -o mappe.xlsx lv.d83", err), 2);
+    EXPECT_NE(err.find("besteht bereits"), std::string::npos) << err;
+    EXPECT_EQ(lv::readFile((dir / "mappe.xlsx").string()), "alt");
+    EXPECT_EQ(lvtab("--batch --ueberschreiben -o mappe.xlsx lv.d83", err), 0);
+    EXPECT_EQ(lv::readFile((dir / "mappe.xlsx").string()).substr(0, 2), "PK");
+    EXPECT_EQ(lvtab("--batch --ueberschreiben -o lv.d83 lv.d83", err), 2);  // never over the input
+    EXPECT_EQ(lv::readFile((dir / "lv.d83").string()), kTender);
+}
+
+TEST_F(Batch, ExitStatusesAndMessages) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"defekt.d83", file(head() + std::vector<std::string>{"XY"}), "--batch defekt.d83", 1, "fehlerhafte Sätze"},
+        {"stopp.d83", file(head() + std::vector<std::string>{"XY"}), "--batch --ohne-fehlerprotokoll stopp.d83", 1,
+         "OrdForCase-Fehler."},
+        {"phase.d83", file({rec00("86")}), "--batch phase.d83", 2, "Die Austauschphase 86wird nicht unterstützt!"},
+        {"leer.d83", "", "--batch leer.d83", 2, "ist keine GAEB-Datei"},
+        {"binaer.d83", std::string("\x00\xff\x10\n\x01", 5), "--batch binaer.d83", 2, "ist keine GAEB-Datei"},
+        {"lv.p83", "#begin[GAEB]\r\n", "--batch lv.p83", 2, "noch nicht unterstützt"},
+        {"lv.x83", "<?xml version=\"1.0\"?>\n<GAEB/>", "--batch lv.x83", 2, "noch nicht unterstützt"},
+        {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head()),
+         "--batch --regelungen regeln.d83", 0, "Sätze mit s.g. vertraglichen Regelungen gefunden."},
+    };
+    for (auto& c : cases) {
+        write(c.name, c.bytes);
+        std::string err;
+        EXPECT_EQ(lvtab(c.args, err), c.status) << c.name << "\n" << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.name << "\n" << err;
+        EXPECT_EQ(lv::readFile((dir / c.name).string()), c.bytes) << c.name;
+        const bool written = fs::exists(dir / (fs::path(c.name).stem().string() + ".xlsx"));
+        EXPECT_EQ(written, c.status != 2) << c.name;
+    }
+    // no temporary or half-written workbook anywhere
+    for (const auto& f : files()) EXPECT_NE(f[0], '.') << f;
+}
+
+TEST_F(Batch, UnreadableInputAndUnwritableFolder) {
+    std::string err;
+    EXPECT_EQ(lvtab("--batch fehlt.d83", err), 2);
+    EXPECT_NE(err.find("fehlt.d83 kann nicht geöffnet werden!"), std::string::npos) << err;
+
+    write("lv.d83", kTender);
+    EXPECT_EQ(lvtab("--batch -o fehlt/mappe.xlsx lv.d83", err), 2);
+    EXPECT_NE(err.find("In den Ordner fehlt kann nicht geschrieben werden."), std::string::npos) << err;
+    if (geteuid() != 0) {  // root writes into any folder
+        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(lvtab("--batch lv.d83", err), 2);
+        EXPECT_NE(err.find("kann nicht geschrieben werden"), std::string::npos) << err;
+    }
+}
+
+TEST_F(Batch, UsageAndHelp) {
+    std::string err;
+    EXPECT_EQ(lvtab("--batch", err), 64);
+    EXPECT_EQ(lvtab("--batch --gibtsnicht x.d83", err), 64);
+    EXPECT_EQ(lvtab("--batch -o a.xlsx x.d83 y.d83", err), 64);
+    EXPECT_EQ(lvtab("--help", err), 0);
+    EXPECT_EQ(lvtab("x.d83", err), 2);
+    EXPECT_NE(err.find("Programmfenster"), std::string::npos) << err;
+}
