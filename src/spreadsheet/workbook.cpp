@@ -19,7 +19,8 @@ using detail::Row;
 namespace detail {
 
 const char* StringArena::store(std::string_view s) {
-    const std::size_t need = s.size() + sizeof(std::uint32_t);
+    // length, bytes and a terminating NUL, so the writer can hand the text on as it is
+    const std::size_t need = s.size() + sizeof(std::uint32_t) + 1;
     if (used_ + need > cap_) {
         const std::size_t size = std::max<std::size_t>(need, 1 << 20);
         chunks_.emplace_back(new char[size]);
@@ -30,6 +31,7 @@ const char* StringArena::store(std::string_view s) {
     const auto n = static_cast<std::uint32_t>(s.size());
     std::memcpy(base, &n, sizeof n);
     if (!s.empty()) std::memcpy(base + sizeof n, s.data(), s.size());
+    base[sizeof n + s.size()] = '\0';
     used_ += need;
     total_ += need;
     return base + sizeof n;
@@ -211,7 +213,7 @@ std::string styleKey(const Style& s) {
     put(s.fillIndex);
     put(static_cast<int>(s.align));
     for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom})
-        put((static_cast<long long>(b->lineStyle) << 32) | (static_cast<long long>(b->weight & 0xFFFF) << 8) |
+        put((static_cast<long long>(static_cast<std::uint16_t>(b->lineStyle)) << 32) | (static_cast<long long>(b->weight & 0xFFFF) << 8) |
             b->colorIndex);
     k += s.numberFormat;
     return k;
@@ -220,12 +222,12 @@ std::string styleKey(const Style& s) {
 enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom };
 
 std::int64_t packBorder(const Border& b) {
-    return (static_cast<std::int64_t>(static_cast<std::uint8_t>(b.lineStyle)) << 32) |
+    return (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.lineStyle)) << 32) |
            (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.weight)) << 8) | b.colorIndex;
 }
 Border unpackBorder(std::int64_t v) {
     Border b;
-    b.lineStyle = static_cast<std::int8_t>((v >> 32) & 0xFF);
+    b.lineStyle = static_cast<std::int16_t>((v >> 32) & 0xFFFF);
     b.weight = static_cast<std::int16_t>((v >> 8) & 0xFFFF);
     b.colorIndex = static_cast<std::uint8_t>(v & 0xFF);
     return b;
@@ -657,7 +659,13 @@ Range& Range::borderAround(int lineStyle, int weight, int colorIndex) {
         throw XlsxError("Ungültige Rahmenstärke " + std::to_string(weight) + ".");
     if (colorIndex != 0 && colorIndex != -4105) paletteRgb(colorIndex);
     Border b;
-    b.lineStyle = static_cast<std::int8_t>(lineStyle == -4142 ? 0 : lineStyle);
+    constexpr int xlLineStyleNone = -4142;
+    switch (lineStyle) {
+    case xlLineStyleNone: case 0: case xlContinuous: case -4115: case -4118: case -4119: case 4: case 5: case 13:
+        break;
+    default: throw XlsxError("Ungültige Rahmenlinie " + std::to_string(lineStyle) + ".");
+    }
+    b.lineStyle = static_cast<std::int16_t>(lineStyle == xlLineStyleNone ? 0 : lineStyle);
     b.weight = static_cast<std::int16_t>(b.lineStyle ? weight : 0);
     b.colorIndex = static_cast<std::uint8_t>(colorIndex < 0 ? 0 : colorIndex);
     std::int64_t arg = packBorder(b);

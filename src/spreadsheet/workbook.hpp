@@ -43,7 +43,7 @@ enum class HAlign : std::uint8_t { General, Left, Center, Right };
 HAlign alignFromExcel(int xlConstant);  // xlCenter, xlRight, xlLeft, xlGeneral
 
 struct Border {
-    std::int8_t lineStyle = 0;   // 0 none, xlContinuous
+    std::int16_t lineStyle = 0;  // 0 none, xlContinuous, xlDash -4115, xlDot -4118, xlDouble -4119 …
     std::int16_t weight = 0;     // xlHairline, xlThin, xlMedium, xlThick
     std::uint8_t colorIndex = 0; // palette index, 0 automatic
     bool operator==(const Border&) const = default;
