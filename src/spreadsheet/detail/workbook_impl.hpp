@@ -15,8 +15,8 @@
 
 namespace lv::xl::detail {
 
-// Append-only storage for texts. A stored text is a 4-byte length followed
-// by the bytes; chunks never move, so the pointers stay valid.
+// Append-only storage for texts. A stored text is a 4-byte length, the bytes
+// and a NUL; chunks never move, so the pointers stay valid.
 class StringArena {
 public:
     const char* store(std::string_view s);
