@@ -1,0 +1,294 @@
+// lvbid's wizard: the four steps with a priced workbook, the delayed
+// first-position check, the D84/P84 decision, the completeness message, the
+// output file and going back, a run to "fertig" and a row error.
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "generator/bid_settings.hpp"
+#include "gui/lvbid_wizard.hpp"
+#include "gui_support.hpp"
+#include "platform/files.hpp"
+#include "spreadsheet/workbook.hpp"
+#include "spreadsheet/xlsx_writer.hpp"
+
+using namespace lvtest;
+using lv::gui::WizardWindows;
+
+namespace {
+
+struct Row {
+    int row;
+    const char* a;
+    const char* b;
+    double qty;  // 0 = empty
+    const char* unit;
+    double ep, gp;
+};
+
+// A priced workbook of the converter's layout.
+std::string workbook(const TempDir& dir, const std::string& name, const std::vector<Row>& rows,
+                     const char* sheet = "Positionsteil") {
+    lv::xl::Workbook wb;
+    lv::xl::Worksheet& ws = wb.sheet(1);
+    ws.setName(sheet);
+    ws.setText(1, 1, "Projektname:");
+    ws.setText(1, 2, "Neubau Grundschule");
+    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis"};
+    for (int c = 1; c <= 6; ++c) ws.setText(7, c, heads[c - 1]);
+    for (const Row& r : rows) {
+        if (*r.a) ws.setText(r.row, 1, r.a);
+        if (*r.b) ws.setText(r.row, 2, r.b);
+        if (r.qty) ws.setNumber(r.row, 3, r.qty);
+        if (*r.unit) ws.setText(r.row, 4, r.unit);
+        if (r.ep) ws.setNumber(r.row, 5, r.ep);
+        if (r.gp) ws.setNumber(r.row, 6, r.gp);
+    }
+    const std::string path = dir.file(name);
+    lv::xl::saveXlsx(wb, path);
+    return path;
+}
+
+const std::vector<Row> kPriced = {
+    {8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+    {9, "", "Mauerwerk aus Kalksandstein", 0, "", 0, 0},
+    {10, "01.02.0020", "*** Normalposition, Typ NNN", 3, "m2", 5, 15},
+    // Rows only for the first-position check (no quantity: the writers skip them).
+    {12, "01.02.03.0010", "", 0, "", 0, 0},
+    {13, "ABC", "", 0, "", 0, 0},
+    {14, "...", "", 0, "", 0, 0},
+    {15, "12 345_6", "", 0, "", 0, 0},
+};
+
+struct Wizard {
+    WizardWindows w;
+    std::vector<int> ended;
+    Wizard() {
+        w.openDocument = [](const std::string&) { return true; };
+        w.endProgram = [this](int code) { ended.push_back(code); };
+        w.start();
+    }
+    // The check runs once the 250 ms timer has fired.
+    void settle() {
+        for (int i = 0; i < 400 && w.step2()->Timer1.isActive(); ++i) QTest::qWait(5);
+        QApplication::processEvents();
+    }
+    void toStep2(const std::string& path) {
+        w.step1()->openWorkbook(QString::fromStdString(path));
+        ASSERT_TRUE(w.step1()->Button2->isEnabled());
+        w.step1()->Button2->click();
+        ASSERT_EQ(w.visibleStep(), w.step2());
+    }
+    void fill(const char* currency = "Euro") {
+        w.step2()->Edit1->setText("Neubau Grundschule");
+        w.step2()->Edit2->setText("Gemeinde Musterstadt");
+        w.step2()->Edit3->setText("Bau GmbH");
+        w.step2()->Edit6->setText(currency);
+    }
+    // As a user would: the spin value has to change for the check to run.
+    void chooseRow(int row) {
+        if (w.step2()->SpinEdit2->value() == row) w.step2()->SpinEdit2->setValue(row + 1);
+        w.step2()->SpinEdit2->setValue(row);
+        settle();
+        ASSERT_TRUE(w.step2()->Button2->isEnabled()) << row;
+    }
+};
+
+}  // namespace
+
+TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
+    TempDir dir;
+    const std::string good = workbook(dir, "Preise.xlsx", kPriced);
+    const std::string foreign = workbook(dir, "Fremd.xlsx", kPriced, "Tabelle1");
+    Wizard wz;
+    EXPECT_EQ(wz.w.step1()->windowTitle(), "Bidora Server-Edition - Schritt 1 von 4");
+    EXPECT_FALSE(wz.w.step1()->Button2->isEnabled());
+    Answerer answerer;
+    answerer.files = {QString::fromStdString(foreign), QString::fromStdString(good), QString()};
+    wz.w.step1()->Button3->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_TRUE(answerer.boxes[0].text.startsWith("Starten von Excel\n\n")) << answerer.boxes[0].text.toStdString();
+    EXPECT_FALSE(wz.w.step1()->Button2->isEnabled());
+    wz.w.step1()->Button3->click();
+    EXPECT_EQ(wz.w.step1()->Edit1->text().toStdString(), good);
+    EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
+    // Cancelling the dialog keeps the workbook.
+    wz.w.step1()->Button3->click();
+    EXPECT_EQ(answerer.fileDialogs, 3);
+    EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
+    // The preview holds the sheet's rows.
+    QTableWidget* p = wz.w.step2()->Preview;
+    ASSERT_GE(p->rowCount(), 10);
+    ASSERT_NE(p->item(7, 0), nullptr);
+    EXPECT_EQ(p->item(7, 0)->text(), "01.02.0010");
+    EXPECT_EQ(p->item(8, 1)->text(), "Mauerwerk aus Kalksandstein");
+}
+
+TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    auto* s2 = wz.w.step2();
+    // The default row is not checked until the spin value changes.
+    wz.settle();
+    EXPECT_FALSE(s2->Button2->isEnabled());
+    struct Case {
+        int row;
+        bool enabled;
+        lv::OutputKind kind;
+    } cases[] = {
+        {12, true, lv::OutputKind::P84},   // 10 counted characters
+        {13, false, lv::OutputKind::P84},  // letters: the kind stays as it was
+        {14, false, lv::OutputKind::P84},  // points only
+        {8, true, lv::OutputKind::D84},
+        {15, true, lv::OutputKind::D84},  // blanks and underscores count
+        {9, false, lv::OutputKind::D84},  // empty cell
+    };
+    for (const auto& c : cases) {
+        s2->SpinEdit2->setValue(c.row);
+        EXPECT_TRUE(s2->Timer1.isActive()) << c.row;
+        wz.settle();
+        EXPECT_EQ(s2->Button2->isEnabled(), c.enabled) << c.row;
+        EXPECT_EQ(wz.w.core().settings.Kind, c.kind) << c.row;
+        // The preview shows the chosen row.
+        ASSERT_FALSE(s2->Preview->selectionModel()->selectedRows().isEmpty()) << c.row;
+        EXPECT_EQ(s2->Preview->selectionModel()->selectedRows().first().row(), c.row - 1);
+    }
+    // A click on a preview row chooses it.
+    s2->Preview->cellClicked(7, 1);
+    EXPECT_EQ(s2->SpinEdit2->value(), 8);
+}
+
+TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    wz.fill("");
+    wz.chooseRow(12);
+    Answerer answerer;
+    wz.w.step2()->Button2->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+              "          Es fehlen folgende Angaben:          \n\n          - Kurzbezeichnung der Währung\n");
+    EXPECT_EQ(wz.w.visibleStep(), wz.w.step2());
+
+    wz.w.step2()->Edit6->setText("Euro");
+    wz.w.step2()->Button2->click();
+    ASSERT_EQ(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
+    auto* s3 = wz.w.step3();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    EXPECT_EQ(s3->StaticText1->text(), "Neubau Grundschule");
+    EXPECT_EQ(s3->StaticText3->text(), "Bau GmbH");
+    QStringList cols;
+    for (int i = 0; i < s3->ListView1->topLevelItemCount(); ++i)
+        cols << s3->ListView1->topLevelItem(i)->text(0) + "=" + s3->ListView1->topLevelItem(i)->text(1);
+    EXPECT_EQ(cols, (QStringList{"Positionsnummern=A", "Positionstexte=B", "Mengen=C", "Mengeneinheiten=D",
+                                 "Preise=E und F"}));
+    // Back to a short number: D84 again, and no notice.
+    s3->Button2->click();
+    wz.chooseRow(8);
+    wz.w.step2()->Button2->click();
+    EXPECT_EQ(answerer.boxes.size(), 2u);
+    EXPECT_EQ(wz.w.visibleStep(), s3);
+    EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::D84);
+}
+
+TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    wz.fill();
+    wz.chooseRow(8);
+    wz.w.step2()->Button2->click();
+    auto* s3 = wz.w.step3();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    EXPECT_FALSE(s3->Button3->isEnabled());
+
+    Answerer answerer;
+    answerer.files = {QString(), QString::fromStdString(dir.file("Angebot"))};
+    s3->Button1->click();  // cancelled: nothing changes
+    EXPECT_TRUE(s3->Edit1->text().isEmpty());
+    EXPECT_FALSE(s3->Button3->isEnabled());
+    s3->Button1->click();
+    // The dialog adds the default extension.
+    EXPECT_EQ(s3->Edit1->text().toStdString(), dir.file("Angebot.d84"));
+    EXPECT_FALSE(s3->Button1->isEnabled());
+    EXPECT_TRUE(s3->Button3->isEnabled());
+
+    s3->Button2->click();  // Zurück
+    EXPECT_EQ(wz.w.visibleStep(), wz.w.step2());
+    EXPECT_TRUE(s3->Edit1->text().isEmpty());
+    EXPECT_TRUE(s3->Button1->isEnabled());
+    wz.w.step2()->Button2->click();
+    EXPECT_EQ(wz.w.visibleStep(), s3);
+    EXPECT_FALSE(s3->Button3->isEnabled());  // a new "Speichern unter" is needed
+
+    // A folder that does not exist cannot take the file.
+    s3->chooseOutput(QString::fromStdString(dir.file("fehlt/Angebot.d84")));
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_TRUE(answerer.boxes[0].text.contains(" kann nicht erstellt werden!\nFehler: ")) << answerer.boxes[0].text.toStdString();
+    EXPECT_FALSE(s3->Button3->isEnabled());
+}
+
+TEST(BidWizard, StepFourRunsToFertig) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    wz.fill();
+    wz.chooseRow(8);
+    wz.w.step2()->Button2->click();
+    const std::string out = dir.file("Angebot.d84");
+    ASSERT_EQ(wz.w.visibleStep(), wz.w.step3());
+    wz.w.step3()->chooseOutput(QString::fromStdString(out));
+    wz.w.step3()->Button3->click();
+    auto* s4 = wz.w.step4d84();
+    ASSERT_EQ(wz.w.visibleStep(), s4);
+    EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
+    EXPECT_EQ(s4->Label1->text(), "Bearbeite Zeile");
+    EXPECT_EQ(s4->StaticText1->text(), "0 Min : 0 Sek");
+
+    Answerer answerer;
+    s4->Button1->click();
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_TRUE(s4->Label2->text().isEmpty());
+    EXPECT_EQ(s4->Gauge1->value(), 100);
+    EXPECT_EQ(s4->Gauge2->value(), 0);
+    EXPECT_FALSE(s4->Button1->isEnabled());
+    EXPECT_TRUE(s4->Button2->isEnabled());
+    EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
+
+    const std::string bid = readAll(out);
+    ASSERT_GE(bid.size(), 82u);
+    EXPECT_EQ(bid.substr(0, 13), "00        84L");
+    EXPECT_NE(bid.find("\r\n99"), std::string::npos);  // the closing record
+    EXPECT_NE(bid.find("Angebot von Bau GmbH"), std::string::npos);
+
+    s4->Button2->click();  // Programm beenden
+    EXPECT_EQ(wz.ended, std::vector<int>{0});
+}
+
+TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Fehler.xlsx",
+                        {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}}));
+    wz.fill();
+    wz.chooseRow(8);
+    wz.w.step2()->Button2->click();
+    const std::string out = dir.file("Angebot.d84");
+    wz.w.step3()->chooseOutput(QString::fromStdString(out));
+    wz.w.step3()->Button3->click();
+    Answerer answerer;
+    wz.w.step4d84()->Button1->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(), "Fehlende Mengeneinheit oder E-Preis in der Zeile 9\n\nProgrammabbruch!");
+    EXPECT_EQ(wz.ended, std::vector<int>{2});
+    EXPECT_EQ(wz.w.visibleStep(), wz.w.step1());
+    EXPECT_FALSE(wz.w.step4d84()->isVisible());
+    EXPECT_FALSE(lv::fileExists(out));  // no half bid under the chosen name
+}
