@@ -448,22 +448,31 @@ bool colorOf(pugi::xml_node c, std::uint32_t& rgb, int* index = nullptr) {
     return false;
 }
 
-int weightOf(const std::string& style) {
-    if (style == "hair") return xlHairline;
-    if (style == "medium" || style == "mediumDashed" || style == "mediumDashDot" || style == "mediumDashDotDot" ||
-        style == "slantDashDot")
-        return xlMedium;
-    if (style == "thick" || style == "double") return xlThick;
-    return xlThin;
-}
-
+// A border side of the file as the line style and weight of BorderAround.
 Border borderOf(pugi::xml_node b) {
     Border out;
     if (!b) return out;
     std::string st = b.attribute("style").value();
     if (st.empty() || st == "none") return out;
+    struct Kind {
+        const char* name;
+        int lineStyle, weight;
+    };
+    static const Kind kinds[] = {
+        {"thin", xlContinuous, xlThin},    {"hair", xlContinuous, xlHairline},  {"medium", xlContinuous, xlMedium},
+        {"thick", xlContinuous, xlThick},  {"dashed", -4115, xlThin},           {"mediumDashed", -4115, xlMedium},
+        {"dotted", -4118, xlThin},         {"double", -4119, xlThick},          {"dashDot", 4, xlThin},
+        {"mediumDashDot", 4, xlMedium},    {"dashDotDot", 5, xlThin},           {"mediumDashDotDot", 5, xlMedium},
+        {"slantDashDot", 13, xlMedium},
+    };
     out.lineStyle = xlContinuous;
-    out.weight = static_cast<std::int16_t>(weightOf(st));
+    out.weight = xlThin;
+    for (const Kind& k : kinds) {
+        if (st == k.name) {
+            out.lineStyle = static_cast<decltype(out.lineStyle)>(k.lineStyle);
+            out.weight = static_cast<std::int16_t>(k.weight);
+        }
+    }
     std::uint32_t rgb;
     int index = 0;
     if (colorOf(child(b, "color"), rgb, &index)) out.colorIndex = static_cast<std::uint8_t>(index);

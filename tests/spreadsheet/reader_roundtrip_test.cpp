@@ -61,6 +61,7 @@ protected:
         pos.setText(10, 2, "  führende Leerzeichen");
         pos.setFormula(11, 6, "=1/0");
         pos.setBool(12, 1, true);
+        pos.cells(12, 1).borderAround(-4115, xlMedium, 3);  // dashed, medium, red
         pos.setNumber(13, 1, 1.0 / 3.0);
         pos.rows(9, 10).group();
         pos.columns("A:A").columnWidth(20);
@@ -164,6 +165,7 @@ TEST_F(RoundTrip, StylesAndSheetSettingsWhenReadInFull) {
     EXPECT_EQ(got.cell(7, 1).style->fillIndex, 36);
     EXPECT_EQ(got.cell(8, 7).style->fillIndex, 34);
     EXPECT_EQ(got.cell(9, 7).style->fillIndex, 15);
+    EXPECT_EQ(got.cell(12, 1).style->top, (Border{-4115, xlMedium, 3}));
     EXPECT_NEAR(got.columnWidth(1), 20, 0.01);
     EXPECT_NEAR(got.columnWidth(2), 100, 0.01);
     EXPECT_EQ(got.outlineLevel(9), 1);
