@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,24 @@ using detail::StringArena;
 
 double excelRound(double v, int digits) {
     if (!std::isfinite(v) || v == 0) return v;
+    // Fast path: a scaled value clearly away from a half rounds the same way
+    // as its 15-digit decimal form; integer / power of ten is then the
+    // correctly rounded double of the decimal result.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (digits >= -10 && digits <= 10) {
+        const double a = std::fabs(v);
+        const double x = digits >= 0 ? a * kPow10[digits] : a / kPow10[-digits];
+        if (x < 1e9) {
+            const double fl = std::floor(x);
+            const double frac = x - fl;
+            if (std::fabs(frac - 0.5) > 1e-6) {
+                const double n = frac > 0.5 ? fl + 1 : fl;
+                double r = digits >= 0 ? n / kPow10[digits] : n * kPow10[-digits];
+                r = v < 0 ? -r : r;
+                return r == 0 ? 0.0 : r;
+            }
+        }
+    }
     // Round the value as shown with 15 significant digits, the precision a
     // spreadsheet works with, so 2.675 (binary 2.67499999…) rounds up.
     char buf[64];
@@ -57,7 +76,8 @@ struct TooDeep {
 };
 
 constexpr int kMaxCellDepth = 200;
-constexpr int kMaxNesting = 64;
+constexpr int kMaxNesting = 64;        // within one formula
+constexpr int kMaxTotalNesting = 400;  // over the chain of formulas being evaluated
 
 struct EV {
     ValueType type = ValueType::Empty;
@@ -105,7 +125,8 @@ public:
             // a cycle: no result for the cells on it
             throw Unsupported{};
         }
-        if (depth_ >= kMaxCellDepth) throw TooDeep{&ws, idx};
+        // a referenced cell past the depth budget is evaluated on its own first
+        if (depth_ >= kMaxCellDepth || frame_.base + frame_.nesting > kMaxTotalNesting) throw TooDeep{&ws, idx};
         f.state = EvalState::Running;
         ++depth_;
         try {
@@ -161,7 +182,7 @@ public:
     EV evalText(Worksheet::Impl& ws, std::string_view text) {
         // frame of the formula being parsed
         Frame saved = frame_;
-        frame_ = Frame{&ws, text, 0, 0};
+        frame_ = Frame{&ws, text, 0, 0, saved.base + saved.nesting};
         struct Restore {
             Evaluator* e;
             Frame f;
@@ -193,6 +214,7 @@ private:
         std::string_view text;
         std::size_t pos = 0;
         int nesting = 0;
+        int base = 0;  // nesting of the formulas that refer to this one
     };
     const Workbook& wb_;
     Frame frame_;
@@ -369,11 +391,14 @@ private:
                 p = q;
             }
         }
-        std::string s(t.substr(start, p - start));
-        if (s == ".") throw Unsupported{};
+        if (p - start == 1 && t[start] == '.') throw Unsupported{};
+        double d = 0;
+        auto res = std::from_chars(t.data() + start, t.data() + p, d);
+        if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) throw Unsupported{};
+        if (res.ec == std::errc::result_out_of_range) d = HUGE_VAL;  // too large: #NUM!
         frame_.pos = p;
         Operand o;
-        o.v = EV::number(std::strtod(s.c_str(), nullptr));
+        o.v = EV::number(d);
         return o;
     }
 
@@ -472,13 +497,12 @@ private:
                     frame_.pos = r + 1;
                     return function(t.substr(p, q - p));
                 }
-                std::string word(t.substr(p, q - p));
-                for (auto& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                if (word == "TRUE" || word == "FALSE") {
+                std::string_view word = t.substr(p, q - p);
+                if (sameWord(word, "TRUE") || sameWord(word, "FALSE")) {
                     frame_.pos = q;
                     Operand o;
                     o.v.type = ValueType::Bool;
-                    o.v.num = word == "TRUE";
+                    o.v.num = sameWord(word, "TRUE");
                     return o;
                 }
             }
@@ -528,31 +552,50 @@ private:
         return s ? &s->impl() : nullptr;
     }
 
-    std::vector<Operand> arguments() {
-        std::vector<Operand> args;
+    // Up to a handful of arguments without allocating: the functions we
+    // compute take one or two, SUM a few.
+    struct Args {
+        static constexpr std::size_t kMax = 8;  // more is outside what we compute
+        Operand items[kMax];
+        std::size_t n = 0;
+        std::size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        const Operand& operator[](std::size_t i) const { return items[i]; }
+        const Operand* begin() const { return items; }
+        const Operand* end() const { return items + n; }
+    };
+
+    static bool sameWord(std::string_view a, std::string_view upper) {
+        if (a.size() != upper.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(a[i])) != upper[i]) return false;
+        return true;
+    }
+
+    void arguments(Args& args) {
         skipSpaces();
         if (peek() == ')') {
             ++frame_.pos;
-            return args;
+            return;
         }
         for (;;) {
-            args.push_back(expr());
+            if (args.n == Args::kMax) throw Unsupported{};
+            args.items[args.n++] = expr();
             skipSpaces();
             char c = peek();
             ++frame_.pos;
             if (c == ')') break;
             if (c != ',') throw Unsupported{};
         }
-        return args;
     }
 
     Operand function(std::string_view nameIn) {
-        std::string name(nameIn);
-        for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        if (name != "ROUND" && name != "SUM") throw Unsupported{};
-        std::vector<Operand> args = arguments();
+        const bool round = sameWord(nameIn, "ROUND");
+        if (!round && !sameWord(nameIn, "SUM")) throw Unsupported{};
+        Args args;
+        arguments(args);
         Operand res;
-        if (name == "ROUND") {
+        if (round) {
             if (args.size() != 2) throw Unsupported{};
             EV x = scalar(args[0]), n = scalar(args[1]);
             double a, b;
@@ -627,8 +670,8 @@ void evaluateFormulas(Workbook& wb) {
     Evaluator ev(wb);
     for (int i = 1; i <= wb.sheetCount(); ++i) {
         Worksheet::Impl& ws = wb.sheet(i).impl();
-        for (auto& row : ws.rows)
-            for (const Cell& c : row.cells)
+        for (std::size_t r = 0; r < ws.rows.size(); ++r)
+            for (const Cell& c : ws.rows[r].cells)
                 if (c.isFormula()) ev.evaluateTop(ws, c.formula);
     }
 }

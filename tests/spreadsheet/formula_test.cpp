@@ -177,4 +177,11 @@ TEST_F(FormulaTest, LongChainsAndLongCyclesFinish) {
     EXPECT_EQ(ws.cell(n - 1, 1).value, num(1));
     for (int r : {1, 2, 2500, m}) EXPECT_EQ(ws.cell(r, 2).value.type, ValueType::Empty) << r;
     EXPECT_EQ(evaluate(wb, ws, "=A1*2"), num(2.0 * (n - 1)));
+    // a chain of deeply parenthesised formulas: deep within and across cells
+    const std::string open(60, '('), close(60, ')');
+    for (int r = 1; r < 3000; ++r)
+        ws.setFormula(r, 3, "=" + open + "ROUND(C" + std::to_string(r + 1) + "+0.5,0)" + close);
+    ws.setNumber(3000, 3, 0);
+    evaluateFormulas(wb);
+    EXPECT_EQ(ws.cell(1, 3).value, num(2999));
 }

@@ -75,6 +75,26 @@ struct Row {
     std::uint8_t outline = 0;
 };
 
+// The rows of a sheet in fixed blocks: growing to half a million rows never
+// moves the rows already there (no reallocation copies, no doubled peak).
+class RowStore {
+public:
+    static constexpr std::size_t kBlockBits = 12, kBlock = std::size_t{1} << kBlockBits;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Row& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    const Row& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    void resize(std::size_t n) {
+        while (blocks_.size() * kBlock < n) blocks_.emplace_back(new Row[kBlock]);
+        for (std::size_t i = n; i < size_; ++i) (*this)[i] = Row{};  // shrinking empties the rows
+        size_ = n;
+    }
+
+private:
+    std::vector<std::unique_ptr<Row[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 }  // namespace lv::xl::detail
 
 namespace lv::xl {
@@ -82,7 +102,7 @@ namespace lv::xl {
 struct Worksheet::Impl {
     Workbook* wb = nullptr;
     std::string name;
-    std::vector<detail::Row> rows;      // index row-1
+    detail::RowStore rows;              // index row-1
     std::vector<double> colWidth;       // index col-1; 0 default
     std::vector<std::int32_t> colStyle; // index col-1; -1 none
     std::vector<detail::Formula> formulas;
