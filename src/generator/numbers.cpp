@@ -1,5 +1,6 @@
 #include "generator/numbers.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,24 @@ namespace {
 std::string fullPrecisionText(double v) {
     // 15 significant digits, written out without exponent.
     if (v == 0 || !std::isfinite(v)) return "0";
+    {
+        // Fast path: the shortest exact form, when it has at most 15
+        // significant digits, is what rounding to 15 digits gives.
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (res.ec == std::errc()) {
+            int significant = 0;
+            bool leading = true;
+            for (char* p = buf; p < res.ptr; ++p) {
+                if (*p < '0' || *p > '9') continue;
+                if (leading && *p == '0') continue;
+                leading = false;
+                ++significant;
+            }
+            // Trailing zeros of an integer count too; they are exact.
+            if (significant <= 15) return std::string(buf, res.ptr);
+        }
+    }
     int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
     int decimals = 14 - exp10;
     if (decimals < 0) decimals = 0;

@@ -1,5 +1,8 @@
 #include "generator/position_table.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "generator/numbers.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
@@ -8,7 +11,6 @@
 namespace lv {
 
 namespace {
-constexpr std::string_view kHeading = "Position-Nr.";
 }
 
 PositionTable::PositionTable() { clear(); }
@@ -19,27 +21,60 @@ std::string_view PositionTable::cell(int col, int row) const {
     if (r + 1 >= rowStart_.size()) return {};
     for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
         const Span& s = cells_[i];
-        if (static_cast<int>(s.col) == col) return std::string_view(text_).substr(s.off, s.len);
+        if (static_cast<int>(s.col) == col) return std::string_view(s.text, s.len);
         if (static_cast<int>(s.col) > col) break;
     }
     return {};
 }
 
 void PositionTable::clear() {
-    text_.clear();
+    blocks_.clear();
+    adopted_.clear();
+    blockFree_ = 0;
+    blockPos_ = nullptr;
+    anyText_ = false;
     cells_.clear();
     rowStart_.assign(2, 0);
     base_ = 0;
     rowOffset_ = 0;
 }
 
+void PositionTable::reserveFor(std::size_t bytes) {
+    // A cell takes at least 28 bytes of sheet XML, a row at least 17.
+    cells_.reserve(bytes / 28 + 16);
+    rowStart_.reserve(bytes / 17 + 16);
+}
+
 void PositionTable::beginRow() { rowStart_.push_back(cells_.size()); }
+
+const std::vector<std::string>& PositionTable::adoptStrings(std::vector<std::string>&& strings) {
+    adopted_.push_back(std::move(strings));
+    return adopted_.back();
+}
+
+void PositionTable::addCellRef(int col, std::string_view text) {
+    if (text.empty()) return;
+    if (col + 1 > cols_) cols_ = col + 1;
+    cells_.push_back(Span{text.data(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(col)});
+    rowStart_.back() = cells_.size();
+    anyText_ = true;
+}
 
 void PositionTable::addCell(int col, std::string_view text) {
     if (text.empty()) return;
     if (col + 1 > cols_) cols_ = col + 1;
-    cells_.push_back(Span{text_.size(), static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(col)});
-    text_.append(text);
+    if (text.size() > blockFree_) {
+        constexpr std::size_t kBlock = 1 << 20;
+        std::size_t size = std::max(kBlock, text.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        blockPos_ = blocks_.back().get();
+        blockFree_ = size;
+    }
+    std::memcpy(blockPos_, text.data(), text.size());
+    cells_.push_back(Span{blockPos_, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(col)});
+    blockPos_ += text.size();
+    blockFree_ -= text.size();
+    anyText_ = true;
     rowStart_.back() = cells_.size();
 }
 
@@ -101,13 +136,14 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator) {
     if (start < text.size()) lines.push_back(text.substr(start));
 
     table.clear();
+    table.reserveFor(text.size() * 14);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         table.widenTo(csvFieldCount(lines[n], separator));
         if (n > 0) table.beginRow();
         auto cells = splitCsvLine(lines[n], separator);
         for (std::size_t j = 0; j < cells.size(); ++j) table.addCell(static_cast<int>(j), cells[j]);
     }
-    int heading = headingLineIndex(lines.size(), [&](std::size_t i) { return gen::containsNoCase(lines[i], kHeading); });
+    int heading = headingLineIndex(lines.size(), [&](std::size_t i) { return gen::containsHeading(lines[i]); });
     table.dropLeadingRows(heading + 1);
 }
 
@@ -140,7 +176,7 @@ void loadFromWorksheet(PositionTable& table, const xl::Worksheet& ws, const Regi
         ws.forEachCell(row, [&](int col, const xl::CellData& cd) {
             text = cellText(cd, rs);
             if (text.empty()) return;
-            if (heading < 0 && row < last && gen::containsNoCase(text, kHeading)) heading = row - 1;
+            if (heading < 0 && row < last && gen::containsHeading(text)) heading = row - 1;
             table.addCell(col - 1, text);
         });
     }

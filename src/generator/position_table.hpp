@@ -3,6 +3,7 @@
 // writers walk it. Column c is worksheet column c + 1; table row r is
 // worksheet row r + 1 + rowOffset().
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,19 @@ public:
     long worksheetRow(int row) const { return static_cast<long>(row) + 1 + rowOffset_; }
     int rowOffset() const { return rowOffset_; }
     // Whether no cell holds text.
-    bool allEmpty() const { return text_.empty(); }
+    bool allEmpty() const { return !anyText_; }
 
     // Building, row by row, cells in ascending column order.
     void clear();  // down to one empty row; the column count stays
     void beginRow();
     void addCell(int col, std::string_view text);
+    // Strings the table keeps alive, and a cell that refers to one of them
+    // (or to any other text the table keeps) without copying it.
+    const std::vector<std::string>& adoptStrings(std::vector<std::string>&& strings);
+    void addCellRef(int col, std::string_view text);
+    // Room for a sheet of about this many bytes of XML (saves copying
+    // while a large sheet is read; untouched room costs no memory).
+    void reserveFor(std::size_t bytes);
     void widenTo(int cols) {
         if (cols > cols_) cols_ = cols;
     }
@@ -40,11 +48,17 @@ public:
 
 private:
     struct Span {
-        std::uint64_t off;
+        const char* text;
         std::uint32_t len;
         std::uint32_t col;
     };
-    std::string text_;
+    // Cell texts live in blocks that never move, so a growing table never
+    // copies what it already holds.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::vector<std::string>> adopted_;
+    std::size_t blockFree_ = 0;
+    char* blockPos_ = nullptr;
+    bool anyText_ = false;
     std::vector<Span> cells_;
     std::vector<std::size_t> rowStart_;  // rowStart_[r]..rowStart_[r+1] are row r's cells
     int base_ = 0;

@@ -5,12 +5,16 @@
 
 namespace lv::gen {
 
+// Whether every byte is ASCII (then code pages need no conversion).
+bool isAscii(std::string_view text);
+
 // A cell's line breaks and tabs become blanks: a record or a line of a bid
 // file never breaks inside a value. CR LF counts as one break.
 std::string oneLine(std::string_view text);
 
 // Without leading and trailing blanks and control characters.
 std::string trimBlanks(std::string_view text);
+std::string_view trimView(std::string_view text);
 
 // Fills with blanks on the right up to `width` characters.
 std::string padRight(std::string_view utf8, std::size_t width);
@@ -18,6 +22,9 @@ std::string padRight(std::string_view utf8, std::size_t width);
 // The text as the Windows ANSI code page (1252) can hold it: characters
 // outside it become '?'.
 std::string throughAnsi(std::string_view utf8);
+
+// Whether `text` contains the heading "Position-Nr." in any letter case.
+bool containsHeading(std::string_view text);
 
 // Whether `text` contains `needle`, letters a-z compared without case.
 bool containsNoCase(std::string_view text, std::string_view needle);

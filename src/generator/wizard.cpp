@@ -8,6 +8,7 @@
 #include "generator/d84/d84_writer.hpp"
 #include "generator/p84/p84_writer.hpp"
 #include "generator/run.hpp"
+#include "generator/xlsx_table.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
@@ -54,7 +55,24 @@ bool BidWizard::choose_xls(const std::string& path) {
             }
             csvTable_ = std::move(t);
         } else {
-            return openWorkbook(std::make_unique<xl::Workbook>(xl::readXlsx(path)));
+            // The sheet is streamed straight into the table; anything that
+            // stream cannot take goes through the full reader, which also
+            // names what is wrong with the file.
+            PositionTable t;
+            bool streamed = false;
+            try {
+                loadFromXlsx(t, path, rs_, kPositionSheet);
+                streamed = true;
+            } catch (const std::exception&) {
+            }
+            if (!streamed) return openWorkbook(std::make_unique<xl::Workbook>(xl::readXlsx(path)));
+            if (t.allEmpty()) {
+                dialogs_.error("Das Tabellenblatt \"" + std::string(kPositionSheet) + "\" der Mappe " + path +
+                               " ist leer.");
+                return false;
+            }
+            settings.UsedRows = t.rowCount() + t.rowOffset();
+            csvTable_ = std::move(t);
         }
     } catch (const std::exception& e) {
         dialogs_.error(failureText("Starten von Excel\n\n", e));

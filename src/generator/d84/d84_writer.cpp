@@ -43,14 +43,21 @@ void D84Writer::errorExit(const std::string& message) {
 
 std::string D84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
 
-void D84Writer::record(std::string rec, long number) {
+void D84Writer::record(std::string_view body, long number) {
+    rec_.assign(body);
+    finishRecord(number);
+}
+
+void D84Writer::finishRecord(long number) {
     if (number > 999999)
         errorExit("Die D84-Datei hätte mehr als 999999 Sätze (Zeile " + rowText() + ")." + kAbort);
-    rec += satzcount(number);
-    if (rec.size() != 80)
-        errorExit("Satz " + rec.substr(0, 2) + " in der Zeile " + rowText() + " hat nicht 80 Zeichen." + kAbort);
-    rec += "\r\n";
-    out_.write(rec);
+    char digits[6];
+    for (int i = 5; i >= 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
+    rec_.append(digits, 6);
+    if (rec_.size() != 80)
+        errorExit("Satz " + rec_.substr(0, 2) + " in der Zeile " + rowText() + " hat nicht 80 Zeichen." + kAbort);
+    rec_.append("\r\n");
+    out_.write(rec_);
 }
 
 void D84Writer::progress() {
@@ -118,29 +125,36 @@ void D84Writer::create23csv() {
     }
 }
 
-void D84Writer::textRecord(const std::string& segment) {
-    record("26   " + textField(segment, 55) + blanks(14), RecordNo);
+void D84Writer::textRecord(std::string_view oemSegment) {
+    rec_.assign("26   ");
+    rec_.append(oemSegment);
+    rec_.append(55 - oemSegment.size() + 14, ' ');
+    finishRecord(RecordNo);
     ++RecordNo;
-    dialogs_.pump();
+    if ((RecordNo & 255) == 0) dialogs_.pump();
 }
 
 void D84Writer::LangText26(const std::string& text) {
-    std::string r = gen::trimBlanks(gen::oneLine(gen::throughAnsi(text)));
-    while (utf8Length(r) > 55) {
-        std::string head = utf8Left(r, 55);
+    // One byte per character from here on: the wrap works on the record's
+    // own bytes.
+    std::string r = gen::trimBlanks(gen::oneLine(text));
+    std::string oem = gen::isAscii(r) ? std::move(r) : ANSI2ASCII4(gen::throughAnsi(r));
+    std::string_view rest(oem);
+    while (rest.size() > 55) {
+        std::string_view head = rest.substr(0, 55);
         auto blank = head.rfind(' ');
-        std::string segment;
-        if (blank == std::string::npos) {
+        std::string_view segment;
+        if (blank == std::string_view::npos) {
             // A word longer than the line is cut at the line width.
             segment = head;
-            r.erase(0, head.size());
+            rest.remove_prefix(55);
         } else {
-            segment = gen::trimBlanks(head.substr(0, blank));
-            r.erase(0, blank + 1);
+            segment = gen::trimView(head.substr(0, blank));
+            rest.remove_prefix(blank + 1);
         }
         if (!segment.empty()) textRecord(segment);
     }
-    std::string segment = gen::trimBlanks(r);
+    std::string_view segment = gen::trimView(rest);
     if (!segment.empty()) textRecord(segment);
 }
 

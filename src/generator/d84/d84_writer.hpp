@@ -4,6 +4,7 @@
 // and the closing record 99 with the totals.
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "generator/bid_settings.hpp"
 #include "generator/position_table.hpp"
@@ -43,8 +44,9 @@ public:
 
 private:
     [[noreturn]] void errorExit(const std::string& message);
-    void record(std::string rec, long number);
-    void textRecord(const std::string& text);
+    void record(std::string_view body, long number);
+    void finishRecord(long number);
+    void textRecord(std::string_view oemSegment);
     void progress();
     std::string rowText() const;
 
@@ -55,6 +57,7 @@ private:
     const PositionTable* table_ = nullptr;
     bool problems_ = false;
     int lastPercent_ = -1;
+    std::string rec_;  // the record being built
 };
 
 // Marker texts of the converter that never go into the bid file.

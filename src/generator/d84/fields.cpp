@@ -40,11 +40,20 @@ std::string make_posnr(std::string_view posnr) {
     std::string s;
     for (char c : gen::oneLine(posnr))
         if (c != '.') s += c;
+    if (gen::isAscii(s)) {
+        s.resize(9, ' ');
+        return s;
+    }
     return encode(gen::padRight(utf8Left(s, 9), 9), CodePage::CP850);
 }
 
 std::string textField(std::string_view value, std::size_t width) {
-    std::string t = gen::padRight(utf8Left(gen::throughAnsi(gen::oneLine(value)), width), width);
+    std::string t = gen::throughAnsi(gen::oneLine(value));
+    if (gen::isAscii(t)) {
+        t.resize(width, ' ');
+        return t;
+    }
+    t = gen::padRight(utf8Left(t, width), width);
     std::string bytes = ANSI2ASCII4(t);
     bytes.resize(width, ' ');
     return bytes;

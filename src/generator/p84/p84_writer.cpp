@@ -54,7 +54,10 @@ void P84Writer::errorExit(const std::string& message) {
 
 std::string P84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
 
-void P84Writer::line(const std::string& utf8) { out_.write(encode(utf8, CodePage::CP1252) + "\r\n"); }
+void P84Writer::line(const std::string& utf8) {
+    out_.write(gen::isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
+    out_.write("\r\n");
+}
 
 void P84Writer::progress() {
     long used = table_ ? table_->rowCount() : 0;

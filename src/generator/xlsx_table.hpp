@@ -1,0 +1,19 @@
+#pragma once
+// The sheet "Positionsteil" of an .xlsx file straight into the position
+// table: one streaming pass over the sheet and its shared strings, without
+// building the whole workbook. Cell texts are those of cellText().
+#include <cstdint>
+#include <string>
+
+#include "generator/position_table.hpp"
+#include "platform/regional.hpp"
+
+namespace lv {
+
+// Throws (any std::exception) when the file cannot be read this way; the
+// caller then reads it through the full workbook reader, which names the
+// fault (not an xlsx, encrypted, damaged, no such sheet).
+void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
+                  const std::string& sheetName, std::uint64_t maxUncompressedBytes = 2ull << 30);
+
+}  // namespace lv
