@@ -10,6 +10,9 @@
 #include "platform/files.hpp"
 #include "platform/regional.hpp"
 #include "ui/dialogs.hpp"
+#ifdef LV_HAVE_GUI
+#include "gui/programs.hpp"
+#endif
 
 namespace {
 
@@ -127,6 +130,9 @@ int main(int argc, char** argv) {
 
     if (!batch) {
         if (!args.empty() && workbook.empty()) return usage("Optionen gelten nur zusammen mit --batch.");
+#ifdef LV_HAVE_GUI
+        return lv::gui::runLvbidWizard(argc, argv);
+#endif
         std::cerr << "Das Fenster des Angebotsassistenten ist in dieser Fassung noch nicht enthalten.\n"
                      "Bitte lvbid --batch verwenden (siehe lvbid --help).\n";
         return kNothingWritten;

@@ -53,11 +53,15 @@ QPlainTextEdit* memo(QWidget* parent, const QStringList& lines) {
     m->setFrameStyle(QFrame::NoFrame);
     m->setStyleSheet(QStringLiteral("QPlainTextEdit{background:palette(button);}"));
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setFixedHeight(m->fontMetrics().lineSpacing() * static_cast<int>(lines.size()) + 12);
     return m;
 }
 
 void fixedWindow(QWidget* w, const char* name, const QString& caption) {
     w->setObjectName(QString::fromLatin1(name));
+    w->setFont(windowFont());
     w->setWindowTitle(caption);
     w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                       Qt::MSWindowsFixedSizeDialogHint);
@@ -145,6 +149,7 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
     row->addWidget(Button2);
     lay->addLayout(row);
     lay->addWidget(statusStrip(this));
+    applyWindowFont(this);
     setFixedSize(392, 213);
 
     connect(Button3, &QPushButton::clicked, this, &Step1Window::choose_xls);
@@ -288,6 +293,7 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     Preview->setToolTip(QStringLiteral("Ein Klick auf eine Zeile wählt sie als erste Angebotsposition."));
     right->addWidget(Preview);
     outer->addLayout(right);
+    applyWindowFont(this);
     setFixedSize(392 + 420, 473);
 
     Timer1.setInterval(250);
@@ -450,6 +456,7 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     row->addWidget(Button3);
     lay->addLayout(row);
     lay->addWidget(statusStrip(this));
+    applyWindowFont(this);
     setFixedSize(392, 473);
 
     connect(Button1, &QPushButton::clicked, this, &Step3Window::DateiSpeichern);
@@ -530,6 +537,7 @@ Step4Window::Step4Window(WizardWindows& w, OutputKind kind) : w_(w), kind_(kind)
     row->addWidget(Button2);
     lay->addLayout(row);
     if (p84) lay->addWidget(statusStrip(this));
+    applyWindowFont(this);
     setFixedSize(392, 203);
 
     Timer1.setInterval(1000);

@@ -56,6 +56,7 @@ QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const 
 
 InfoBox::InfoBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormInfo"));
+    setFont(windowFont());
     setWindowTitle(QStringLiteral("Kalvera Info"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     auto* memo = new QPlainTextEdit(this);
@@ -90,11 +91,13 @@ InfoBox::InfoBox(QWidget* parent) : QDialog(parent) {
     row->addWidget(ok);
     row->addStretch();
     lay->addLayout(row);
+    applyWindowFont(this);
     setFixedSize(377, 207);
 }
 
 LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
+    setFont(windowFont());
     setApplicationTitle(QStringLiteral("Kalvera Server-Edition"));
     setWindowTitle(QStringLiteral("Kalvera Server-Edition"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -114,8 +117,11 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     auto* central = new QWidget(this);
     central->setFixedSize(392, 436);
     setCentralWidget(central);
-    auto* lay = new QVBoxLayout(central);
-    lay->setContentsMargins(8, 8, 8, 0);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* lay = new QVBoxLayout;
+    lay->setContentsMargins(8, 8, 8, 8);
+    outer->addLayout(lay, 1);
 
     // File row.
     DateiBox = named(new QGroupBox(central), "DateiBox");
@@ -196,12 +202,7 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     Panel1 = named(new QFrame(central), "Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setFixedSize(392, 32);
-    lay->addWidget(Panel1);
-    lay->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : {static_cast<QWidget*>(DateiBox), static_cast<QWidget*>(Textoptionen),
-                       static_cast<QWidget*>(ExcelFunktionen)})
-        w->setContentsMargins(8, 0, 8, 0);
-    lay->setSpacing(6);
+    outer->addWidget(Panel1);
 
     Label4 = named(new QLabel(QStringLiteral("Konvertierung läuft. Bitte warten.."), Panel1), "Label4");
     Label4->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(kPurple)));
@@ -243,6 +244,8 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     connect(Button2, &QPushButton::clicked, this, &LvtabWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &LvtabWindow::Button3Click);
 
+    applyWindowFont(this);
+    centreInParent(Label4);
     adjustSize();
     setFixedSize(sizeHint());
     Button2->setFocus();

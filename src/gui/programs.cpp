@@ -32,9 +32,16 @@ int runLvtabWindow(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("lvtab"));
     LvtabWindow w;
     w.show();
-    // Kommando: the first argument (Qt has taken its own options out).
+    // Kommando: the first file argument (Qt has taken its own options out;
+    // the program's options come before it).
     const QStringList args = QApplication::arguments();
-    w.Kommando(args.size() > 1 ? args.at(1) : QString());
+    QString first;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (!args[i].startsWith(QChar('-')) || args[i] == QStringLiteral("-")) {
+            first = args[i];
+            break;
+        }
+    w.Kommando(first);
     return QApplication::exec();
 }
 

@@ -1,6 +1,7 @@
 #include "gui/qt_dialogs.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -19,10 +20,29 @@ QString& titleStore() {
 }  // namespace
 
 void setApplicationTitle(const QString& title) { titleStore() = title; }
+
+QFont windowFont() {
+    QFont f = QApplication::font();
+    // Liberation Sans has the widths of the sans serif the windows were laid out for.
+    if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))) f.setFamily(QStringLiteral("Liberation Sans"));
+    f.setPointSizeF(8);
+    return f;
+}
 QString applicationTitle() { return titleStore(); }
+
+void applyWindowFont(QWidget* window) {
+    const QFont base = windowFont();
+    window->setFont(base);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        QFont f = base;
+        f.setBold(w->font().bold());
+        w->setFont(f);
+    }
+}
 
 WaitBox::WaitBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormCheck"));
+    setFont(windowFont());
     setWindowTitle(QStringLiteral("Kalvera Server-Edition"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setCursor(Qt::WaitCursor);

@@ -2,6 +2,7 @@
 // The Dialogs of the window programs: message boxes, the status strip, the
 // progress bar and the wait box.
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 
@@ -16,6 +17,10 @@ namespace lv::gui {
 // The application's title ("Kalvera Server-Edition", "Bidora Server-Edition"):
 // the caption of every message box.
 void setApplicationTitle(const QString& title);
+// The windows' font: the desktop's sans serif at 8 pt, as the windows were designed.
+QFont windowFont();
+// Gives every control of a window that font (style sheets stop its inheritance); bold stays bold.
+void applyWindowFont(QWidget* window);
 QString applicationTitle();
 
 // Object name of every message box we show, so that tests and the manual's

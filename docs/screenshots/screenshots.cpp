@@ -1,0 +1,146 @@
+// Takes the manual's pictures from the real windows: converts the example
+// tender in lvtab's main window, then walks lvbid's wizard with the workbook
+// it wrote. Run it through scripts/screenshots.sh (under Xvfb).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "gui/lvbid_wizard.hpp"
+#include "gui/lvtab_window.hpp"
+#include "gui/qt_dialogs.hpp"
+
+namespace {
+
+QString outDir;
+
+void settle(int ms = 150) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void shot(QWidget* w, const char* name) {
+    settle();
+    const QString path = QDir(outDir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (!w->grab().save(path)) std::fprintf(stderr, "screenshots: %s nicht geschrieben\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+// Photographs each message box once (under `name`), then answers it.
+class Boxes : public QObject {
+public:
+    QStringList names;  // taken in order
+    bool answer = false;
+    Boxes() {
+        timer_.setInterval(30);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            if (!names.isEmpty()) shot(box, qPrintable(names.takeFirst()));
+            QAbstractButton* b = box->button(answer ? QMessageBox::Yes : QMessageBox::No);
+            if (!b) b = box->button(QMessageBox::Ok);
+            b->click();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fputs("Aufruf: lv_screenshots AUSGABEORDNER AUSSCHREIBUNG.d83\n", stderr);
+        return 64;
+    }
+    outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    QTemporaryDir work;
+    const QString tender = work.filePath(QStringLiteral("ausschreibung.d83"));
+    QFile::copy(QString::fromLocal8Bit(argv[2]), tender);
+
+    // lvtab
+    std::string workbook;
+    {
+        lv::gui::LvtabWindow w;
+        w.openDocument = [](const std::string&) { return true; };
+        w.endProgram = [](int) {};
+        w.show();
+        shot(&w, "lvtab-leer");
+        w.Kommando(tender);
+        shot(&w, "lvtab-hauptfenster");
+        auto* info = w.findChild<lv::gui::InfoBox*>();
+        info->show();
+        shot(info, "lvtab-info");
+        info->hide();
+        auto* wait = w.findChild<lv::gui::WaitBox*>();
+        wait->show();
+        shot(wait, "lvtab-pruefung");
+        wait->hide();
+        Boxes boxes;
+        boxes.names = {QStringLiteral("lvtab-frage-regelungen"), QStringLiteral("lvtab-fertig")};
+        QTimer during;
+        bool taken = false;
+        during.setInterval(50);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            auto* l = w.findChild<QLabel*>(QStringLiteral("Label4"));
+            if (!taken && l && l->isVisible() && QApplication::activeModalWidget() == nullptr) {
+                taken = true;
+                shot(&w, "lvtab-lauf");
+            }
+        });
+        during.start();
+        w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        workbook = w.savedWorkbook();
+    }
+    if (workbook.empty()) {
+        std::fputs("screenshots: lvtab hat keine Mappe geschrieben\n", stderr);
+        return 2;
+    }
+
+    // lvbid
+    lv::gui::WizardWindows wz;
+    wz.openDocument = [](const std::string&) { return true; };
+    wz.endProgram = [](int) {};
+    wz.start();
+    shot(wz.step1(), "lvbid-schritt1-leer");
+    wz.step1()->openWorkbook(QString::fromStdString(workbook));
+    shot(wz.step1(), "lvbid-schritt1");
+    wz.step1()->Button2->click();
+    auto* s2 = wz.step2();
+    s2->Edit1->setText(QStringLiteral("Neubau Grundschule Lindenweg"));
+    s2->Edit2->setText(QStringLiteral("Gemeinde Musterstadt"));
+    s2->Edit3->setText(QStringLiteral("Muster Bau GmbH"));
+    // The first position: the first row whose column A the check accepts.
+    for (int row = 9; row <= 60 && !s2->Button2->isEnabled(); ++row) {
+        s2->SpinEdit2->setValue(row);
+        settle(300);
+    }
+    shot(s2, "lvbid-schritt2");
+    Boxes boxes;
+    boxes.names = {QStringLiteral("lvbid-hinweis")};
+    s2->Button2->click();
+    shot(wz.step3(), "lvbid-schritt3");
+    wz.step3()->chooseOutput(QDir(work.path()).filePath(
+        wz.core().settings.Kind == lv::OutputKind::P84 ? QStringLiteral("angebot.p84") : QStringLiteral("angebot.d84")));
+    shot(wz.step3(), "lvbid-schritt3-datei");
+    wz.step3()->Button3->click();
+    QWidget* s4 = wz.visibleStep();
+    shot(s4, "lvbid-schritt4");
+    boxes.names = {QStringLiteral("lvbid-meldung")};
+    s4->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    shot(s4, "lvbid-fertig");
+    return 0;
+}
