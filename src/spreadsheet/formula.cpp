@@ -642,7 +642,7 @@ private:
         const auto& rows = r.sheet->rows;
         int last = std::min<int>(r.r2, static_cast<int>(rows.size()));
         for (int row = r.r1; row <= last; ++row) {
-            const auto& cs = rows[row - 1].cells;
+            const auto& cs = rows[row - 1].cells();
             auto it = std::lower_bound(cs.begin(), cs.end(), r.c1,
                                        [](const Cell& x, int k) { return x.col < k; });
             for (; it != cs.end() && it->col <= r.c2; ++it) {
@@ -671,7 +671,7 @@ void evaluateFormulas(Workbook& wb) {
     for (int i = 1; i <= wb.sheetCount(); ++i) {
         Worksheet::Impl& ws = wb.sheet(i).impl();
         for (std::size_t r = 0; r < ws.rows.size(); ++r)
-            for (const Cell& c : ws.rows[r].cells)
+            for (const Cell& c : ws.rows[r].cells())
                 if (c.isFormula()) ev.evaluateTop(ws, c.formula);
     }
 }

@@ -292,7 +292,7 @@ int Workbook::styleCount() const { return static_cast<int>(d_->styles.size()); }
 
 const Cell* Worksheet::Impl::find(int row, int col) const {
     if (row < 1 || row > static_cast<int>(rows.size())) return nullptr;
-    const auto& cs = rows[row - 1].cells;
+    const auto& cs = rows[row - 1].cells();
     auto it = std::lower_bound(cs.begin(), cs.end(), col,
                                [](const Cell& c, int k) { return c.col < k; });
     return it != cs.end() && it->col == col ? &*it : nullptr;
@@ -312,21 +312,33 @@ std::uint32_t Worksheet::Impl::newCellStyle(int row, int col) const {
 Cell& Worksheet::Impl::touch(int row, int col) {
     checkCell(row, col);
     if (row > static_cast<int>(rows.size())) rows.resize(row);
-    auto& cs = rows[row - 1].cells;
-    if (cs.empty() || cs.back().col < col) {
-        Cell c;
-        c.col = static_cast<std::uint16_t>(col);
-        c.style = newCellStyle(row, col);
-        cs.push_back(c);
-        return cs.back();
+    Row& r = rows[row - 1];
+    Cell* b = r.data;
+    Cell* e = b + r.count;
+    Cell* it = (r.count == 0 || e[-1].col < col)
+                   ? e
+                   : std::lower_bound(b, e, col, [](const Cell& c, int k) { return c.col < k; });
+    if (it != e && it->col == col) return *it;
+    const auto pos = static_cast<std::size_t>(it - b);
+    if (r.count == r.cap) {
+        if (r.data && pool.canExtend(r.data, r.cap)) {
+            pool.extendByOne();  // the row is the last one written: grow in place
+            ++r.cap;
+        } else {
+            const std::size_t cap = std::max<std::size_t>(r.count + 1u, std::min<std::size_t>(2u * r.count, Worksheet::kMaxCols));
+            Cell* fresh = pool.allocate(cap);
+            if (r.count) std::copy(r.data, r.data + r.count, fresh);
+            r.data = fresh;  // the old block stays unused in the pool
+            r.cap = static_cast<std::uint16_t>(cap);
+        }
     }
-    auto it = std::lower_bound(cs.begin(), cs.end(), col,
-                               [](const Cell& c, int k) { return c.col < k; });
-    if (it != cs.end() && it->col == col) return *it;
-    Cell c;
-    c.col = static_cast<std::uint16_t>(col);
-    c.style = newCellStyle(row, col);
-    return *cs.insert(it, c);
+    Cell* slot = r.data + pos;
+    std::copy_backward(slot, r.data + r.count, r.data + r.count + 1);
+    ++r.count;
+    *slot = Cell{};
+    slot->col = static_cast<std::uint16_t>(col);
+    slot->style = newCellStyle(row, col);
+    return *slot;
 }
 
 // ---------------------------------------------------------------- Worksheet
@@ -497,7 +509,7 @@ Worksheet::Box Worksheet::usedRange() const {
     Box b;
     const Style& plain = d_->wb->style(0);
     for (std::size_t i = 0; i < d_->rows.size(); ++i) {
-        for (const Cell& c : d_->rows[i].cells) {
+        for (const Cell& c : d_->rows[i].cells()) {
             bool used = c.isFormula() || c.type != ValueType::Empty ||
                         !(d_->wb->style(static_cast<int>(c.style)) == plain);
             if (!used) continue;
@@ -547,13 +559,13 @@ const Workbook& Worksheet::workbook() const { return *d_->wb; }
 
 int Worksheet::lastRow() const {
     for (int r = static_cast<int>(d_->rows.size()); r >= 1; --r)
-        if (!d_->rows[r - 1].cells.empty()) return r;
+        if (!d_->rows[r - 1].cells().empty()) return r;
     return 0;
 }
 
 void Worksheet::forEachCellImpl(int row, void* ctx, void (*cb)(void*, int, const CellData&)) const {
     if (row < 1 || row > static_cast<int>(d_->rows.size())) return;
-    for (const Cell& c : d_->rows[row - 1].cells) {
+    for (const Cell& c : d_->rows[row - 1].cells()) {
         CellData cd;
         cd.exists = true;
         cd.value = cellValue(*d_, c);
@@ -590,9 +602,9 @@ void applyRect(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bo
                     (void)cell;
                 }
             }
-            auto it = std::lower_bound(row.cells.begin(), row.cells.end(), c1,
-                                       [](const Cell& x, int k) { return x.col < k; });
-            for (; it != row.cells.end() && it->col <= c2; ++it)
+            const auto cs = row.cells();
+            auto it = std::lower_bound(cs.begin(), cs.end(), c1, [](const Cell& x, int k) { return x.col < k; });
+            for (; it != cs.end() && it->col <= c2; ++it)
                 it->style = static_cast<std::uint32_t>(transition(wb, static_cast<int>(it->style), op));
         }
         return;
@@ -604,7 +616,7 @@ void applyRect(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bo
             for (std::size_t c = 0; c < d.colStyle.size(); ++c)
                 if (d.colStyle[c] >= 0) d.touch(r, static_cast<int>(c) + 1);
             row.style = transition(wb, row.style >= 0 ? row.style : 0, op);
-            for (Cell& cell : row.cells)
+            for (Cell& cell : row.cells())
                 cell.style = static_cast<std::uint32_t>(transition(wb, static_cast<int>(cell.style), op));
         }
         return;
@@ -703,13 +715,13 @@ Range& Range::autoFit() {
     if (wholeRows_) {
         lastCol = 0;
         for (int r = r1_; r <= std::min<int>(r2_, static_cast<int>(d.rows.size())); ++r)
-            if (!d.rows[r - 1].cells.empty()) lastCol = std::max<int>(lastCol, d.rows[r - 1].cells.back().col);
+            if (!d.rows[r - 1].cells().empty()) lastCol = std::max<int>(lastCol, d.rows[r - 1].cells().back().col);
     }
     if (lastCol < c1_) return *this;
     std::vector<double> widest(lastCol - c1_ + 1, 0.0);
     int lastR = std::min<int>(r2_, static_cast<int>(d.rows.size()));
     for (int r = r1_; r <= lastR; ++r) {
-        const auto& cs = d.rows[r - 1].cells;
+        const auto& cs = d.rows[r - 1].cells();
         auto it = std::lower_bound(cs.begin(), cs.end(), c1_,
                                    [](const Cell& x, int k) { return x.col < k; });
         for (; it != cs.end() && it->col <= lastCol; ++it) {
@@ -736,8 +748,8 @@ Range& Range::group() {
     if (wholeCols_) return *this;  // column outlines are not used
     if (static_cast<int>(d.rows.size()) < r2_) d.rows.resize(r2_);
     for (int r = r1_; r <= r2_; ++r) {
-        auto& lvl = d.rows[r - 1].outline;
-        if (lvl < 7) ++lvl;
+        Row& rw = d.rows[r - 1];
+        if (rw.outline < 7) rw.outline = rw.outline + 1;
     }
     return *this;
 }

@@ -163,7 +163,7 @@ private:
                 o.level = row.outline;
                 check(worksheet_set_row_opt(lws, r, LXW_DEF_ROW_HEIGHT, format(row.style), &o), ws, 0, 0);
             }
-            for (const Cell& c : row.cells) {
+            for (const Cell& c : row.cells()) {
                 const auto col = static_cast<lxw_col_t>(c.col - 1);
                 lxw_format* f = format(static_cast<int>(c.style));
                 lxw_error e = LXW_NO_ERROR;

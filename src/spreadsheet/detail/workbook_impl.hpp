@@ -5,7 +5,9 @@
 // (number, pointer into the string arena, or index of a formula record).
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,10 +71,42 @@ struct Formula {
     bool hasResult = false;  // a known result (computed or read from a file)
 };
 
+// A row's cells, sorted by column, stand contiguously in the sheet's cell
+// pool; a row written left to right grows in place at the pool's end.
 struct Row {
-    std::vector<Cell> cells;  // sorted by column
-    std::int32_t style = -1;  // whole-row style; -1 none
-    std::uint8_t outline = 0;
+    Cell* data = nullptr;
+    std::uint16_t count = 0, cap = 0;
+    std::int32_t style : 24 = -1;  // whole-row style; -1 none
+    std::uint32_t outline : 8 = 0;
+    std::span<Cell> cells() const { return {data, count}; }
+};
+static_assert(sizeof(Row) == 16, "rows must stay compact");
+
+// Append-only storage for the cells of a sheet, in chunks that never move.
+class CellPool {
+public:
+    // Room for n cells at the end of the pool.
+    Cell* allocate(std::size_t n) {
+        if (used_ + n > cap_) {
+            const std::size_t size = std::max<std::size_t>(n, kChunk);
+            chunks_.emplace_back(new Cell[size]);
+            used_ = 0;
+            cap_ = size;
+        }
+        Cell* p = chunks_.back().get() + used_;
+        used_ += n;
+        return p;
+    }
+    // Whether the block [p, p+n) ends at the pool's end with room for one more.
+    bool canExtend(const Cell* p, std::size_t n) const {
+        return !chunks_.empty() && p + n == chunks_.back().get() + used_ && used_ < cap_;
+    }
+    void extendByOne() { ++used_; }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::vector<std::unique_ptr<Cell[]>> chunks_;
+    std::size_t used_ = 0, cap_ = 0;
 };
 
 // The rows of a sheet in fixed blocks: growing to half a million rows never
@@ -103,6 +137,7 @@ struct Worksheet::Impl {
     Workbook* wb = nullptr;
     std::string name;
     detail::RowStore rows;              // index row-1
+    detail::CellPool pool;
     std::vector<double> colWidth;       // index col-1; 0 default
     std::vector<std::int32_t> colStyle; // index col-1; -1 none
     std::vector<detail::Formula> formulas;
