@@ -224,6 +224,7 @@ long long readSheetOnly(const std::string& path) {
 
 struct Figures {
     double seconds = 0;
+    double cpu = 0;  // user + system time of the child
     long peakKb = 0;
     int status = 0;
 };
@@ -249,6 +250,8 @@ Figures inChild(F&& f) {
     rusage ru{};
     ::wait4(pid, &wstatus, 0, &ru);
     fig.peakKb = ru.ru_maxrss;
+    fig.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+              static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     fig.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 99;
     return fig;
 }
@@ -287,10 +290,13 @@ int main(int argc, char** argv) {
         return r.status == lv::BidRunResult::Done ? 0 : 2;
     });
     std::printf("Zeilen: %ld\n", rows);
-    std::printf("Blatt lesen (unzip + Parser):  %.3f s, Spitze %ld MB\n", read.seconds, read.peakKb / 1024);
-    std::printf("Angebot erstellen (.d84):    %.3f s, Spitze %ld MB, Status %d\n", run.seconds, run.peakKb / 1024,
-                run.status);
+    std::printf("Blatt lesen (unzip + Parser):  %.3f s (CPU %.3f s), Spitze %ld MB\n", read.seconds, read.cpu,
+                read.peakKb / 1024);
+    std::printf("Angebot erstellen (.d84):      %.3f s (CPU %.3f s), Spitze %ld MB, Status %d\n", run.seconds, run.cpu,
+                run.peakKb / 1024, run.status);
     double ratio = read.seconds > 0 ? run.seconds / read.seconds : 0;
-    std::printf("Verhältnis: %.2f (Ziel höchstens 1,5), Speicher Ziel höchstens 400 MB\n", ratio);
+    double cpuRatio = read.cpu > 0 ? run.cpu / read.cpu : 0;
+    std::printf("Verhältnis: %.2f (CPU-Zeit %.2f), Ziel höchstens 1,5; Speicher Ziel höchstens 400 MB\n", ratio,
+                cpuRatio);
     return run.status == 0 && ratio <= 1.5 && run.peakKb / 1024 <= 400 ? 0 : 1;
 }

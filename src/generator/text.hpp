@@ -11,6 +11,8 @@ bool isAscii(std::string_view text);
 // A cell's line breaks and tabs become blanks: a record or a line of a bid
 // file never breaks inside a value. CR LF counts as one break.
 std::string oneLine(std::string_view text);
+// Whether the text holds no line break or tab.
+bool isOneLine(std::string_view text);
 
 // Without leading and trailing blanks and control characters.
 std::string trimBlanks(std::string_view text);
@@ -22,6 +24,10 @@ std::string padRight(std::string_view utf8, std::size_t width);
 // The text as the Windows ANSI code page (1252) can hold it: characters
 // outside it become '?'.
 std::string throughAnsi(std::string_view utf8);
+
+// The text as the ANSI code page holds it, then in the OEM code page 850 of
+// GAEB 90 files: one byte per character, '?' where either lacks one.
+std::string toOem(std::string_view utf8);
 
 // Whether `text` contains the heading "Position-Nr." in any letter case.
 bool containsHeading(std::string_view text);

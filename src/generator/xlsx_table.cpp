@@ -137,9 +137,11 @@ void parse(Zip& zip, const std::string& part, Handler& h) {
     });
 }
 
-const char* attr(const char** a, std::string_view name) {
+// Attribute of a one-letter name ("r", "t"): the sheet's attributes carry
+// no prefix.
+const char* attr1(const char** a, char name) {
     for (; *a; a += 2)
-        if (localName(a[0]) == name) return a[1];
+        if (a[0][0] == name && a[0][1] == '\0') return a[1];
     return nullptr;
 }
 
@@ -238,14 +240,14 @@ struct SheetHandler {
     }
     void start(std::string_view n, const char** a) {
         if (n == "row") {
-            const char* r = attr(a, "r");
+            const char* r = attr1(a, 'r');
             long next = r ? std::atol(r) : rowNo + 1;
             if (next <= rowNo || next > xl::Worksheet::kMaxRows) fail("row order");
             rowNo = next;
             col = 0;
         } else if (n == "c") {
             if (rowNo == 0) fail("cell outside row");
-            const char* r = attr(a, "r");
+            const char* r = attr1(a, 'r');
             int c = 0;
             if (r) {
                 for (const char* p = r; *p >= 'A' && *p <= 'Z'; ++p) c = c * 26 + (*p - 'A' + 1);
@@ -255,7 +257,7 @@ struct SheetHandler {
             }
             if (c <= col || c > xl::Worksheet::kMaxCols) fail("column order");
             col = c;
-            const char* t = attr(a, "t");
+            const char* t = attr1(a, 't');
             type = t ? t : "";
             value.clear();
             inCell = true;

@@ -13,6 +13,10 @@ constexpr std::string_view kCommonMarkers[] = {
     "*** Leitende Position", "LV-Gruppe", "Unterbereich"};
 
 bool hasAny(std::string_view text) {
+    // Every marker contains one of these; most texts contain none.
+    if (text.find("***") == std::string_view::npos && text.find("LV-") == std::string_view::npos &&
+        text.find("Unterbereich") == std::string_view::npos)
+        return false;
     for (auto m : kCommonMarkers)
         if (text.find(m) != std::string_view::npos) return true;
     return false;
@@ -134,12 +138,15 @@ void D84Writer::textRecord(std::string_view oemSegment) {
     if ((RecordNo & 255) == 0) dialogs_.pump();
 }
 
-void D84Writer::LangText26(const std::string& text) {
+void D84Writer::LangText26(std::string_view text) {
     // One byte per character from here on: the wrap works on the record's
     // own bytes.
-    std::string r = gen::trimBlanks(gen::oneLine(text));
-    std::string oem = gen::isAscii(r) ? std::move(r) : ANSI2ASCII4(gen::throughAnsi(r));
-    std::string_view rest(oem);
+    std::string_view rest = gen::trimView(text);
+    std::string oem;
+    if (!gen::isAscii(rest) || !gen::isOneLine(rest)) {
+        oem = gen::toOem(gen::trimView(gen::oneLine(rest)));
+        rest = oem;
+    }
     while (rest.size() > 55) {
         std::string_view head = rest.substr(0, 55);
         auto blank = head.rfind(' ');
@@ -163,7 +170,10 @@ void D84Writer::create26csv() {
     const int rows = t.rowCount();
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
-        std::string text = gen::trimBlanks(gen::oneLine(t.cell(1, RowIndex)));
+        std::string_view cell = t.cell(1, RowIndex);
+        std::string joined;
+        if (!gen::isOneLine(cell)) cell = joined = gen::oneLine(cell);
+        std::string_view text = gen::trimView(cell);
         if (!text.empty() && !isTextRowMarker(text)) LangText26(text);
         ++RowIndex;
         progress();

@@ -36,7 +36,7 @@ public:
     void create8csv();
     void create23csv();
     void create26csv();
-    void LangText26(const std::string& text);
+    void LangText26(std::string_view text);
     void create99csv();
 
     int RowIndex = 0;

@@ -48,15 +48,9 @@ std::string make_posnr(std::string_view posnr) {
 }
 
 std::string textField(std::string_view value, std::size_t width) {
-    std::string t = gen::throughAnsi(gen::oneLine(value));
-    if (gen::isAscii(t)) {
-        t.resize(width, ' ');
-        return t;
-    }
-    t = gen::padRight(utf8Left(t, width), width);
-    std::string bytes = ANSI2ASCII4(t);
-    bytes.resize(width, ' ');
-    return bytes;
+    std::string t = gen::toOem(gen::oneLine(value));
+    t.resize(width, ' ');
+    return t;
 }
 
 std::string dateField(std::time_t t, const RegionalSettings& rs) {
