@@ -6,6 +6,8 @@
 //
 //   bench_xlsx [ITEMS] [FOLDER] [RUNS]   all modes, best of RUNS, report and ratio
 //   bench_xlsx --mode model|lxw|read ITEMS FOLDER   one mode (used by the above)
+// The model mode prints its fill and save phases on standard error;
+// LV_BENCH_FILL_ONLY=1 stops it after filling (for profiling the model alone).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 #include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/numfmt.hpp"
@@ -18,12 +21,30 @@ using detail::Row;
 
 namespace detail {
 
+void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
+
+Block allocateBlock(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+        bytes = (bytes + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, bytes);
+#ifdef MADV_HUGEPAGE
+        if (p) ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return Block(static_cast<char*>(p));
+}
+
 const char* StringArena::store(std::string_view s) {
     // length, bytes and a terminating NUL, so the writer can hand the text on as it is
     const std::size_t need = s.size() + sizeof(std::uint32_t) + 1;
     if (used_ + need > cap_) {
-        const std::size_t size = std::max<std::size_t>(need, 1 << 20);
-        chunks_.emplace_back(new char[size]);
+        const std::size_t size = nextChunkBytes(chunks_.size(), need);
+        chunks_.push_back(allocateBlock(size));
         used_ = 0;
         cap_ = size;
     }

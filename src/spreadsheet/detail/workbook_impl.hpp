@@ -17,6 +17,21 @@
 
 namespace lv::xl::detail {
 
+// Memory for the big append-only stores. Blocks of 2 MB and more are
+// aligned so that the kernel can back them with huge pages: filling half a
+// million rows then costs a few page faults instead of tens of thousands.
+struct FreeDeleter {
+    void operator()(void* p) const noexcept;
+};
+using Block = std::unique_ptr<char, FreeDeleter>;
+Block allocateBlock(std::size_t bytes);  // throws std::bad_alloc
+// Chunk sizes that start small (small sheets stay small) and grow to 4 MB.
+inline std::size_t nextChunkBytes(std::size_t chunks, std::size_t need) {
+    std::size_t size = std::size_t{64} << 10;
+    for (std::size_t i = 0; i < chunks && size < (std::size_t{4} << 20); ++i) size *= 2;
+    return std::max(size, need);
+}
+
 // Append-only storage for texts. A stored text is a 4-byte length, the bytes
 // and a NUL; chunks never move, so the pointers stay valid.
 class StringArena {
@@ -31,7 +46,7 @@ public:
     std::size_t bytes() const { return total_; }
 
 private:
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<Block> chunks_;
     std::size_t used_ = 0, cap_ = 0, total_ = 0;
 };
 
@@ -88,24 +103,24 @@ public:
     // Room for n cells at the end of the pool.
     Cell* allocate(std::size_t n) {
         if (used_ + n > cap_) {
-            const std::size_t size = std::max<std::size_t>(n, kChunk);
-            chunks_.emplace_back(new Cell[size]);
+            const std::size_t bytes = nextChunkBytes(chunks_.size(), n * sizeof(Cell));
+            chunks_.push_back(allocateBlock(bytes));
             used_ = 0;
-            cap_ = size;
+            cap_ = bytes / sizeof(Cell);
         }
-        Cell* p = chunks_.back().get() + used_;
+        Cell* p = top();
         used_ += n;
         return p;
     }
     // Whether the block [p, p+n) ends at the pool's end with room for one more.
     bool canExtend(const Cell* p, std::size_t n) const {
-        return !chunks_.empty() && p + n == chunks_.back().get() + used_ && used_ < cap_;
+        return !chunks_.empty() && p + n == top() && used_ < cap_;
     }
     void extendByOne() { ++used_; }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 16;
-    std::vector<std::unique_ptr<Cell[]>> chunks_;
+    Cell* top() const { return reinterpret_cast<Cell*>(chunks_.back().get()) + used_; }
+    std::vector<Block> chunks_;
     std::size_t used_ = 0, cap_ = 0;
 };
 
