@@ -528,11 +528,10 @@ Range Worksheet::cells(int row, int col) {
 
 Worksheet::Box Worksheet::usedRange() const {
     Box b;
-    const Style& plain = d_->wb->style(0);
     for (std::size_t i = 0; i < d_->rows.size(); ++i) {
         for (const Cell& c : d_->rows[i].cells()) {
-            bool used = c.isFormula() || c.type != ValueType::Empty ||
-                        !(d_->wb->style(static_cast<int>(c.style)) == plain);
+            // style 0 is the default format; equal styles share one id
+            bool used = c.isFormula() || c.type != ValueType::Empty || c.style != 0;
             if (!used) continue;
             int r = static_cast<int>(i) + 1;
             if (b.empty()) {
