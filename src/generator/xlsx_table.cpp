@@ -223,6 +223,7 @@ struct SstHandler {
 struct SheetHandler {
     PositionTable* table;
     const std::vector<std::string>* sst;
+    const std::vector<bool>* sstHeading;  // which shared strings hold the heading text
     const RegionalSettings* rs;
     long rowNo = 0;       // worksheet row being read
     long tableRows = 1;   // worksheet rows the table holds (the first exists after clear)
@@ -294,7 +295,7 @@ struct SheetHandler {
             if (*endp != '\0' || idx >= sst->size()) fail("shared string");
             const std::string& text = (*sst)[idx];
             if (text.empty()) return;
-            if (headingRow < 0 && gen::containsHeading(text)) headingRow = rowNo;
+            if (headingRow < 0 && (*sstHeading)[idx]) headingRow = rowNo;
             table->addCellRef(col - 1, text);
             return;
         } else if (type == "str" || type == "inlineStr" || type == "e") {
@@ -370,6 +371,9 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
     h.table = &table;
     // Cells of shared strings point into the strings the table keeps.
     h.sst = &table.adoptStrings(std::move(sst));
+    std::vector<bool> sstHeading(h.sst->size());
+    for (std::size_t i = 0; i < h.sst->size(); ++i) sstHeading[i] = gen::containsHeading((*h.sst)[i]);
+    h.sstHeading = &sstHeading;
     h.rs = &rs;
     parse(zip, sheetPart, h);
     // The last line is never taken for the heading.

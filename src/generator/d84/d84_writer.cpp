@@ -112,10 +112,7 @@ void D84Writer::create23csv() {
     if (total.digits.size() != 12)
         errorExit("Der Gesamtpreis " + shown(*total.value, 2, rs_.decimal) + " in der Zeile " + rowText() +
                   " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
-    if (total.value) {
-        double v = gen::toDouble(*total.value);
-        TotalNet += unit.sign == '-' ? -v : v;
-    }
+    if (total.read) TotalNet += unit.sign == '-' ? -total.amount : total.amount;
     record("23" + posnr + unit.sign + unit.digits + unit.sign + total.digits + blanks(38), RecordNo);
     if (s_.AllTexts) {
         // Kurztexte

@@ -1,5 +1,6 @@
 #include "generator/d84/fields.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 #include "generator/text.hpp"
@@ -66,8 +67,60 @@ std::string dateField(std::time_t t, const RegionalSettings& rs) {
 
 namespace {
 
+// The common case without any allocation: "[-]digits[<decimal>digits]",
+// rounded half away from zero into exactly `width` digits. False when the
+// text is anything else or does not fit; the general path then decides.
+bool plainPrice(std::string_view s, char decimal, int decimals, std::size_t width, PriceField& f) {
+    if (s.size() > 20) return false;
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    char buf[48];
+    std::size_t n = 0, fracSeen = 0;
+    bool sep = false, roundUp = false, any = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (!sep) {
+                buf[n++] = c;
+            } else if (fracSeen < static_cast<std::size_t>(decimals)) {
+                buf[n++] = c;
+                ++fracSeen;
+            } else if (fracSeen++ == static_cast<std::size_t>(decimals)) {
+                roundUp = c >= '5';
+            }
+        } else if (c == decimal && !sep) {
+            sep = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any) return false;
+    while (fracSeen < static_cast<std::size_t>(decimals)) buf[n++] = '0', ++fracSeen;
+    if (roundUp) {
+        std::size_t k = n;
+        while (k > 0 && buf[k - 1] == '9') buf[--k] = '0';
+        if (k == 0) return false;  // a carry into a new digit: leave it to the general path
+        ++buf[k - 1];
+    }
+    std::size_t lead = 0;
+    while (lead < n && buf[lead] == '0') ++lead;
+    if (n - lead > width) return false;
+    f.sign = s[0] == '-' ? '-' : ' ';
+    f.digits.assign(width - (n - lead), '0');
+    f.digits.append(buf + lead, n - lead);
+    // The amount (without sign) for the running total.
+    char num[32];
+    std::size_t m = 0;
+    for (std::size_t k = s[0] == '-' ? 1 : 0; k < s.size(); ++k) num[m++] = s[k] == decimal ? '.' : s[k];
+    std::from_chars(num, num + m, f.amount);
+    f.read = true;
+    return true;
+}
+
 PriceField priceField(std::string_view cellText, char decimal, int minInt, int decimals, std::size_t width) {
     PriceField f;
+    if (plainPrice(cellText, decimal, decimals, width, f)) return f;
     std::string s = gen::leftChars(cellText, 20);
     if (!s.empty() && s[0] == '-') f.sign = '-';
     std::string filtered = gen::keepDigits(s, decimal);
@@ -79,6 +132,8 @@ PriceField priceField(std::string_view cellText, char decimal, int minInt, int d
         gen::Decimal d = gen::parseDecimal(filtered, decimal);
         f.digits = gen::fixedDigits(d, minInt, decimals, "");
         f.value = d;
+        f.amount = gen::toDouble(d);
+        f.read = true;
     } catch (const gen::ConvertError& e) {
         f.digits = filtered;
         f.failure = e.className() + " : " + e.what();

@@ -27,7 +27,9 @@ std::string dateField(std::time_t t, const RegionalSettings& rs);
 struct PriceField {
     char sign = ' ';
     std::string digits;               // the field's digits (or the filtered text after a failure)
-    std::optional<gen::Decimal> value;  // empty when nothing was read or reading failed
+    std::optional<gen::Decimal> value;  // the number read, when the general reading was needed
+    double amount = 0;                // the number read, without sign
+    bool read = false;                // whether a number was read
     std::string failure;              // class name + " : " + message when reading failed
 };
 // Unit price: sign and 11 digits (3 implied decimals).
