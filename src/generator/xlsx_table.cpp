@@ -195,8 +195,14 @@ struct SstHandler {
     std::string cur;
     int depthRph = 0;
     bool inSi = false, inT = false;
-    void start(std::string_view n, const char**) {
-        if (n == "si") {
+    void start(std::string_view n, const char** a) {
+        if (n == "sst") {
+            // Room for the strings the part announces (bounded: the count
+            // is only a hint).
+            for (const char** p = a; *p; p += 2)
+                if (localName(p[0]) == "uniqueCount")
+                    out->reserve(std::min(std::strtoul(p[1], nullptr, 10), 1ul << 22));
+        } else if (n == "si") {
             inSi = true;
             cur.clear();
         } else if (n == "rPh") {
