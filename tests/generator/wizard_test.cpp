@@ -197,13 +197,19 @@ TEST_F(WizardFixture, FilesThatAreNoWorkbooksAreRefused) {
     dir.write("text.xlsx", "Dies ist keine Mappe");
     dir.write("kaputt.xlsx", std::string("PK\x03\x04", 4) + std::string(200, '\x17'));
     dir.write("leer.csv", "");
-    for (const char* name : {"text.xlsx", "kaputt.xlsx", "fehlt.xlsx", "leer.csv"}) {
+    // A password-protected workbook: a compound file holding the encrypted package.
+    const char utf16[] = "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0";
+    dir.write("geschuetzt.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') +
+                                     std::string(utf16, sizeof utf16 - 1));
+    for (const char* name : {"text.xlsx", "kaputt.xlsx", "fehlt.xlsx", "leer.csv", "geschuetzt.xlsx"}) {
         dialogs.calls.clear();
         EXPECT_FALSE(wizard.choose_xls(dir.file(name))) << name;
         EXPECT_FALSE(wizard.weiter2Enabled());
         ASSERT_EQ(dialogs.messages().size(), 1u) << name;
         EXPECT_NE(dialogs.messages()[0].find(name), std::string::npos) << dialogs.messages()[0];
     }
+    EXPECT_NE(dialogs.messages()[0].find("verschlüsselt"), std::string::npos) << dialogs.messages()[0];
+    EXPECT_EQ(dir.names().size(), 4u);  // nothing written beside the inputs
 }
 
 TEST_F(WizardFixture, CsvExportWithHeadingLines) {
