@@ -1,7 +1,11 @@
 #include "generator/position_table.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "generator/numbers.hpp"
 #include "generator/text.hpp"
@@ -12,6 +16,22 @@ namespace lv {
 
 namespace {
 }
+
+namespace detail {
+
+void BlockFree::operator()(void* p) const noexcept { std::free(p); }
+
+HugeBlock allocateHugeBlock(std::size_t bytes) {
+    bytes = (bytes + kHugeBlock - 1) / kHugeBlock * kHugeBlock;
+    void* p = std::aligned_alloc(kHugeBlock, bytes);
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return HugeBlock(static_cast<char*>(p));
+}
+
+}  // namespace detail
 
 PositionTable::PositionTable() { clear(); }
 
@@ -34,15 +54,11 @@ void PositionTable::clear() {
     blockPos_ = nullptr;
     anyText_ = false;
     cells_.clear();
-    rowStart_.assign(2, 0);
+    rowStart_.clear();
+    rowStart_.push_back(0);
+    rowStart_.push_back(0);
     base_ = 0;
     rowOffset_ = 0;
-}
-
-void PositionTable::reserveFor(std::size_t bytes) {
-    // A cell takes at least 28 bytes of sheet XML, a row at least 17.
-    cells_.reserve(bytes / 28 + 16);
-    rowStart_.reserve(bytes / 17 + 16);
 }
 
 void PositionTable::beginRow() { rowStart_.push_back(cells_.size()); }
@@ -64,9 +80,8 @@ void PositionTable::addCell(int col, std::string_view text) {
     if (text.empty()) return;
     if (col + 1 > cols_) cols_ = col + 1;
     if (text.size() > blockFree_) {
-        constexpr std::size_t kBlock = 1 << 20;
-        std::size_t size = std::max(kBlock, text.size());
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        std::size_t size = std::max(detail::kHugeBlock, text.size());
+        blocks_.push_back(detail::allocateHugeBlock(size));
         blockPos_ = blocks_.back().get();
         blockFree_ = size;
     }
@@ -136,7 +151,6 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator) {
     if (start < text.size()) lines.push_back(text.substr(start));
 
     table.clear();
-    table.reserveFor(text.size() * 14);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         table.widenTo(csvFieldCount(lines[n], separator));
         if (n > 0) table.beginRow();

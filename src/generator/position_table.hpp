@@ -4,6 +4,7 @@
 // worksheet row r + 1 + rowOffset().
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,50 @@
 
 namespace lv {
 
+namespace detail {
+
+// Memory in 2 MB blocks that the kernel may back with huge pages: a large
+// table then costs few page faults, and nothing already stored ever moves.
+struct BlockFree {
+    void operator()(void* p) const noexcept;
+};
+using HugeBlock = std::unique_ptr<char[], BlockFree>;
+HugeBlock allocateHugeBlock(std::size_t bytes);
+inline constexpr std::size_t kHugeBlock = std::size_t{2} << 20;
+
+// A growing array in huge blocks; elements never move.
+template <class T>
+class ChunkedArray {
+public:
+    static constexpr std::size_t kPer = kHugeBlock / sizeof(T);
+    ChunkedArray() = default;
+    ChunkedArray(ChunkedArray&& o) noexcept : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)) {}
+    ChunkedArray& operator=(ChunkedArray&& o) noexcept {
+        chunks_ = std::move(o.chunks_);
+        size_ = std::exchange(o.size_, 0);
+        return *this;
+    }
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
+    void push_back(const T& v) {
+        if (size_ % kPer == 0 && size_ / kPer == chunks_.size()) chunks_.push_back(allocateHugeBlock(kHugeBlock));
+        reinterpret_cast<T*>(chunks_[size_ / kPer].get())[size_ % kPer] = v;
+        ++size_;
+    }
+    T& operator[](std::size_t i) { return reinterpret_cast<T*>(chunks_[i / kPer].get())[i % kPer]; }
+    const T& operator[](std::size_t i) const { return reinterpret_cast<const T*>(chunks_[i / kPer].get())[i % kPer]; }
+    T& back() { return (*this)[size_ - 1]; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::vector<HugeBlock> chunks_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace detail
+
 class PositionTable {
 public:
     static constexpr int kDesignedColumns = 8;
@@ -20,6 +65,8 @@ public:
     PositionTable();
 
     int rowCount() const { return static_cast<int>(rowStart_.size()) - 1 - base_; }
+    PositionTable(PositionTable&&) = default;
+    PositionTable& operator=(PositionTable&&) = default;
     int colCount() const { return cols_; }
     // Empty outside the filled range.
     std::string_view cell(int col, int row) const;
@@ -37,9 +84,6 @@ public:
     // (or to any other text the table keeps) without copying it.
     const std::vector<std::string>& adoptStrings(std::vector<std::string>&& strings);
     void addCellRef(int col, std::string_view text);
-    // Room for a sheet of about this many bytes of XML (saves copying
-    // while a large sheet is read; untouched room costs no memory).
-    void reserveFor(std::size_t bytes);
     void widenTo(int cols) {
         if (cols > cols_) cols_ = cols;
     }
@@ -54,13 +98,13 @@ private:
     };
     // Cell texts live in blocks that never move, so a growing table never
     // copies what it already holds.
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<detail::HugeBlock> blocks_;
     std::vector<std::vector<std::string>> adopted_;
     std::size_t blockFree_ = 0;
     char* blockPos_ = nullptr;
     bool anyText_ = false;
-    std::vector<Span> cells_;
-    std::vector<std::size_t> rowStart_;  // rowStart_[r]..rowStart_[r+1] are row r's cells
+    detail::ChunkedArray<Span> cells_;
+    detail::ChunkedArray<std::size_t> rowStart_;  // rowStart_[r]..rowStart_[r+1] are row r's cells
     int base_ = 0;
     int cols_ = kDesignedColumns;
     int rowOffset_ = 0;

@@ -371,8 +371,6 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
         }
 
     table.clear();
-    // Reserve for what the sheet can hold, within the reading limit.
-    table.reserveFor(static_cast<std::size_t>(std::min<std::uint64_t>(zip.size(sheetPart), maxUncompressedBytes)));
     SheetHandler h;
     h.table = &table;
     // Cells of shared strings point into the strings the table keeps.
