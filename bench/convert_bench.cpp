@@ -2,7 +2,8 @@
 // control, against the floor of reading the file and saving the same cells
 // with libxlsxwriter's streaming (constant memory) mode. Each measurement
 // runs in a fresh process so that its peak memory is its own.
-//   bench_convert [POSITIONEN…]     (default: 1000 100000)
+//   bench_convert [--runs N] [POSITIONEN…]     (default: 3 runs of 1000 and 100000)
+// LV_KEEP_FLOOR=1 keeps the floor's workbook beside the conversion's, to compare them.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,19 @@ namespace fs = std::filesystem;
 namespace {
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double cpuNow() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU seconds of the measured part, printed for the parent. The
+// machine may be shared: the CPU time is the steadier figure there.
+struct Clock {
+    double wall = now(), cpu = cpuNow();
+    void print() const { std::printf("%.4f %.4f\n", now() - wall, cpuNow() - cpu); }
+};
 
 class Quiet : public lv::Dialogs {
 public:
@@ -51,74 +66,147 @@ int childConvert(const std::string& in, const std::string& out) {
     o.outputPath = out;
     o.overwrite = true;
     lv::ConverterRun run(q, o);
-    double t = now();
+    Clock clock;
     lv::RunResult r = run.Button1Click(in);
-    std::printf("%.4f\n", now() - t);
+    clock.print();
     return r.exitCode() == 2 ? 1 : 0;
 }
 
 struct FlatCell {
     int row, col;
-    int kind;  // 0 number, 1 text, 2 formula
+    int kind;  // 0 number, 1 text, 2 formula, 3 blank with a format
     double number;
     std::string text;
     const lv::xl::Style* style;
 };
 
-// Child: the floor. The cells come from a conversion done before the clock starts.
-int childFloor(const std::string& in, const std::string& out) {
-    std::vector<std::pair<std::string, std::vector<FlatCell>>> sheets;
-    // The cells of the workbook, taken from an in-memory conversion.
-    {
-        Quiet q;
-        lv::ConverterOptions o;
-        o.outputPath = out;
-        o.overwrite = true;
-        lv::ConverterRun run(q, o);
-        run.Button1Click(in);
-        lv::xl::Workbook& wb = *run.workbook();
-        for (int i = 1; i <= wb.sheetCount(); ++i) {
-            const lv::xl::Worksheet& ws = wb.sheet(i);
-            std::vector<FlatCell> cells;
-            for (int r = 1; r <= ws.lastRow(); ++r)
-                ws.forEachCell(r, [&](int c, const lv::xl::CellData& cd) {
-                    FlatCell f{r, c, 0, cd.value.number, {}, nullptr};
-                    if (!cd.formula.empty()) {
-                        f.kind = 2;
-                        f.text = cd.formula;
-                    } else if (cd.value.type == lv::xl::ValueType::Text) {
-                        f.kind = 1;
-                        f.text = cd.value.text;
-                    }
-                    cells.push_back(std::move(f));
-                });
-            sheets.emplace_back(ws.name(), std::move(cells));
+struct FlatSheet {
+    std::string name;
+    std::vector<FlatCell> cells;
+    std::vector<std::pair<int, int>> outline;  // (row, level) of the grouped rows
+    struct Column {
+        double width;
+        const lv::xl::Style* style;
+    };
+    std::vector<Column> columns;  // index col-1
+};
+
+// The same formats as the conversion's workbook, made with libxlsxwriter's own calls.
+class FloorFormats {
+public:
+    explicit FloorFormats(lxw_workbook* wb) : wb_(wb) {}
+    lxw_format* get(const lv::xl::Style* s) {
+        if (!s || *s == lv::xl::Style{}) return nullptr;
+        auto [it, fresh] = made_.try_emplace(s, nullptr);
+        if (!fresh) return it->second;
+        lxw_format* f = workbook_add_format(wb_);
+        if (!s->numberFormat.empty()) format_set_num_format(f, s->numberFormat.c_str());
+        if (s->bold) format_set_bold(f);
+        if (s->fontColor >= 0) format_set_font_color(f, rgb(lv::xl::bgrToRgb(static_cast<std::uint32_t>(s->fontColor))));
+        if (s->fillIndex) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, rgb(lv::xl::paletteRgb(s->fillIndex)));
         }
+        if (s->align == lv::xl::HAlign::Right) format_set_align(f, LXW_ALIGN_RIGHT);
+        if (s->align == lv::xl::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
+        if (s->align == lv::xl::HAlign::Left) format_set_align(f, LXW_ALIGN_LEFT);
+        // the conversion's boxes are continuous hairlines in a palette colour
+        if (s->left.lineStyle) format_set_left(f, LXW_BORDER_HAIR), format_set_left_color(f, border(s->left));
+        if (s->right.lineStyle) format_set_right(f, LXW_BORDER_HAIR), format_set_right_color(f, border(s->right));
+        if (s->top.lineStyle) format_set_top(f, LXW_BORDER_HAIR), format_set_top_color(f, border(s->top));
+        if (s->bottom.lineStyle) format_set_bottom(f, LXW_BORDER_HAIR), format_set_bottom_color(f, border(s->bottom));
+        it->second = f;
+        return f;
+    }
+
+private:
+    static lxw_color_t rgb(std::uint32_t c) { return c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : c; }
+    static lxw_color_t border(const lv::xl::Border& b) { return rgb(b.colorIndex ? lv::xl::paletteRgb(b.colorIndex) : 0); }
+    lxw_workbook* wb_;
+    std::map<const lv::xl::Style*, lxw_format*> made_;
+};
+
+// Child: the floor. The cells, formats, column settings and row outline come
+// from a conversion done before the clock starts; the timed part reads the
+// file and writes them with libxlsxwriter alone.
+int childFloor(const std::string& in, const std::string& out) {
+    std::vector<FlatSheet> sheets;
+    Quiet q;
+    lv::ConverterOptions o;
+    o.outputPath = out;
+    o.overwrite = true;
+    lv::ConverterRun run(q, o);
+    run.Button1Click(in);
+    lv::xl::Workbook& wb = *run.workbook();  // kept: the styles are pointed to
+    for (int i = 1; i <= wb.sheetCount(); ++i) {
+        const lv::xl::Worksheet& ws = wb.sheet(i);
+        FlatSheet fs;
+        fs.name = ws.name();
+        for (int c = 1; c <= 16; ++c) fs.columns.push_back({ws.columnWidth(c), ws.columnStyle(c)});
+        for (int r = 1; r <= ws.lastRow(); ++r) {
+            if (int level = ws.outlineLevel(r)) fs.outline.emplace_back(r, level);
+            ws.forEachCell(r, [&](int c, const lv::xl::CellData& cd) {
+                FlatCell f{r, c, 3, cd.value.number, {}, cd.style};
+                if (!cd.formula.empty()) {
+                    f.kind = 2;
+                    f.text = cd.formula;
+                } else if (cd.value.type == lv::xl::ValueType::Text) {
+                    f.kind = 1;
+                    f.text = cd.value.text;
+                } else if (cd.value.type == lv::xl::ValueType::Number) {
+                    f.kind = 0;
+                }
+                fs.cells.push_back(std::move(f));
+            });
+        }
+        sheets.push_back(std::move(fs));
     }
     const std::string floorOut = out + ".floor.xlsx";
-    double t = now();
+    Clock clock;
     std::string bytes = lv::readFile(in);
     lxw_workbook_options wo{};
     wo.constant_memory = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(floorOut.c_str(), &wo);
-    lxw_format* bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    for (auto& [name, cells] : sheets) {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
-        for (const FlatCell& f : cells) {
-            if (f.kind == 0) worksheet_write_number(ws, f.row - 1, f.col - 1, f.number, nullptr);
-            else if (f.kind == 1) worksheet_write_string(ws, f.row - 1, f.col - 1, f.text.c_str(), f.col == 1 ? bold : nullptr);
-            else worksheet_write_formula_num(ws, f.row - 1, f.col - 1, f.text.c_str() + 1, nullptr, f.number);
+    lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
+    FloorFormats formats(lwb);
+    for (const FlatSheet& s : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(lwb, s.name.c_str());
+        for (std::size_t c = 0; c < s.columns.size(); ++c)
+            if (s.columns[c].width > 0 || s.columns[c].style)
+                worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                     s.columns[c].width > 0 ? s.columns[c].width : LXW_DEF_COL_WIDTH,
+                                     formats.get(s.columns[c].style));
+        std::size_t next = 0;
+        for (const FlatCell& f : s.cells) {
+            while (next < s.outline.size() && s.outline[next].first <= f.row) {
+                lxw_row_col_options ro{};
+                ro.level = static_cast<uint8_t>(s.outline[next].second);
+                worksheet_set_row_opt(ws, static_cast<lxw_row_t>(s.outline[next].first - 1), LXW_DEF_ROW_HEIGHT,
+                                      nullptr, &ro);
+                ++next;
+            }
+            lxw_format* fmt = formats.get(f.style);
+            const auto r = static_cast<lxw_row_t>(f.row - 1);
+            const auto c = static_cast<lxw_col_t>(f.col - 1);
+            if (f.kind == 0) worksheet_write_number(ws, r, c, f.number, fmt);
+            else if (f.kind == 1) worksheet_write_string(ws, r, c, f.text.c_str(), fmt);
+            else if (f.kind == 2) worksheet_write_formula_num(ws, r, c, f.text.c_str() + 1, fmt, f.number);
+            else if (fmt) worksheet_write_blank(ws, r, c, fmt);
+        }
+        for (; next < s.outline.size(); ++next) {
+            lxw_row_col_options ro{};
+            ro.level = static_cast<uint8_t>(s.outline[next].second);
+            worksheet_set_row_opt(ws, static_cast<lxw_row_t>(s.outline[next].first - 1), LXW_DEF_ROW_HEIGHT, nullptr,
+                                  &ro);
         }
     }
-    workbook_close(wb);
-    std::printf("%.4f\n", now() - t);
-    fs::remove(floorOut);
+    workbook_close(lwb);
+    clock.print();
+    if (!std::getenv("LV_KEEP_FLOOR")) fs::remove(floorOut);
     return bytes.empty() ? 1 : 0;
 }
 
 struct Result {
-    double seconds = -1;
+    double seconds = -1, cpu = -1;
     long maxRssKb = 0;
 };
 
@@ -136,7 +224,8 @@ Result runChild(const char* self, const char* mode, const std::string& in, const
     wait4(pid, &status, 0, &ru);
     posix_spawn_file_actions_destroy(&fa);
     r.maxRssKb = ru.ru_maxrss;
-    std::ifstream(tmp) >> r.seconds;
+    std::ifstream(tmp) >> r.seconds >> r.cpu;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = r.cpu = -1;
     fs::remove(tmp);
     return r;
 }
@@ -148,7 +237,11 @@ int main(int argc, char** argv) {
         return std::string(argv[2]) == "convert" ? childConvert(argv[3], argv[4]) : childFloor(argv[3], argv[4]);
     }
     std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    int runs = 3;  // the best of several runs: the machine may be busy with other work
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else sizes.push_back(std::atol(argv[i]));
+    }
     if (sizes.empty()) sizes = {1000, 100000};
 
     char tmpl[] = "/tmp/lvbenchXXXXXX";
@@ -166,11 +259,28 @@ int main(int argc, char** argv) {
             std::ofstream(in, std::ios::binary) << data;
         }
         const std::string out = (dir / ("lv" + std::to_string(n) + ".xlsx")).string();
-        Result conv = runChild(self.c_str(), "convert", in, out);
-        Result floor = runChild(self.c_str(), "floor", in, out);
-        const double ratio = floor.seconds > 0 ? conv.seconds / floor.seconds : 0;
-        std::printf("%7ld Positionen, %6.1f MB: Umwandlung %.3f s, %.0f MB Spitze; Untergrenze %.3f s; Verhältnis %.2f\n",
-                    n, bytes / 1e6, conv.seconds, conv.maxRssKb / 1024.0, floor.seconds, ratio);
+        Result conv, floor;
+        auto best = [](Result& b, const Result& r) {
+            if (r.seconds < 0) return;
+            if (b.seconds < 0 || r.seconds < b.seconds) b.seconds = r.seconds;
+            if (b.cpu < 0 || r.cpu < b.cpu) b.cpu = r.cpu;
+            b.maxRssKb = std::max(b.maxRssKb, r.maxRssKb);
+        };
+        for (int k = 0; k < runs; ++k) {  // alternating, so that a busy spell hits both
+            best(conv, runChild(self.c_str(), "convert", in, out));
+            best(floor, runChild(self.c_str(), "floor", in, out));
+        }
+        if (conv.seconds < 0 || floor.seconds < 0) {
+            std::printf("%7ld Positionen: Messung fehlgeschlagen\n", n);
+            rc = 1;
+            continue;
+        }
+        const double ratio = conv.seconds / floor.seconds;
+        const double cpuRatio = floor.cpu > 0 ? conv.cpu / floor.cpu : 0;
+        std::printf("%7ld Positionen, %6.1f MB: Umwandlung %.3f s (CPU %.3f s), %.0f MB Spitze; "
+                    "Untergrenze %.3f s (CPU %.3f s); Verhältnis %.2f (CPU %.2f); beste von %d\n",
+                    n, bytes / 1e6, conv.seconds, conv.cpu, conv.maxRssKb / 1024.0, floor.seconds, floor.cpu, ratio,
+                    cpuRatio, runs);
         if (n >= 100000 && (ratio > 1.2 || conv.maxRssKb > 300 * 1024)) rc = 1;
     }
     fs::remove_all(dir);
