@@ -11,6 +11,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -269,26 +270,39 @@ int main(int argc, char** argv) {
     }
     ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
 
-    Figures read = inChild([&] {
-        volatile long long s = readSheetOnly(book);
-        (void)s;
-        return 0;
-    });
-    Figures run = inChild([&] {
-        std::ostringstream sink;
-        lv::ConsoleDialogs dialogs(sink);
-        lv::BidWizard w(dialogs, lv::RegionalSettings::german());
-        w.settings.TenderName = "Benchmark";
-        w.settings.ClientName = "Auftraggeber";
-        w.settings.BidderName = "Bieter";
-        if (!w.choose_xls(book) || !w.spin_check(8) || !w.Weiter3() || !w.DateiSpeichern(bid)) {
-            std::cerr << sink.str();
-            return 2;
-        }
-        lv::BidRunResult r = w.run();
-        if (r.status != lv::BidRunResult::Done) std::cerr << sink.str();
-        return r.status == lv::BidRunResult::Done ? 0 : 2;
-    });
+    // Alternating runs, the best of each: the machine is shared, the
+    // fastest run is the one least disturbed.
+    Figures read, run;
+    for (int round = 0; round < 3; ++round) {
+        Figures r = inChild([&] {
+            volatile long long s = readSheetOnly(book);
+            (void)s;
+            return 0;
+        });
+        Figures b = inChild([&] {
+            std::ostringstream sink;
+            lv::ConsoleDialogs dialogs(sink);
+            lv::BidWizard w(dialogs, lv::RegionalSettings::german());
+            w.settings.TenderName = "Benchmark";
+            w.settings.ClientName = "Auftraggeber";
+            w.settings.BidderName = "Bieter";
+            if (!w.choose_xls(book) || !w.spin_check(8) || !w.Weiter3() || !w.DateiSpeichern(bid)) {
+                std::cerr << sink.str();
+                return 2;
+            }
+            lv::BidRunResult res = w.run();
+            if (res.status != lv::BidRunResult::Done) std::cerr << sink.str();
+            return res.status == lv::BidRunResult::Done ? 0 : 2;
+        });
+        std::printf("  Lauf %d: Blatt lesen %.3f s, Angebot %.3f s\n", round + 1, r.seconds, b.seconds);
+        read.seconds = round == 0 ? r.seconds : std::min(read.seconds, r.seconds);
+        read.cpu = round == 0 ? r.cpu : std::min(read.cpu, r.cpu);
+        run.seconds = round == 0 ? b.seconds : std::min(run.seconds, b.seconds);
+        run.cpu = round == 0 ? b.cpu : std::min(run.cpu, b.cpu);
+        read.peakKb = std::max(read.peakKb, r.peakKb);
+        run.peakKb = std::max(run.peakKb, b.peakKb);
+        if (b.status != 0) run.status = b.status;
+    }
     std::printf("Zeilen: %ld\n", rows);
     std::printf("Blatt lesen (unzip + Parser):  %.3f s (CPU %.3f s), Spitze %ld MB\n", read.seconds, read.cpu,
                 read.peakKb / 1024);

@@ -14,6 +14,14 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+bool isPlainAscii(std::string_view text) {
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || c == '\r' || c == '\n' || c == '\t') return false;
+    }
+    return true;
+}
+
 bool isOneLine(std::string_view text) {
     for (char c : text)
         if (c == '\r' || c == '\n' || c == '\t') return false;
@@ -92,15 +100,15 @@ const std::vector<OemEntry>& oemTable() {
 }  // namespace
 
 std::string toOem(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    std::string out(utf8.size(), '\0');
+    std::size_t o = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
     const auto& table = oemTable();
     for (std::size_t i = 0; i < n;) {
         unsigned char c = p[i];
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            out[o++] = static_cast<char>(c);
             ++i;
             continue;
         }
@@ -118,15 +126,16 @@ std::string toOem(std::string_view utf8) {
             }
         }
         if (!ok) {
-            out += '?';
+            out[o++] = '?';
             ++i;
             continue;
         }
         auto it = std::lower_bound(table.begin(), table.end(), cp,
                                    [](const OemEntry& e, std::uint32_t v) { return e.cp < v; });
-        out += it != table.end() && it->cp == cp ? it->oem : '?';
+        out[o++] = it != table.end() && it->cp == cp ? it->oem : '?';
         i += len;
     }
+    out.resize(o);
     return out;
 }
 

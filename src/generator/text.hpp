@@ -7,6 +7,8 @@ namespace lv::gen {
 
 // Whether every byte is ASCII (then code pages need no conversion).
 bool isAscii(std::string_view text);
+// ASCII without line breaks and tabs: goes into a record as it is.
+bool isPlainAscii(std::string_view text);
 
 // A cell's line breaks and tabs become blanks: a record or a line of a bid
 // file never breaks inside a value. CR LF counts as one break.

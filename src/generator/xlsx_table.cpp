@@ -24,6 +24,15 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
+// The local part of an element name ("x:row" -> "row") without measuring it.
+const char* localPart(const char* name) {
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') return p + 1;
+    return name;
+}
+
+bool is(const char* local, const char* want) { return std::strcmp(local, want) == 0; }
+
 std::string_view localName(const char* name) {
     std::string_view n(name);
     auto colon = n.rfind(':');
@@ -127,8 +136,8 @@ void parse(Zip& zip, const std::string& part, Handler& h) {
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> guard(p, XML_ParserFree);
     XML_SetUserData(p, &h);
     XML_SetElementHandler(
-        p, [](void* u, const char* n, const char** a) { static_cast<Handler*>(u)->start(localName(n), a); },
-        [](void* u, const char* n) { static_cast<Handler*>(u)->end(localName(n)); });
+        p, [](void* u, const char* n, const char** a) { static_cast<Handler*>(u)->start(localPart(n), a); },
+        [](void* u, const char* n) { static_cast<Handler*>(u)->end(localPart(n)); });
     XML_SetCharacterDataHandler(p, [](void* u, const char* s, int len) {
         static_cast<Handler*>(u)->text(s, static_cast<std::size_t>(len));
     });
@@ -195,29 +204,29 @@ struct SstHandler {
     std::string cur;
     int depthRph = 0;
     bool inSi = false, inT = false;
-    void start(std::string_view n, const char** a) {
-        if (n == "sst") {
+    void start(const char* n, const char** a) {
+        if (is(n, "sst")) {
             // Room for the strings the part announces (bounded: the count
             // is only a hint).
             for (const char** p = a; *p; p += 2)
                 if (localName(p[0]) == "uniqueCount")
                     out->reserve(std::min(std::strtoul(p[1], nullptr, 10), 1ul << 22));
-        } else if (n == "si") {
+        } else if (is(n, "si")) {
             inSi = true;
             cur.clear();
-        } else if (n == "rPh") {
+        } else if (is(n, "rPh")) {
             ++depthRph;
-        } else if (n == "t" && inSi && depthRph == 0) {
+        } else if (is(n, "t") && inSi && depthRph == 0) {
             inT = true;
         }
     }
-    void end(std::string_view n) {
-        if (n == "si") {
+    void end(const char* n) {
+        if (is(n, "si")) {
             out->push_back(cur);
             inSi = false;
-        } else if (n == "rPh") {
+        } else if (is(n, "rPh")) {
             --depthRph;
-        } else if (n == "t") {
+        } else if (is(n, "t")) {
             inT = false;
         }
     }
@@ -234,7 +243,8 @@ struct SheetHandler {
     long rowNo = 0;       // worksheet row being read
     long tableRows = 1;   // worksheet rows the table holds (the first exists after clear)
     int col = 0;
-    std::string type, value;
+    char type = 'n';  // 's' shared, 'S' formula text, 'i' inline, 'e' error, 'b' boolean, 'n' number, '?' other
+    std::string value;
     bool inCell = false, inV = false, inIs = false, inT = false;
     long headingRow = -1;  // first worksheet row with the heading text
     std::string cellText;
@@ -245,14 +255,14 @@ struct SheetHandler {
             ++tableRows;
         }
     }
-    void start(std::string_view n, const char** a) {
-        if (n == "row") {
+    void start(const char* n, const char** a) {
+        if (is(n, "row")) {
             const char* r = attr1(a, 'r');
             long next = r ? std::atol(r) : rowNo + 1;
             if (next <= rowNo || next > xl::Worksheet::kMaxRows) fail("row order");
             rowNo = next;
             col = 0;
-        } else if (n == "c") {
+        } else if (is(n, "c")) {
             if (rowNo == 0) fail("cell outside row");
             const char* r = attr1(a, 'r');
             int c = 0;
@@ -265,26 +275,32 @@ struct SheetHandler {
             if (c <= col || c > xl::Worksheet::kMaxCols) fail("column order");
             col = c;
             const char* t = attr1(a, 't');
-            type = t ? t : "";
+            type = !t || !*t || is(t, "n") ? 'n'
+                   : is(t, "s")            ? 's'
+                   : is(t, "str")          ? 'S'
+                   : is(t, "inlineStr")    ? 'i'
+                   : is(t, "e")            ? 'e'
+                   : is(t, "b")            ? 'b'
+                                           : '?';
             value.clear();
             inCell = true;
             ensureRow(rowNo);
-        } else if (inCell && n == "v") {
+        } else if (inCell && is(n, "v")) {
             inV = true;
-        } else if (inCell && n == "is") {
+        } else if (inCell && is(n, "is")) {
             inIs = true;
-        } else if (inIs && n == "t") {
+        } else if (inIs && is(n, "t")) {
             inT = true;
         }
     }
-    void end(std::string_view n) {
-        if (n == "v") {
+    void end(const char* n) {
+        if (is(n, "v")) {
             inV = false;
-        } else if (n == "t") {
+        } else if (is(n, "t")) {
             inT = false;
-        } else if (n == "is") {
+        } else if (is(n, "is")) {
             inIs = false;
-        } else if (n == "c" && inCell) {
+        } else if (is(n, "c") && inCell) {
             inCell = false;
             finishCell();
         }
@@ -294,26 +310,29 @@ struct SheetHandler {
     }
     void finishCell() {
         cellText.clear();
-        if (type == "s") {
+        if (type == 's') {
             if (value.empty()) return;
-            char* endp = nullptr;
-            unsigned long idx = std::strtoul(value.c_str(), &endp, 10);
-            if (*endp != '\0' || idx >= sst->size()) fail("shared string");
+            std::size_t idx = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9' || idx > (std::size_t{1} << 40)) fail("shared string");
+                idx = idx * 10 + static_cast<std::size_t>(c - '0');
+            }
+            if (idx >= sst->size()) fail("shared string");
             const std::string& text = (*sst)[idx];
             if (text.empty()) return;
             if (headingRow < 0 && (*sstHeading)[idx]) headingRow = rowNo;
             table->addCellRef(col - 1, text);
             return;
-        } else if (type == "str" || type == "inlineStr" || type == "e") {
+        } else if (type == 'S' || type == 'i' || type == 'e') {
             cellText = value;
-        } else if (type == "b") {
+        } else if (type == 'b') {
             if (value.empty()) return;
             xl::CellData cd;
             cd.exists = true;
             cd.value.type = xl::ValueType::Bool;
             cd.value.number = value == "1" ? 1 : 0;
             cellText = xl::displayText(cd, *rs);
-        } else if (type.empty() || type == "n") {
+        } else if (type == 'n') {
             if (value.empty()) return;
             if (!plainDecimal(value, rs->decimal, cellText)) {
                 char* endp = nullptr;
@@ -322,7 +341,7 @@ struct SheetHandler {
                 cellText = gen::plainNumber(v, rs->decimal);
             }
         } else {
-            fail("cell type " + type);  // dates as ISO text and the like: the full reader knows them
+            fail("cell type");  // dates as ISO text and the like: the full reader knows them
         }
         if (cellText.empty()) return;
         if (headingRow < 0 && gen::containsHeading(cellText)) headingRow = rowNo;

@@ -140,7 +140,7 @@ void D84Writer::LangText26(std::string_view text) {
     // own bytes.
     std::string_view rest = gen::trimView(text);
     std::string oem;
-    if (!gen::isAscii(rest) || !gen::isOneLine(rest)) {
+    if (!gen::isPlainAscii(rest)) {
         oem = gen::toOem(gen::trimView(gen::oneLine(rest)));
         rest = oem;
     }
