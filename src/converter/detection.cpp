@@ -1,6 +1,7 @@
 #include "converter/detection.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "converter/convert.hpp"
 #include "platform/codepage.hpp"
@@ -16,26 +17,40 @@ int taggedKind(std::string_view firstLine) {
 }
 
 void normaliseGaeb90(std::string& s, Detection& d) {
+    // Works line by line with memchr; most lines need one move of their bytes.
     const std::size_t n = s.size();
+    char* const b = s.data();
     std::size_t r = 0, w = 0;
     bool atEnd = false;
     while (!atEnd && r < n) {
-        if (s[r] == 0x1A) break;  // Ctrl-Z before a line: input exhausted
+        if (b[r] == 0x1A) break;  // Ctrl-Z before a line: input exhausted
         const std::size_t lineStart = w;
+        const char* nl = static_cast<const char*>(std::memchr(b + r, '\n', n - r));
+        const std::size_t e = nl ? static_cast<std::size_t>(nl - b) : n;  // the line is [r, e)
+        const char* z = static_cast<const char*>(std::memchr(b + r, 0x1A, e - r));
+        const std::size_t stop = z ? static_cast<std::size_t>(z - b) : e;  // Ctrl-Z ends the input
+        std::size_t body = stop;
+        if (body > r && b[body - 1] == '\r') --body;
         std::size_t kept = 0;
-        while (r < n) {
-            const char c = s[r];
-            if (c == 0x1A) {
-                atEnd = true;
-                break;
+        if (!std::memchr(b + r, '\r', body - r)) {
+            kept = std::min<std::size_t>(body - r, 80);
+            std::memmove(b + w, b + r, kept);
+            w += kept;
+        } else {
+            // a lone CR is dropped wherever it stands
+            for (std::size_t i = r; i < stop; ++i) {
+                if (b[i] == '\r') continue;
+                if (kept < 80) {
+                    b[w++] = b[i];
+                    ++kept;
+                }
             }
-            ++r;
-            if (c == '\n') break;
-            if (c == '\r') continue;  // CR LF ends at the LF; a lone CR is dropped
-            if (kept < 80) {
-                s[w++] = c;
-                ++kept;
-            }
+        }
+        if (z) {
+            atEnd = true;
+            r = stop;
+        } else {
+            r = nl ? e + 1 : n;
         }
         // Everything before r has been consumed, so the line end may go to w;
         // only a last line without line end can need one byte more.
@@ -60,7 +75,14 @@ void normaliseGaeb90(std::string& s, Detection& d) {
 
 std::size_t normalisedFileSize(const std::string& normalised) {
     // every record: its bytes plus CR LF instead of the '\n'
-    return normalised.size() + static_cast<std::size_t>(std::count(normalised.begin(), normalised.end(), '\n'));
+    std::size_t lines = 0;
+    const char* p = normalised.data();
+    const char* const end = p + normalised.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+        ++lines;
+        ++p;
+    }
+    return normalised.size() + lines;
 }
 
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "converter/convert.hpp"
 #include "platform/codepage.hpp"
@@ -15,6 +16,37 @@ bool isAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
+}
+
+// UTF-8 of every code page 850 byte, taken once from the platform's code
+// page table: texts are decoded without a call and an allocation per byte.
+struct Oem850 {
+    char utf8[256][4] = {};
+    std::uint8_t len[256];
+    Oem850() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const std::string u = ASCII2ANSI(std::string_view(&c, 1));
+            len[b] = static_cast<std::uint8_t>(std::min<std::size_t>(u.size(), 4));
+            std::memcpy(utf8[b], u.data(), len[b]);
+        }
+    }
+};
+
+// ASCII2ANSI into a buffer that is reused from text to text.
+std::string_view decodeOem(std::string_view raw, std::string& buf) {
+    static const Oem850 t;
+    buf.resize(raw.size() * 4);
+    char* o = buf.data();
+    for (unsigned char c : raw) {
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else {
+            std::memcpy(o, t.utf8[c], 4);
+            o += t.len[c];
+        }
+    }
+    return {buf.data(), static_cast<std::size_t>(o - buf.data())};
 }
 
 bool allBlank(std::string_view s) {
@@ -106,6 +138,14 @@ std::string cleanText(std::string_view raw, std::size_t width, std::size_t exami
     return s;
 }
 
+// cleanText, without a copy when the text holds neither quote nor tab.
+std::string_view Gaeb90Reader::cleaned(std::string_view raw, std::size_t width, std::size_t examined) {
+    const std::string_view v = raw.substr(0, width);
+    if (v.substr(0, examined).find_first_of("\"\t") == std::string_view::npos) return v;
+    textBuf_ = cleanText(raw, width, examined);
+    return textBuf_;
+}
+
 Gaeb90Reader::Gaeb90Reader(ConverterLayout& layout, std::string_view normalised, std::function<void()> restartClock)
     : L(layout), dlg(layout.dlg), opt(layout.opt), data_(normalised), restartClock_(std::move(restartClock)) {}
 
@@ -128,7 +168,7 @@ void Gaeb90Reader::put(xl::Worksheet& ws, int row, int col, std::string_view raw
     } else if (isAscii(raw)) {
         ws.setText(row, col, raw);
     } else {
-        ws.setText(row, col, ASCII2ANSI(raw));
+        ws.setText(row, col, decodeOem(raw, scratch_));
     }
 }
 
@@ -513,7 +553,7 @@ void Gaeb90Reader::sa24(std::string_view line) {
 
 void Gaeb90Reader::sa25(std::string_view line) {
     try {
-        std::string text = cleanText(columns(line, 3, 72), 70, 70);
+        const std::string_view text = cleaned(columns(line, 3, 72), 70, 70);
         xl::Worksheet& ws = *L.Positionsteil;
         L.select(ws);
         put(ws, PosRow, 2, text);
@@ -525,7 +565,7 @@ void Gaeb90Reader::sa25(std::string_view line) {
 
 void Gaeb90Reader::sa26(std::string_view line) {
     try {
-        const std::string text = cleanText(columns(line, 6, 60), 55, 55);
+        const std::string_view text = cleaned(columns(line, 6, 60), 55, 55);
         const bool blank55 = text.size() == 55 && allBlank(text);
         if (InPosition && !blank55 && !opt.OnlyShortText) {
             xl::Worksheet& ws = *L.Positionsteil;

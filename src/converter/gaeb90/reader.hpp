@@ -73,6 +73,7 @@ private:
 
     // Writes GAEB 90 text (code page 850) into a cell; an empty text empties it.
     void put(xl::Worksheet& ws, int row, int col, std::string_view raw);
+    std::string_view cleaned(std::string_view raw, std::size_t width, std::size_t examined);
     void progress();
 
     ConverterLayout& L;
@@ -81,7 +82,8 @@ private:
     std::string_view data_;
     std::size_t pos_ = 0;
     std::string kind_;  // the kind buffer
-    std::string scratch_;
+    std::string scratch_;  // decoded text
+    std::string textBuf_;  // cleaned text
     std::function<void()> restartClock_;
 };
 
