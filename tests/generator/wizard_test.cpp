@@ -156,6 +156,27 @@ TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
     EXPECT_EQ(wizard.settings.UsedRows, 9);
 }
 
+TEST_F(WizardFixture, LongFirstNumberWritesTheP84InCodePage1252) {
+    auto wb = pricedWorkbook("01.02.03.0010");
+    wb->sheet("Positionsteil").setText(10, 2, "Wärmedämmung");
+    open(std::move(wb));
+    wizard.settings.BidderName = "Bau Müller";
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_EQ(wizard.settings.Kind, OutputKind::P84);
+    ASSERT_TRUE(wizard.Weiter3());
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("angebot.p84")));
+    ASSERT_EQ(wizard.run().status, BidRunResult::Done);
+    const std::string data = readFile(dir.file("angebot.p84"));
+    auto lines = testing::splitLines(data);
+    EXPECT_EQ(lines.front(), "#begin[GAEB]");
+    EXPECT_EQ(lines.back(), "#end[GAEB]");
+    EXPECT_NE(data.find("[Name1]Bau M\xFCller[end]\r\n"), std::string::npos);
+    EXPECT_NE(data.find("[OZ]0102030010[end]\r\n[EP]00000012,345[end]\r\n[GB]0000000154,31[end]\r\n"),
+              std::string::npos);
+    EXPECT_NE(data.find("[Langtext]\r\nMauerwerk aus Kalksandstein\r\nW\xE4rmed\xE4mmung[end]\r\n"), std::string::npos);
+    EXPECT_EQ(data.find("***"), std::string::npos);
+}
+
 TEST_F(WizardFixture, TextInThePriceCellGivesZeros) {
     open(pricedWorkbook("01.02.0010", "auf Anfrage"));
     ASSERT_TRUE(wizard.spin_check(8));
