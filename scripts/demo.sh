@@ -18,7 +18,7 @@ echo "== lvtab: Ausschreibung -> Arbeitsmappe"
 echo "== lvbid: bepreiste Arbeitsmappe -> Angebot"
 "$build/lvbid" --batch "$root/examples/angebot_bepreist.xlsx" \
   --bezeichnung "Neubau Grundschule Lindenweg" --auftraggeber "Gemeinde Musterstadt" \
-  --bieter "Bau GmbH Beispiel" -o "$out/angebot.d84"
+  --bieter "Bau GmbH Beispiel" --zeile 10 -o "$out/angebot.d84"
 
 echo "Ergebnisse in $out:"
 ls -l "$out"
