@@ -141,7 +141,8 @@ std::string cleanText(std::string_view raw, std::size_t width, std::size_t exami
 // cleanText, without a copy when the text holds neither quote nor tab.
 std::string_view Gaeb90Reader::cleaned(std::string_view raw, std::size_t width, std::size_t examined) {
     const std::string_view v = raw.substr(0, width);
-    if (v.substr(0, examined).find_first_of("\"\t") == std::string_view::npos) return v;
+    const std::string_view e = v.substr(0, examined);
+    if (!std::memchr(e.data(), '"', e.size()) && !std::memchr(e.data(), '\t', e.size())) return v;
     textBuf_ = cleanText(raw, width, examined);
     return textBuf_;
 }
