@@ -1,6 +1,10 @@
 // Turns the manual (Markdown with images beside it) into a PDF with Qt's own
 // PDF writer; used at build time for lvtab.pdf.
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -9,6 +13,25 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <cstdio>
+
+// Pictures wider than the page are scaled down to its width.
+static void fitImages(QTextDocument& doc, const QString& base, int maxWidth) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid() || !frag.charFormat().isImageFormat()) continue;
+            QTextImageFormat img = frag.charFormat().toImageFormat();
+            const QImage image(QDir(base).filePath(img.name()));
+            if (image.isNull() || image.width() <= maxWidth) continue;
+            img.setWidth(maxWidth);
+            img.setHeight(static_cast<double>(image.height()) * maxWidth / image.width());
+            QTextCursor c(&doc);
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(img);
+        }
+    }
+}
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -39,6 +62,7 @@ int main(int argc, char** argv) {
     doc.setDefaultFont(f);
     doc.setMarkdown(markdown);
     doc.setPageSize(QSizeF(pdf.width(), pdf.height()));
+    fitImages(doc, QFileInfo(in).absolutePath(), pdf.width() - 20);
     doc.print(&pdf);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -61,6 +63,7 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    lv::gui::installGermanTranslations();
     if (argc != 3) {
         std::fputs("Aufruf: lv_screenshots AUSGABEORDNER AUSSCHREIBUNG.d83\n", stderr);
         return 64;
@@ -79,7 +82,20 @@ int main(int argc, char** argv) {
         w.endProgram = [](int) {};
         w.show();
         shot(&w, "lvtab-leer");
-        w.Kommando(tender);
+        // The file comes through the open dialog, as a user picks it.
+        QTimer pick;
+        pick.setInterval(50);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible()) return;
+            pick.stop();
+            dlg->setDirectory(QFileInfo(tender).absolutePath());
+            dlg->selectFile(QFileInfo(tender).fileName());
+            shot(dlg, "lvtab-oeffnen");
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        pick.start();
+        w.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
         shot(&w, "lvtab-hauptfenster");
         auto* info = w.findChild<lv::gui::InfoBox*>();
         info->show();

@@ -28,6 +28,7 @@ int runLvtabWindow(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    installGermanTranslations();
     setApplicationTitle(QStringLiteral("Kalvera Server-Edition"));
     QApplication::setApplicationName(QStringLiteral("lvtab"));
     LvtabWindow w;
@@ -53,6 +54,7 @@ int runLvbidWizard(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    installGermanTranslations();
     setApplicationTitle(QStringLiteral("Bidora Server-Edition"));
     QApplication::setApplicationName(QStringLiteral("lvbid"));
     WizardWindows wizard;

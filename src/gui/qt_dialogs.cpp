@@ -1,6 +1,9 @@
 #include "gui/qt_dialogs.hpp"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,6 +32,15 @@ QFont windowFont() {
     return f;
 }
 QString applicationTitle() { return titleStore(); }
+
+void installGermanTranslations() {
+    auto* t = new QTranslator(qApp);
+    if (t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(t);
+    else
+        delete t;
+}
 
 void applyWindowFont(QWidget* window) {
     const QFont base = windowFont();

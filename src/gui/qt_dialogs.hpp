@@ -23,6 +23,10 @@ QFont windowFont();
 void applyWindowFont(QWidget* window);
 QString applicationTitle();
 
+// Qt's own texts (file dialogs, standard buttons) in German, whatever the
+// desktop's language: the programs speak German throughout.
+void installGermanTranslations();
+
 // Object name of every message box we show, so that tests and the manual's
 // screenshots can find it.
 inline constexpr const char* kMessageBoxName = "lvMessageBox";
