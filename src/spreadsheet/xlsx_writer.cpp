@@ -71,6 +71,27 @@ private:
     std::vector<lxw_format*> formats_;
     std::vector<std::vector<TypeFix>> fixes_;
 
+    std::string escaped_;  // the last text given a "_x005F_"
+
+    static bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+    // A text holding "_xHHHH_" would be read back as the escaped character
+    // (U+HHHH); the underscore that starts such a sequence is written as
+    // "_x005F_", the file format's escape of the underscore itself.
+    // libxlsxwriter only escapes control characters this way.
+    const char* fileText(const char* s) {
+        const char* p = std::strstr(s, "_x");
+        if (!p) return s;
+        escaped_.assign(s, p);
+        for (; *p; ++p) {
+            // the checks stop at the NUL, never reading past the text
+            if (p[0] == '_' && p[1] == 'x' && isHex(p[2]) && isHex(p[3]) && isHex(p[4]) && isHex(p[5]) && p[6] == '_')
+                escaped_ += "_x005F_";
+            else
+                escaped_ += *p;
+        }
+        return escaped_.c_str();
+    }
+
     [[noreturn]] void fail(const std::string& why) {
         throw XlsxError("Die Mappe " + quoted(target_) + " kann nicht gespeichert werden: " + why + ".");
     }
@@ -176,7 +197,7 @@ private:
                         e = worksheet_write_formula_num(lws, r, col, text, f, fr.result.num);
                         break;
                     case ValueType::Text:
-                        e = worksheet_write_formula_str(lws, r, col, text, f, fr.result.str);
+                        e = worksheet_write_formula_str(lws, r, col, text, f, fileText(fr.result.str));
                         break;
                     case ValueType::Error:
                         e = worksheet_write_formula_str(lws, r, col, text, f, fr.result.str);
@@ -194,7 +215,7 @@ private:
                 } else {
                     switch (c.type) {
                     case ValueType::Number: e = worksheet_write_number(lws, r, col, c.num, f); break;
-                    case ValueType::Text: e = worksheet_write_string(lws, r, col, c.str, f); break;
+                    case ValueType::Text: e = worksheet_write_string(lws, r, col, fileText(c.str), f); break;
                     case ValueType::Bool: e = worksheet_write_boolean(lws, r, col, c.num != 0, f); break;
                     case ValueType::Error:
                         e = worksheet_write_string(lws, r, col, c.str, f);

@@ -1,0 +1,88 @@
+// Texts that look like the file format's character escapes ("_xHHHH_") must
+// come back as typed, in plain cells and as formula results.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <string>
+
+#include "spreadsheet/xlsx_reader.hpp"
+#include "spreadsheet/xlsx_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lv::xl;
+
+std::string sheetXml(const std::string& path) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    std::string out;
+    if (zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0)) {
+        char buf[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return out;
+}
+
+class WriterTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "lv_writertext_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
+    const char* const texts[] = {
+        "_x0041_",            // would read back as "A"
+        "Preis_x20AC_ netto",  // would read back as a euro sign
+        "_x00e4_ klein",      // lower-case hex digits count too
+        "_x005F_x0041_",      // an escaped escape stays what it is
+        "x_x0041_x_x0042_",   // two in one text
+        "__x0041__",          // a run of underscores
+        "_x0041",             // no closing underscore: nothing to escape
+        "_x12_",              // too few digits: nothing to escape
+        "_xZZZZ_",            // not hex: nothing to escape
+        "Ende_x",             // "_x" at the end of the text
+        "Ümlaut _x00C4_ Ä",
+    };
+    Workbook wb;
+    Worksheet& ws = wb.sheet(1);
+    int row = 0;
+    for (const char* t : texts) {
+        ++row;
+        ws.setText(row, 1, t);
+        ws.setFormula(row, 2, "=A" + std::to_string(row));  // a text result
+    }
+    const std::string path = (dir_ / "Texte.xlsx").string();
+    saveXlsx(wb, path);
+
+    const std::string xml = sheetXml(path);
+    EXPECT_NE(xml.find("<t>_x005F_x0041_</t>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<t>_x0041</t>"), std::string::npos) << xml;
+
+    Workbook back = readXlsx(path);
+    const Worksheet& b = back.sheet(1);
+    row = 0;
+    for (const char* t : texts) {
+        ++row;
+        CellData v = b.cell(row, 1);
+        EXPECT_EQ(v.value.type, ValueType::Text) << t;
+        EXPECT_EQ(v.value.text, t);
+        CellData f = b.cell(row, 2);
+        EXPECT_EQ(f.formula, "=A" + std::to_string(row));
+        EXPECT_EQ(f.value.type, ValueType::Text) << t;
+        EXPECT_EQ(f.value.text, t) << "formula result";
+    }
+}
+
+}  // namespace
