@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -557,6 +558,11 @@ void Step4Window::setPercent(int p) {
     Label2->setText(QString::number(rows * p / 100));
 }
 
+void Step4Window::closeEvent(QCloseEvent* e) {
+    if (running_) e->ignore();
+    else QWidget::closeEvent(e);
+}
+
 void Step4Window::Dauer() { StaticText1->setText(q(lv::elapsedText((lv::tickMs() - RunStart) / 1000))); }
 
 void Step4Window::CreateLauf() {
@@ -566,7 +572,9 @@ void Step4Window::CreateLauf() {
     Button2->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     w_.routing().step4 = this;
+    running_ = true;
     const BidRunResult r = w_.core().run();
+    running_ = false;
     w_.routing().step4 = nullptr;
     QApplication::restoreOverrideCursor();
     Timer1.stop();

@@ -95,10 +95,14 @@ public:
     void CreateLauf();
     void setPercent(int p);
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void Dauer();
     WizardWindows& w_;
     OutputKind kind_;
+    bool running_ = false;
     QString caption_;
     std::int64_t RunStart = 0;
 };

@@ -21,7 +21,6 @@
 
 #include "gui/gui_text.hpp"
 #include "gui/lvtab_run.hpp"
-#include "platform/codepage.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
 
@@ -34,7 +33,6 @@ constexpr const char* kOpenFilter =
     "GAEB-Dateien (d81-d84, p81, p83, x80-84, off)|*.d81;*.d82;*.d83;*.d84;*.p81;*.p83;*.x80;*.x81;*.x82;*.x83;*.x84;"
     "*.off|Alle Dateien (*.*)|*.*";
 constexpr int kTooltipMs = 6000;
-constexpr std::size_t kMaxPath = 250;
 
 template <class W>
 W* named(W* w, const char* name) {
@@ -253,6 +251,12 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
 
 LvtabWindow::~LvtabWindow() = default;
 
+void LvtabWindow::closeEvent(QCloseEvent* e) {
+    // A run is not left half way; the program ends when it is done.
+    if (running_) e->ignore();
+    else QMainWindow::closeEvent(e);
+}
+
 void LvtabWindow::Kommando(const QString& firstArgument) {
     if (!firstArgument.isEmpty()) Edit1->setText(firstArgument);
 }
@@ -287,7 +291,8 @@ void LvtabWindow::Button2Click() {
     QFileInfo current(Edit1->text());
     if (!Edit1->text().isEmpty() && current.dir().exists()) dlg.setDirectory(current.dir());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    InputPath = lv::utf8Left(s(dlg.selectedFiles().first()), kMaxPath);
+    // The whole name: a path cut short could name another file.
+    InputPath = s(dlg.selectedFiles().first());
     Edit1->setText(q(InputPath));
 }
 
@@ -330,7 +335,7 @@ void LvtabWindow::setRunning(bool running) {
 
 void LvtabWindow::Button1Click() {
     if (running_) return;
-    InputPath = lv::utf8Left(s(Edit1->text()), kMaxPath);
+    InputPath = s(Edit1->text());
     if (InputPath.empty()) return;
     ConverterOptions opt = options();
     if (!chooseOutput(InputPath, opt)) return;

@@ -63,6 +63,9 @@ public slots:
     void PDFHilfe();
     void InfoFenster();
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void Dauer();
     void Kropki();

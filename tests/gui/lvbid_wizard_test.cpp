@@ -65,8 +65,12 @@ const std::vector<Row> kPriced = {
 struct Wizard {
     WizardWindows w;
     std::vector<int> ended;
+    std::vector<std::string> opened;
     Wizard() {
-        w.openDocument = [](const std::string&) { return true; };
+        w.openDocument = [this](const std::string& p) {
+            opened.push_back(p);
+            return true;
+        };
         w.endProgram = [this](int code) { ended.push_back(code); };
         w.start();
     }
@@ -114,6 +118,9 @@ TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
     wz.w.step1()->Button3->click();
     EXPECT_EQ(wz.w.step1()->Edit1->text().toStdString(), good);
     EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
+    // "Mappe anzeigen" hands the workbook to the spreadsheet application.
+    wz.w.step1()->Button4->click();
+    EXPECT_EQ(wz.opened, std::vector<std::string>{good});
     // Cancelling the dialog keeps the workbook.
     wz.w.step1()->Button3->click();
     EXPECT_EQ(answerer.fileDialogs, 3);
@@ -291,4 +298,38 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step1());
     EXPECT_FALSE(wz.w.step4d84()->isVisible());
     EXPECT_FALSE(lv::fileExists(out));  // no half bid under the chosen name
+}
+
+TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
+    TempDir dir;
+    Wizard wz;
+    const QPoint start = wz.w.step1()->pos();
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    EXPECT_EQ(wz.w.step2()->pos(), start);  // each step opens where the last one stood
+    wz.fill();
+    wz.chooseRow(12);
+    Answerer answerer;
+    wz.w.step2()->Button2->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);  // the P84 notice
+    const std::string out = dir.file("Angebot.p84");
+    wz.w.step3()->chooseOutput(QString::fromStdString(out));
+    wz.w.step3()->Button3->click();
+    auto* s4 = wz.w.step4p84();
+    ASSERT_EQ(wz.w.visibleStep(), s4);
+    EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)");
+    EXPECT_EQ(s4->pos(), start);
+    s4->Button1->click();
+    EXPECT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_EQ(readAll(out).substr(0, 14), "#begin[GAEB]\r\n");
+
+    // Losing the activation keeps the wizard in front, where it stands.
+    const QPoint before = s4->pos();
+    wz.w.Wenn_inaktiv();
+    QApplication::processEvents();
+    EXPECT_TRUE(s4->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(s4->isVisible());
+    EXPECT_EQ(s4->pos(), before);
+    EXPECT_TRUE(wz.w.step1()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(wz.w.step1()->isVisible());
 }
