@@ -113,13 +113,15 @@ TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
         EXPECT_EQ(d.InputKind, c.kind) << c.name;
         EXPECT_EQ(dlg.messages(), c.messages) << c.name;
         EXPECT_EQ(lv::readFile(path), c.bytes) << c.name;
-        if (c.kind == 90) EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::WaitBox), 2) << c.name;
+        if (c.kind == 90) {
+            EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::WaitBox), 2) << c.name;
+        }
     }
 }
 
 TEST(StrukturPruefen, UnreadableFileGivesTheOpenMessage) {
     TempDir dir;
-    for (const std::string path : {(dir.path / "fehlt.d83").string(), dir.path.string()}) {
+    for (const std::string& path : {(dir.path / "fehlt.d83").string(), dir.path.string()}) {
         lv::RecordingDialogs dlg;
         lv::Detection d = lv::struktur_pruefen(path, dlg);
         EXPECT_FALSE(d.opened);

@@ -106,7 +106,9 @@ TEST(Positions, KindsMarkersAndTotals) {
         r.go(file(head() + std::vector<std::string>{rec21("012345", c.kind, "00000012500", "m2")}));
         EXPECT_EQ(r.text(8, 1), "01.2345") << c.kind;
         EXPECT_EQ(r.text(8, 2), c.marker) << c.kind;
-        if (*c.marker) EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 255) << c.kind;
+        if (*c.marker) {
+            EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 255) << c.kind;
+        }
         EXPECT_EQ(r.number(8, 3), 12.5) << c.kind;
         EXPECT_EQ(r.text(8, 4), "m2  ") << c.kind;
         EXPECT_EQ(r.formula(8, 5), "=ROUND($G$8*$H$8,2)") << c.kind;
