@@ -1,0 +1,9 @@
+# lvtab's workbooks in the real LibreOffice: the example tender (with subtotals
+# over "Positionsteil!", notes and contract rules) and the example bid
+# (quantities as quotients) are converted, and LibreOffice's own recalculation
+# must give every result lvtab stored.
+add_test(NAME integration_converter_recalc
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/converter_recalc.py
+                 $<TARGET_FILE:lvtab> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(integration_converter_recalc PROPERTIES
+  LABELS integration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
