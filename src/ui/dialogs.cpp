@@ -11,18 +11,29 @@
 
 namespace lv {
 
+namespace {
+// Message boxes break lines at a lone carriage return too; a terminal would
+// instead overwrite the line, so it gets a line feed there.
+std::string forTerminal(const std::string& text) {
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) out[i] = '\n';
+    return out;
+}
+}  // namespace
+
 ConsoleDialogs::ConsoleDialogs(std::ostream& out, Policy policy, bool verbose)
     : out_(out), policy_(std::move(policy)), verbose_(verbose) {}
 
 void ConsoleDialogs::message(MessageKind kind, const std::string& text) {
     if (kind != MessageKind::Information) problems_ = true;
     // One paragraph per message; the text stands exactly as the program says it.
-    out_ << text << "\n\n" << std::flush;
+    out_ << forTerminal(text) << "\n\n" << std::flush;
 }
 
 bool ConsoleDialogs::askYesNo(const std::string& text) {
     bool yes = policy_ ? policy_(text) : false;
-    out_ << text << "\n" << (yes ? "Ja" : "Nein") << "\n\n" << std::flush;
+    out_ << forTerminal(text) << "\n" << (yes ? "Ja" : "Nein") << "\n\n" << std::flush;
     return yes;
 }
 

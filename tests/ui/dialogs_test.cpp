@@ -25,6 +25,13 @@ TEST(ConsoleDialogs, QuestionsFollowThePolicy) {
     EXPECT_EQ(err.str(), "Regelungen exportieren?\nJa\n\nExcel schliessen?\nNein\n\n");
 }
 
+TEST(ConsoleDialogs, LoneCarriageReturnsBreakTheLineOnTheTerminal) {
+    std::ostringstream err;
+    lv::ConsoleDialogs d(err);
+    d.warning("Es wurden fehlerhafte Sätze gefunden.\rDas Programm wird jetzt beendet.\r\nEnde");
+    EXPECT_EQ(err.str(), "Es wurden fehlerhafte Sätze gefunden.\nDas Programm wird jetzt beendet.\r\nEnde\n\n");
+}
+
 TEST(ConsoleDialogs, StatusOnlyWhenVerbose) {
     std::ostringstream quiet, loud;
     lv::ConsoleDialogs q(quiet), l(loud, nullptr, true);
