@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gui/lvbid_wizard.hpp"
 #include "gui/lvtab_window.hpp"
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
         return 64;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
+    // A window that waits for an answer nobody gives must not hang the script.
+    QTimer::singleShot(120000, [] {
+        std::fputs("screenshots: Zeitüberschreitung\n", stderr);
+        std::_Exit(3);
+    });
     QDir().mkpath(outDir);
     QTemporaryDir work;
     const QString tender = work.filePath(QStringLiteral("ausschreibung.d83"));

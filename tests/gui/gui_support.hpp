@@ -49,7 +49,7 @@ public:
         QString title;
     };
     std::vector<Box> boxes;
-    // For message boxes: true = Yes/OK, false = No. Missing answers: OK/Yes.
+    // For questions: true = Yes, false = No; missing answers are Yes. Other boxes get OK.
     std::deque<bool> answers;
     // For file dialogs: the file to take, or "" to cancel.
     std::deque<QString> files;
@@ -71,10 +71,12 @@ private:
             if (!box->isVisible()) return;
             boxes.push_back({box->text(), box->icon(), box->windowTitle()});
             if (duringBox) duringBox(box->text());
-            bool yes = answers.empty() ? true : answers.front();
-            if (!answers.empty()) answers.pop_front();
-            QAbstractButton* b = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
-            if (!b) b = box->button(QMessageBox::Ok);
+            QAbstractButton* b = box->button(QMessageBox::Ok);
+            if (box->button(QMessageBox::Yes)) {
+                bool yes = answers.empty() ? true : answers.front();
+                if (!answers.empty()) answers.pop_front();
+                b = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+            }
             if (b) b->click();
             else box->reject();
         } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {

@@ -1,0 +1,67 @@
+// The windows' Dialogs: boxes with the right icon and buttons, the status
+// line centred in its strip, progress, the wait box.
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "gui/gui_text.hpp"
+#include "gui_support.hpp"
+
+using namespace lvtest;
+using lv::gui::QtDialogs;
+
+TEST(QtDialogs, BoxesQuestionsStatusProgressAndWaitBox) {
+    QWidget owner;
+    QFrame panel(&owner);
+    panel.setFixedSize(392, 32);
+    auto* label = new QLabel(&panel);
+    label->move(0, 4);
+    QProgressBar bar(&owner);
+    lv::gui::WaitBox wait(&owner);
+    QtDialogs d(&owner);
+    d.setStatusLabel(label);
+    d.setProgressBar(&bar);
+    d.setWaitBoxWidget(&wait);
+    owner.show();
+
+    Answerer answerer;
+    answerer.answers = {true, false};
+    d.error("Prozedur sa21\n\nEConvertError : falsch");
+    EXPECT_TRUE(d.askYesNo("Excel schliessen?"));
+    EXPECT_FALSE(d.askYesNo("Excel schliessen?"));
+    d.info("Zeile 1\rZeile 2");
+    ASSERT_EQ(answerer.boxes.size(), 4u);
+    EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.boxes[0].text, "Prozedur sa21\n\nEConvertError : falsch");
+    EXPECT_EQ(answerer.boxes[1].icon, QMessageBox::Question);
+    EXPECT_EQ(answerer.boxes[3].icon, QMessageBox::Information);
+    EXPECT_EQ(answerer.boxes[3].text, "Zeile 1\nZeile 2");  // "\r" breaks the line as it did
+    EXPECT_EQ(d.shownMessages().size(), 2u);
+
+    for (const char* text : {"Layout-Formatierung..", "Formatiere das Tabellenblatt \"Positionsteil\".."}) {
+        d.setStatus(text);
+        EXPECT_EQ(label->text(), QString::fromUtf8(text));
+        EXPECT_EQ(label->x(), (panel.width() - label->width()) / 2) << text;
+        EXPECT_EQ(label->y(), 4);
+    }
+
+    d.setProgress(25, 200);
+    EXPECT_EQ(bar.maximum(), 200);
+    EXPECT_EQ(bar.value(), 25);
+    d.setProgress(3000000000L, 4000000000L);  // beyond int: scaled, not wrapped
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_EQ(static_cast<double>(bar.value()) / bar.maximum(), 0.75);
+
+    d.setWaitBox("Prüflauf. Bitte warten..");
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_EQ(wait.text(), "Prüflauf. Bitte warten..");
+    EXPECT_EQ(wait.windowTitle(), "Kalvera Server-Edition");
+    d.setWaitBox("");
+    EXPECT_FALSE(wait.isVisible());
+}
+
+TEST(QtDialogs, FileDialogFilters) {
+    EXPECT_EQ(lv::gui::dialogFilter("GAEB-Dateien (d81-d84, off)|*.d81;*.off|Alle Dateien (*.*)|*.*"),
+              "GAEB-Dateien (d81-d84, off) (*.d81 *.off);;Alle Dateien (*.*) (*)");
+    EXPECT_EQ(lv::gui::dialogFilter("Excel-Dateien (*.xl*)|*.xl*"), "Excel-Dateien (*.xl*)");
+}
