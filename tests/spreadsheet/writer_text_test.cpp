@@ -1,12 +1,15 @@
 // Texts that look like the file format's character escapes ("_xHHHH_") must
-// come back as typed, in plain cells and as formula results.
+// come back as typed, in plain cells and as formula results; the numbers a
+// conversion stores must come back bit for bit.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <zip.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "spreadsheet/formula.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 
@@ -83,6 +86,43 @@ TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
         EXPECT_EQ(f.value.type, ValueType::Text) << t;
         EXPECT_EQ(f.value.text, t) << "formula result";
     }
+}
+
+// The writer stores numbers with 16 significant digits. That is exact for the
+// numbers a conversion writes: quantities (whole part plus thousandths, as the
+// GAEB 90 reader computes them), prices with up to three decimals as parsed,
+// and rounded results; only results of unrounded arithmetic may need a 17th.
+TEST_F(WriterTextTest, ConversionNumbersComeBackBitForBit) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(1);
+    std::uint64_t x = 88172645463325252ull;  // xorshift: many different values, the same every run
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    const int rows = 4000;
+    for (int r = 1; r <= rows; ++r) {
+        const double whole = static_cast<double>(next() % 100000000);
+        ws.setNumber(r, 1, whole + static_cast<double>(next() % 1000) / 1000.0);  // quantity
+        ws.setNumber(r, 2, std::strtod((std::to_string(next() % 100000000) + "." +
+                                        std::to_string(next() % 1000)).c_str(), nullptr));  // price as parsed
+        ws.setNumber(r, 3, excelRound(static_cast<double>(next() % 10000000000ull) / 997.0, 2));  // rounded
+        ws.setNumber(r, 4, -excelRound(static_cast<double>(next() % 100000000) / 7.0, 3));
+    }
+    const std::string path = (dir_ / "Zahlen.xlsx").string();
+    saveXlsx(wb, path);
+    Workbook back = readXlsx(path);
+    int differ = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const double a = ws.cell(r, c).value.number;
+            const double b = back.sheet(1).cell(r, c).value.number;
+            if (std::memcmp(&a, &b, sizeof a) != 0 && ++differ <= 5)
+                ADD_FAILURE() << "row " << r << ", column " << c << ": " << a << " came back as " << b;
+        }
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
