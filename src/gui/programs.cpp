@@ -22,7 +22,7 @@ bool displayAvailable() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set
 
 int runLvtabWindow(int argc, char** argv) {
     if (!displayAvailable()) {
-        std::fputs("lvtab: Es ist keine Bildschirmanzeige vorhanden; das Fenster kann nicht geöffnet werden.\n"
+        std::fputs("lvtab: Es ist keine Bildschirmanzeige vorhanden; das Programmfenster kann nicht geöffnet werden.\n"
                    "Bitte ohne Fenster umwandeln: lvtab --batch DATEI (siehe lvtab --help).\n",
                    stderr);
         return 2;
