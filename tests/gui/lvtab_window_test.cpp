@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <unistd.h>
 
 #include "gui/lvtab_window.hpp"
 #include "gui/programs.hpp"
@@ -220,4 +221,24 @@ TEST(LvtabWindow, WithoutDisplayTheProgramPointsToBatch) {
     EXPECT_EQ(rc, 2);
     EXPECT_NE(err.find("--batch"), std::string::npos) << err;
     EXPECT_NE(err.find("keine Bildschirmanzeige"), std::string::npos) << err;
+}
+
+TEST(LvtabWindow, ReadOnlyInputFolderAsksWhereTheWorkbookGoes) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("nurlesen"));
+    std::filesystem::create_directory(dir.file("ziel"));
+    const std::string input = dir.write("nurlesen/lv.d83", tender("83"));
+    std::filesystem::permissions(dir.file("nurlesen"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    Window win;
+    Answerer answerer;
+    answerer.files.push_back(QString::fromStdString(dir.file("ziel/lv.xlsx")));
+    win.w.Kommando(QString::fromStdString(input));
+    win.c<QPushButton>("Button1")->click();
+    std::filesystem::permissions(dir.file("nurlesen"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(answerer.fileDialogs, 1);
+    EXPECT_TRUE(lv::fileExists(dir.file("ziel/lv.xlsx")));
+    EXPECT_EQ(win.ended, std::vector<int>{0});
 }
