@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -43,7 +44,22 @@ public:
 
     ~Writer() {
         // after a failure nothing more is written; the caller discards the file
-        if (lwb_) lxw_workbook_free(lwb_);
+        if (lwb_) {
+            // libxlsxwriter leaves the sheets' row files open when a workbook
+            // is freed without being closed: close them here (their buffers
+            // go with this writer)
+            for (lxw_worksheet* ws : sheets_) {
+                if (!ws->optimize_tmpfile) continue;
+                std::fclose(ws->optimize_tmpfile);
+                if (ws->file == ws->optimize_tmpfile) ws->file = nullptr;
+                ws->optimize_tmpfile = nullptr;
+            }
+            lxw_workbook_free(lwb_);
+        }
+        // After a failed close the library may have left a row file open
+        // with its buffer: that buffer must outlive the process's streams.
+        if (closeFailed_)
+            for (auto& b : rowBuffers_) (void)b.release();
     }
 
     void run() {
@@ -58,8 +74,12 @@ public:
         for (int i = 1; i <= wb_.sheetCount(); ++i) writeSheet(i);
         lxw_workbook* w = lwb_;
         lwb_ = nullptr;
+        sheets_.clear();  // freed by the close, whatever its outcome
         lxw_error e = workbook_close(w);
-        if (e != LXW_NO_ERROR) fail(lxw_strerror(e));
+        if (e != LXW_NO_ERROR) {
+            closeFailed_ = true;
+            fail(lxw_strerror(e));
+        }
         for (std::size_t i = 0; i < fixes_.size(); ++i)
             if (!fixes_[i].empty()) fixTypes(static_cast<int>(i) + 1, fixes_[i]);
     }
@@ -170,6 +190,8 @@ private:
         lxw_worksheet* lws = workbook_add_worksheet(lwb_, ws.name().c_str());
         if (!lws) fail("Tabelle " + quoted(ws.name()) + " kann nicht angelegt werden");
         if (index == wb_.activeIndex()) worksheet_activate(lws);
+        sheets_.push_back(lws);
+        bufferRows(lws, d.rows.size());
 
         writeColumns(ws, lws);
         writeLayout(ws, lws);
@@ -229,6 +251,21 @@ private:
                 if (e != LXW_NO_ERROR) check(e, ws, row1, c.col);
             }
         }
+    }
+
+    // In streaming mode libxlsxwriter writes the rows to a temporary file and
+    // copies it into the package when the workbook closes, through stdio's
+    // 4 KB buffer: a big sheet costs tens of thousands of system calls each
+    // way. A larger buffer for that file (set before anything is written to
+    // it) leaves the bytes as they are.
+    static constexpr std::size_t kRowFileBuffer = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> rowBuffers_;  // live until the workbook is closed or freed
+    std::vector<lxw_worksheet*> sheets_;  // of the open workbook
+    bool closeFailed_ = false;
+    void bufferRows(lxw_worksheet* lws, std::size_t rows) {
+        if (rows < 2000 || !lws->optimize_tmpfile) return;  // small sheets stay with the default
+        rowBuffers_.emplace_back(new char[kRowFileBuffer]);
+        std::setvbuf(lws->optimize_tmpfile, rowBuffers_.back().get(), _IOFBF, kRowFileBuffer);
     }
 
     void writeColumns(const Worksheet& ws, lxw_worksheet* lws) {

@@ -125,4 +125,24 @@ TEST_F(WriterTextTest, ConversionNumbersComeBackBitForBit) {
     EXPECT_EQ(differ, 0);
 }
 
+int openFiles() {
+    int n = 0;
+    for (auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++n;
+    return n;
+}
+
+// A save that fails half-way (a text beyond the format's limit in a big
+// sheet) throws, leaves nothing in the folder and no file open behind it.
+TEST_F(WriterTextTest, FailedSaveLeavesNoFileOpenOrBehind) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(1);
+    for (int r = 1; r <= 6000; ++r) ws.setText(r, 1, "Zeile " + std::to_string(r) + " mit etwas Langtext dahinter");
+    ws.setText(4000, 2, std::string(40000, 'x'));
+    const int before = openFiles();
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_THROW(saveXlsx(wb, (dir_ / "Zu lang.xlsx").string()), XlsxError);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 }  // namespace
