@@ -191,7 +191,7 @@ private:
         if (!lws) fail("Tabelle " + quoted(ws.name()) + " kann nicht angelegt werden");
         if (index == wb_.activeIndex()) worksheet_activate(lws);
         sheets_.push_back(lws);
-        bufferRows(lws, d.rows.size());
+        bufferRows(lws);
 
         writeColumns(ws, lws);
         writeLayout(ws, lws);
@@ -256,14 +256,14 @@ private:
     // In streaming mode libxlsxwriter writes the rows to a temporary file and
     // copies it into the package when the workbook closes, through stdio's
     // 4 KB buffer: a big sheet costs tens of thousands of system calls each
-    // way. A larger buffer for that file (set before anything is written to
-    // it) leaves the bytes as they are.
-    static constexpr std::size_t kRowFileBuffer = std::size_t{1} << 20;
+    // way. A 64 KB buffer for that file (set before anything is written to
+    // it) saves nearly all of them and leaves the bytes as they are.
+    static constexpr std::size_t kRowFileBuffer = std::size_t{64} << 10;
     std::vector<std::unique_ptr<char[]>> rowBuffers_;  // live until the workbook is closed or freed
     std::vector<lxw_worksheet*> sheets_;  // of the open workbook
     bool closeFailed_ = false;
-    void bufferRows(lxw_worksheet* lws, std::size_t rows) {
-        if (rows < 2000 || !lws->optimize_tmpfile) return;  // small sheets stay with the default
+    void bufferRows(lxw_worksheet* lws) {
+        if (!lws->optimize_tmpfile) return;
         rowBuffers_.emplace_back(new char[kRowFileBuffer]);
         std::setvbuf(lws->optimize_tmpfile, rowBuffers_.back().get(), _IOFBF, kRowFileBuffer);
     }
