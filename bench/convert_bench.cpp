@@ -21,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "converter/detection.hpp"
+#include "converter/gaeb90/reader.hpp"
+#include "converter/layout.hpp"
 #include "converter/run.hpp"
 #include "gaebgen.hpp"
 #include "platform/files.hpp"
+#include "spreadsheet/formula.hpp"
 #include "spreadsheet/workbook.hpp"
 
 extern char** environ;
@@ -127,17 +131,19 @@ private:
 };
 
 // Child: the floor. The cells, formats, column settings and row outline come
-// from a conversion done before the clock starts; the timed part reads the
-// file and writes them with libxlsxwriter alone.
+// from the conversion's workbook, built in memory (not saved, so that
+// libxlsxwriter and zlib start as cold as in the conversion) before the clock
+// starts; the timed part reads the file and writes them with libxlsxwriter alone.
 int childFloor(const std::string& in, const std::string& out) {
     std::vector<FlatSheet> sheets;
     Quiet q;
     lv::ConverterOptions o;
-    o.outputPath = out;
-    o.overwrite = true;
-    lv::ConverterRun run(q, o);
-    run.Button1Click(in);
-    lv::xl::Workbook& wb = *run.workbook();  // kept: the styles are pointed to
+    lv::Detection det = lv::struktur_pruefen(in, q);
+    lv::xl::Workbook wb;  // kept: the styles are pointed to
+    lv::ConverterLayout layout(wb, q, o);
+    lv::gaeb90::Gaeb90Reader reader(layout, det.normalised);
+    if (reader.sa0() != lv::gaeb90::ReaderEnd::Finished) return 1;
+    lv::xl::evaluateFormulas(wb);
     for (int i = 1; i <= wb.sheetCount(); ++i) {
         const lv::xl::Worksheet& ws = wb.sheet(i);
         FlatSheet fs;
