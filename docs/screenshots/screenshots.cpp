@@ -36,6 +36,7 @@ void shot(QWidget* w, const char* name) {
     const QString path = QDir(outDir).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
     if (!w->grab().save(path)) std::fprintf(stderr, "screenshots: %s nicht geschrieben\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
+    std::fflush(stdout);
 }
 
 // Photographs each message box once (under `name`), then answers it.
@@ -65,14 +66,18 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lv::gui::installGermanTranslations();
-    if (argc != 3) {
-        std::fputs("Aufruf: lv_screenshots AUSGABEORDNER AUSSCHREIBUNG.d83\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("Aufruf: lv_screenshots AUSGABEORDNER AUSSCHREIBUNG.d83 [BEPREISTE_MAPPE.xlsx]\n", stderr);
         return 64;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
     // A window that waits for an answer nobody gives must not hang the script.
-    QTimer::singleShot(120000, [] {
-        std::fputs("screenshots: Zeitüberschreitung\n", stderr);
+    QTimer::singleShot(60000, [] {
+        QWidget* m = QApplication::activeModalWidget();
+        std::fprintf(stderr, "screenshots: Zeitüberschreitung (offen: %s %s)\n",
+                     m ? m->metaObject()->className() : "nichts",
+                     m ? qPrintable(m->windowTitle()) : "");
+        if (auto* box = qobject_cast<QMessageBox*>(m)) std::fprintf(stderr, "%s\n", qPrintable(box->text()));
         std::_Exit(3);
     });
     QDir().mkpath(outDir);
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
         w.endProgram = [](int) {};
         w.show();
         shot(&w, "lvtab-leer");
-        // The file comes through the open dialog, as a user picks it.
+        // The open dialog as the user sees it; the window tests drive the
+        // choice itself, here the file is then put into the field.
         QTimer pick;
         pick.setInterval(50);
         QObject::connect(&pick, &QTimer::timeout, [&] {
@@ -98,10 +104,11 @@ int main(int argc, char** argv) {
             dlg->setDirectory(QFileInfo(tender).absolutePath());
             dlg->selectFile(QFileInfo(tender).fileName());
             shot(dlg, "lvtab-oeffnen");
-            static_cast<QDialog*>(dlg)->accept();
+            dlg->reject();
         });
         pick.start();
         w.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        w.Kommando(tender);
         shot(&w, "lvtab-hauptfenster");
         auto* info = w.findChild<lv::gui::InfoBox*>();
         info->show();
@@ -132,7 +139,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // lvbid
+    // lvbid, with the priced example when there is one.
+    if (argc == 4) {
+        const QString priced = work.filePath(QStringLiteral("angebot_bepreist.xlsx"));
+        QFile::copy(QString::fromLocal8Bit(argv[3]), priced);
+        workbook = priced.toStdString();
+    }
     lv::gui::WizardWindows wz;
     wz.openDocument = [](const std::string&) { return true; };
     wz.endProgram = [](int) {};
@@ -164,5 +176,6 @@ int main(int argc, char** argv) {
     boxes.names = {QStringLiteral("lvbid-meldung")};
     s4->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     shot(s4, "lvbid-fertig");
+    std::printf("Angebot: %s\n", wz.core().settings.OutputPath.c_str());
     return 0;
 }

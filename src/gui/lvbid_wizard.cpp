@@ -52,7 +52,9 @@ QPlainTextEdit* memo(QWidget* parent, const QStringList& lines) {
     m->setReadOnly(true);
     m->setFocusPolicy(Qt::NoFocus);
     m->setFrameStyle(QFrame::NoFrame);
-    m->setStyleSheet(QStringLiteral("QPlainTextEdit{background:palette(button);}"));
+    QPalette pal = m->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    m->setPalette(pal);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -514,7 +516,9 @@ Step4Window::Step4Window(WizardWindows& w, OutputKind kind) : w_(w), kind_(kind)
                           p84 ? QStringLiteral("Bitte klicken Sie auf \"Datei erstellen\" um die P84-Datei zu generieren")
                               : QStringLiteral("Bitte klicken Sie auf \"Datei erstellen\" um die D84-Datei zu generieren"),
                           QStringLiteral("bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen.")});
-    m->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#c0c0c0;}"));
+    QPalette grey = m->palette();
+    grey.setColor(QPalette::Base, QColor(0xc0, 0xc0, 0xc0));
+    m->setPalette(grey);
     lay->addWidget(m);
     StaticText1 = named(new QLabel(QStringLiteral("0 Min : 0 Sek"), this), "StaticText1");
     StaticText1->setAlignment(Qt::AlignCenter);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
@@ -81,9 +82,16 @@ private:
             else box->reject();
         } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
             if (!dlg->isVisible()) return;
-            ++fileDialogs;
-            QString f = files.empty() ? QString() : files.front();
-            if (!files.empty()) files.pop_front();
+            QString f;
+            if (dlg == lastDialog_) {
+                f = lastFile_;  // still open: the same answer again
+            } else {
+                ++fileDialogs;
+                f = files.empty() ? QString() : files.front();
+                if (!files.empty()) files.pop_front();
+                lastDialog_ = dlg;
+                lastFile_ = f;
+            }
             if (f.isEmpty()) {
                 dlg->reject();
                 return;
@@ -93,6 +101,8 @@ private:
         }
     }
     QTimer timer_;
+    QPointer<QFileDialog> lastDialog_;
+    QString lastFile_;
 };
 
 // A fresh temporary folder, removed afterwards.
