@@ -124,7 +124,7 @@ public:
         line[1] = type[1];
         for (const auto& [col, text] : fields)
             for (std::size_t i = 0; i < text.size() && col - 1 + i < 74; ++i) line[col - 1 + i] = text[i];
-        std::snprintf(line + 74, 7, "%06ld", ++no % 1000000);
+        std::snprintf(line + 74, 7, "%06lu", static_cast<unsigned long>(++no) % 1000000UL);
         out.append(line, 80);
         out += "\r\n";
     }
