@@ -16,22 +16,9 @@ using namespace lv::xl;
 
 namespace {
 
-lv::RegionalSettings german() {
-    lv::RegionalSettings rs;
-    rs.name = "de_DE";
-    rs.decimal = ',';
-    rs.thousands = '.';
-    return rs;
-}
+lv::RegionalSettings german() { return lv::RegionalSettings::german(); }
 
-lv::RegionalSettings english() {
-    lv::RegionalSettings rs;
-    rs.name = "en_US";
-    rs.decimal = '.';
-    rs.thousands = ',';
-    rs.list = ',';
-    return rs;
-}
+lv::RegionalSettings english() { return lv::RegionalSettings::english(); }
 
 void writeSample(const std::string& path) {
     Workbook wb;

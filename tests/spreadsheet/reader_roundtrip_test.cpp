@@ -13,20 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lv::xl;
 
-lv::RegionalSettings de() {
-    lv::RegionalSettings rs;
-    rs.name = "de_DE";
-    return rs;
-}
+lv::RegionalSettings de() { return lv::RegionalSettings::german(); }
 
-lv::RegionalSettings en() {
-    lv::RegionalSettings rs;
-    rs.name = "en_US";
-    rs.decimal = '.';
-    rs.thousands = ',';
-    rs.list = ',';
-    return rs;
-}
+lv::RegionalSettings en() { return lv::RegionalSettings::english(); }
 
 class RoundTrip : public ::testing::Test {
 protected:

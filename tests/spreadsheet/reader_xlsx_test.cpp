@@ -17,22 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace lv::xl;
 
-lv::RegionalSettings de() {
-    lv::RegionalSettings rs;
-    rs.name = "de_DE";
-    rs.decimal = ',';
-    rs.thousands = '.';
-    return rs;
-}
+lv::RegionalSettings de() { return lv::RegionalSettings::german(); }
 
-lv::RegionalSettings en() {
-    lv::RegionalSettings rs;
-    rs.name = "en_US";
-    rs.decimal = '.';
-    rs.thousands = ',';
-    rs.list = ',';
-    return rs;
-}
+lv::RegionalSettings en() { return lv::RegionalSettings::english(); }
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
