@@ -16,8 +16,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice, cell_result, same_number, used_area, column_name  # noqa: E402
-from lo_recalc import stored_results  # noqa: E402
+from lo_session import LibreOffice  # noqa: E402
+from lo_recalc import compare, stored_results  # noqa: E402
 
 CASES = [
     # (input, options, check of the stored formulas: (description, predicate over them))
@@ -45,40 +45,6 @@ def convert(lvtab, source, options, out):
         raise SystemExit("lvtab endete mit %d für %s:\n%s%s" % (p.returncode, source,
                                                                 p.stdout.decode(errors="replace"),
                                                                 p.stderr.decode(errors="replace")))
-
-
-def compare(lo, book, stored, failures):
-    """Every formula LibreOffice sees, recalculated by LibreOffice, against the stored result."""
-    doc = lo.load(book)
-    try:
-        doc.calculateAll()
-        seen = 0
-        sheets = doc.Sheets
-        for i in range(sheets.Count):
-            sheet = sheets.getByIndex(i)
-            end_row, end_col = used_area(sheet)
-            for r in range(end_row + 1):
-                for c in range(end_col + 1):
-                    cell = sheet.getCellByPosition(c, r)
-                    if not cell.getFormula().startswith("="):
-                        continue
-                    key = (sheet.Name, column_name(c) + str(r + 1))
-                    seen += 1
-                    if key not in stored:
-                        failures.append("%s!%s: Formel ohne gespeichertes Ergebnis" % key)
-                        continue
-                    kind, value = cell_result(cell)
-                    formula, skind, svalue = stored[key]
-                    ok = kind == skind and (same_number(value, svalue) if kind == "number" else value == svalue)
-                    if not ok:
-                        failures.append("%s!%s =%s: LibreOffice %s %r, gespeichert %s %r"
-                                        % (key[0], key[1], formula, kind, value, skind, svalue))
-        if seen != len(stored):
-            failures.append("%s: LibreOffice sieht %d Formeln, die Datei hat %d"
-                            % (os.path.basename(book), seen, len(stored)))
-        return seen
-    finally:
-        doc.close(True)
 
 
 def main():

@@ -55,6 +55,44 @@ def stored_results(path):
     return out
 
 
+def compare(lo, book, stored, failures, log=None):
+    """Every formula LibreOffice sees, recalculated by LibreOffice, against the
+    stored result. Appends what differs to failures; returns the number seen."""
+    doc = lo.load(book)
+    try:
+        doc.calculateAll()
+        seen = 0
+        sheets = doc.Sheets
+        for i in range(sheets.Count):
+            sheet = sheets.getByIndex(i)
+            end_row, end_col = used_area(sheet)
+            for r in range(end_row + 1):
+                for c in range(end_col + 1):
+                    cell = sheet.getCellByPosition(c, r)
+                    if not cell.getFormula().startswith("="):
+                        continue
+                    key = (sheet.Name, column_name(c) + str(r + 1))
+                    seen += 1
+                    if key not in stored:
+                        failures.append("%s!%s: Formel ohne gespeichertes Ergebnis" % key)
+                        continue
+                    kind, value = cell_result(cell)
+                    formula, skind, svalue = stored[key]
+                    ok = kind == skind and (same_number(value, svalue) if kind == "number" else value == svalue)
+                    if log:
+                        log("%s!%s =%s  LibreOffice %s %r  gespeichert %s %r  %s"
+                            % (key[0], key[1], formula, kind, value, skind, svalue, "OK" if ok else "ABWEICHUNG"))
+                    if not ok:
+                        failures.append("%s!%s =%s: LibreOffice %s %r, gespeichert %s %r"
+                                        % (key[0], key[1], formula, kind, value, skind, svalue))
+        if seen != len(stored):
+            failures.append("%s: LibreOffice sieht %d Formeln, die Datei hat %d"
+                            % (os.path.basename(book), seen, len(stored)))
+        return seen
+    finally:
+        doc.close(True)
+
+
 def main():
     tool = sys.argv[1]
     work = tempfile.mkdtemp(prefix="lv_lo_recalc_")
@@ -67,34 +105,7 @@ def main():
             return 1
         failures = []
         with LibreOffice(work) as lo:
-            doc = lo.load(book)
-            doc.calculateAll()
-            seen = 0
-            sheets = doc.Sheets
-            for i in range(sheets.Count):
-                sheet = sheets.getByIndex(i)
-                end_row, end_col = used_area(sheet)
-                for r in range(end_row + 1):
-                    for c in range(end_col + 1):
-                        cell = sheet.getCellByPosition(c, r)
-                        if not cell.getFormula().startswith("="):
-                            continue
-                        ref = column_name(c) + str(r + 1)
-                        key = (sheet.Name, ref)
-                        seen += 1
-                        kind, value = cell_result(cell)
-                        if key not in stored:
-                            failures.append("%s!%s: Formel ohne gespeichertes Ergebnis" % key)
-                            continue
-                        formula, skind, svalue = stored[key]
-                        ok = kind == skind and (same_number(value, svalue) if kind == "number" else value == svalue)
-                        print("%s!%s =%s  LibreOffice %s %r  gespeichert %s %r  %s"
-                              % (key[0], ref, formula, kind, value, skind, svalue, "OK" if ok else "ABWEICHUNG"))
-                        if not ok:
-                            failures.append("%s!%s" % key)
-            doc.close(True)
-        if seen != len(stored):
-            failures.append("LibreOffice sieht %d Formeln, die Datei hat %d" % (seen, len(stored)))
+            seen = compare(lo, book, stored, failures, log=print)
         if failures:
             print("FEHLER:", "; ".join(failures))
             return 1
