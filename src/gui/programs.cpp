@@ -1,6 +1,7 @@
 #include "gui/programs.hpp"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,9 @@ int runLvtabWindow(int argc, char** argv) {
     setApplicationTitle(QStringLiteral("Kalvera Server-Edition"));
     QApplication::setApplicationName(QStringLiteral("lvtab"));
     LvtabWindow w;
+    // Centred on the screen, also where no window manager places it.
+    if (QScreen* sc = QGuiApplication::primaryScreen())
+        w.move(sc->availableGeometry().center() - QPoint(w.width() / 2, w.height() / 2));
     w.show();
     // Kommando: the first file argument (Qt has taken its own options out;
     // the program's options come before it).
