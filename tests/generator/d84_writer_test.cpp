@@ -119,6 +119,23 @@ TEST(D84Writer, NegativeUnitPriceSignsBothFieldsAndLowersTheTotal) {
     EXPECT_EQ(l[10].substr(25, 12), "000000007500");
 }
 
+TEST(D84Writer, NetTotalIsTheSumOfTheTotalsWritten) {
+    // Unrounded totals (price formulas without ROUND) carry more decimals
+    // than the field: record 99 must add what record 23 shows.
+    WriterRun r;
+    runWriter<d84::D84Writer>(r,
+                              sheetCsv("01.02.0010;K;12,5;m;12,345;154,3125\n"
+                                       "01.02.0020;K;12,5;m;12,345;154,3125\n"),
+                              defaultSettings(), "01.02.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    auto l = r.lines();
+    ASSERT_EQ(l.size(), 11u);
+    EXPECT_EQ(l[6].substr(24, 12), "000000015431");
+    EXPECT_EQ(l[8].substr(24, 12), "000000015431");
+    EXPECT_EQ(l[10].substr(2, 12), "000000036726");   // 308,62 * 1,19 = 367,2578
+    EXPECT_EQ(l[10].substr(25, 12), "000000030862");  // 154,31 + 154,31
+}
+
 TEST(D84Writer, SkippedRowsProduceNothing) {
     WriterRun r;
     auto s = defaultSettings();

@@ -1,5 +1,7 @@
 #include "generator/d84/d84_writer.hpp"
 
+#include <string>
+
 #include "generator/d84/fields.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
@@ -112,7 +114,14 @@ void D84Writer::create23csv() {
     if (total.digits.size() != 12)
         errorExit("Der Gesamtpreis " + shown(*total.value, 2, rs_.decimal) + " in der Zeile " + rowText() +
                   " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
-    if (total.read) TotalNet += unit.sign == '-' ? -total.amount : total.amount;
+    // The total counts with the value its field carries (rounded to cents),
+    // so record 99 is the sum of the totals written, whatever decimals the
+    // cell holds.
+    if (total.read) {
+        long long cents = std::stoll(total.digits);
+        netCents_ += unit.sign == '-' ? -cents : cents;
+        TotalNet = static_cast<double>(netCents_) / 100;
+    }
     record("23" + posnr + unit.sign + unit.digits + unit.sign + total.digits + blanks(38), RecordNo);
     if (s_.AllTexts) {
         // Kurztexte
@@ -197,6 +206,7 @@ void D84Writer::create99csv() {
 void D84Writer::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
     table_ = &table;
     TotalNet = 0;
+    netCents_ = 0;
     FaultKind = 0;
     RowIndex = 0;
     try {

@@ -56,6 +56,7 @@ private:
     gen::RecordSink& out_;
     const PositionTable* table_ = nullptr;
     bool problems_ = false;
+    long long netCents_ = 0;  // TotalNet in whole cents, summed exactly
     int lastPercent_ = -1;
     std::string rec_;  // the record being built
 };
