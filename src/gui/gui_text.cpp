@@ -1,5 +1,6 @@
 #include "gui/gui_text.hpp"
 
+#include <QFileDialog>
 #include <QStringList>
 
 namespace lv::gui {
@@ -20,14 +21,17 @@ QString dialogFilter(const std::string& vclFilter) {
         patterns.replace(QChar(';'), QChar(' '));
         // "*.*" of the old dialogs means every file, with or without a dot.
         if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
-        // Qt reads the patterns from the last parentheses; a description that
-        // already ends with them is taken as it is.
-        if (desc.endsWith(QStringLiteral("(") + patterns + QStringLiteral(")")))
-            out << desc;
-        else
-            out << desc + QStringLiteral(" (") + patterns + QStringLiteral(")");
+        // Qt reads the patterns from the last parentheses, also where the
+        // description already ends with some ("Excel-Dateien (*.xl*)"); with
+        // the details hidden it shows the description without them.
+        out << desc + QStringLiteral(" (") + patterns + QStringLiteral(")");
     }
     return out.join(QStringLiteral(";;"));
+}
+
+void setDialogFilter(QFileDialog& dlg, const std::string& vclFilter) {
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
+    dlg.setNameFilter(dialogFilter(vclFilter));
 }
 
 }  // namespace lv::gui

@@ -3,6 +3,8 @@
 #include <QString>
 #include <string>
 
+class QFileDialog;
+
 namespace lv::gui {
 
 inline QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -12,7 +14,12 @@ inline std::string s(const QString& q) { return q.toStdString(); }
 // shows only "\n" as one.
 QString displayText(const std::string& text);
 
-// "Beschreibung|*.a;*.b|Alle|*.*" as a Qt file-dialog filter list.
+// "Beschreibung|*.a;*.b|Alle|*.*" as a Qt file-dialog filter list: every
+// description followed by its patterns in parentheses, where Qt reads them.
 QString dialogFilter(const std::string& vclFilter);
+
+// Gives a file dialog that filter; its list of file types shows each
+// description exactly as written, without the patterns Qt appends.
+void setDialogFilter(QFileDialog& dlg, const std::string& vclFilter);
 
 }  // namespace lv::gui

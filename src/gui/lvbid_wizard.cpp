@@ -173,7 +173,7 @@ void Step1Window::choose_xls() {
     dlg.setObjectName(QStringLiteral("OpenDialog1"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setNameFilter(dialogFilter("Excel-Dateien (*.xl*)|*.xl*"));
+    setDialogFilter(dlg, "Excel-Dateien (*.xl*)|*.xl*");
     // Cancelling keeps the workbook chosen before.
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     openWorkbook(dlg.selectedFiles().first());
@@ -489,7 +489,7 @@ void Step3Window::DateiSpeichern() {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(p84 ? QStringLiteral("p84") : QStringLiteral("d84"));
-    dlg.setNameFilter(dialogFilter(p84 ? "Angebotsabgabedatei (*.p84)|*.p84" : "Angebotsabgabedatei (*.d84)|*.d84"));
+    setDialogFilter(dlg, p84 ? "Angebotsabgabedatei (*.p84)|*.p84" : "Angebotsabgabedatei (*.d84)|*.d84");
     const QString wb = q(w_.core().settings.WorkbookPath);
     if (!wb.isEmpty()) dlg.setDirectory(QFileInfo(wb).absolutePath());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;

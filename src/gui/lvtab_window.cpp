@@ -287,7 +287,7 @@ void LvtabWindow::Button2Click() {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setNameFilter(dialogFilter(kOpenFilter));
+    setDialogFilter(dlg, kOpenFilter);
     QFileInfo current(Edit1->text());
     if (!Edit1->text().isEmpty() && current.dir().exists()) dlg.setDirectory(current.dir());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;

@@ -1,5 +1,7 @@
 // The windows' Dialogs: boxes with the right icon and buttons, the status
 // line centred in its strip, progress, the wait box.
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -60,8 +62,28 @@ TEST(QtDialogs, BoxesQuestionsStatusProgressAndWaitBox) {
     EXPECT_FALSE(wait.isVisible());
 }
 
-TEST(QtDialogs, FileDialogFilters) {
-    EXPECT_EQ(lv::gui::dialogFilter("GAEB-Dateien (d81-d84, off)|*.d81;*.off|Alle Dateien (*.*)|*.*"),
-              "GAEB-Dateien (d81-d84, off) (*.d81 *.off);;Alle Dateien (*.*) (*)");
-    EXPECT_EQ(lv::gui::dialogFilter("Excel-Dateien (*.xl*)|*.xl*"), "Excel-Dateien (*.xl*)");
+TEST(QtDialogs, FileDialogFiltersShowTheDescriptionsAsWritten) {
+    struct Case {
+        std::string filter;
+        QString forQt;
+        QStringList shown;
+    } cases[] = {
+        {"GAEB-Dateien (d81-d84, p81, p83, x80-84, off)|*.d81;*.d82;*.off|Alle Dateien (*.*)|*.*",
+         "GAEB-Dateien (d81-d84, p81, p83, x80-84, off) (*.d81 *.d82 *.off);;Alle Dateien (*.*) (*)",
+         {"GAEB-Dateien (d81-d84, p81, p83, x80-84, off)", "Alle Dateien (*.*)"}},
+        // A description ending with its patterns keeps them on screen.
+        {"Excel-Dateien (*.xl*)|*.xl*", "Excel-Dateien (*.xl*) (*.xl*)", {"Excel-Dateien (*.xl*)"}},
+        {"Angebotsabgabedatei (*.p84)|*.p84", "Angebotsabgabedatei (*.p84) (*.p84)", {"Angebotsabgabedatei (*.p84)"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lv::gui::dialogFilter(c.filter), c.forQt) << c.filter;
+        QFileDialog dlg;
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        lv::gui::setDialogFilter(dlg, c.filter);
+        auto* types = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        QStringList shown;
+        for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+        EXPECT_EQ(shown, c.shown) << c.filter;
+    }
 }
