@@ -1,11 +1,15 @@
 // lvbid's wizard: the four steps with a priced workbook, the delayed
 // first-position check, the D84/P84 decision, the completeness message, the
 // output file and going back, a run to "fertig" and a row error.
+#include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 
 #include "generator/bid_settings.hpp"
 #include "gui/lvbid_wizard.hpp"
@@ -332,4 +336,111 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     EXPECT_EQ(s4->pos(), before);
     EXPECT_TRUE(wz.w.step1()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(wz.w.step1()->isVisible());
+}
+
+TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
+    Wizard wz;
+    auto memoLines = [](QWidget* w) {
+        auto* m = child<QPlainTextEdit>(w, "Memo1");
+        return m ? m->toPlainText().split('\n') : QStringList();
+    };
+    auto* s1 = wz.w.step1();
+    EXPECT_EQ(memoLines(s1), (QStringList{"Bitte klicken Sie auf die Schaltfläche \"Datei öffnen\", wählen Sie die ",
+                                          "Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist.", "",
+                                          "Anschließend klicken Sie auf \"Weiter\" um fortzufahren."}));
+    EXPECT_EQ(s1->Button3->text(), "&Datei öffnen");
+    EXPECT_EQ(s1->Button1->text(), "B&eenden");
+    EXPECT_EQ(s1->Button2->text(), "&Weiter");
+    EXPECT_EQ(s1->size(), QSize(392, 213));
+    EXPECT_EQ(s1->focusWidget(), s1->Button3);
+
+    auto* s2 = wz.w.step2();
+    EXPECT_EQ(s2->windowTitle(), "Bidora Server-Edition - Schritt 2 von 4");
+    EXPECT_EQ(memoLines(s2), (QStringList{"Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein.",
+                                          "Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer",
+                                          "der ersten Ordnungszahl ein.", "",
+                                          "Danach klicken Sie auf \"Weiter\" um fortzufahren."}));
+    struct Field {
+        const char* label;
+        QString caption;
+        QLineEdit* edit;
+        int maxLength;
+        QString text, hint;
+    } fields[] = {
+        {"Label1", "Bezeichnung der Ausschreibung", s2->Edit1, 60, "", "Bitte geben Sie die Projektbezeichnung ein"},
+        {"Label2", "Name des Auftraggebers", s2->Edit2, 60, "", "Bitte geben Sie den Namen des Auftraggebers ein"},
+        {"Label3", "Name des Auftragnehmers (Bieter)", s2->Edit3, 60, "", "Bitte geben Sie den Namen des Bieters ein"},
+        {"Label5", "Kurzbezeichnung der Währung:", s2->Edit6, 4, "Euro", ""},
+        {"Label8", "Excel-Spalte:", s2->Edit5, 1, "A", ""},
+    };
+    for (const auto& f : fields) {
+        EXPECT_EQ(child<QLabel>(s2, f.label)->text(), f.caption);
+        EXPECT_EQ(f.edit->maxLength(), f.maxLength) << f.label;
+        EXPECT_EQ(f.edit->text(), f.text) << f.label;
+        EXPECT_EQ(f.edit->toolTip(), f.hint) << f.label;
+    }
+    EXPECT_TRUE(s2->Edit5->isReadOnly());
+    EXPECT_EQ(child<QLabel>(s2, "Label4")->text(), "Koordinaten der ersten Angebotsposition in der Tabelle:");
+    EXPECT_EQ(child<QLabel>(s2, "Label6")->text(), "maximal 4 Buchstaben");
+    EXPECT_EQ(child<QLabel>(s2, "Label7")->text(), "Excel-Zeile:");
+    EXPECT_EQ(child<QLabel>(s2, "Label9")->text(), "Mehrwertsteuer in Prozent:");
+    EXPECT_EQ((std::array{s2->SpinEdit2->minimum(), s2->SpinEdit2->maximum(), s2->SpinEdit2->value()}),
+              (std::array{2, 400, 8}));
+    EXPECT_EQ(s2->SpinEdit2->toolTip(), "Bitte die Zeilennummer der ersten Angebotsposition einstellen.");
+    EXPECT_EQ((std::array{s2->SpinEdit1->minimum(), s2->SpinEdit1->maximum(), s2->SpinEdit1->value()}),
+              (std::array{0, 30, 19}));
+    EXPECT_EQ(s2->CheckBox1->text(), "alle Positionstexte übergeben");
+    EXPECT_TRUE(s2->CheckBox1->isChecked());
+    EXPECT_EQ(s2->CheckBox1->toolTip(),
+              "Wenn aktiv, dann werden alle erfassten Positionstexte\nin der GAEB-Datei abgespeichert.");
+    EXPECT_EQ(s2->Button1->text(), "&Zurück");
+    EXPECT_EQ(s2->Button2->text(), "&Weiter");
+    EXPECT_FALSE(s2->Button2->isEnabled());
+    EXPECT_EQ(s2->Timer1.interval(), 250);
+    EXPECT_FALSE(s2->Timer1.isActive());
+    EXPECT_EQ(s2->height(), 473);
+    EXPECT_EQ(s2->focusWidget(), s2->Edit1);
+
+    auto* s3 = wz.w.step3();
+    EXPECT_EQ(s3->windowTitle(), "Bidora Server-Edition - Schritt 3 von 4");
+    EXPECT_EQ(memoLines(s3), (QStringList{"", "1. Bitte überprüfen Sie alle Angaben auf ihre Richtigkeit.",
+                                          "2. Klicken Sie auf \"Speichern unter\", wählen Sie den Speicherort aus",
+                                          "    und legen Sie den Dateinamen fest.",
+                                          "3. Klicken Sie auf \"Weiter\" um fortzufahren."}));
+    EXPECT_EQ(child<QLabel>(s3, "Label8")->text(), "Projekt:");
+    EXPECT_EQ(child<QLabel>(s3, "Label9")->text(), "Auftraggeber: ");
+    EXPECT_EQ(child<QLabel>(s3, "Label10")->text(), "Bieter: ");
+    EXPECT_EQ(child<QLabel>(s3, "Label7")->text(), "Name der Ausgabedatei:");
+    EXPECT_EQ(s3->ListView1->headerItem()->text(0), "Feldbezeichnung");
+    EXPECT_EQ(s3->ListView1->headerItem()->text(1), "Spalte");
+    EXPECT_EQ(s3->ListView1->columnWidth(0), 200);
+    EXPECT_EQ(s3->ListView1->columnWidth(1), 96);
+    EXPECT_EQ(child<QWidget>(s3, "Panel1")->toolTip(),
+              "Bitte auf den Button \"Speichern unter\" klicken,\num den Speicherort der D84-Datei zu wählen.");
+    EXPECT_FALSE(s3->Edit1->isEnabled());
+    EXPECT_EQ(s3->Button1->text(), "&Speichern unter");
+    EXPECT_EQ(s3->Button2->text(), "&Zurück");
+    EXPECT_EQ(s3->Button3->text(), "&Weiter");
+    EXPECT_EQ(s3->size(), QSize(392, 473));
+    EXPECT_EQ(s3->focusWidget(), s3->Button1);
+
+    for (auto* s4 : {wz.w.step4d84(), wz.w.step4p84()}) {
+        const QString kind = s4 == wz.w.step4d84() ? "D84" : "P84";
+        EXPECT_EQ(memoLines(s4),
+                  (QStringList{"", "Bitte klicken Sie auf \"Datei erstellen\" um die " + kind + "-Datei zu generieren",
+                               "bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen."}));
+        EXPECT_EQ(s4->Button1->text(), "&Datei erstellen");
+        EXPECT_EQ(s4->Button2->text(), "Programm &beenden");
+        EXPECT_TRUE(s4->Button1->isEnabled());
+        EXPECT_TRUE(s4->Button2->isEnabled());
+        EXPECT_EQ(s4->Label1->text(), "Bearbeite Zeile");
+        EXPECT_TRUE(s4->Label2->text().isEmpty());
+        EXPECT_EQ(s4->StaticText1->text(), "0 Min : 0 Sek");
+        EXPECT_EQ(s4->Gauge1->value(), 0);
+        EXPECT_EQ(s4->Gauge2->value(), 100);
+        EXPECT_EQ(s4->Gauge1->size(), QSize(380, 4));
+        EXPECT_EQ(s4->Timer1.interval(), 1000);
+        EXPECT_FALSE(s4->Timer1.isActive());
+        EXPECT_EQ(s4->size(), QSize(392, 203));
+    }
 }

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <unistd.h>
@@ -135,6 +136,28 @@ TEST(LvtabWindow, ControlsCaptionsHintsAndInitialStates) {
     QStringList menu;
     for (QAction* a : win.w.menuBar()->actions()) menu << a->text();
     EXPECT_EQ(menu, (QStringList{"Hilfe", "?"}));
+    EXPECT_EQ(win.c<QLabel>("Label1")->text(), "GAEB-Datei:");
+    EXPECT_EQ(win.c<QLabel>("Label5")->text(), "verstrichene Zeit:");
+    EXPECT_EQ(win.c<QGroupBox>("Textoptionen")->title(), "Textoptionen");
+    EXPECT_TRUE(win.c<QGroupBox>("DateiBox")->title().isEmpty());
+    EXPECT_EQ(win.c<QRadioButton>("ExcelVorlage1")->text(), "Vorlage mit Kalkulationsspalten verwenden");
+    EXPECT_EQ(win.c<QRadioButton>("ExcelVorlage2")->toolTip(), "keine Kalkulationsspalten erstellen");
+    EXPECT_FALSE(win.c<QRadioButton>("ExcelVorlage2")->isChecked());
+    EXPECT_FALSE(win.c<QPushButton>("Button1")->isEnabled());
+    EXPECT_TRUE(win.c<QProgressBar>("Gauge1")->isHidden());
+    EXPECT_EQ(win.c<QProgressBar>("Gauge1")->value(), 0);
+    EXPECT_EQ(win.w.focusWidget(), win.c<QPushButton>("Button2"));
+
+    auto* info = win.c<QDialog>("TFormInfo");
+    EXPECT_EQ(info->windowTitle(), "Kalvera Info");
+    EXPECT_EQ(info->size(), QSize(377, 207));
+    EXPECT_EQ(child<QPlainTextEdit>(info, "Memo1")->toPlainText().split('\n'),
+              (QStringList{"", "Kalvera Ver. 2.20.05 Server-Edition", "", "für MS Excel 2003 bis 2019", ""}));
+    EXPECT_EQ(child<QPushButton>(info, "Button1")->text(), "OK");
+    auto* wait = win.c<QDialog>("TFormCheck");
+    EXPECT_EQ(wait->windowTitle(), "Kalvera Server-Edition");
+    EXPECT_EQ(child<QLabel>(wait, "Label1")->text(), "Prüflauf. Bitte warten..");
+    EXPECT_EQ(wait->size(), QSize(240, 58));
 
     // The options the run gets follow the controls.
     win.c<QCheckBox>("CheckBox4")->setChecked(true);
