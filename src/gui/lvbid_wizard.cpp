@@ -387,6 +387,14 @@ void Step2Window::Timer1Timer() {
 }
 
 void Step2Window::Weiter3() {
+    // A row changed less than 250 ms ago is checked now: going on with the
+    // row checked before would write the bid from a row the field no longer
+    // shows (and the check, firing later behind step 3, could still switch
+    // the kind of the file).
+    if (Timer1.isActive()) {
+        Timer1Timer();
+        if (!Button2->isEnabled()) return;
+    }
     lv::BidWizard& core = w_.core();
     if (!core.Weiter3()) return;
     Step3Window* s3 = w_.step3();

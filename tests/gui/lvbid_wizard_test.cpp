@@ -444,3 +444,30 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
         EXPECT_EQ(s4->size(), QSize(392, 203));
     }
 }
+
+TEST(BidWizard, WeiterRightAfterARowChangeChecksTheNewRowFirst) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    wz.fill();
+    wz.chooseRow(8);
+    auto* s2 = wz.w.step2();
+    Answerer answerer;
+    // Letters in column A: no going on, whatever the row checked before.
+    s2->SpinEdit2->setValue(13);
+    ASSERT_TRUE(s2->Timer1.isActive());
+    s2->Button2->click();
+    EXPECT_EQ(wz.w.visibleStep(), s2);
+    EXPECT_FALSE(s2->Button2->isEnabled());
+    // A long number: the P84 notice and the P84 kind before step 3.
+    wz.chooseRow(8);
+    s2->SpinEdit2->setValue(12);
+    ASSERT_TRUE(s2->Timer1.isActive());
+    s2->Button2->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(), lv::kP84Notice);
+    EXPECT_EQ(wz.w.visibleStep(), wz.w.step3());
+    wz.settle();
+    EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::P84);
+    EXPECT_EQ(wz.w.core().settings.FirstRow, 12);
+}
