@@ -8,25 +8,9 @@ using lv::RegionalSettings;
 using lv::xl::builtinNumberFormat;
 using lv::xl::formatNumber;
 
-RegionalSettings de() {
-    RegionalSettings rs;
-    rs.name = "de_DE";
-    rs.decimal = ',';
-    rs.thousands = '.';
-    rs.list = ';';
-    rs.shortDate = "dd.MM.yyyy";
-    return rs;
-}
+RegionalSettings de() { return RegionalSettings::german(); }
 
-RegionalSettings en() {
-    RegionalSettings rs;
-    rs.name = "en_US";
-    rs.decimal = '.';
-    rs.thousands = ',';
-    rs.list = ',';
-    rs.shortDate = "M/d/yyyy";
-    return rs;
-}
+RegionalSettings en() { return RegionalSettings::english(); }
 
 struct Case {
     double v;
