@@ -101,8 +101,10 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 // bytes; nothing when there is no declaration or it names no encoding.
 std::optional<std::string_view> declaredEncoding(std::string_view b) {
     if (b.size() < 6 || b.substr(0, 5) != "<?xml" || !isXmlSpace(b[5])) return std::nullopt;
-    std::size_t end = b.find("?>");
-    if (end == npos) return std::nullopt;  // the parser reports the broken declaration
+    // A declaration is short; one that does not end soon is left to the
+    // parser, which reports it.
+    std::size_t end = b.substr(0, 4096).find("?>");
+    if (end == npos) return std::nullopt;
     std::string_view decl = b.substr(0, end);
     std::size_t at = decl.find("encoding");
     if (at == npos) return std::nullopt;
