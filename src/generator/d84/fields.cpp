@@ -41,7 +41,7 @@ std::string make_posnr(std::string_view posnr) {
     std::string s;
     for (char c : gen::oneLine(posnr))
         if (c != '.') s += c;
-    if (gen::isAscii(s)) {
+    if (isAscii(s)) {
         s.resize(9, ' ');
         return s;
     }

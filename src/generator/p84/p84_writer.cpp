@@ -55,7 +55,7 @@ void P84Writer::errorExit(const std::string& message) {
 std::string P84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
 
 void P84Writer::line(const std::string& utf8) {
-    out_.write(gen::isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
+    out_.write(isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
     out_.write("\r\n");
 }
 
@@ -205,7 +205,7 @@ void P84Writer::createLangtexte() {
     std::string text;
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
-        std::string b = gen::trimBlanks(gen::oneLine(t.cell(1, RowIndex)));
+        std::string b(trimBlanksAndControls(gen::oneLine(t.cell(1, RowIndex))));
         if (!b.empty() && !isTextMarker(b)) text += "\r\n" + b;
         ++RowIndex;
         progress();
