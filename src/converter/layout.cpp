@@ -138,10 +138,8 @@ void ConverterLayout::bidQuantityFormula(xl::Worksheet& ws, int n) {
     ws.setFormula(n, 3, f_.make("=ROUND($F$", n, "/$E$", n, ",3)"));
 }
 
-void ConverterLayout::text(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
-    if (row < 1) throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
-    if (utf8.empty()) ws.clear(row, col);
-    else ws.setText(row, col, utf8);
+void ConverterLayout::badRow(int row) {
+    throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
 }
 
 void ConverterLayout::headerLine(int row, std::string_view label, std::string_view value) {

@@ -84,9 +84,10 @@ public:
     RowCursor rows;
 
     // Runs one step; a failure is reported as context + class name + " : " +
-    // message and the run goes on. Returns whether the step succeeded.
+    // message and the run goes on. Returns whether the step succeeded. The
+    // context is a literal: a step that succeeds costs no string.
     template <class Step>
-    bool guard(const std::string& context, Step&& step) {
+    bool guard(const char* context, Step&& step) {
         try {
             step();
             return true;
@@ -124,7 +125,12 @@ public:
     void bidQuantityFormula(xl::Worksheet& ws, int n);
 
     // A text cell; an empty text empties the cell. Rows below 1 fail.
-    void text(xl::Worksheet& ws, int row, int col, std::string_view utf8);
+    // Inline: every text a reader writes passes here.
+    void text(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
+        if (row < 1) badRow(row);
+        if (utf8.empty()) ws.clear(row, col);
+        else ws.setText(row, col, utf8);
+    }
 
     // A line of the header block of "Positionsteil": the label in column A,
     // the value in column B.
@@ -169,6 +175,8 @@ public:
     void FormatNachFehler();
 
 private:
+    [[noreturn]] static void badRow(int row);
+
     FormulaText f_;
     xl::Worksheet* active_ = nullptr;
 };

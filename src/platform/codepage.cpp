@@ -129,7 +129,7 @@ std::string decode(std::string_view bytes, CodePage cp) {
 
 std::string_view decodeInto(std::string_view bytes, CodePage cp, std::string& buffer) {
     const Table& t = table(cp);
-    buffer.resize(bytes.size() * 4);
+    if (buffer.size() < bytes.size() * 4) buffer.resize(bytes.size() * 4);
     char* o = buffer.data();
     for (unsigned char c : bytes) {
         if (c < 0x80) {
@@ -139,8 +139,8 @@ std::string_view decodeInto(std::string_view bytes, CodePage cp, std::string& bu
             o += t.utf8Len[c];
         }
     }
-    buffer.resize(static_cast<std::size_t>(o - buffer.data()));
-    return buffer;
+    // the buffer keeps its size: the next text need not fill it again
+    return {buffer.data(), static_cast<std::size_t>(o - buffer.data())};
 }
 
 std::string textFromUtf8OrCp1252(std::string_view bytes) {

@@ -11,7 +11,7 @@ enum class CodePage { CP850, CP1252 };
 // Bytes in the code page to UTF-8. Every byte decodes to one character.
 std::string decode(std::string_view bytes, CodePage cp);
 // The same into `buffer`, which is reused from text to text; the result
-// views the buffer.
+// views the front of the buffer (what lies beyond it is of no meaning).
 std::string_view decodeInto(std::string_view bytes, CodePage cp, std::string& buffer);
 // UTF-8 to the code page: one byte per character; characters the code page
 // lacks, and bytes that are not valid UTF-8, become '?'.

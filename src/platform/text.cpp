@@ -1,22 +1,6 @@
 #include "platform/text.hpp"
 
-#include <cstdint>
-#include <cstring>
-
 namespace lv {
-
-bool isAscii(std::string_view s) {
-    // eight bytes at a time: most texts are short lines of plain ASCII
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-    return true;
-}
 
 std::string_view trimTrailingBlanks(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);

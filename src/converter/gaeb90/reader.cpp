@@ -507,22 +507,22 @@ namespace {
 
 class Reader : public ConverterReader {
 public:
-    explicit Reader(ReaderInput&& in) : in_(std::move(in)) {}
-
     // dateigroesse: records of 80 characters and a line break.
-    std::optional<long> progressMaximum() const override {
-        return static_cast<long>(normalisedFileSize(in_.bytes) / 82);
-    }
+    explicit Reader(ReaderInput&& in)
+        : in_(std::move(in)), LineCount(static_cast<long>(normalisedFileSize(in_.bytes) / 82)) {}
+
+    std::optional<long> progressMaximum() const override { return LineCount; }
 
     ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
         ConverterLayout layout(wb, dlg, opt);
         Gaeb90Reader reader(layout, in_.bytes, in_.restartClock);
-        reader.LineCount = *progressMaximum();
+        reader.LineCount = LineCount;
         return reader.sa0();
     }
 
 private:
     ReaderInput in_;
+    long LineCount;
 };
 
 }  // namespace
