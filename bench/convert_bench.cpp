@@ -141,8 +141,8 @@ int childFloor(const std::string& in, const std::string& out) {
     lv::Detection det = lv::struktur_pruefen(in, q);
     lv::xl::Workbook wb;  // kept: the styles are pointed to
     lv::ConverterLayout layout(wb, q, o);
-    lv::gaeb90::Gaeb90Reader reader(layout, det.normalised);
-    if (reader.sa0() != lv::gaeb90::ReaderEnd::Finished) return 1;
+    lv::gaeb90::Gaeb90Reader reader(layout, det.bytes);
+    if (reader.sa0() != lv::ReaderEnd::Finished) return 1;
     lv::xl::evaluateFormulas(wb);
     for (int i = 1; i <= wb.sheetCount(); ++i) {
         const lv::xl::Worksheet& ws = wb.sheet(i);

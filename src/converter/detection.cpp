@@ -6,13 +6,14 @@
 #include "converter/convert.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 
 namespace lv {
 
-int taggedKind(std::string_view firstLine) {
-    int kind = 0;
-    if (containsNoCase(firstLine, "#begin[GAEB]")) kind = 2000;
-    if (containsNoCase(firstLine, "<?xml version=")) kind = 2010;
+InputKind taggedKind(std::string_view firstLine) {
+    InputKind kind = InputKind::None;
+    if (containsAsciiNoCase(firstLine, "#begin[GAEB]")) kind = InputKind::Gaeb2000;
+    if (containsAsciiNoCase(firstLine, "<?xml version=")) kind = InputKind::GaebXml;
     return kind;
 }
 
@@ -62,7 +63,7 @@ void normaliseGaeb90(std::string& s, Detection& d) {
             std::string_view phase = columns(line, 11, 12);
             auto v = tryStrToInt(phase);
             if (v && *v >= 81 && *v <= 84) {
-                d.InputKind = 90;
+                d.InputKind = InputKind::Gaeb90;
             } else {
                 d.PhaseRefused = true;
                 d.refusedPhase = std::string(phase);
@@ -71,18 +72,6 @@ void normaliseGaeb90(std::string& s, Detection& d) {
         }
     }
     s.resize(w);
-}
-
-std::size_t normalisedFileSize(const std::string& normalised) {
-    // every record: its bytes plus CR LF instead of the '\n'
-    std::size_t lines = 0;
-    const char* p = normalised.data();
-    const char* const end = p + normalised.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
-        ++lines;
-        ++p;
-    }
-    return normalised.size() + lines;
 }
 
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
@@ -98,7 +87,10 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
     std::size_t eol = bytes.find('\n');
     std::string_view first(bytes.data(), eol == std::string::npos ? bytes.size() : eol);
     d.InputKind = taggedKind(first);
-    if (d.InputKind != 0) return d;
+    if (d.InputKind != InputKind::None) {
+        d.bytes = std::move(bytes);
+        return d;
+    }
 
     dlg.setWaitBox("Prüflauf. Bitte warten..");
     dlg.pump();
@@ -108,7 +100,7 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         dlg.error("Die Austauschphase " + ASCII2ANSI(d.refusedPhase) + "wird nicht unterstützt!");
         return d;
     }
-    d.normalised = std::move(bytes);
+    d.bytes = std::move(bytes);
     return d;
 }
 

@@ -1,9 +1,11 @@
 #include "converter/layout.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "platform/regional.hpp"
+#include "platform/text.hpp"
 
 namespace lv {
 
@@ -136,11 +138,80 @@ void ConverterLayout::bidQuantityFormula(xl::Worksheet& ws, int n) {
     ws.setFormula(n, 3, f_.make("=ROUND($F$", n, "/$E$", n, ",3)"));
 }
 
-void ConverterLayout::fontColor(xl::Worksheet& ws, int row, int col, std::int64_t bgr) {
-    ws.cells(row, col).fontColor(bgr);
+void ConverterLayout::badRow(int row) {
+    throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
 }
 
-void ConverterLayout::finishTeilsummen(int k) {
+void ConverterLayout::headerLine(int row, std::string_view label, std::string_view value) {
+    xl::Worksheet& ws = *Positionsteil;
+    ws.setText(row, 1, label);
+    text(ws, row, 2, value);
+}
+
+void ConverterLayout::headingRow(std::string_view heading) {
+    xl::Worksheet& ws = *Positionsteil;
+    select(ws);
+    text(ws, rows.PosRow, 2, heading);
+    ws.cells(rows.PosRow, 2).fontColor(kBlue);
+    dlg.pump();
+    ++rows.PosRow;
+}
+
+void ConverterLayout::subDescriptionRow(std::string_view line) {
+    xl::Worksheet& ws = *Positionsteil;
+    text(ws, rows.PosRow, 2, line);
+    ws.cells(rows.PosRow, 2).fontColor(kPurple);
+    ++rows.PosRow;
+}
+
+void ConverterLayout::kindMarkerRow(int row, std::string_view marker) {
+    if (marker.empty()) return;
+    xl::Worksheet& ws = *Positionsteil;
+    ws.setText(row, 2, marker);
+    ws.cells(row, 2).fontColor(kRed);
+}
+
+void ConverterLayout::noteRow(std::string_view line, bool bold) {
+    xl::Worksheet& ws = *Hinweistext;
+    select(ws);
+    text(ws, rows.NoteRow, 1, line);
+    if (bold) ws.cells(rows.NoteRow, 1).bold();
+    ++rows.NoteRow;
+}
+
+void ConverterLayout::findTextBlockEnd(std::string_view headingWord) {
+    const xl::Worksheet& ws = *Positionsteil;
+    rows.TextGroupEnd = rows.PosRow - 1;
+    while (rows.TextGroupEnd >= 1) {
+        const xl::CellData cd = ws.cell(rows.TextGroupEnd, 2);
+        if (!(cd.value.type == xl::ValueType::Text && containsAsciiNoCase(cd.value.text, headingWord))) break;
+        --rows.TextGroupEnd;
+    }
+}
+
+void ConverterLayout::groupTextBlock() {
+    const int a = rows.TextGroupStart, b = rows.TextGroupEnd;
+    if (b < 1)
+        throw xl::XlsxError("Der Bereich " + std::to_string(a) + ":" + std::to_string(b) + " ist ungültig.");
+    Positionsteil->rows(std::min(a, b), std::max(a, b)).group();
+}
+
+void ConverterLayout::subtotalLabel(std::string_view label) {
+    xl::Worksheet& ws = *Teilsummen;
+    select(ws);
+    text(ws, rows.SumRow, 1, label);
+}
+
+bool ConverterLayout::subtotalFormula() {
+    if (!(rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow)) return false;
+    xl::Worksheet& ws = *Teilsummen;
+    select(ws);
+    ws.setFormula(rows.SumRow, 2, f_.make("=SUM(Positionsteil!$F$", rows.AreaStartRow, ":$F$", rows.LastPosRow, ")"));
+    return true;
+}
+
+void ConverterLayout::finishTeilsummen() {
+    const int k = rows.SumRow;
     xl::Worksheet& ws = *Teilsummen;
     select(ws);
     ws.setText(k + 1, 1, "Gesamt");
@@ -193,7 +264,7 @@ void ConverterLayout::windowLayout() {
 }
 
 void ConverterLayout::FormatNachFehler() {
-    try {
+    guard("GAEB90-Modul, FormatnachFehler\n\n", [&] {
         if (opt.CheckBox1 && Hinweistext) fitSheet(*Hinweistext);
         if (opt.CheckBox2 && FehlerhafteZeilen) fitSheet(*FehlerhafteZeilen);
         if (RulesExported && Regelungen) fitSheet(*Regelungen);
@@ -205,9 +276,7 @@ void ConverterLayout::FormatNachFehler() {
             ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(PriceFormat);
             ws.cells(2, 1).select();
         }
-    } catch (const std::exception& e) {
-        dlg.error(failureText("GAEB90-Modul, FormatnachFehler\n\n", e));
-    }
+    });
 }
 
 }  // namespace lv

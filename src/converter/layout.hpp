@@ -1,8 +1,10 @@
 #pragma once
 // The converter workbook: sheets, header block, column headers, position
-// rows, formulas, colours, and the finishing of the workbook. All three
-// readers write through these pieces; each states its own deviations in a
-// LayoutVariant.
+// rows, formulas, colours, the rows every reader writes (headings, kind
+// markers, sub-descriptions, notes, text blocks, subtotals) and the finishing
+// pieces. All readers write through these; each states its own deviations in
+// a LayoutVariant.
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,16 @@ inline constexpr int kGrey = 15, kLightYellow = 36, kLightTurquoise = 34;
 // The first data row of "Positionsteil" and its header row.
 inline constexpr int kHeaderRow = 7;
 inline constexpr int kFirstDataRow = 8;
+
+// The row counters of a reader, with the same meaning in every reader.
+struct RowCursor {
+    int PosRow = 1;        // next free row of "Positionsteil"
+    int NoteRow = 1;       // next free row of "Hinweistext"
+    int SumRow = 2;        // next free row of "Teilsummen"
+    int AreaStartRow = 0;  // first row after the heading of the group whose subtotal is pending; 0 none
+    int LastPosRow = 0;    // row of the last position of that group; 0 none
+    int TextGroupStart = 0, TextGroupEnd = 0;  // a position's long-text block, grouped as an outline
+};
 
 // What differs between the readers.
 struct LayoutVariant {
@@ -69,6 +81,21 @@ public:
     xl::Worksheet* FehlerhafteZeilen = nullptr;
     xl::Worksheet* Regelungen = nullptr;
     bool RulesExported = false;
+    RowCursor rows;
+
+    // Runs one step; a failure is reported as context + class name + " : " +
+    // message and the run goes on. Returns whether the step succeeded. The
+    // context is a literal: a step that succeeds costs no string.
+    template <class Step>
+    bool guard(const char* context, Step&& step) {
+        try {
+            step();
+            return true;
+        } catch (const std::exception& e) {
+            dlg.error(failureText(context, e));
+            return false;
+        }
+    }
 
     // Sheets(name).Select; cheap when the sheet is already active.
     void select(xl::Worksheet& ws);
@@ -97,11 +124,44 @@ public:
     // C/E/F of a bid position (phase 84): the quantity from total and unit price.
     void bidQuantityFormula(xl::Worksheet& ws, int n);
 
-    void fontColor(xl::Worksheet& ws, int row, int col, std::int64_t bgr);
+    // A text cell; an empty text empties the cell. Rows below 1 fail.
+    // Inline: every text a reader writes passes here.
+    void text(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
+        if (row < 1) badRow(row);
+        if (utf8.empty()) ws.clear(row, col);
+        else ws.setText(row, col, utf8);
+    }
+
+    // A line of the header block of "Positionsteil": the label in column A,
+    // the value in column B.
+    void headerLine(int row, std::string_view label, std::string_view value);
+
+    // Rows of "Positionsteil" at PosRow, each advancing it:
+    // a group heading in column B, blue;
+    void headingRow(std::string_view heading);
+    // a sub-description line in column B, purple.
+    void subDescriptionRow(std::string_view line);
+    // The kind marker of the position in `row` into column B, red; nothing
+    // when the marker is empty.
+    void kindMarkerRow(int row, std::string_view marker);
+    // A line of "Hinweistext" in column A at NoteRow, which it advances.
+    void noteRow(std::string_view line, bool bold);
+    // The end of the text block before PosRow: TextGroupEnd goes up past the
+    // heading rows (column B holding `headingWord`, without regard to case).
+    void findTextBlockEnd(std::string_view headingWord);
+    // Groups rows TextGroupStart to TextGroupEnd (either order) as an outline.
+    void groupTextBlock();
+    // The label of the pending subtotal into column A of "Teilsummen" at SumRow.
+    void subtotalLabel(std::string_view label);
+    // "=SUM(Positionsteil!$F$" AreaStartRow ":$F$" LastPosRow ")" into column
+    // B at SumRow, when the pending group has a position; returns whether it
+    // was written.
+    bool subtotalFormula();
 
     // Finishing pieces.
-    // "Gesamt" in row sumRow+1, blue texts, fitted A, B right-aligned with PriceFormat.
-    void finishTeilsummen(int sumRow);
+    // "Gesamt" in row SumRow+1 of "Teilsummen", blue texts, fitted A, B
+    // right-aligned with PriceFormat.
+    void finishTeilsummen();
     // Deletes a sheet without asking (DisplayAlerts off).
     void deleteSheet(xl::Worksheet*& ws);
     // UsedRange.Columns.AutoFit and A1 selected.
@@ -115,6 +175,8 @@ public:
     void FormatNachFehler();
 
 private:
+    [[noreturn]] static void badRow(int row);
+
     FormulaText f_;
     xl::Worksheet* active_ = nullptr;
 };

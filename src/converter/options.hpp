@@ -7,10 +7,6 @@
 
 namespace lv {
 
-// What the format detection found (0 none, 90 GAEB 90, 2000 GAEB 2000,
-// 2010 GAEB DA XML).
-enum InputKindValue : int { kNone = 0, kGaeb90 = 90, kGaeb2000 = 2000, kGaebXml = 2010 };
-
 struct ConverterOptions {
     bool OnlyShortText = false;  // "nur Kurztexte exportieren"
     bool CheckBox1 = false;      // "den Hinweistext exportieren"

@@ -3,8 +3,6 @@
 #include <filesystem>
 
 #include "converter/detection.hpp"
-#include "converter/gaeb90/reader.hpp"
-#include "converter/layout.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
@@ -12,6 +10,21 @@
 namespace lv {
 
 namespace {
+
+// Passes every call on, noting problems, and lets the window come to the
+// front before each message.
+class Tracking : public ForwardingDialogs {
+public:
+    Tracking(Dialogs& d, const std::function<void()>& beforeMessage)
+        : ForwardingDialogs(d), beforeMessage_(beforeMessage) {}
+    void message(MessageKind kind, const std::string& text) override {
+        if (beforeMessage_) beforeMessage_();
+        ForwardingDialogs::message(kind, text);
+    }
+
+private:
+    const std::function<void()>& beforeMessage_;
+};
 
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -48,7 +61,7 @@ std::string ConverterRun::outputTarget(const std::string& input, std::string& pr
     return out;
 }
 
-bool ConverterRun::save(const std::string& target, RunResult& result) {
+bool ConverterRun::save(const std::string& target, RunResult& result, Dialogs& dlg) {
     std::string path = target;
     const bool chooseFree = opt_.outputPath.empty();
     for (int attempt = 0;; ++attempt) {
@@ -60,7 +73,7 @@ bool ConverterRun::save(const std::string& target, RunResult& result) {
         } catch (const std::exception& e) {
             // Another program may have taken the free name meanwhile: take the next one.
             if (chooseFree && attempt < 3 && fileExists(path)) continue;
-            dlg_.error(failureText("Die Arbeitsmappe " + path + " kann nicht gespeichert werden.\n\n", e));
+            dlg.error(failureText("Die Arbeitsmappe " + path + " kann nicht gespeichert werden.\n\n", e));
             return false;
         }
     }
@@ -69,32 +82,22 @@ bool ConverterRun::save(const std::string& target, RunResult& result) {
 RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     RunResult res;
     PhaseRefused = false;
-    InputKind = 0;
-    LineCount = 0;
+    InputKind = lv::InputKind::None;
     wb_.reset();
     // The whole name is used: a shortened path could name another file.
     InputPath = Edit1;
     if (InputPath.empty()) return res;
 
-    ForwardingDialogs t(dlg_);
+    Tracking t(dlg_, beforeMessage);
     Detection d = struktur_pruefen(InputPath, t);
     InputKind = d.InputKind;
     PhaseRefused = d.PhaseRefused;
     RunStart = tickMs();
     if (!d.opened || PhaseRefused) return res;
 
-    if (InputKind == kGaeb2000 || InputKind == kGaebXml) {
-        const char* kind = InputKind == kGaeb2000 ? "GAEB 2000" : "GAEB DA XML";
-        t.error("Die Datei " + InputPath + " ist eine " + kind + "-Datei.\nDas Einlesen von " + kind +
-                " wird von dieser Programmversion noch nicht unterstützt.");
-        return res;
-    }
-    if (InputKind != kGaeb90) {
-        t.error("Die Datei " + InputPath +
-                " ist keine GAEB-Datei:\nweder ein GAEB-90-Eröffnungssatz \"00\" noch die Kennung einer GAEB-2000- "
-                "oder GAEB-DA-XML-Datei wurde gefunden.");
-        return res;
-    }
+    std::unique_ptr<ConverterReader> reader =
+        makeReader(InputKind, ReaderInput{InputPath, std::move(d.bytes), [this] { RunStart = tickMs(); }}, t);
+    if (!reader) return res;
 
     std::string problem;
     const std::string target = outputTarget(InputPath, problem);
@@ -103,24 +106,21 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
         return res;
     }
 
-    // dateigroesse: records of 80 characters and a line break.
-    LineCount = static_cast<long>(normalisedFileSize(d.normalised) / 82);
     wb_ = std::make_unique<xl::Workbook>();
-    ConverterLayout L(*wb_, t, opt_);
-    t.setProgress(0, LineCount);
+    const std::optional<long> maximum = reader->progressMaximum();
+    if (readerStarts) readerStarts(*reader);
+    if (maximum) t.setProgress(0, *maximum);
     t.setStatus("Konvertierung läuft. Bitte warten..");
     t.pump();
 
-    gaeb90::Gaeb90Reader reader(L, d.normalised, [this] { RunStart = tickMs(); });
-    reader.LineCount = LineCount;
-    const gaeb90::ReaderEnd end = reader.sa0();
-    d.normalised.clear();
-    d.normalised.shrink_to_fit();
-    if (end == gaeb90::ReaderEnd::NothingWritten) return res;
+    const ReaderEnd end = reader->read(*wb_, t, opt_);
+    reader.reset();  // the input's bytes are not needed any more
+    if (end == ReaderEnd::Refused) res.readerRefused = true;
+    if (end == ReaderEnd::NothingWritten || end == ReaderEnd::Refused) return res;
 
-    if (!save(target, res)) return res;
+    if (!save(target, res, t)) return res;
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
-    if (end == gaeb90::ReaderEnd::Finished) {
+    if (end == ReaderEnd::Finished) {
         t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath +
                "\n\nDas Programm wird jetzt beendet.");
     } else {

@@ -1,12 +1,15 @@
 #pragma once
 // The converter run: what the OK button of the main window and `lvtab
-// --batch` both start. Detection, the reader, finishing and saving the
-// workbook; every message goes through Dialogs.
+// --batch` both start. Detection, the reader the factory gives for the
+// detected kind, saving the workbook; every message goes through Dialogs.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "converter/input_kind.hpp"
 #include "converter/options.hpp"
+#include "converter/reader.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "ui/dialogs.hpp"
 
@@ -20,6 +23,8 @@ struct RunResult {
     };
     Outcome outcome = Outcome::NothingWritten;
     std::string savedPath;  // the workbook written, when any
+    // The reader refused the file after it had started: only quitting is left.
+    bool readerRefused = false;
 
     // 0, 1 or 2 as the command line reports them.
     int exitCode() const {
@@ -42,16 +47,20 @@ public:
     xl::Workbook* workbook() { return wb_.get(); }
     const ConverterOptions& options() const { return opt_; }
 
+    // Called when a reader starts, before its first progress step.
+    std::function<void(const ConverterReader&)> readerStarts;
+    // Called before every message of the run (the window comes to the front).
+    std::function<void()> beforeMessage;
+
     // Run state.
-    int InputKind = 0;
+    lv::InputKind InputKind = lv::InputKind::None;
     std::string InputPath;
     bool PhaseRefused = false;
-    long LineCount = 0;
     std::int64_t RunStart = 0;
 
 private:
     std::string outputTarget(const std::string& input, std::string& problem) const;
-    bool save(const std::string& target, RunResult& result);
+    bool save(const std::string& target, RunResult& result, Dialogs& dlg);
 
     Dialogs& dlg_;
     ConverterOptions opt_;

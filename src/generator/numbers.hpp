@@ -10,12 +10,8 @@
 
 namespace lv::gen {
 
-// A number text that cannot be read as a number (Delphi's class name, as the
-// messages of the bid writers show it).
-class ConvertError : public Error {
-public:
-    explicit ConvertError(const std::string& message) : Error("EConvertError", message) {}
-};
+// A number text that cannot be read as a number.
+using ConvertError = EConvertError;
 
 // The first `n` characters of a UTF-8 text.
 std::string leftChars(std::string_view text, std::size_t n);

@@ -161,11 +161,7 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator) {
     table.dropLeadingRows(heading + 1);
 }
 
-std::string csvFileText(const std::string& bytes) {
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
-    if (isValidUtf8(bytes)) return bytes;
-    return decode(bytes, CodePage::CP1252);
-}
+std::string csvFileText(const std::string& bytes) { return textFromUtf8OrCp1252(bytes); }
 
 std::string cellText(const xl::CellData& cell, const RegionalSettings& rs) {
     switch (cell.value.type) {

@@ -8,12 +8,6 @@
 
 namespace lv::gen {
 
-bool isAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 bool isPlainAscii(std::string_view text) {
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
@@ -44,16 +38,6 @@ std::string oneLine(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string trimBlanks(std::string_view text) { return std::string(trimView(text)); }
-
-std::string_view trimView(std::string_view text) {
-    auto isTrim = [](unsigned char c) { return c <= ' ' || c == 0x7F; };
-    std::size_t b = 0, e = text.size();
-    while (b < e && isTrim(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && isTrim(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
 }
 
 std::string padRight(std::string_view utf8, std::size_t width) {
@@ -152,18 +136,6 @@ bool containsHeading(std::string_view text) {
         std::size_t b = k - 8, i = 0;
         while (i < kUpper.size() && up(text[b + i]) == kUpper[i]) ++i;
         if (i == kUpper.size()) return true;
-    }
-    return false;
-}
-
-bool containsNoCase(std::string_view text, std::string_view needle) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (needle.empty()) return true;
-    if (text.size() < needle.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() && up(text[i + k]) == up(needle[k])) ++k;
-        if (k == needle.size()) return true;
     }
     return false;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Text helpers shared by both bid writers.
+// Text helpers shared by both bid writers (the byte-level ones are in
+// platform/text.hpp).
 #include <string>
 #include <string_view>
 
+#include "platform/text.hpp"
+
 namespace lv::gen {
 
-// Whether every byte is ASCII (then code pages need no conversion).
-bool isAscii(std::string_view text);
 // ASCII without line breaks and tabs: goes into a record as it is.
 bool isPlainAscii(std::string_view text);
 
@@ -15,10 +16,6 @@ bool isPlainAscii(std::string_view text);
 std::string oneLine(std::string_view text);
 // Whether the text holds no line break or tab.
 bool isOneLine(std::string_view text);
-
-// Without leading and trailing blanks and control characters.
-std::string trimBlanks(std::string_view text);
-std::string_view trimView(std::string_view text);
 
 // Fills with blanks on the right up to `width` characters.
 std::string padRight(std::string_view utf8, std::size_t width);
@@ -33,8 +30,5 @@ std::string toOem(std::string_view utf8);
 
 // Whether `text` contains the heading "Position-Nr." in any letter case.
 bool containsHeading(std::string_view text);
-
-// Whether `text` contains `needle`, letters a-z compared without case.
-bool containsNoCase(std::string_view text, std::string_view needle);
 
 }  // namespace lv::gen

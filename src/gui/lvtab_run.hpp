@@ -10,10 +10,11 @@
 namespace lv::gui {
 
 struct LvtabRunHooks {
-    // A reader starts (90, 2000, 2010): the window disables its controls and
-    // starts the clock and the moving bar. `elapsed` gives the run's
-    // "m Min : s Sek" while the run lasts.
-    std::function<void(int kind, std::function<std::string()> elapsed)> readerStarts;
+    // A reader starts: the window disables its controls, starts the clock
+    // and shows the progress bar, or the moving bar when the reader steps no
+    // progress (`movingBar`). `elapsed` gives the run's "m Min : s Sek" while
+    // the run lasts.
+    std::function<void(bool movingBar, std::function<std::string()> elapsed)> readerStarts;
     // Before a message box: the program comes to the front (ShowMe).
     std::function<void()> showMe;
 };

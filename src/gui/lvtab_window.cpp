@@ -343,13 +343,12 @@ void LvtabWindow::Button1Click() {
     saved_.clear();
     LvtabRunHooks hooks;
     running_ = true;  // no second run while detection pumps messages
-    hooks.readerStarts = [this](int kind, std::function<std::string()> elapsed) {
-        InputKind = kind;
+    hooks.readerStarts = [this](bool movingBar, std::function<std::string()> elapsed) {
         elapsed_ = std::move(elapsed);
         ProgressBar1->setRange(0, 100);
         ProgressBar1->setValue(0);
         setRunning(true);
-        if (kind == 2010) {
+        if (movingBar) {
             ProgressBar1->hide();
             Gauge1->setValue(0);
             Gauge2->setValue(190);
@@ -375,7 +374,7 @@ void LvtabWindow::Button1Click() {
     switch (r.end) {
         case LvtabRunResult::End::Saved:
             saved_ = r.workbook;
-            // Where the old program left Excel visible with the workbook.
+            // The saved workbook opens in the desktop's spreadsheet application.
             if (!saved_.empty()) openDocument(saved_);
             endProgram(r.exitCode);
             return;

@@ -89,7 +89,6 @@ private:
     std::unique_ptr<QtDialogs> dialogs_;
 
     std::string InputPath;
-    int InputKind = 0;
     std::int64_t RunStart = 0;
     std::function<std::string()> elapsed_;  // the run's clock while it lasts
     std::string saved_;

@@ -10,6 +10,24 @@
 
 namespace lv {
 
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 namespace {
 
 // Code points of the 256 bytes of a code page, taken once from iconv, and
@@ -17,6 +35,9 @@ namespace {
 // one byte per character) and fast on multi-megabyte files.
 struct Table {
     std::array<char32_t, 256> toUnicode{};
+    // UTF-8 of every byte, so that decoding needs no call per byte
+    char utf8[256][4] = {};
+    std::uint8_t utf8Len[256] = {};
     std::unordered_map<char32_t, unsigned char> fromUnicode;
 };
 
@@ -46,6 +67,12 @@ Table buildTable(const char* name) {
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
+    for (int b = 0; b < 256; ++b) {
+        std::string u;
+        appendUtf8(u, t.toUnicode[b]);
+        t.utf8Len[b] = static_cast<std::uint8_t>(u.size());
+        std::memcpy(t.utf8[b], u.data(), u.size());
+    }
     return t;
 }
 
@@ -57,24 +84,6 @@ const Table& table(CodePage cp) {
         t1252 = buildTable("CP1252");
     });
     return cp == CodePage::CP850 ? t850 : t1252;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when invalid.
@@ -111,13 +120,33 @@ std::string decode(std::string_view bytes, CodePage cp) {
     const Table& t = table(cp);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (unsigned char b : bytes) {
-        if (b < 0x80)
-            out += static_cast<char>(b);
-        else
-            appendUtf8(out, t.toUnicode[b]);
+    for (unsigned char c : bytes) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else out.append(t.utf8[c], t.utf8Len[c]);
     }
     return out;
+}
+
+std::string_view decodeInto(std::string_view bytes, CodePage cp, std::string& buffer) {
+    const Table& t = table(cp);
+    if (buffer.size() < bytes.size() * 4) buffer.resize(bytes.size() * 4);
+    char* o = buffer.data();
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else {
+            std::memcpy(o, t.utf8[c], 4);
+            o += t.utf8Len[c];
+        }
+    }
+    // the buffer keeps its size: the next text need not fill it again
+    return {buffer.data(), static_cast<std::size_t>(o - buffer.data())};
+}
+
+std::string textFromUtf8OrCp1252(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    return decode(bytes, CodePage::CP1252);
 }
 
 std::string encode(std::string_view utf8, CodePage cp) {

@@ -10,6 +10,9 @@ enum class CodePage { CP850, CP1252 };
 
 // Bytes in the code page to UTF-8. Every byte decodes to one character.
 std::string decode(std::string_view bytes, CodePage cp);
+// The same into `buffer`, which is reused from text to text; the result
+// views the front of the buffer (what lies beyond it is of no meaning).
+std::string_view decodeInto(std::string_view bytes, CodePage cp, std::string& buffer);
 // UTF-8 to the code page: one byte per character; characters the code page
 // lacks, and bytes that are not valid UTF-8, become '?'.
 std::string encode(std::string_view utf8, CodePage cp);
@@ -18,6 +21,14 @@ std::string encode(std::string_view utf8, CodePage cp);
 inline std::string ASCII2ANSI(std::string_view oem) { return decode(oem, CodePage::CP850); }
 // Program text as OEM (850) bytes for a GAEB 90 bid file.
 inline std::string ANSI2ASCII4(std::string_view text) { return encode(text, CodePage::CP850); }
+
+// The text of a file that is UTF-8 or else code page 1252: a UTF-8
+// byte-order mark is dropped, valid UTF-8 is kept, anything else is decoded
+// from code page 1252.
+std::string textFromUtf8OrCp1252(std::string_view bytes);
+
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 // Number of characters (code points) of a UTF-8 text; invalid bytes count one each.
 std::size_t utf8Length(std::string_view utf8);

@@ -16,4 +16,10 @@ private:
     std::string className_;
 };
 
+// A text that should be a number and is not; the German message names the text.
+class EConvertError : public Error {
+public:
+    explicit EConvertError(const std::string& message) : Error("EConvertError", message) {}
+};
+
 }  // namespace lv

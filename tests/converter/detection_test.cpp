@@ -9,6 +9,7 @@
 #include "platform/files.hpp"
 
 using namespace lvtest;
+using Kind = lv::InputKind;
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,17 +36,17 @@ struct TempDir {
 TEST(TaggedKind, MarkersAnywhereInTheFirstLineWithoutRegardToCase) {
     struct Case {
         const char* line;
-        int kind;
+        Kind kind;
     } cases[] = {
-        {"#begin[GAEB]", 2000},
-        {"  #BEGIN[gaeb]  ", 2000},
-        {"xx#Begin[Gaeb]", 2000},
-        {"<?xml version=\"1.0\"?>", 2010},
-        {"\xEF\xBB\xBF<?XML VERSION=\"1.0\" encoding=\"UTF-8\"?>", 2010},
-        {"#begin[GAEB] <?xml version=", 2010},  // the second test wins
-        {"00        83", 0},
-        {"#begin[GAEB", 0},
-        {"", 0},
+        {"#begin[GAEB]", Kind::Gaeb2000},
+        {"  #BEGIN[gaeb]  ", Kind::Gaeb2000},
+        {"xx#Begin[Gaeb]", Kind::Gaeb2000},
+        {"<?xml version=\"1.0\"?>", Kind::GaebXml},
+        {"\xEF\xBB\xBF<?XML VERSION=\"1.0\" encoding=\"UTF-8\"?>", Kind::GaebXml},
+        {"#begin[GAEB] <?xml version=", Kind::GaebXml},  // the second test wins
+        {"00        83", Kind::None},
+        {"#begin[GAEB", Kind::None},
+        {"", Kind::None},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::taggedKind(c.line), c.kind) << c.line;
 }
@@ -56,25 +57,25 @@ TEST(Normalisation, LinesAreCutEndedAndPhaseChecked) {
         const char* name;
         std::string in;
         std::string out;
-        int kind;
+        Kind kind;
         bool refused;
     } cases[] = {
-        {"crlf", "00        83\r\n21abc\r\n", "00        83\n21abc\n", 90, false},
-        {"unix line ends", "00        83\n21abc\n", "00        83\n21abc\n", 90, false},
-        {"lone CR dropped", "00        83\r\n21a\rbc\r\n", "00        83\n21abc\n", 90, false},
-        {"last line without end", "00        84\r\n99", "00        84\n99\n", 90, false},
+        {"crlf", "00        83\r\n21abc\r\n", "00        83\n21abc\n", Kind::Gaeb90, false},
+        {"unix line ends", "00        83\n21abc\n", "00        83\n21abc\n", Kind::Gaeb90, false},
+        {"lone CR dropped", "00        83\r\n21a\rbc\r\n", "00        83\n21abc\n", Kind::Gaeb90, false},
+        {"last line without end", "00        84\r\n99", "00        84\n99\n", Kind::Gaeb90, false},
         {"120 columns cut after 80", "00        83\n" + l120 + "\n", "00        83\n" + std::string(80, 'x') + "\n",
-         90, false},
-        {"Ctrl-Z ends the input", "00        83\r\n21a\x1A" "21b\r\n", "00        83\n21a\n", 90, false},
-        {"Ctrl-Z at a line start", "00        81\r\n\x1A" "21b\r\n", "00        81\n", 90, false},
-        {"empty lines stay", "00        82\n\n\n", "00        82\n\n\n", 90, false},
-        {"no opening record", "21abc\n", "21abc\n", 0, false},
-        {"empty file", "", "", 0, false},
-        {"phase 86 refused, pass stops after it", "T0x\n00        86\n21a\n", "T0x\n00        86\n", 0, true},
-        {"phase letters refused", "00        8A\n", "00        8A\n", 0, true},
-        {"short opening record refused", "00\n21a\n", "00\n", 0, true},
-        {"second 00 with bad phase refused", "00        83\n00        99\n21\n", "00        83\n00        99\n", 90,
-         true},
+         Kind::Gaeb90, false},
+        {"Ctrl-Z ends the input", "00        83\r\n21a\x1A" "21b\r\n", "00        83\n21a\n", Kind::Gaeb90, false},
+        {"Ctrl-Z at a line start", "00        81\r\n\x1A" "21b\r\n", "00        81\n", Kind::Gaeb90, false},
+        {"empty lines stay", "00        82\n\n\n", "00        82\n\n\n", Kind::Gaeb90, false},
+        {"no opening record", "21abc\n", "21abc\n", Kind::None, false},
+        {"empty file", "", "", Kind::None, false},
+        {"phase 86 refused, pass stops after it", "T0x\n00        86\n21a\n", "T0x\n00        86\n", Kind::None, true},
+        {"phase letters refused", "00        8A\n", "00        8A\n", Kind::None, true},
+        {"short opening record refused", "00\n21a\n", "00\n", Kind::None, true},
+        {"second 00 with bad phase refused", "00        83\n00        99\n21\n", "00        83\n00        99\n",
+         Kind::Gaeb90, true},
     };
     for (auto& c : cases) {
         lv::Detection d;
@@ -87,7 +88,7 @@ TEST(Normalisation, LinesAreCutEndedAndPhaseChecked) {
 }
 
 TEST(Normalisation, FileSizeCountsCrLf) {
-    EXPECT_EQ(lv::normalisedFileSize(std::string(80, 'a') + "\n" + std::string(80, 'b') + "\n"), 164u);
+    EXPECT_EQ(lv::gaeb90::normalisedFileSize(std::string(80, 'a') + "\n" + std::string(80, 'b') + "\n"), 164u);
 }
 
 TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
@@ -95,15 +96,15 @@ TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
     struct Case {
         const char* name;
         std::string bytes;
-        int kind;
+        Kind kind;
         std::vector<std::string> messages;
     } cases[] = {
-        {"gaeb90", file({rec00("83")}), 90, {}},
-        {"gaeb2000", "#begin[GAEB]\r\n#begin[GAEBInfo]\r\n", 2000, {}},
-        {"xml", "<?xml version=\"1.0\"?><GAEB/>", 2010, {}},
-        {"phase 86", file({rec00("86")}), 0, {"Die Austauschphase 86wird nicht unterstützt!"}},
-        {"binary", std::string("\x00\x01\x02\xff\xfe\n\x7f", 7), 0, {}},
-        {"one 10 MB line", std::string(10 * 1024 * 1024, 'A'), 0, {}},
+        {"gaeb90", file({rec00("83")}), Kind::Gaeb90, {}},
+        {"gaeb2000", "#begin[GAEB]\r\n#begin[GAEBInfo]\r\n", Kind::Gaeb2000, {}},
+        {"xml", "<?xml version=\"1.0\"?><GAEB/>", Kind::GaebXml, {}},
+        {"phase 86", file({rec00("86")}), Kind::None, {"Die Austauschphase 86wird nicht unterstützt!"}},
+        {"binary", std::string("\x00\x01\x02\xff\xfe\n\x7f", 7), Kind::None, {}},
+        {"one 10 MB line", std::string(10 * 1024 * 1024, 'A'), Kind::None, {}},
     };
     for (auto& c : cases) {
         const std::string path = dir.write(c.name, c.bytes);
@@ -113,7 +114,7 @@ TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
         EXPECT_EQ(d.InputKind, c.kind) << c.name;
         EXPECT_EQ(dlg.messages(), c.messages) << c.name;
         EXPECT_EQ(lv::readFile(path), c.bytes) << c.name;
-        if (c.kind == 90) {
+        if (c.kind == Kind::Gaeb90) {
             EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::WaitBox), 2) << c.name;
         }
     }
@@ -125,7 +126,7 @@ TEST(StrukturPruefen, UnreadableFileGivesTheOpenMessage) {
         lv::RecordingDialogs dlg;
         lv::Detection d = lv::struktur_pruefen(path, dlg);
         EXPECT_FALSE(d.opened);
-        EXPECT_EQ(d.InputKind, 0);
+        EXPECT_EQ(d.InputKind, Kind::None);
         ASSERT_EQ(dlg.messages().size(), 1u);
         EXPECT_EQ(dlg.messages()[0], path + " kann nicht geöffnet werden!");
         EXPECT_EQ(dlg.calls[0].messageKind, lv::MessageKind::Error);

@@ -15,7 +15,7 @@ TEST(Finishing, StatusTextsInOrder) {
     r.go(file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head("83", "1122PPPPI") +
               std::vector<std::string>{rec11("01"), rec12("A"), rec21("01000010", "NNN", "00000001000", "St"),
                                        rec31("01"), "ZZ"}));
-    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(r.dlg.statuses(), (std::vector<std::string>{
                                     "Formatiere das Tabellenblatt \"Hinweistext\"..",
                                     "Formatiere das Tabellenblatt \"Fehlerhafte Zeilen\"..",
@@ -34,7 +34,7 @@ TEST(Finishing, AfterAStopSideSheetsAreFittedAndSubtotalsFormatted) {
     r.go(file(head("83", "1122PPPPI") + std::vector<std::string>{rec11("01"), rec12("Rohbau"),
                                                                 rec21("01000010", "NNN", "00000001000", "St"),
                                                                 rec31("01"), "XY"}));
-    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Stopped);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Stopped);
     auto& ts = r.ws("Teilsummen");
     EXPECT_EQ(ts.columnWidth(2), 10);
     EXPECT_EQ(ts.effectiveStyle(2, 2).align, lv::xl::HAlign::Right);
@@ -54,7 +54,7 @@ TEST(Subtotals, GroupEndWithoutHeadingKeepsTheRowForTheNextLine) {
                                             rec11("01"), rec21("010010", "NNN", "00000001000", "St"), rec31("01"),
                                             rec11("02"), rec12("Ausbau"), rec21("020010", "NNN", "00000001000", "St"),
                                             rec31("02")}));
-    EXPECT_EQ(lv::trimRight(r.text(2, 1, "Teilsummen")), "LV-Gruppe 02 - Ausbau");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(2, 1, "Teilsummen")), "LV-Gruppe 02 - Ausbau");
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$10)");
     EXPECT_EQ(r.text(4, 1, "Teilsummen"), "Gesamt");
     EXPECT_EQ(r.formula(4, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$2),2)");
@@ -84,6 +84,6 @@ TEST(ContractRules, OnlyTheFirstSeventyCharactersAreCleaned) {
     // where nothing is examined any more; the tab falls off the end
     const std::string body = std::string(68, 'x') + "\"\"" + "\"\t";
     r.go(file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, body)} + head()));
-    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(r.text(1, 1, "Regelungen"), std::string(68, 'x') + "''" + "\"\"");
 }

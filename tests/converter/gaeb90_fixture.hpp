@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/convert.hpp"
+#include "platform/text.hpp"
 #include "converter/detection.hpp"
 #include "converter/gaeb90/reader.hpp"
 #include "converter/layout.hpp"
@@ -58,14 +59,14 @@ struct Conv {
     std::unique_ptr<lv::ConverterLayout> layout;
     std::unique_ptr<lv::gaeb90::Gaeb90Reader> reader;
     lv::Detection det;
-    lv::gaeb90::ReaderEnd end = lv::gaeb90::ReaderEnd::NothingWritten;
+    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
 
     explicit Conv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
     Conv& go(std::string bytes) {
         lv::normaliseGaeb90(bytes, det);
-        det.normalised = std::move(bytes);
+        det.bytes = std::move(bytes);
         layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt);
-        reader = std::make_unique<lv::gaeb90::Gaeb90Reader>(*layout, det.normalised);
+        reader = std::make_unique<lv::gaeb90::Gaeb90Reader>(*layout, det.bytes);
         end = reader->sa0();
         return *this;
     }

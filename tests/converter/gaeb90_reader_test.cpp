@@ -55,7 +55,7 @@ TEST(HeaderRecords, HeaderBlockAndColumnHeaders) {
         o.ExcelVorlage1 = calc;
         Conv r(o);
         r.go(file(head()));
-        ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
         EXPECT_EQ(r.text(1, 1), "Projektname:");
         EXPECT_EQ(r.text(1, 2), "Neubau Grundschule" + std::string(42, ' '));  // untrimmed, 60 columns
         EXPECT_EQ(r.text(2, 1), "LV-Bezeichnung:");
@@ -180,7 +180,7 @@ TEST(Phases, WhatEachPhaseWrites) {
     for (const auto& c : cases) {
         Conv r;
         r.go(file(head(c.phase) + body));
-        ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished) << c.phase;
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished) << c.phase;
         for (const auto& [addr, want] : c.cells) {
             auto a = lv::xl::parseA1(addr);
             auto cd = r.ws().cell(a.row, a.col);
@@ -188,7 +188,7 @@ TEST(Phases, WhatEachPhaseWrites) {
                               : cd.value.type == ValueType::Text ? cd.value.text
                               : cd.value.type == ValueType::Number ? (std::ostringstream() << cd.value.number).str()
                                                                    : "";
-            if (cd.value.type == ValueType::Text) got = std::string(lv::trimRight(got));
+            if (cd.value.type == ValueType::Text) got = std::string(lv::trimTrailingBlanks(got));
             EXPECT_EQ(got, want) << "phase " << c.phase << " " << addr;
         }
         EXPECT_TRUE(r.dlg.messages().empty()) << c.phase;
@@ -204,8 +204,8 @@ TEST(Phases, Phase84BidQuantityComesFromThePrices) {
     EXPECT_EQ(r.formula(8, 3), "=ROUND($F$8/$E$8,3)");
     EXPECT_EQ(r.number(8, 5), 12.5);
     EXPECT_EQ(r.number(8, 6), 250);
-    EXPECT_EQ(lv::trimRight(r.text(8, 2)), "Text eins");
-    EXPECT_EQ(lv::trimRight(r.text(9, 2)), "Text zwei");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(8, 2)), "Text eins");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(9, 2)), "Text zwei");
     EXPECT_EQ(r.text(11, 1), "01.2346");  // texts advanced the row twice
     EXPECT_EQ(r.formula(11, 3), "=ROUND($F$11/$E$11,3)");
     EXPECT_EQ(r.number(11, 5), -2);
@@ -217,11 +217,11 @@ TEST(Defects, LoggedLinesAndTheLoopGoesOn) {
     Conv r;
     r.go(file(head() + std::vector<std::string>{"XY defekte Zeile", "", rec00("83"), Rec("50").at(3, "f\x81nfzig"),
                                                 Rec("99"), rec21("012345", "NNN", "00000001000", "St")}));
-    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(r.text(1, 1, "Fehlerhafte Zeilen"), "XY defekte Zeile");
     EXPECT_EQ(r.type(2, 1, "Fehlerhafte Zeilen"), ValueType::Empty);  // the empty line
     EXPECT_EQ(r.text(3, 1, "Fehlerhafte Zeilen"), rec00("83"));
-    EXPECT_EQ(lv::trimRight(r.text(4, 1, "Fehlerhafte Zeilen")), "50fünfzig");  // code page 850 decoded
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(4, 1, "Fehlerhafte Zeilen")), "50fünfzig");  // code page 850 decoded
     EXPECT_EQ(r.reader->DefectRow, 5);
     EXPECT_EQ(r.text(8, 1), "01.2345");  // records after 99 are still read
     EXPECT_EQ(r.dlg.count(Kind::Beep), 1);
@@ -239,7 +239,7 @@ TEST(Defects, WithoutLoggingTheFirstDefectStopsTheRun) {
     Conv r(o);
     r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), "XY",
                                                 rec21("012346", "NNN", "00000001000", "St")}));
-    EXPECT_EQ(r.end, lv::gaeb90::ReaderEnd::Stopped);
+    EXPECT_EQ(r.end, lv::ReaderEnd::Stopped);
     EXPECT_EQ(r.dlg.messages(), (std::vector<std::string>{
                                     "OrdForCase-Fehler.\nSatzart <XY> nicht im gültigen Bereich.\rDas Programm wird abgebrochen."}));
     EXPECT_EQ(r.text(8, 1), "01.2345");
@@ -265,7 +265,7 @@ TEST(BadFields, LettersInNumericFieldsGiveMessagesAndTheRunGoesOn) {
     // the failing position did not advance the row: the next one took it
     EXPECT_EQ(r.text(8, 1), "01.2346");
     EXPECT_EQ(r.number(8, 7), 0);
-    EXPECT_EQ(lv::trimRight(r.text(10, 2)), "Unterposition 01, Menge: 0000ab01000 m   :");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(10, 2)), "Unterposition 01, Menge: 0000ab01000 m   :");
 }
 
 TEST(SubDescriptions, WithAndWithoutQuantity) {
@@ -278,7 +278,7 @@ TEST(SubDescriptions, WithAndWithoutQuantity) {
     EXPECT_EQ(r.ws().cell(10, 2).style->fontColor, 8388736);
     EXPECT_EQ(r.text(12, 2), "Unterbeschreibung 02:");
     EXPECT_EQ(r.ws().cell(12, 2).style->fontColor, 8388736);
-    EXPECT_EQ(r.reader->PosRow, 13);
+    EXPECT_EQ(r.reader->rows.PosRow, 13);
 }
 
 TEST(Texts, ShortLongBlankAndOnlyShortText) {
@@ -291,20 +291,20 @@ TEST(Texts, ShortLongBlankAndOnlyShortText) {
                                rec11("01"), rec12("Erdarbeiten"), rec26("Hinweis zur Gruppe"),
                                rec21("012345", "NNN", "00000001000", "St"), rec25("Aushub \"Klasse 3\" \xA5"),
                                rec26(std::string(55, ' ')), rec26("Boden l\x94sen"), Rec("20"), rec26("Notiz")}));
-        EXPECT_EQ(lv::trimRight(r.text(8, 2)), "LV-Gruppe 01 - Erdarbeiten");
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(8, 2)), "LV-Gruppe 01 - Erdarbeiten");
         EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 16711680);
-        EXPECT_EQ(lv::trimRight(r.text(10, 2)), "Aushub ''Klasse 3'' Ñ");
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(10, 2)), "Aushub ''Klasse 3'' Ñ");
         if (!only) {
-            EXPECT_EQ(lv::trimRight(r.text(11, 2)), "Boden lösen");  // the blank line wrote nothing
-            EXPECT_EQ(lv::trimRight(r.text(12, 2)), "Notiz");          // 20 keeps the position context
+            EXPECT_EQ(lv::trimTrailingBlanks(r.text(11, 2)), "Boden lösen");  // the blank line wrote nothing
+            EXPECT_EQ(lv::trimTrailingBlanks(r.text(12, 2)), "Notiz");          // 20 keeps the position context
         } else {
             EXPECT_EQ(r.type(11, 2), ValueType::Empty);
         }
         // notes: group heading bold, the group's text, the notes section after 20
-        EXPECT_EQ(lv::trimRight(r.text(1, 1, "Hinweistext")), "LV-Gruppe 01 Erdarbeiten");
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(1, 1, "Hinweistext")), "LV-Gruppe 01 Erdarbeiten");
         EXPECT_TRUE(r.ws("Hinweistext").cell(1, 1).style->bold);
-        EXPECT_EQ(lv::trimRight(r.text(2, 1, "Hinweistext")), "Hinweis zur Gruppe");
-        EXPECT_EQ(lv::trimRight(r.text(3, 1, "Hinweistext")), "Notiz");
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(2, 1, "Hinweistext")), "Hinweis zur Gruppe");
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(3, 1, "Hinweistext")), "Notiz");
     }
 }
 
@@ -321,7 +321,7 @@ TEST(Subtotals, InnermostGroupsGetLinesAndTheTotal) {
                                             rec31("0102"), rec31("01")}));
     EXPECT_EQ(r.text(2, 1, "Teilsummen"), "LV-Gruppe 01.01 - Erdarbeiten" + std::string(29, ' '));
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$11)");
-    EXPECT_EQ(lv::trimRight(r.text(3, 1, "Teilsummen")), "LV-Gruppe 01.02 - Beton");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(3, 1, "Teilsummen")), "LV-Gruppe 01.02 - Beton");
     EXPECT_EQ(r.formula(3, 2, "Teilsummen"), "=SUM(Positionsteil!$F$13:$F$13)");
     EXPECT_EQ(r.type(4, 1, "Teilsummen"), ValueType::Empty);  // the enclosing group's end writes nothing
     EXPECT_EQ(r.text(5, 1, "Teilsummen"), "Gesamt");
@@ -346,7 +346,7 @@ TEST(Subtotals, NoSubtotalRemovesTheSheetAndPhase84HasNoFormula) {
                                               rec11("01"), rec12("Rohbau"),
                                               Rec("23").at(3, "012345").at(12, "000000010").at(21, "000").at(25, "0000000010").at(35, "00"),
                                               rec31("01")}));
-    EXPECT_EQ(lv::trimRight(bid.text(2, 1, "Teilsummen")), "LV-Gruppe 01 - Rohbau");
+    EXPECT_EQ(lv::trimTrailingBlanks(bid.text(2, 1, "Teilsummen")), "LV-Gruppe 01 - Rohbau");
     EXPECT_EQ(bid.formula(2, 2, "Teilsummen"), "");
 }
 
@@ -375,12 +375,12 @@ TEST(ContractRules, QuestionSheetAndQuotes) {
         r.go(file(std::vector<std::string>{Rec("T0").at(3, "Vorbemerkung"), Rec("T1").at(3, "Es gilt die \"VOB/B\"."),
                                            Rec("T9")} +
                   head()));
-        ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
         EXPECT_EQ(r.dlg.questions(), (std::vector<std::string>{
                                          "Sätze mit s.g. vertraglichen Regelungen gefunden.\rSollen sie mit exportiert werden?"}));
         if (yes) {
             EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Regelungen", "Positionsteil"}));  // no defects
-            EXPECT_EQ(lv::trimRight(r.text(1, 1, "Regelungen")), "Es gilt die ''VOB/B''.");
+            EXPECT_EQ(lv::trimTrailingBlanks(r.text(1, 1, "Regelungen")), "Es gilt die ''VOB/B''.");
             EXPECT_EQ(r.text(2, 1, "Regelungen"), "");
         } else {
             EXPECT_EQ(r.wb.findSheet("Regelungen"), nullptr);
@@ -431,12 +431,12 @@ TEST(Sheets, EmptySideSheetsAreRemoved) {
 TEST(OpeningRecord, MissingOrRefusedInTheReader) {
     Conv none;
     none.go(file({rec21("012345", "NNN", "00000001000", "St")}));
-    EXPECT_EQ(none.end, lv::gaeb90::ReaderEnd::NothingWritten);
+    EXPECT_EQ(none.end, lv::ReaderEnd::NothingWritten);
     EXPECT_EQ(none.dlg.messages(), (std::vector<std::string>{"Kann den Eröffnungssatz \"00\" nicht finden.\nProgrammabbruch."}));
 
     Conv refused;
     refused.go(file({rec00("85")}));
-    EXPECT_EQ(refused.end, lv::gaeb90::ReaderEnd::NothingWritten);
+    EXPECT_EQ(refused.end, lv::ReaderEnd::NothingWritten);
     EXPECT_EQ(refused.dlg.messages(),
               (std::vector<std::string>{"Die Austauschphase wird nicht unterstützt.\rSatzart: 00, Austauschphase: 85"}));
 }

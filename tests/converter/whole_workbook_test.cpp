@@ -16,7 +16,7 @@ TEST(WholeWorkbook, SmallTenderMatchesTheExpectedDump) {
     Conv r(o);
     r.dlg.answers = {true};
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb90/klein.d83"));
-    ASSERT_EQ(r.end, lv::gaeb90::ReaderEnd::Finished);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     const std::string got = dumpWorkbook(r.wb);
     const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb90/klein.dump";
     if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;

@@ -81,7 +81,7 @@ TEST(D84Writer, MarkersStayOutOfTheFile) {
     std::vector<std::string> kinds;
     for (const auto& l : r.lines()) {
         std::string type = l.substr(0, 2);
-        kinds.push_back(type + "|" + (type == "26" ? gen::trimBlanks(l.substr(5, 55)) : "") + "|" + l.substr(74));
+        kinds.push_back(type + "|" + (type == "26" ? std::string(lv::trimBlanksAndControls(l.substr(5, 55))) : "") + "|" + l.substr(74));
     }
     EXPECT_THAT(std::vector<std::string>(kinds.begin() + 6, kinds.end()),
                 ElementsAre("23||000007", "26|Echter Text|000008", "23||000009",
@@ -98,7 +98,7 @@ TEST(D84Writer, LongTextsWrapAtBlanksAndLongWordsAreCut) {
     ASSERT_FALSE(r.stopped);
     std::vector<std::string> texts;
     for (const auto& l : r.lines())
-        if (l.substr(0, 2) == "26") texts.push_back(gen::trimBlanks(l.substr(5, 55)));
+        if (l.substr(0, 2) == "26") texts.push_back(std::string(lv::trimBlanksAndControls(l.substr(5, 55))));
     ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[1], "Kalksand Kalksand Kalksand Kalksand Kalksand Kalksand");
     EXPECT_EQ(texts[3], "Kalksand Kalksand");

@@ -7,55 +7,13 @@
 #include <cstring>
 
 #include "converter/convert.hpp"
+#include "converter/gaeb90/finishing.hpp"
 #include "platform/codepage.hpp"
+#include "platform/text.hpp"
 
 namespace lv::gaeb90 {
 
 namespace {
-
-bool isAscii(std::string_view s) {
-    // eight bytes at a time: a text line is some 70 of them
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-    return true;
-}
-
-// UTF-8 of every code page 850 byte, taken once from the platform's code
-// page table: texts are decoded without a call and an allocation per byte.
-struct Oem850 {
-    char utf8[256][4] = {};
-    std::uint8_t len[256];
-    Oem850() {
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const std::string u = ASCII2ANSI(std::string_view(&c, 1));
-            len[b] = static_cast<std::uint8_t>(std::min<std::size_t>(u.size(), 4));
-            std::memcpy(utf8[b], u.data(), len[b]);
-        }
-    }
-};
-
-// ASCII2ANSI into a buffer that is reused from text to text.
-std::string_view decodeOem(std::string_view raw, std::string& buf) {
-    static const Oem850 t;
-    buf.resize(raw.size() * 4);
-    char* o = buf.data();
-    for (unsigned char c : raw) {
-        if (c < 0x80) {
-            *o++ = static_cast<char>(c);
-        } else {
-            std::memcpy(o, t.utf8[c], 4);
-            o += t.len[c];
-        }
-    }
-    return {buf.data(), static_cast<std::size_t>(o - buf.data())};
-}
 
 bool allBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
@@ -156,7 +114,12 @@ std::string_view Gaeb90Reader::cleaned(std::string_view raw, std::size_t width, 
 }
 
 Gaeb90Reader::Gaeb90Reader(ConverterLayout& layout, std::string_view normalised, std::function<void()> restartClock)
-    : L(layout), dlg(layout.dlg), opt(layout.opt), data_(normalised), restartClock_(std::move(restartClock)) {}
+    : rows(layout.rows),
+      L(layout),
+      dlg(layout.dlg),
+      opt(layout.opt),
+      data_(normalised),
+      restartClock_(std::move(restartClock)) {}
 
 bool Gaeb90Reader::nextLine(std::string_view& line) {
     if (pos_ >= data_.size()) return false;
@@ -170,16 +133,11 @@ bool Gaeb90Reader::nextLine(std::string_view& line) {
 
 void Gaeb90Reader::progress() { dlg.setProgress(recordsRead, LineCount); }
 
-void Gaeb90Reader::put(xl::Worksheet& ws, int row, int col, std::string_view raw) {
-    if (row < 1) throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
-    if (raw.empty()) {
-        ws.clear(row, col);
-    } else if (isAscii(raw)) {
-        ws.setText(row, col, raw);
-    } else {
-        ws.setText(row, col, decodeOem(raw, scratch_));
-    }
+std::string_view Gaeb90Reader::oem(std::string_view raw) {
+    return isAscii(raw) ? raw : decodeInto(raw, CodePage::CP850, scratch_);
 }
+
+void Gaeb90Reader::put(xl::Worksheet& ws, int row, int col, std::string_view raw) { L.text(ws, row, col, oem(raw)); }
 
 std::string Gaeb90Reader::defectText(std::string_view recordType) const {
     return "Satzart <" + ASCII2ANSI(recordType) + "> nicht im gültigen Bereich." + "\r" +
@@ -196,20 +154,13 @@ ReaderEnd Gaeb90Reader::sa0() {
     c1 = c2 = c3 = c4 = cP = cI = 0;
     mask.clear();
 
-    try {
-        L.namePositionsteil();
-    } catch (const std::exception& e) {
-        dlg.error(failureText("", e));
+    if (!L.guard("", [&] { L.namePositionsteil(); })) return ReaderEnd::NothingWritten;
+    if (!L.guard("", [&] {
+            if (opt.CheckBox4) L.addTeilsummen();
+            if (opt.CheckBox1) L.Hinweistext = &L.addSideSheet(kHinweistext);
+            if (opt.CheckBox2) L.FehlerhafteZeilen = &L.addSideSheet(kFehlerhafteZeilen);
+        }))
         return ReaderEnd::NothingWritten;
-    }
-    try {
-        if (opt.CheckBox4) L.addTeilsummen();
-        if (opt.CheckBox1) L.Hinweistext = &L.addSideSheet(kHinweistext);
-        if (opt.CheckBox2) L.FehlerhafteZeilen = &L.addSideSheet(kFehlerhafteZeilen);
-    } catch (const std::exception& e) {
-        dlg.error(failureText("", e));
-        return ReaderEnd::NothingWritten;
-    }
 
     std::string_view line;
     bool found = false;
@@ -224,12 +175,8 @@ ReaderEnd Gaeb90Reader::sa0() {
             RulesAsked = true;
             if (dlg.askYesNo("Sätze mit s.g. vertraglichen Regelungen gefunden.\rSollen sie mit exportiert werden?")) {
                 L.RulesExported = true;
-                try {
-                    L.Regelungen = &L.addSideSheet(kRegelungen);
-                } catch (const std::exception& e) {
-                    dlg.error(failureText("", e));
+                if (!L.guard("", [&] { L.Regelungen = &L.addSideSheet(kRegelungen); }))
                     return ReaderEnd::NothingWritten;
-                }
             }
             if (restartClock_) restartClock_();
         } else if (type == "T1" && L.RulesExported) {
@@ -259,27 +206,23 @@ ReaderEnd Gaeb90Reader::sa0() {
                   ", Austauschphase: " + ASCII2ANSI(phase));
         return ReaderEnd::NothingWritten;
     }
-    try {
+    L.guard("Prozedur sa0, NumberFormat\n\n", [&] {
         xl::Worksheet& ws = *L.Positionsteil;
         L.select(ws);
         ws.columns("A:B").numberFormat("@");
         ws.columns("A:A").bold();
         dlg.pump();
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa0, NumberFormat\n\n", e));
-    }
+    });
     return gaeblesen();
 }
 
 void Gaeb90Reader::regeltexte(std::string_view line) {
     if (!RulesAsked) return;
     std::string text = cleanText(columns(line, 3, 74), 72, 70);
-    try {
+    L.guard("", [&] {
         L.select(*L.Regelungen);
         put(*L.Regelungen, RuleRow, 1, text);
-    } catch (const std::exception& e) {
-        dlg.error(failureText("", e));
-    }
+    });
     ++RuleRow;
 }
 
@@ -308,7 +251,7 @@ ReaderEnd Gaeb90Reader::gaeblesen() {
         dlg.pump();
         progress();
     }
-    finishGaeb90Workbook(L, FinishState{SumRow, DefectRow});
+    finishWorkbook(L, DefectRow);
     return ReaderEnd::Finished;
 }
 
@@ -337,11 +280,7 @@ Gaeb90Reader::Loop Gaeb90Reader::dispatch(long type, std::string_view line, std:
 
 Gaeb90Reader::Loop Gaeb90Reader::FalscheSatznummer(std::string_view line, std::string_view recordType) {
     if (opt.CheckBox2 && L.FehlerhafteZeilen) {
-        try {
-            put(*L.FehlerhafteZeilen, DefectRow, 1, line);
-        } catch (const std::exception& e) {
-            dlg.error(failureText("", e));
-        }
+        L.guard("", [&] { put(*L.FehlerhafteZeilen, DefectRow, 1, line); });
         ++DefectRow;
         return Loop::Go;
     }
@@ -353,60 +292,41 @@ Gaeb90Reader::Loop Gaeb90Reader::FalscheSatznummer(std::string_view line, std::s
 // ---------------------------------------------------------------- header records
 
 void Gaeb90Reader::sa1(std::string_view line) {
-    try {
-        xl::Worksheet& ws = *L.Positionsteil;
-        L.select(ws);
-        ws.setText(2, 1, "LV-Bezeichnung:");
-        put(ws, 2, 2, columns(line, 3, 42));
-        ws.setText(3, 1, "LV-Datum:");
-        put(ws, 3, 2, columns(line, 43, 50));
-    } catch (const std::exception& e) {
-        dlg.error(failureText("", e));
-    }
+    L.guard("", [&] {
+        L.select(*L.Positionsteil);
+        L.headerLine(2, "LV-Bezeichnung:", oem(columns(line, 3, 42)));
+        L.headerLine(3, "LV-Datum:", oem(columns(line, 43, 50)));
+    });
 }
 
 void Gaeb90Reader::sa2(std::string_view line) {
-    try {
-        xl::Worksheet& ws = *L.Positionsteil;
-        L.select(ws);
-        ws.setText(1, 1, "Projektname:");
-        put(ws, 1, 2, columns(line, 3, 62));
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa2\n\n", e));
-    }
+    L.guard("Prozedur sa2\n\n", [&] {
+        L.select(*L.Positionsteil);
+        L.headerLine(1, "Projektname:", oem(columns(line, 3, 62)));
+    });
 }
 
 void Gaeb90Reader::sa3(std::string_view line) {
     xl::Worksheet& ws = *L.Positionsteil;
-    try {
+    L.guard("Prozedur sa3, Abschnitt 1\n\n", [&] {
         L.select(ws);
-        ws.setText(4, 1, "Auftraggeber:");
-        put(ws, 4, 2, columns(line, 3, 62));
-        ws.setText(5, 1, "OZ-Maske:");
-        put(ws, 5, 2, mask);
-        PosRow = 7;
+        L.headerLine(4, "Auftraggeber:", oem(columns(line, 3, 62)));
+        L.headerLine(5, "OZ-Maske:", oem(mask));
+        rows.PosRow = 7;
         L.columnHeaderTexts(ws);
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa3, Abschnitt 1\n\n", e));
-    }
-    try {
-        L.columnFormats(ws);
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa3, Abschnitt 2\n\n", e));
-    }
-    try {
+    });
+    L.guard("Prozedur sa3, Abschnitt 2\n\n", [&] { L.columnFormats(ws); });
+    L.guard("Prozedur sa3, Abschnitt 3\n\n", [&] {
         L.columnHeaderDecoration(ws, [this] { dlg.pump(); });
-        PosRow = 8;
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa3, Abschnitt 3\n\n", e));
-    }
+        rows.PosRow = 8;
+    });
 }
 
 // ---------------------------------------------------------------- groups and positions
 
 void Gaeb90Reader::sa11(std::string_view line) {
     GroupLevel = GroupEnds == 0 ? 1 : GroupLevel + 1;
-    GroupNumber = std::string(trimRight(columns(line, 3, 11)));
+    GroupNumber = std::string(trimTrailingBlanks(columns(line, 3, 11)));
     GroupLabel = formatGroupNumber(GroupNumber, c1, c2, c3, c4);
     L.select(*L.Positionsteil);
 }
@@ -415,55 +335,23 @@ void Gaeb90Reader::sa12(std::string_view line) {
     InPosition = false;
     InNotes = true;
     GroupName = std::string(columns(line, 3, 42));
-    try {
-        xl::Worksheet& ws = *L.Positionsteil;
-        L.select(ws);
-        put(ws, PosRow, 2, "LV-Gruppe " + GroupLabel + " - " + GroupName);
-        L.fontColor(ws, PosRow, 2, kBlue);
-        dlg.pump();
-        ++PosRow;
-        if (opt.CheckBox1 && L.Hinweistext) {
-            xl::Worksheet& hw = *L.Hinweistext;
-            L.select(hw);
-            put(hw, NoteRow, 1, "LV-Gruppe " + GroupLabel + " " + GroupName);
-            hw.cells(NoteRow, 1).bold();
-            ++NoteRow;
-        }
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa12\n\n", e));
-    }
-    AreaStartRow = PosRow;
+    L.guard("Prozedur sa12\n\n", [&] {
+        L.headingRow(oem("LV-Gruppe " + GroupLabel + " - " + GroupName));
+        if (opt.CheckBox1 && L.Hinweistext) L.noteRow(oem("LV-Gruppe " + GroupLabel + " " + GroupName), true);
+    });
+    rows.AreaStartRow = rows.PosRow;
 }
 
 void Gaeb90Reader::textGrouping() {
-    if (!(TextGroupStart > 0 && TextGroupStart < PosRow)) return;
-    try {
-        xl::Worksheet& ws = *L.Positionsteil;
-        TextGroupEnd = PosRow - 1;
-        while (TextGroupEnd >= 1) {
-            xl::CellData cd = ws.cell(TextGroupEnd, 2);
-            if (!(cd.value.type == xl::ValueType::Text && containsNoCase(cd.value.text, "LV-Gruppe"))) break;
-            --TextGroupEnd;
-        }
-        if (TextGroupEnd < 1)
-            throw xl::XlsxError("Der Bereich " + std::to_string(TextGroupStart) + ":" + std::to_string(TextGroupEnd) +
-                                " ist ungültig.");
-        ws.rows(std::min(TextGroupStart, TextGroupEnd), std::max(TextGroupStart, TextGroupEnd)).group();
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Textgruppierung sa21\n\n", e));
-    }
+    if (!(rows.TextGroupStart > 0 && rows.TextGroupStart < rows.PosRow)) return;
+    L.guard("Textgruppierung sa21\n\n", [&] {
+        L.findTextBlockEnd("LV-Gruppe");
+        L.groupTextBlock();
+    });
 }
 
 void Gaeb90Reader::position(int row) {
-    try {
-        std::string_view marker = kindMarker(kind_);
-        if (marker.empty()) return;
-        xl::Worksheet& ws = *L.Positionsteil;
-        ws.setText(row, 2, marker);
-        L.fontColor(ws, row, 2, kRed);
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur \"Position\"\n\n", e));
-    }
+    L.guard("Prozedur \"Position\"\n\n", [&] { L.kindMarkerRow(row, kindMarker(kind_)); });
 }
 
 void Gaeb90Reader::sa21(std::string_view line) {
@@ -478,24 +366,23 @@ void Gaeb90Reader::sa21(std::string_view line) {
     const std::string_view unit = columns(line, 35, 38);
     const bool full = phase == "81" || phase == "83";
 
-    try {
+    L.guard("Prozedur sa21\n\n", [&] {
         const std::string oz = formatPositionNumber(number, c1, c2, c3, c4, cP, cI);
         xl::Worksheet& ws = *L.Positionsteil;
         L.select(ws);
-        put(ws, PosRow, 1, oz);
-        PositionRow = PosRow;
+        const int n = rows.PosRow;
+        put(ws, n, 1, oz);
+        PositionRow = n;
         if (!full) return;
         const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
-        ws.setNumber(PosRow, 3, qty);
-        put(ws, PosRow, 4, unit);
-        L.positionPrices(ws, PosRow, !trimBlanks(kind_).empty() && kind_ != "NEN");
-        position(PosRow);
+        ws.setNumber(n, 3, qty);
+        put(ws, n, 4, unit);
+        L.positionPrices(ws, n, !trimBlanks(kind_).empty() && kind_ != "NEN");
+        position(n);
         kind_.clear();
-        LastPosRow = PosRow;
-        ++PosRow;
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa21\n\n", e));
-    }
+        rows.LastPosRow = n;
+        ++rows.PosRow;
+    });
 }
 
 void Gaeb90Reader::sa23(std::string_view line) {
@@ -503,7 +390,7 @@ void Gaeb90Reader::sa23(std::string_view line) {
     if (phase == "82") return;
     const std::string_view field = columns(line, 12, 23);
     if (trimBlanks(field).empty() || PositionRow <= 0) return;
-    try {
+    L.guard("Prozedur sa23\n\n", [&] {
         const bool negative = columns(line, 12, 12) == "-";
         const double u = fixedPoint(negative ? columns(line, 13, 20) : columns(line, 12, 20), columns(line, 21, 23),
                                     negative, field);
@@ -511,7 +398,7 @@ void Gaeb90Reader::sa23(std::string_view line) {
         if (phase == "81" || phase == "83") {
             ws.setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, u);
         } else if (phase == "84") {
-            const int n = PosRow;
+            const int n = rows.PosRow;
             L.bidQuantityFormula(ws, n);
             ws.setNumber(n, 5, u);
             const std::string_view total = columns(line, 25, 36);
@@ -520,11 +407,9 @@ void Gaeb90Reader::sa23(std::string_view line) {
                     fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total);
                 ws.setNumber(n, 6, t);
             }
-            ++PosRow;
+            ++rows.PosRow;
         }
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa23\n\n", e));
-    }
+    });
 }
 
 void Gaeb90Reader::sa24(std::string_view line) {
@@ -542,88 +427,106 @@ void Gaeb90Reader::sa24(std::string_view line) {
     } else {
         qty = " ";
     }
-    try {
-        xl::Worksheet& ws = *L.Positionsteil;
-        L.select(ws);
-        ++PosRow;
+    L.guard("Prozedur sa24\n\n", [&] {
+        L.select(*L.Positionsteil);
+        ++rows.PosRow;  // one empty row before it
         if (qty != " ")
-            put(ws, PosRow, 2,
-                "Unterposition " + std::string(number) + ", Menge: " + qty + " " + std::string(unit) + ":");
+            L.subDescriptionRow(
+                oem("Unterposition " + std::string(number) + ", Menge: " + qty + " " + std::string(unit) + ":"));
         else
-            put(ws, PosRow, 2, "Unterbeschreibung " + std::string(number) + ":");
-        L.fontColor(ws, PosRow, 2, kPurple);
-        ++PosRow;
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa24\n\n", e));
-    }
+            L.subDescriptionRow(oem("Unterbeschreibung " + std::string(number) + ":"));
+    });
 }
 
 // ---------------------------------------------------------------- texts and subtotals
 
 void Gaeb90Reader::sa25(std::string_view line) {
-    try {
+    L.guard("Prozedur sa25\n\n", [&] {
         const std::string_view text = cleaned(columns(line, 3, 72), 70, 70);
         xl::Worksheet& ws = *L.Positionsteil;
         L.select(ws);
-        put(ws, PosRow, 2, text);
-        ++PosRow;
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa25\n\n", e));
-    }
+        put(ws, rows.PosRow, 2, text);
+        ++rows.PosRow;
+    });
 }
 
 void Gaeb90Reader::sa26(std::string_view line) {
-    try {
+    L.guard("Prozedur sa26\n\n", [&] {
         const std::string_view text = cleaned(columns(line, 6, 60), 55, 55);
         const bool blank55 = text.size() == 55 && allBlank(text);
         if (InPosition && !blank55 && !opt.OnlyShortText) {
             xl::Worksheet& ws = *L.Positionsteil;
             L.select(ws);
-            put(ws, phase == "84" ? PosRow - 1 : PosRow, 2, text);
+            put(ws, phase == "84" ? rows.PosRow - 1 : rows.PosRow, 2, text);
             if (TextStartPending) {
-                TextGroupStart = PosRow;
+                rows.TextGroupStart = rows.PosRow;
                 TextStartPending = false;
             }
-            ++PosRow;
+            ++rows.PosRow;
         }
-        if (opt.CheckBox1 && InNotes && !blank55 && L.Hinweistext) {
-            xl::Worksheet& hw = *L.Hinweistext;
-            L.select(hw);
-            put(hw, NoteRow, 1, text);
-            ++NoteRow;
-        }
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Prozedur sa26\n\n", e));
-    }
+        if (opt.CheckBox1 && InNotes && !blank55 && L.Hinweistext) L.noteRow(oem(text), false);
+    });
 }
 
 void Gaeb90Reader::sa31(std::string_view line) {
-    const std::string_view e = trimRight(columns(line, 3, 11));
+    const std::string_view e = trimTrailingBlanks(columns(line, 3, 11));
     InPosition = false;
     InNotes = false;
     ++GroupEnds;
     if (!(opt.CheckBox4 && L.Teilsummen && e == GroupNumber && GroupLevel > 0 && !GroupNumber.empty())) return;
-    try {
-        xl::Worksheet& ws = *L.Teilsummen;
-        L.select(ws);
-        put(ws, SumRow, 1, "LV-Gruppe " + GroupLabel + " - " + GroupName);
+    L.guard("Prozedur sa31, Tabelle \"Teilsummen\"\n\n", [&] {
+        L.subtotalLabel(oem("LV-Gruppe " + GroupLabel + " - " + GroupName));
         dlg.pump();
-        if (AreaStartRow > 0) {
-            if (LastPosRow >= AreaStartRow && LastPosRow > 0) {
-                FormulaText f;
-                ws.setFormula(SumRow, 2, f.make("=SUM(Positionsteil!$F$", AreaStartRow, ":$F$", LastPosRow, ")"));
-                dlg.pump();
-            }
-            AreaStartRow = 0;
-            LastPosRow = 0;
+        if (rows.AreaStartRow > 0) {
+            if (L.subtotalFormula()) dlg.pump();
+            rows.AreaStartRow = 0;
+            rows.LastPosRow = 0;
             GroupNumber.clear();
             GroupLevel = 0;
             GroupEnds = 0;
-            ++SumRow;
+            ++rows.SumRow;
         }
-    } catch (const std::exception& ex) {
-        dlg.error(failureText("Prozedur sa31, Tabelle \"Teilsummen\"\n\n", ex));
-    }
+    });
 }
+
+// ---------------------------------------------------------------- the reader interface
+
+std::size_t normalisedFileSize(std::string_view normalised) {
+    // every record: its bytes plus CR LF instead of the '\n'
+    std::size_t lines = 0;
+    const char* p = normalised.data();
+    const char* const end = p + normalised.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+        ++lines;
+        ++p;
+    }
+    return normalised.size() + lines;
+}
+
+namespace {
+
+class Reader : public ConverterReader {
+public:
+    // dateigroesse: records of 80 characters and a line break.
+    explicit Reader(ReaderInput&& in)
+        : in_(std::move(in)), LineCount(static_cast<long>(normalisedFileSize(in_.bytes) / 82)) {}
+
+    std::optional<long> progressMaximum() const override { return LineCount; }
+
+    ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
+        ConverterLayout layout(wb, dlg, opt);
+        Gaeb90Reader reader(layout, in_.bytes, in_.restartClock);
+        reader.LineCount = LineCount;
+        return reader.sa0();
+    }
+
+private:
+    ReaderInput in_;
+    long LineCount;
+};
+
+}  // namespace
+
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input) { return std::make_unique<Reader>(std::move(input)); }
 
 }  // namespace lv::gaeb90

@@ -4,19 +4,20 @@
 // workbook through ConverterLayout. It reads the normalised copy made by the
 // format detection (records separated by '\n', at most 80 bytes each).
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "converter/finishing.hpp"
 #include "converter/layout.hpp"
+#include "converter/reader.hpp"
 
 namespace lv::gaeb90 {
 
-enum class ReaderEnd {
-    Finished,        // the whole file was read and the workbook finished
-    Stopped,         // a defective record or a failure stopped the run; the workbook holds what was written
-    NothingWritten,  // the run stopped before anything worth keeping was written
-};
+// The GAEB 90 reader behind the reader interface; its progress steps once per record.
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input);
+
+// Byte count the normalised copy has as a file with CR LF line ends.
+std::size_t normalisedFileSize(std::string_view normalised);
 
 // Group number formatted by the mask counts (empty unless a rule applies).
 std::string formatGroupNumber(std::string_view g, int c1, int c2, int c3, int c4);
@@ -34,13 +35,14 @@ public:
 
     ReaderEnd sa0();
 
-    // Reader state (names as the program's documentation uses them).
+    // Reader state (names as the program's documentation uses them); the
+    // row counters shared with the other readers are in `rows`.
     std::string phase;
     std::string mask;
     int c1 = 0, c2 = 0, c3 = 0, c4 = 0, cP = 0, cI = 0;
-    int PosRow = 1, NoteRow = 1, DefectRow = 1, SumRow = 2, RuleRow = 1;
-    int PositionRow = 0, AreaStartRow = 0, LastPosRow = 0;
-    int TextGroupStart = 0, TextGroupEnd = 0;
+    RowCursor& rows;
+    int DefectRow = 1, RuleRow = 1;
+    int PositionRow = 0;
     bool InPosition = false, InNotes = false, TextStartPending = false;
     std::string GroupNumber, GroupLabel, GroupName;
     int GroupLevel = 0, GroupEnds = 0;
@@ -71,7 +73,10 @@ private:
     void position(int row);
     void textGrouping();
 
-    // Writes GAEB 90 text (code page 850) into a cell; an empty text empties it.
+    // GAEB 90 text (code page 850) as program text; views a buffer that the
+    // next call reuses.
+    std::string_view oem(std::string_view raw);
+    // Writes GAEB 90 text into a cell; an empty text empties it.
     void put(xl::Worksheet& ws, int row, int col, std::string_view raw);
     std::string_view cleaned(std::string_view raw, std::size_t width, std::size_t examined);
     void progress();
@@ -81,7 +86,7 @@ private:
     const ConverterOptions& opt;
     std::string_view data_;
     std::size_t pos_ = 0;
-    std::string kind_;  // the kind buffer
+    std::string kind_;     // the kind buffer
     std::string scratch_;  // decoded text
     std::string textBuf_;  // cleaned text
     std::function<void()> restartClock_;

@@ -111,10 +111,10 @@ void D84Writer::textRecord(std::string_view oemSegment) {
 void D84Writer::LangText26(std::string_view text) {
     // One byte per character from here on: the wrap works on the record's
     // own bytes.
-    std::string_view rest = gen::trimView(text);
+    std::string_view rest = trimBlanksAndControls(text);
     std::string oem;
     if (!gen::isPlainAscii(rest)) {
-        oem = gen::toOem(gen::trimView(gen::oneLine(rest)));
+        oem = gen::toOem(trimBlanksAndControls(gen::oneLine(rest)));
         rest = oem;
     }
     while (rest.size() > 55) {
@@ -126,12 +126,12 @@ void D84Writer::LangText26(std::string_view text) {
             segment = head;
             rest.remove_prefix(55);
         } else {
-            segment = gen::trimView(head.substr(0, blank));
+            segment = trimBlanksAndControls(head.substr(0, blank));
             rest.remove_prefix(blank + 1);
         }
         if (!segment.empty()) textRecord(segment);
     }
-    std::string_view segment = gen::trimView(rest);
+    std::string_view segment = trimBlanksAndControls(rest);
     if (!segment.empty()) textRecord(segment);
 }
 
@@ -143,7 +143,7 @@ void D84Writer::create26csv() {
         std::string_view cell = t.cell(1, RowIndex);
         std::string joined;
         if (!gen::isOneLine(cell)) cell = joined = gen::oneLine(cell);
-        std::string_view text = gen::trimView(cell);
+        std::string_view text = trimBlanksAndControls(cell);
         if (!text.empty() && !gen::isTextRowMarker(text)) LangText26(text);
         ++RowIndex;
         progress();

@@ -33,7 +33,7 @@ std::string oz_schema(std::string position) {
 
 std::string make_posnr(std::string_view posnr) {
     std::string s = gen::withoutPoints(posnr);
-    if (gen::isAscii(s)) {
+    if (isAscii(s)) {
         s.resize(9, ' ');
         return s;
     }

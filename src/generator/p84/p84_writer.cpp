@@ -24,7 +24,7 @@ P84Writer::P84Writer(const BidSettings& settings, const RegionalSettings& rs, Di
     : BidWriter(OutputKind::P84, settings, rs, dialogs, out) {}
 
 void P84Writer::line(const std::string& utf8) {
-    out_.write(gen::isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
+    out_.write(isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
     out_.write("\r\n");
 }
 
@@ -162,7 +162,7 @@ void P84Writer::createLangtexte() {
     std::string text;
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
-        std::string b = gen::trimBlanks(gen::oneLine(t.cell(1, RowIndex)));
+        std::string b(trimBlanksAndControls(gen::oneLine(t.cell(1, RowIndex))));
         if (!b.empty() && !gen::isTextRowMarker(b)) text += "\r\n" + b;
         ++RowIndex;
         progress();

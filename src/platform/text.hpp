@@ -1,0 +1,36 @@
+#pragma once
+// Byte-level text helpers on UTF-8 or single-byte text: ASCII tests, trimming
+// and an ASCII case-insensitive search. Letters beyond ASCII are compared as
+// they are.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace lv {
+
+// Whether every byte is below 0x80 (then no code page needs converting).
+// Inline: the readers ask it for every text cell.
+inline bool isAscii(std::string_view s) {
+    // eight bytes at a time: most texts are short lines of plain ASCII
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+// Without trailing blanks (' ' only).
+std::string_view trimTrailingBlanks(std::string_view text);
+// Without leading and trailing blanks (' ' only).
+std::string_view trimBlanks(std::string_view text);
+// Without leading and trailing blanks, control characters (below 0x20) and DEL.
+std::string_view trimBlanksAndControls(std::string_view text);
+
+// Whether `haystack` contains `needle`, the letters A-Z compared without case.
+bool containsAsciiNoCase(std::string_view haystack, std::string_view needle);
+
+}  // namespace lv

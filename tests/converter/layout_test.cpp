@@ -1,0 +1,146 @@
+// The shared pieces of the converter workbook: the step guard and the rows
+// every reader writes.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "converter/layout.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+
+using lv::xl::ValueType;
+
+namespace {
+
+struct Fresh {
+    lv::RecordingDialogs dlg;
+    lv::ConverterOptions opt;
+    lv::xl::Workbook wb;
+    lv::ConverterLayout L{wb, dlg, opt};
+    Fresh() {
+        L.namePositionsteil();
+        L.addTeilsummen();
+        L.Hinweistext = &L.addSideSheet(lv::kHinweistext);
+    }
+    lv::xl::CellData cell(int r, int c, const char* sheet = "Positionsteil") {
+        return wb.sheet(std::string_view(sheet)).cell(r, c);
+    }
+};
+
+}  // namespace
+
+TEST(Guard, ReportsContextClassNameAndMessageAndTheRunGoesOn) {
+    struct Case {
+        std::function<void()> step;
+        const char* message;
+    } cases[] = {
+        {[] { throw lv::EConvertError("'x' ist kein gültiger ganzzahliger Wert"); },
+         "Prozedur sa21\n\nEConvertError : 'x' ist kein gültiger ganzzahliger Wert"},
+        {[] { throw lv::DateiFehler("weg"); }, "Prozedur sa21\n\nEDateiFehler : weg"},
+        {[] { throw std::out_of_range("zu groß"); }, "Prozedur sa21\n\nERangeError : zu groß"},
+        {[] { throw std::bad_alloc(); }, "Prozedur sa21\n\nEOutOfMemory : std::bad_alloc"},
+    };
+    for (const auto& c : cases) {
+        Fresh f;
+        bool after = false;
+        EXPECT_FALSE(f.L.guard("Prozedur sa21\n\n", c.step));
+        f.L.guard("", [&] { after = true; });
+        EXPECT_TRUE(after);
+        ASSERT_EQ(f.dlg.messages().size(), 1u);
+        EXPECT_EQ(f.dlg.messages()[0], c.message);
+        EXPECT_EQ(f.dlg.calls.back().messageKind, lv::MessageKind::Error);
+    }
+    Fresh ok;
+    EXPECT_TRUE(ok.L.guard("Prozedur sa2\n\n", [] {}));
+    EXPECT_TRUE(ok.dlg.messages().empty());
+}
+
+TEST(RowWriters, HeadingSubDescriptionMarkerAndNoteRows) {
+    Fresh f;
+    f.L.rows.PosRow = 8;
+    f.L.headingRow("LV-Bereich 01., Rohbau");
+    f.L.subDescriptionRow("Unterposition: 1, Menge: 5,000 St");
+    f.L.kindMarkerRow(12, lv::kindMarker("NEN"));
+    f.L.kindMarkerRow(13, lv::kindMarker("XYZ"));  // a kind without marker writes nothing
+    f.L.noteRow("LV-Gruppe 01 Rohbau", true);
+    f.L.noteRow("Hinweis", false);
+
+    EXPECT_EQ(f.L.rows.PosRow, 10);
+    EXPECT_EQ(f.L.rows.NoteRow, 3);
+    auto& ws = f.wb.sheet(std::string_view("Positionsteil"));
+    EXPECT_EQ(f.cell(8, 2).value.text, "LV-Bereich 01., Rohbau");
+    EXPECT_EQ(ws.cell(8, 2).style->fontColor, lv::kBlue);
+    EXPECT_EQ(f.cell(9, 2).value.text, "Unterposition: 1, Menge: 5,000 St");
+    EXPECT_EQ(ws.cell(9, 2).style->fontColor, lv::kPurple);
+    EXPECT_EQ(f.cell(12, 2).value.text, "*** Bedarfsposition ohne G-Preis, Typ NEN");
+    EXPECT_EQ(ws.cell(12, 2).style->fontColor, lv::kRed);
+    EXPECT_EQ(f.cell(13, 2).value.type, ValueType::Empty);
+    auto& hw = f.wb.sheet(std::string_view("Hinweistext"));
+    EXPECT_TRUE(hw.cell(1, 1).style->bold);
+    EXPECT_FALSE(hw.cell(2, 1).style && hw.cell(2, 1).style->bold);
+    EXPECT_EQ(f.cell(2, 1, "Hinweistext").value.text, "Hinweis");
+}
+
+TEST(RowWriters, TextCellsEmptyOnEmptyTextAndRefuseRowZero) {
+    Fresh f;
+    auto& ws = *f.L.Positionsteil;
+    f.L.text(ws, 3, 2, "alt");
+    f.L.text(ws, 3, 2, "");
+    EXPECT_EQ(f.cell(3, 2).value.type, ValueType::Empty);
+    EXPECT_FALSE(f.L.guard("", [&] { f.L.text(ws, 0, 2, "x"); }));
+    EXPECT_EQ(f.dlg.messages().back(), "EXlsxFehler : Die Zeile 0 gibt es im Tabellenblatt nicht.");
+}
+
+TEST(RowWriters, TextBlockEndsBeforeHeadingsWhateverTheirCase) {
+    Fresh f;
+    f.L.rows.PosRow = 8;
+    f.L.headingRow("LV-Bereich 01., Rohbau");  // 8
+    f.L.text(*f.L.Positionsteil, 9, 2, "Langtext");
+    f.L.text(*f.L.Positionsteil, 10, 2, "Langtext");
+    f.L.rows.PosRow = 11;
+    f.L.headingRow("lv-bereich 02., Ausbau");  // 11, PosRow 12
+    f.L.rows.TextGroupStart = 9;
+    f.L.findTextBlockEnd("LV-Bereich");
+    EXPECT_EQ(f.L.rows.TextGroupEnd, 10);
+    f.L.groupTextBlock();
+    auto& ws = *f.L.Positionsteil;
+    EXPECT_EQ(ws.outlineLevel(8), 0);
+    EXPECT_EQ(ws.outlineLevel(9), 1);
+    EXPECT_EQ(ws.outlineLevel(10), 1);
+    EXPECT_EQ(ws.outlineLevel(11), 0);
+
+    // nothing but headings above: no row is left to group
+    Fresh g;
+    g.L.rows.PosRow = 1;
+    g.L.headingRow("LV-Gruppe 01 - A");
+    g.L.rows.TextGroupStart = 1;
+    g.L.findTextBlockEnd("LV-Gruppe");
+    EXPECT_EQ(g.L.rows.TextGroupEnd, 0);
+    EXPECT_FALSE(g.L.guard("Textgruppierung sa21\n\n", [&] { g.L.groupTextBlock(); }));
+    EXPECT_EQ(g.dlg.messages().back(), "Textgruppierung sa21\n\nEXlsxFehler : Der Bereich 1:0 ist ungültig.");
+}
+
+TEST(RowWriters, SubtotalFormulaOnlyForAGroupWithPositions) {
+    struct Case {
+        int areaStart, lastPos;
+        const char* formula;  // nullptr: none written
+    } cases[] = {
+        {9, 14, "=SUM(Positionsteil!$F$9:$F$14)"},
+        {9, 9, "=SUM(Positionsteil!$F$9:$F$9)"},
+        {9, 0, nullptr},   // no position since the heading
+        {12, 9, nullptr},  // the last position belongs to an earlier group
+        {0, 9, nullptr},   // no heading
+    };
+    for (const auto& c : cases) {
+        Fresh f;
+        f.L.rows.SumRow = 3;
+        f.L.rows.AreaStartRow = c.areaStart;
+        f.L.rows.LastPosRow = c.lastPos;
+        f.L.subtotalLabel("LV-Gruppe 01 - Rohbau");
+        EXPECT_EQ(f.L.subtotalFormula(), c.formula != nullptr) << c.areaStart << ":" << c.lastPos;
+        EXPECT_EQ(f.cell(3, 1, "Teilsummen").value.text, "LV-Gruppe 01 - Rohbau");
+        EXPECT_EQ(f.cell(3, 2, "Teilsummen").formula, c.formula ? c.formula : "");
+        EXPECT_EQ(f.L.rows.SumRow, 3);  // the reader decides when the row is done
+    }
+}

@@ -1,0 +1,55 @@
+// How the main window drives a conversion: when the reader starts and with
+// which progress, the program to the front before every message, and the
+// window's ending by what happened.
+#include "gui/lvtab_run.hpp"
+#include "gui_support.hpp"
+#include "ui/dialogs.hpp"
+
+using namespace lvtest;
+using End = lv::gui::LvtabRunResult::End;
+
+TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int starts;  // times the reader-start hook ran
+        End end;
+        std::size_t messages;
+    } cases[] = {
+        {"lv.d83", "00        83\r\n", 1, End::Saved, 1},                // the closing message
+        {"alt.d83", "00        85\r\n", 0, End::NotStarted, 1},          // detection refuses the phase
+        {"lv.p83", "#begin[GAEB]\r\n", 0, End::NotStarted, 1},           // no reader for the format yet
+        {"lv.x83", "<?xml version=\"1.0\"?><GAEB/>", 0, End::NotStarted, 1},
+        {"leer.d83", "", 0, End::NotStarted, 1},                         // no GAEB file
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string input = dir.write(c.name, c.bytes);
+        lv::RecordingDialogs dlg;
+        int starts = 0, showMe = 0;
+        bool movingBar = true;
+        std::string elapsed;
+        lv::gui::LvtabRunHooks hooks;
+        hooks.readerStarts = [&](bool moving, std::function<std::string()> clock) {
+            ++starts;
+            movingBar = moving;
+            elapsed = clock();
+            EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::Progress), 0) << "before the first progress step";
+        };
+        hooks.showMe = [&] { ++showMe; };
+        const lv::gui::LvtabRunResult r = lv::gui::runLvtabConversion(input, lv::ConverterOptions{}, dlg, hooks);
+        EXPECT_EQ(starts, c.starts) << c.name;
+        EXPECT_EQ(r.end, c.end) << c.name;
+        EXPECT_EQ(dlg.messages().size(), c.messages) << c.name;
+        EXPECT_EQ(showMe, static_cast<int>(c.messages)) << c.name;
+        if (c.starts) {
+            EXPECT_FALSE(movingBar) << c.name;  // the GAEB 90 reader steps the progress bar
+            EXPECT_EQ(elapsed, "0 Min : 0 Sek") << c.name;
+            EXPECT_EQ(r.workbook, dir.file("lv.xlsx")) << c.name;
+            EXPECT_EQ(r.exitCode, 0) << c.name;
+        } else {
+            EXPECT_TRUE(r.workbook.empty()) << c.name;
+            EXPECT_EQ(r.exitCode, 2) << c.name;
+        }
+    }
+}
