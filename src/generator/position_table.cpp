@@ -14,9 +14,6 @@
 
 namespace lv {
 
-namespace {
-}
-
 namespace detail {
 
 void BlockFree::operator()(void* p) const noexcept { std::free(p); }
@@ -49,7 +46,7 @@ std::string_view PositionTable::cell(int col, int row) const {
 
 void PositionTable::clear() {
     blocks_.clear();
-    adopted_.clear();
+    kept_.clear();
     blockFree_ = 0;
     blockPos_ = nullptr;
     anyText_ = false;
@@ -62,11 +59,6 @@ void PositionTable::clear() {
 }
 
 void PositionTable::beginRow() { rowStart_.push_back(cells_.size()); }
-
-const std::vector<std::string>& PositionTable::adoptStrings(std::vector<std::string>&& strings) {
-    adopted_.push_back(std::move(strings));
-    return adopted_.back();
-}
 
 void PositionTable::addCellRef(int col, std::string_view text) {
     if (text.empty()) return;

@@ -80,9 +80,9 @@ public:
     void clear();  // down to one empty row; the column count stays
     void beginRow();
     void addCell(int col, std::string_view text);
-    // Strings the table keeps alive, and a cell that refers to one of them
-    // (or to any other text the table keeps) without copying it.
-    const std::vector<std::string>& adoptStrings(std::vector<std::string>&& strings);
+    // Text the table keeps alive, and a cell that refers to it without
+    // copying it.
+    void keepAlive(std::shared_ptr<const void> owner) { kept_.push_back(std::move(owner)); }
     void addCellRef(int col, std::string_view text);
     void widenTo(int cols) {
         if (cols > cols_) cols_ = cols;
@@ -99,7 +99,7 @@ private:
     // Cell texts live in blocks that never move, so a growing table never
     // copies what it already holds.
     std::vector<detail::HugeBlock> blocks_;
-    std::vector<std::vector<std::string>> adopted_;
+    std::vector<std::shared_ptr<const void>> kept_;
     std::size_t blockFree_ = 0;
     char* blockPos_ = nullptr;
     bool anyText_ = false;

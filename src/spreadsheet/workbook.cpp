@@ -93,16 +93,11 @@ bool parsePart(std::string_view s, int& row, int& col) {
         if (i >= s.size() || !isDigit(s[i])) return false;
     }
     std::size_t d = i;
-    long long r = 0;
-    while (i < s.size() && isDigit(s[i])) {
-        r = r * 10 + (s[i] - '0');
-        if (r > Worksheet::kMaxRows) return false;
-        ++i;
-    }
+    while (i < s.size() && isDigit(s[i])) ++i;
     if (i != s.size()) return false;
     if (i > d) {
-        if (r < 1) return false;
-        row = static_cast<int>(r);
+        row = rowNumber(s.substr(d, i - d));
+        if (row == 0) return false;
     }
     return row > 0 || col > 0;
 }
@@ -161,6 +156,27 @@ int columnNumber(std::string_view letters) {
         n = n * 26 + ((c & ~0x20) - 'A' + 1);
     }
     return n;
+}
+
+int rowNumber(std::string_view digits) {
+    if (digits.empty()) return 0;
+    int r = 0;
+    for (char c : digits) {
+        if (!isDigit(c)) return 0;
+        r = r * 10 + (c - '0');
+        if (r > Worksheet::kMaxRows) return 0;
+    }
+    return r;
+}
+
+bool parseCellReference(std::string_view ref, int& row, int& col) {
+    std::size_t letters = 0;
+    while (letters < ref.size() && isLetter(ref[letters])) ++letters;
+    int c = columnNumber(ref.substr(0, letters));
+    int r = rowNumber(ref.substr(letters));
+    if (c < 1 || c > Worksheet::kMaxCols || r < 1) return false;
+    row = r, col = c;
+    return true;
 }
 
 std::string a1(int row, int col) {

@@ -85,6 +85,12 @@ struct CellAddress {
 CellAddress parseA1(std::string_view a1);
 std::string columnName(int col);  // 1 -> "A", 27 -> "AA"
 int columnNumber(std::string_view letters);  // "A" -> 1; 0 when not letters
+// "12" -> 12; 0 unless plain digits naming a sheet row (1 to kMaxRows).
+// Text of any length is safe: reading stops once the number is too big.
+int rowNumber(std::string_view digits);
+// A plain cell reference "B12" (no "$"): false unless it names a cell of
+// the sheet. The one reading of references from untrusted files.
+bool parseCellReference(std::string_view ref, int& row, int& col);
 std::string a1(int row, int col);
 
 struct PageSetup {

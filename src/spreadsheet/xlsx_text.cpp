@@ -1,0 +1,94 @@
+#include "spreadsheet/xlsx_text.hpp"
+
+namespace lv::xl {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The unit of an "_xHHHH_" starting at s[i], or -1.
+int escapedUnitAt(std::string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
+    int v = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        int h = hexDigit(s[k]);
+        if (h < 0) return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+void appendFileText(std::string& out, std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t p = text.find("_x"); p != std::string_view::npos; p = text.find("_x", p + 1)) {
+        if (escapedUnitAt(text, p) < 0) continue;
+        out.append(text, from, p - from);
+        out += "_x005F";
+        from = p;
+    }
+    out.append(text, from, std::string_view::npos);
+}
+
+void appendFromFileText(std::string& out, std::string_view s) {
+    std::size_t i = s.find("_x");
+    if (i == std::string_view::npos) {
+        out.append(s);
+        return;
+    }
+    out.append(s, 0, i);
+    while (i < s.size()) {
+        int u = escapedUnitAt(s, i);
+        if (u < 0) {
+            out += s[i++];
+            continue;
+        }
+        i += 7;
+        unsigned cp = static_cast<unsigned>(u);
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            int lo = escapedUnitAt(s, i);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<unsigned>(lo) - 0xDC00);
+                i += 7;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        appendUtf8(out, cp);
+    }
+}
+
+std::string fromFileText(std::string_view fileText) {
+    std::string out;
+    out.reserve(fileText.size());
+    appendFromFileText(out, fileText);
+    return out;
+}
+
+}  // namespace lv::xl
