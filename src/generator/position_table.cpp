@@ -33,9 +33,12 @@ HugeBlock allocateHugeBlock(std::size_t bytes) {
 PositionTable::PositionTable() { clear(); }
 
 std::string_view PositionTable::cell(int col, int row) const {
-    if (row < 0 || col < 0) return {};
-    std::size_t r = static_cast<std::size_t>(row) + base_;
-    if (r + 1 >= rowStart_.size()) return {};
+    if (row < 0) return {};
+    return storedCell(col, static_cast<std::size_t>(row) + base_);
+}
+
+std::string_view PositionTable::storedCell(int col, std::size_t r) const {
+    if (col < 0 || r + 1 >= rowStart_.size()) return {};
     for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
         const Span& s = cells_[i];
         if (static_cast<int>(s.col) == col) return std::string_view(s.text, s.len);

@@ -72,6 +72,12 @@ public:
     std::string_view cell(int col, int row) const;
     // Table row -> worksheet row.
     long worksheetRow(int row) const { return static_cast<long>(row) + 1 + rowOffset_; }
+    // The last worksheet row the table holds, and a cell by worksheet row,
+    // heading lines included (for showing the sheet as it was read).
+    long lastWorksheetRow() const { return static_cast<long>(rowStart_.size()) - 1; }
+    std::string_view worksheetCell(int col, long worksheetRow) const {
+        return worksheetRow < 1 ? std::string_view() : storedCell(col, static_cast<std::size_t>(worksheetRow) - 1);
+    }
     int rowOffset() const { return rowOffset_; }
     // Whether no cell holds text.
     bool allEmpty() const { return !anyText_; }
@@ -91,6 +97,9 @@ public:
     void dropLeadingRows(int n);
 
 private:
+    // A cell of stored row r (worksheet row r + 1).
+    std::string_view storedCell(int col, std::size_t r) const;
+
     struct Span {
         const char* text;
         std::uint32_t len;

@@ -41,17 +41,34 @@ void appendUtf8(std::string& out, unsigned cp) {
     }
 }
 
+bool isEscapedControl(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 && c != '\t' && c != '\n';
+}
+
 }  // namespace
 
+bool needsFileEscapes(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (isEscapedControl(text[i]) || (text[i] == '_' && escapedUnitAt(text, i) >= 0)) return true;
+    return false;
+}
+
 void appendFileText(std::string& out, std::string_view text) {
-    std::size_t from = 0;
-    for (std::size_t p = text.find("_x"); p != std::string_view::npos; p = text.find("_x", p + 1)) {
-        if (escapedUnitAt(text, p) < 0) continue;
-        out.append(text, from, p - from);
-        out += "_x005F";
-        from = p;
+    static const char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (isEscapedControl(c)) {
+            out += "_x00";
+            out += hex[static_cast<unsigned char>(c) >> 4];
+            out += hex[c & 0xF];
+            out += '_';
+        } else if (c == '_' && escapedUnitAt(text, i) >= 0) {
+            out += "_x005F_";
+        } else {
+            out += c;
+        }
     }
-    out.append(text, from, std::string_view::npos);
 }
 
 void appendFromFileText(std::string& out, std::string_view s) {

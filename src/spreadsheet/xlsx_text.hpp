@@ -9,8 +9,11 @@
 namespace lv::xl {
 
 // Text -> file form: each "_xHHHH_" in the text gets its underscore written
-// as "_x005F_". Control characters are escaped by libxlsxwriter itself.
+// as "_x005F_", and control characters other than tab and line feed (which
+// XML cannot carry, or turns CR LF into LF) become "_x000D_" and the like.
 void appendFileText(std::string& out, std::string_view text);
+// Whether the file form differs from the text.
+bool needsFileEscapes(std::string_view text);
 
 // File form -> text: every "_xHHHH_" becomes its character (a pair of
 // surrogate units one character; a lone surrogate U+FFFD).

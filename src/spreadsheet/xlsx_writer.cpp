@@ -92,12 +92,13 @@ private:
     std::vector<lxw_format*> formats_;
     std::vector<std::vector<TypeFix>> fixes_;
 
-    std::string escaped_;  // the last text given a "_x005F_"
+    std::string escaped_;  // the last text in its file form
 
     // The text as the file stores it (see appendFileText); the pointer is
-    // valid until the next call.
+    // valid until the next call. libxlsxwriter escapes the control
+    // characters of plain texts but not those of formula results.
     const char* fileText(const char* s) {
-        if (!std::strstr(s, "_x")) return s;
+        if (!needsFileEscapes(s)) return s;
         escaped_.clear();
         appendFileText(escaped_, s);
         return escaped_.c_str();

@@ -6,10 +6,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <array>
+#include <filesystem>
 
 #include "generator/bid_settings.hpp"
 #include "gui/lvbid_wizard.hpp"
@@ -129,12 +130,21 @@ TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
     wz.w.step1()->Button3->click();
     EXPECT_EQ(answerer.fileDialogs, 3);
     EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
-    // The preview holds the sheet's rows.
-    QTableWidget* p = wz.w.step2()->Preview;
-    ASSERT_GE(p->rowCount(), 10);
-    ASSERT_NE(p->item(7, 0), nullptr);
-    EXPECT_EQ(p->item(7, 0)->text(), "01.02.0010");
-    EXPECT_EQ(p->item(8, 1)->text(), "Mauerwerk aus Kalksandstein");
+    // The preview holds the sheet's rows as step 1 loaded them; it does not
+    // read the file again.
+    QAbstractItemModel* p = wz.w.step2()->Preview->model();
+    auto shown = [p] {
+        return std::array<QString, 4>{p->index(0, 0).data().toString(), p->index(7, 0).data().toString(),
+                                      p->index(8, 1).data().toString(), p->index(7, 4).data().toString()};
+    };
+    ASSERT_EQ(p->rowCount(), 15);
+    const std::array<QString, 4> expected = {"Projektname:", "01.02.0010", "Mauerwerk aus Kalksandstein", "10,5"};
+    EXPECT_EQ(shown(), expected);
+    EXPECT_FALSE(p->index(8, 0).data().isValid());
+    ASSERT_TRUE(std::filesystem::remove(good));
+    wz.w.step2()->loadPreview();
+    EXPECT_EQ(p->rowCount(), 15);
+    EXPECT_EQ(shown(), expected);
 }
 
 TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
@@ -168,7 +178,7 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
         EXPECT_EQ(s2->Preview->selectionModel()->selectedRows().first().row(), c.row - 1);
     }
     // A click on a preview row chooses it.
-    s2->Preview->cellClicked(7, 1);
+    emit s2->Preview->clicked(s2->Preview->model()->index(7, 1));
     EXPECT_EQ(s2->SpinEdit2->value(), 8);
 }
 
