@@ -28,7 +28,7 @@
 #include "gui/gui_text.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
-#include "spreadsheet/xlsx_reader.hpp"
+#include "spreadsheet/workbook.hpp"
 
 namespace lv::gui {
 
@@ -367,12 +367,11 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
 
 void Step2Window::loadPreview() {
     const lv::BidWizard& core = w_.core();
-    if (const PositionTable* t = core.loadedTable())
-        model_->show(t);
-    else if (const xl::Worksheet* ws = core.loadedSheet())
+    // The sheet, when the wizard holds one, is what the bid is written from.
+    if (const xl::Worksheet* ws = core.loadedSheet())
         model_->showSheet(*ws, RegionalSettings::fromEnvironment());
     else
-        model_->show(nullptr);
+        model_->show(core.loadedTable());
     Preview->resizeColumnsToContents();
     for (int c = 0; c < kPreviewCols; ++c)
         Preview->setColumnWidth(c, std::min(Preview->columnWidth(c), c == 1 ? 220 : 90));

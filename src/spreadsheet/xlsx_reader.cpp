@@ -1,26 +1,18 @@
-// Reading .xlsx workbooks (ours, LibreOffice Calc's, Excel's).
-//
-// The small parts (relationships, workbook, styles) are parsed as documents
-// with pugixml. The worksheets and the shared strings can be large (half a
-// million rows), so they are streamed through expat straight out of the zip
-// entry: memory stays at the size of the model, not of the XML.
+// Reading .xlsx workbooks (ours, LibreOffice Calc's, Excel's) into the
+// in-memory workbook: styles from their part, the sheets through the reading
+// core's sheet reader (streamed, so memory stays at the size of the model,
+// not of the XML), formulas with their cached results.
 #include "spreadsheet/xlsx_reader.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
-#include <exception>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
 #include <new>
 #include <pugixml.hpp>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "generator/bid_settings.hpp"
 #include "gui/lvbid_wizard.hpp"
@@ -145,6 +146,18 @@ TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
     wz.w.step2()->loadPreview();
     EXPECT_EQ(p->rowCount(), 15);
     EXPECT_EQ(shown(), expected);
+    // A workbook the wizard holds in memory (one the stream cannot take)
+    // shows the same way.
+    auto wb = std::make_unique<lv::xl::Workbook>();
+    wb->sheet(1).setName("Positionsteil");
+    wb->sheet(1).setText(3, 2, "Aus dem Speicher");
+    wb->sheet(1).setNumber(4, 5, 12.5);
+    ASSERT_TRUE(wz.w.core().openWorkbook(std::move(wb)));
+    wz.w.step2()->loadPreview();
+    EXPECT_EQ(p->rowCount(), 4);
+    EXPECT_EQ(p->index(2, 1).data().toString(), "Aus dem Speicher");
+    EXPECT_EQ(p->index(3, 4).data().toString(), "12,5");
+    EXPECT_FALSE(p->index(0, 0).data().isValid());
 }
 
 TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
