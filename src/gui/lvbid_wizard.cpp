@@ -321,8 +321,8 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     lay->addWidget(statusStrip(left));
     outer->addWidget(left);
 
-    // Beyond the old wizard: the sheet's rows, so that the first position can
-    // be found without another program; a click on a row chooses it.
+    // The sheet's rows, so that the first position can be found without
+    // another program; a click on a row chooses it.
     auto* right = new QVBoxLayout;
     right->addWidget(named(new QLabel(QStringLiteral("Vorschau des Tabellenblatts \"Positionsteil\":"), this),
                            "PreviewLabel"));

@@ -148,37 +148,6 @@ std::string columnName(int col) {
     return s;
 }
 
-int columnNumber(std::string_view letters) {
-    if (letters.empty() || letters.size() > 3) return 0;
-    int n = 0;
-    for (char c : letters) {
-        if (!isLetter(c)) return 0;
-        n = n * 26 + ((c & ~0x20) - 'A' + 1);
-    }
-    return n;
-}
-
-int rowNumber(std::string_view digits) {
-    if (digits.empty()) return 0;
-    int r = 0;
-    for (char c : digits) {
-        if (!isDigit(c)) return 0;
-        r = r * 10 + (c - '0');
-        if (r > Worksheet::kMaxRows) return 0;
-    }
-    return r;
-}
-
-bool parseCellReference(std::string_view ref, int& row, int& col) {
-    std::size_t letters = 0;
-    while (letters < ref.size() && isLetter(ref[letters])) ++letters;
-    int c = columnNumber(ref.substr(0, letters));
-    int r = rowNumber(ref.substr(letters));
-    if (c < 1 || c > Worksheet::kMaxCols || r < 1) return false;
-    row = r, col = c;
-    return true;
-}
-
 std::string a1(int row, int col) {
     checkCell(row, col);
     return columnName(col) + std::to_string(row);

@@ -117,14 +117,14 @@ public:
     explicit SharedStringsHandler(SharedStrings& out) : out_(out) {}
 
     void start(const char* n, const char** atts) override {
-        if (std::strcmp(n, "si") == 0) {
+        if (nameIs(n, "si")) {
             inSi_ = true;
             current_.clear();
-        } else if (std::strcmp(n, "rPh") == 0) {
+        } else if (nameIs(n, "rPh")) {
             ++phonetic_;  // reading aids of East Asian texts are not part of the text
-        } else if (std::strcmp(n, "t") == 0 && inSi_ && phonetic_ == 0) {
+        } else if (nameIs(n, "t") && inSi_ && phonetic_ == 0) {
             collecting_ = true;
-        } else if (std::strcmp(n, "sst") == 0) {
+        } else if (nameIs(n, "sst")) {
             // room for the strings the part announces (the count is only a hint)
             double count = 0;
             if (const char* u = attributeOf(atts, "uniqueCount"); u && parseFileNumber(u, count) && count > 0)
@@ -132,11 +132,11 @@ public:
         }
     }
     void end(const char* n) override {
-        if (std::strcmp(n, "t") == 0) {
+        if (nameIs(n, "t")) {
             collecting_ = false;
-        } else if (std::strcmp(n, "rPh") == 0) {
+        } else if (nameIs(n, "rPh")) {
             --phonetic_;
-        } else if (std::strcmp(n, "si") == 0) {
+        } else if (nameIs(n, "si")) {
             inSi_ = false;
             appendFromFileText(out_.bytes, current_);
             out_.ends.push_back(out_.bytes.size());
@@ -232,11 +232,6 @@ std::string Package::read(const std::string& name) {
 }
 
 // ---------------------------------------------------------------- parsing
-
-const char* localName(const char* n) {
-    const char* c = std::strrchr(n, ':');
-    return c ? c + 1 : n;
-}
 
 void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc) {
     std::string bytes = pkg.read(name);
@@ -334,8 +329,10 @@ pugi::xml_attribute attributeNamed(pugi::xml_node n, const char* name) {
 
 long parseFileInteger(const char* s, long fallback) {
     if (!s || !*s) return fallback;
+    const char* end = s;
+    while (*end) ++end;  // mostly a digit or two: no call for measuring it
     long v = 0;
-    auto r = std::from_chars(s, s + std::strlen(s), v);
+    auto r = std::from_chars(s, end, v);
     return r.ec == std::errc() ? v : fallback;
 }
 

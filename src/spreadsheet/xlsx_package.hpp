@@ -58,7 +58,20 @@ private:
 void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc);
 
 // The local part of a name ("x:row" -> "row").
-const char* localName(const char* name);
+inline const char* localName(const char* name) {
+    const char* local = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') local = p + 1;
+    return local;
+}
+// Whether a local name is the given one; inline, as a sheet of half a
+// million rows has millions of elements.
+template <std::size_t N>
+inline bool nameIs(const char* name, const char (&want)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != want[i]) return false;  // stops at the name's end: want ends in '\0'
+    return true;
+}
 // The first child element with that local name; an attribute by local name
 // ("r:id" is found as "id"). Empty when absent.
 pugi::xml_node childElement(pugi::xml_node n, const char* name);

@@ -1,5 +1,6 @@
 #include "spreadsheet/xlsx_sheet.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,16 +13,35 @@ namespace {
 // No spreadsheet application holds texts of this size in a cell.
 constexpr std::size_t kMaxTextBytes = 16u << 20;
 
-bool is(const char* n, const char* want) { return std::strcmp(n, want) == 0; }
+// A shared string index: plain digits, or else any number the file may write.
+bool sharedIndex(const std::string& v, double& idx) {
+    if (!v.empty() && v.size() <= 15) {
+        std::uint64_t n = 0;
+        bool digits = true;
+        for (char c : v) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (digits) {
+            idx = static_cast<double>(n);
+            return true;
+        }
+    }
+    return parseFileNumber(v, idx);
+}
 
+// The kind of cell a t="" attribute names.
 CellKind kindOf(const char* t) {
-    if (!t || is(t, "n")) return CellKind::Number;
-    if (is(t, "s")) return CellKind::SharedText;
-    if (is(t, "str")) return CellKind::FormulaText;
-    if (is(t, "inlineStr")) return CellKind::InlineText;
-    if (is(t, "b")) return CellKind::Bool;
-    if (is(t, "e")) return CellKind::Error;
-    if (is(t, "d")) return CellKind::Date;
+    if (!t || nameIs(t, "n")) return CellKind::Number;
+    if (nameIs(t, "s")) return CellKind::SharedText;
+    if (nameIs(t, "str")) return CellKind::FormulaText;
+    if (nameIs(t, "inlineStr")) return CellKind::InlineText;
+    if (nameIs(t, "b")) return CellKind::Bool;
+    if (nameIs(t, "e")) return CellKind::Error;
+    if (nameIs(t, "d")) return CellKind::Date;
     return CellKind::Other;
 }
 
@@ -32,26 +52,26 @@ public:
 
     void start(const char* n, const char** atts) override {
         if (inCell_) {
-            if (is(n, "v")) {
+            if (nameIs(n, "v")) {
                 collect(Collect::V);
-            } else if (is(n, "f")) {
+            } else if (nameIs(n, "f")) {
                 collect(Collect::F);
                 const char* t = attributeOf(atts, "t");
                 formulaType_ = t ? t : "";
                 ev_.sharedFormula = formulaType_ == "shared" ? parseFileInteger(attributeOf(atts, "si"), -1) : -1;
-            } else if (is(n, "is")) {
+            } else if (nameIs(n, "is")) {
                 inInline_ = true;
                 inlineText_.clear();
-            } else if (is(n, "rPh")) {
+            } else if (nameIs(n, "rPh")) {
                 ++phonetic_;  // reading aids of East Asian texts are not part of the text
-            } else if (is(n, "t") && inInline_ && phonetic_ == 0) {
+            } else if (nameIs(n, "t") && inInline_ && phonetic_ == 0) {
                 collect(Collect::T);
             }
             return;
         }
-        if (is(n, "sheetData")) {
-            inSheetData_ = true;
-        } else if (inSheetData_ && is(n, "row")) {
+        if (inSheetData_ && nameIs(n, "c")) {
+            startCell(atts);
+        } else if (inSheetData_ && nameIs(n, "row")) {
             if (const char* r = attributeOf(atts, "r")) {
                 row_ = rowNumber(r);
                 if (row_ == 0) bad("ungültige Zeilennummer \"" + std::string(r).substr(0, 20) + "\"");
@@ -61,8 +81,8 @@ public:
             }
             col_ = 0;
             sink_.row(row_, atts);
-        } else if (inSheetData_ && is(n, "c")) {
-            startCell(atts);
+        } else if (nameIs(n, "sheetData")) {
+            inSheetData_ = true;
         } else if (elements_) {
             sink_.sheetElement(n, atts);
         }
@@ -70,29 +90,29 @@ public:
 
     void end(const char* n) override {
         if (inCell_) {
-            if (what_ == Collect::V && is(n, "v")) {
+            if (what_ == Collect::V && nameIs(n, "v")) {
                 value_.swap(text_);
                 ev_.hasValue = true;
                 what_ = Collect::None;
-            } else if (what_ == Collect::F && is(n, "f")) {
+            } else if (what_ == Collect::F && nameIs(n, "f")) {
                 formula_.swap(text_);
                 ev_.hasFormula = true;
                 what_ = Collect::None;
-            } else if (what_ == Collect::T && is(n, "t")) {
+            } else if (what_ == Collect::T && nameIs(n, "t")) {
                 inlineText_ += text_;
                 what_ = Collect::None;
-            } else if (is(n, "rPh")) {
-                --phonetic_;
-            } else if (is(n, "is")) {
-                inInline_ = false;
-                ev_.hasValue = true;
-            } else if (is(n, "c")) {
+            } else if (nameIs(n, "c")) {
                 inCell_ = false;
                 finishCell();
+            } else if (nameIs(n, "rPh")) {
+                --phonetic_;
+            } else if (nameIs(n, "is")) {
+                inInline_ = false;
+                ev_.hasValue = true;
             }
             return;
         }
-        if (is(n, "sheetData")) inSheetData_ = false;
+        if (nameIs(n, "sheetData")) inSheetData_ = false;
     }
 
     void text(const char* s, std::size_t n) override {
@@ -116,7 +136,16 @@ private:
 
     void startCell(const char** atts) {
         inCell_ = true;
-        if (const char* r = attributeOf(atts, "r")) {
+        const char *r = nullptr, *t = nullptr, *st = nullptr;
+        for (const char** a = atts; *a; a += 2) {
+            const char* n = localName(a[0]);
+            if (n[0] && !n[1]) {
+                if (n[0] == 'r') r = a[1];
+                else if (n[0] == 't') t = a[1];
+                else if (n[0] == 's') st = a[1];
+            }
+        }
+        if (r) {
             int rr, cc;
             if (!parseCellReference(r, rr, cc)) {
                 col_ = 0;
@@ -131,8 +160,8 @@ private:
         ev_ = CellEvent{};
         ev_.row = row_;
         ev_.col = col_;
-        ev_.kind = kindOf(attributeOf(atts, "t"));
-        ev_.style = parseFileInteger(attributeOf(atts, "s"), -1);
+        ev_.kind = kindOf(t);
+        ev_.style = parseFileInteger(st, -1);
         value_.clear();
         formula_.clear();
         inlineText_.clear();
@@ -144,7 +173,7 @@ private:
         case CellKind::SharedText:
             if (ev_.hasValue) {
                 double idx;
-                if (!parseFileNumber(value_, idx) || idx < 0 || idx >= static_cast<double>(sst_.size()))
+                if (!sharedIndex(value_, idx) || idx < 0 || idx >= static_cast<double>(sst_.size()))
                     bad("Verweis auf einen fehlenden gemeinsamen Text");
                 ev_.sharedIndex = static_cast<std::size_t>(idx);
                 ev_.value = sst_.at(ev_.sharedIndex);
