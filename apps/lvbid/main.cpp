@@ -18,34 +18,36 @@ namespace {
 
 constexpr int kDone = 0, kProblems = 1, kNothingWritten = 2, kUsage = 64;
 
-const char* const kHelp =
-    "Aufruf:\n"
-    "  lvbid                     Assistent im Fenster\n"
-    "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
-    "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [-o DATEI] [--locale NAME]\n"
-    "\n"
-    "Erstellt aus der bepreisten Mappe (Tabellenblatt \"Positionsteil\", .xlsx oder\n"
-    "eine als CSV gespeicherte Fassung) die Angebotsabgabedatei: GAEB 90 (.d84), wenn\n"
-    "die erste Positionsnummer höchstens 9 Stellen hat (Punkte nicht gezählt), sonst\n"
-    "GAEB 2000 (.p84).\n"
-    "\n"
-    "Optionen:\n"
-    "  --batch                 ohne Fenster arbeiten\n"
-    "  --bezeichnung TEXT      Bezeichnung der Ausschreibung (höchstens 60 Zeichen)\n"
-    "  --auftraggeber TEXT     Name des Auftraggebers (höchstens 60 Zeichen)\n"
-    "  --bieter TEXT           Name des Auftragnehmers (Bieter, höchstens 60 Zeichen)\n"
-    "  --zeile N               Excel-Zeile der ersten Angebotsposition (Vorgabe 8)\n"
-    "  --waehrung TEXT         Kurzbezeichnung der Währung, höchstens 4 Buchstaben\n"
-    "                          (Vorgabe Euro)\n"
-    "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
-    "  --ohne-texte            die Positionstexte nicht übergeben\n"
-    "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe, NAME.d84 oder\n"
-    "                          NAME.p84; ein bestehender Name wird nicht überschrieben)\n"
-    "  --locale NAME           Ländereinstellungen, z. B. de_DE oder en_US\n"
-    "  -h, --help              diese Hilfe\n"
-    "\n"
-    "Rückgabewert: 0 fertig, 1 fertig mit gemeldeten Problemen, 2 nichts geschrieben,\n"
-    "64 falscher Aufruf. Datum und Uhrzeit in der Datei folgen SOURCE_DATE_EPOCH.\n";
+std::string helpText() {
+    return std::string(
+        "Aufruf:\n"
+        "  lvbid                     Assistent im Fenster\n"
+        "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
+        "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [-o DATEI] [--locale NAME]\n"
+        "\n"
+        "Erstellt aus der bepreisten Mappe (Tabellenblatt \"") + lv::kPositionSheet + "\", .xlsx oder\n"
+        "eine als CSV gespeicherte Fassung) die Angebotsabgabedatei: GAEB 90 (.d84), wenn\n"
+        "die erste Positionsnummer höchstens 9 Stellen hat (Punkte nicht gezählt), sonst\n"
+        "GAEB 2000 (.p84).\n"
+        "\n"
+        "Optionen:\n"
+        "  --batch                 ohne Fenster arbeiten\n"
+        "  --bezeichnung TEXT      Bezeichnung der Ausschreibung (höchstens 60 Zeichen)\n"
+        "  --auftraggeber TEXT     Name des Auftraggebers (höchstens 60 Zeichen)\n"
+        "  --bieter TEXT           Name des Auftragnehmers (Bieter, höchstens 60 Zeichen)\n"
+        "  --zeile N               Excel-Zeile der ersten Angebotsposition (Vorgabe 8)\n"
+        "  --waehrung TEXT         Kurzbezeichnung der Währung, höchstens 4 Buchstaben\n"
+        "                          (Vorgabe Euro)\n"
+        "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
+        "  --ohne-texte            die Positionstexte nicht übergeben\n"
+        "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe, NAME.d84 oder\n"
+        "                          NAME.p84; ein bestehender Name wird nicht überschrieben)\n"
+        "  --locale NAME           Ländereinstellungen, z. B. de_DE oder en_US\n"
+        "  -h, --help              diese Hilfe\n"
+        "\n"
+        "Rückgabewert: 0 fertig, 1 fertig mit gemeldeten Problemen, 2 nichts geschrieben,\n"
+        "64 falscher Aufruf. Datum und Uhrzeit in der Datei folgen SOURCE_DATE_EPOCH.\n";
+}
 
 int usage(const std::string& text) {
     std::cerr << "lvbid: " << text << "\n(siehe lvbid --help)\n";
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
             return true;
         };
         if (a == "-h" || a == "--help") {
-            std::cout << kHelp;
+            std::cout << helpText();
             return kDone;
         } else if (a == "--batch") {
             batch = true;
@@ -172,9 +174,9 @@ int main(int argc, char** argv) {
     }
     if (!wizard.Weiter3()) return kNothingWritten;
     // Step 3: the output file.
-    const bool p84 = wizard.settings.Kind == lv::OutputKind::P84;
     if (output.empty())
-        output = lv::freeOutputName(lv::folderOf(workbook), lv::stemOf(workbook), p84 ? ".p84" : ".d84");
+        output = lv::freeOutputName(lv::folderOf(workbook), lv::stemOf(workbook),
+                                    "." + std::string(lv::outputFormat(wizard.settings.Kind).extension));
     if (!wizard.DateiSpeichern(output)) return kNothingWritten;
     // Step 4: the bid.
     lv::BidRunResult r = wizard.run();

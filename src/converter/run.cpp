@@ -13,26 +13,6 @@ namespace lv {
 
 namespace {
 
-// Passes every call on and notes whether a warning or an error was shown.
-class Tracking : public Dialogs {
-public:
-    explicit Tracking(Dialogs& d) : d_(d) {}
-    bool problems = false;
-    void message(MessageKind kind, const std::string& text) override {
-        if (kind != MessageKind::Information) problems = true;
-        d_.message(kind, text);
-    }
-    bool askYesNo(const std::string& text) override { return d_.askYesNo(text); }
-    void setStatus(const std::string& text) override { d_.setStatus(text); }
-    void setProgress(long position, long maximum) override { d_.setProgress(position, maximum); }
-    void setWaitBox(const std::string& text) override { d_.setWaitBox(text); }
-    void beep() override { d_.beep(); }
-    void pump() override { d_.pump(); }
-
-private:
-    Dialogs& d_;
-};
-
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
@@ -96,7 +76,7 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     InputPath = Edit1;
     if (InputPath.empty()) return res;
 
-    Tracking t(dlg_);
+    ForwardingDialogs t(dlg_);
     Detection d = struktur_pruefen(InputPath, t);
     InputKind = d.InputKind;
     PhaseRefused = d.PhaseRefused;
@@ -139,7 +119,7 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     if (end == gaeb90::ReaderEnd::NothingWritten) return res;
 
     if (!save(target, res)) return res;
-    res.outcome = t.problems ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
+    res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
     if (end == gaeb90::ReaderEnd::Finished) {
         t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath +
                "\n\nDas Programm wird jetzt beendet.");

@@ -3,11 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "generator/output_formats.hpp"
 #include "ui/dialogs.hpp"
 
 namespace lv {
-
-enum class OutputKind { D84, P84 };
 
 struct BidSettings {
     std::string WorkbookPath;

@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "generator/d84/d84_writer.hpp"
-#include "generator/p84/p84_writer.hpp"
-#include "generator/run.hpp"
+#include "generator/bid_writer.hpp"
+#include "generator/output_formats.hpp"
 #include "generator/xlsx_table.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
@@ -128,7 +127,7 @@ bool BidWizard::pos_check(int row) {
     if (len < 1) return false;
     settings.FirstColumn = 1;
     settings.FirstRow = row;
-    settings.Kind = len < 10 ? OutputKind::D84 : OutputKind::P84;
+    settings.Kind = formatForPositionLength(len).kind;
     return true;
 }
 
@@ -140,7 +139,8 @@ bool BidWizard::spin_check(int row) {
 
 bool BidWizard::Weiter3() {
     if (!entry_check(settings, dialogs_)) return false;
-    if (settings.Kind == OutputKind::P84) dialogs_.info(kP84Notice);
+    const std::string_view notice = outputFormat(settings.Kind).notice;
+    if (!notice.empty()) dialogs_.info(std::string(notice));
     columnList.clear();
     int c = settings.FirstColumn;
     columnList.emplace_back("Positionsnummern", Number2ABC(c, dialogs_));
@@ -174,7 +174,7 @@ bool BidWizard::DateiSpeichern(const std::string& path) {
 BidRunResult BidWizard::run() {
     BidRunResult result;
     result.outputPath = settings.OutputPath;
-    const std::string kAbort = "\n\nProgrammabbruch!";
+    using gen::kAbort;
     try {
         PositionTable loaded;
         const PositionTable* table = nullptr;
@@ -196,17 +196,9 @@ BidRunResult BidWizard::run() {
 
         AtomicFile file(settings.OutputPath, true);
         gen::FileSink sink(file);
-        bool problems = false;
-        std::time_t t = now();
-        if (settings.Kind == OutputKind::P84) {
-            p84::P84Writer w(settings, rs_, dialogs_, sink);
-            w.run(*table, firstPosition, t);
-            problems = w.problemsReported();
-        } else {
-            d84::D84Writer w(settings, rs_, dialogs_, sink);
-            w.run(*table, firstPosition, t);
-            problems = w.problemsReported();
-        }
+        const auto writer = outputFormat(settings.Kind).makeWriter(settings, rs_, dialogs_, sink);
+        writer->run(*table, firstPosition, now());
+        const bool problems = writer->problemsReported();
         sink.flush();
         file.commit();
         result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;

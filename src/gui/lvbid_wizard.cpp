@@ -63,8 +63,8 @@ QPlainTextEdit* memo(QWidget* parent, const QStringList& lines) {
     return m;
 }
 
-void fixedWindow(QWidget* w, const char* name, const QString& caption) {
-    w->setObjectName(QString::fromLatin1(name));
+void fixedWindow(QWidget* w, std::string_view name, const QString& caption) {
+    w->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     w->setFont(windowFont());
     w->setWindowTitle(caption);
     w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
@@ -100,14 +100,12 @@ QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const 
 }  // namespace
 
 // What the wizard's steps say: messages are boxes over the visible step;
-// during step 4 progress moves the gauges and the status text ("Erstelle
-// D84.. p%") becomes the title.
-class WizardDialogs : public Dialogs {
+// during step 4 progress moves the gauges and the status text (the format's
+// status prefix and the percentage) becomes the title.
+class WizardDialogs : public ForwardingDialogs {
 public:
-    explicit WizardDialogs(QtDialogs& d) : d_(d) {}
+    explicit WizardDialogs(QtDialogs& d) : ForwardingDialogs(d) {}
     Step4Window* step4 = nullptr;
-    void message(MessageKind kind, const std::string& text) override { d_.message(kind, text); }
-    bool askYesNo(const std::string& text) override { return d_.askYesNo(text); }
     void setStatus(const std::string& text) override {
         if (step4) step4->setWindowTitle(q(text));
     }
@@ -115,15 +113,7 @@ public:
         if (step4) step4->setPercent(maximum > 0 ? static_cast<int>(position * 100 / maximum) : 0);
     }
     void setWaitBox(const std::string&) override {}
-    void beep() override { d_.beep(); }
-    void pump() override { d_.pump(); }
-
-private:
-    QtDialogs& d_;
 };
-
-namespace {
-}  // namespace
 
 // ---------------------------------------------------------------- step 1
 
@@ -138,8 +128,8 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
     lay->addWidget(Edit1);
     auto* row = new QHBoxLayout;
     Button3 = named(new QPushButton(QStringLiteral("&Datei öffnen"), this), "Button3");
-    // Beyond the old wizard: the loaded workbook can be looked at in the
-    // desktop's spreadsheet application.
+    // No spreadsheet application shows the workbook behind the wizard, so
+    // the user can open it in the desktop's one to look at it.
     Button4 = named(new QPushButton(QStringLiteral("Mappe &anzeigen"), this), "Button4");
     Button4->setToolTip(QStringLiteral("öffnet die gewählte Mappe in der Tabellenkalkulation"));
     Button4->setEnabled(false);
@@ -324,7 +314,7 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     // The sheet's rows, so that the first position can be found without
     // another program; a click on a row chooses it.
     auto* right = new QVBoxLayout;
-    right->addWidget(named(new QLabel(QStringLiteral("Vorschau des Tabellenblatts \"Positionsteil\":"), this),
+    right->addWidget(named(new QLabel(q("Vorschau des Tabellenblatts \"" + std::string(kPositionSheet) + "\":"), this),
                            "PreviewLabel"));
     Preview = named(new QTableView(this), "Preview");
     model_ = new TableModel(Preview);
@@ -488,8 +478,7 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
         w_.moveTo(w_.step2());
     });
     connect(Button3, &QPushButton::clicked, this, [this] {  // Weiter4
-        w_.moveTo(w_.core().settings.Kind == OutputKind::P84 ? static_cast<QWidget*>(w_.step4p84())
-                                                              : static_cast<QWidget*>(w_.step4d84()));
+        w_.moveTo(w_.step4(w_.core().settings.Kind));
     });
     Button1->setFocus();
 }
@@ -502,14 +491,14 @@ void Step3Window::reset() {
 }
 
 void Step3Window::DateiSpeichern() {
-    const bool p84 = w_.core().settings.Kind == OutputKind::P84;
+    const OutputFormat& format = outputFormat(w_.core().settings.Kind);
     QFileDialog dlg(this, QStringLiteral("Datei speichern"));
     dlg.setObjectName(QStringLiteral("SaveDialog1"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(p84 ? QStringLiteral("p84") : QStringLiteral("d84"));
-    setDialogFilter(dlg, p84 ? "Angebotsabgabedatei (*.p84)|*.p84" : "Angebotsabgabedatei (*.d84)|*.d84");
+    dlg.setDefaultSuffix(q(std::string(format.extension)));
+    setDialogFilter(dlg, std::string(format.dialogFilter));
     const QString wb = q(w_.core().settings.WorkbookPath);
     if (!wb.isEmpty()) dlg.setDirectory(QFileInfo(wb).absolutePath());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
@@ -526,15 +515,13 @@ void Step3Window::chooseOutput(const QString& path) {
 
 // ---------------------------------------------------------------- step 4
 
-Step4Window::Step4Window(WizardWindows& w, OutputKind kind) : w_(w), kind_(kind) {
-    const bool p84 = kind == OutputKind::P84;
-    caption_ = p84 ? QStringLiteral("Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)")
-                   : QStringLiteral("Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
-    fixedWindow(this, p84 ? "TForm5" : "TForm4", caption_);
+Step4Window::Step4Window(WizardWindows& w, const OutputFormat& format) : w_(w) {
+    caption_ = q(std::string(format.step4Caption));
+    fixedWindow(this, format.step4Window, caption_);
     auto* lay = new QVBoxLayout(this);
     auto* m = memo(this, {QString(),
-                          p84 ? QStringLiteral("Bitte klicken Sie auf \"Datei erstellen\" um die P84-Datei zu generieren")
-                              : QStringLiteral("Bitte klicken Sie auf \"Datei erstellen\" um die D84-Datei zu generieren"),
+                          q("Bitte klicken Sie auf \"Datei erstellen\" um die " + std::string(format.name) +
+                            "-Datei zu generieren"),
                           QStringLiteral("bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen.")});
     QPalette grey = m->palette();
     grey.setColor(QPalette::Base, QColor(0xc0, 0xc0, 0xc0));
@@ -561,7 +548,7 @@ Step4Window::Step4Window(WizardWindows& w, OutputKind kind) : w_(w), kind_(kind)
     row->addStretch();
     row->addWidget(Button2);
     lay->addLayout(row);
-    if (p84) lay->addWidget(statusStrip(this));
+    if (format.step4StatusStrip) lay->addWidget(statusStrip(this));
     applyWindowFont(this);
     setFixedSize(392, 203);
 
@@ -634,14 +621,20 @@ WizardWindows::WizardWindows() {
     s1_ = std::make_unique<Step1Window>(*this);
     s2_ = std::make_unique<Step2Window>(*this);
     s3_ = std::make_unique<Step3Window>(*this);
-    s4d_ = std::make_unique<Step4Window>(*this, OutputKind::D84);
-    s4p_ = std::make_unique<Step4Window>(*this, OutputKind::P84);
+    for (const OutputFormat& f : outputFormats()) s4_.push_back(std::make_unique<Step4Window>(*this, f));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         if (st == Qt::ApplicationInactive) Wenn_inaktiv();
     });
 }
 
 WizardWindows::~WizardWindows() = default;
+
+Step4Window* WizardWindows::step4(OutputKind kind) {
+    const auto formats = outputFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].kind == kind) return s4_[i].get();
+    return nullptr;
+}
 
 void WizardWindows::start() {
     current_ = s1_.get();
@@ -665,9 +658,9 @@ void WizardWindows::moveTo(QWidget* target) {
 void WizardWindows::Wenn_inaktiv() {
     if (onTop_) return;
     onTop_ = true;
-    for (QWidget* w : {static_cast<QWidget*>(s1_.get()), static_cast<QWidget*>(s2_.get()),
-                       static_cast<QWidget*>(s3_.get()), static_cast<QWidget*>(s4d_.get()),
-                       static_cast<QWidget*>(s4p_.get())}) {
+    std::vector<QWidget*> windows{s1_.get(), s2_.get(), s3_.get()};
+    for (const auto& s4 : s4_) windows.push_back(s4.get());
+    for (QWidget* w : windows) {
         const bool visible = w->isVisible();
         const QPoint pos = w->pos();
         w->setAttribute(Qt::WA_ShowWithoutActivating, true);

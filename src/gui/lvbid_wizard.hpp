@@ -1,13 +1,14 @@
 #pragma once
 // lvbid's wizard: the windows of steps 1 to 3 (TForm1, TForm2, TForm3) and
-// the two step-4 windows (TForm4 for .d84, TForm5 for .p84), driving the
-// generator's step logic.
+// one step-4 window per output format (TForm4 for .d84, TForm5 for .p84),
+// driving the generator's step logic.
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "generator/wizard.hpp"
 #include "gui/qt_dialogs.hpp"
@@ -86,11 +87,11 @@ private:
     WizardWindows& w_;
 };
 
-// TForm4 (GAEB 90) and TForm5 (GAEB 2000).
+// Step 4 of one output format, as its row in the table of formats says.
 class Step4Window : public QWidget {
     Q_OBJECT
 public:
-    Step4Window(WizardWindows& w, OutputKind kind);
+    Step4Window(WizardWindows& w, const OutputFormat& format);
     QLabel *StaticText1, *Label1, *Label2;
     QProgressBar *Gauge1, *Gauge2;
     QPushButton *Button1, *Button2;
@@ -105,7 +106,6 @@ protected:
 private:
     void Dauer();
     WizardWindows& w_;
-    OutputKind kind_;
     bool running_ = false;
     QString caption_;
     std::int64_t RunStart = 0;
@@ -127,8 +127,8 @@ public:
     Step1Window* step1() { return s1_.get(); }
     Step2Window* step2() { return s2_.get(); }
     Step3Window* step3() { return s3_.get(); }
-    Step4Window* step4d84() { return s4d_.get(); }
-    Step4Window* step4p84() { return s4p_.get(); }
+    // The step-4 window of a format.
+    Step4Window* step4(OutputKind kind);
     QWidget* visibleStep() const { return current_; }
 
     // The move from the visible step to `target`, at the same position.
@@ -151,7 +151,7 @@ private:
     std::unique_ptr<Step1Window> s1_;
     std::unique_ptr<Step2Window> s2_;
     std::unique_ptr<Step3Window> s3_;
-    std::unique_ptr<Step4Window> s4d_, s4p_;
+    std::vector<std::unique_ptr<Step4Window>> s4_;  // in the order of the formats
     QWidget* current_ = nullptr;
     bool onTop_ = false;
 };

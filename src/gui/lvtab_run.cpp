@@ -25,28 +25,24 @@ int peekKind(const std::string& path) {
 
 // Passes every call to the window's dialogs and notices the moment the
 // reader starts: its first status text or progress step.
-class RunDialogs : public Dialogs {
+class RunDialogs : public ForwardingDialogs {
 public:
     RunDialogs(Dialogs& d, const LvtabRunHooks& h, std::function<void()> starts)
-        : d_(d), h_(h), starts_(std::move(starts)) {}
+        : ForwardingDialogs(d), h_(h), starts_(std::move(starts)) {}
     bool started = false;
 
     void message(MessageKind kind, const std::string& text) override {
         if (h_.showMe) h_.showMe();
-        d_.message(kind, text);
+        ForwardingDialogs::message(kind, text);
     }
-    bool askYesNo(const std::string& text) override { return d_.askYesNo(text); }
     void setStatus(const std::string& text) override {
         start();
-        d_.setStatus(text);
+        ForwardingDialogs::setStatus(text);
     }
     void setProgress(long position, long maximum) override {
         start();
-        d_.setProgress(position, maximum);
+        ForwardingDialogs::setProgress(position, maximum);
     }
-    void setWaitBox(const std::string& text) override { d_.setWaitBox(text); }
-    void beep() override { d_.beep(); }
-    void pump() override { d_.pump(); }
 
 private:
     void start() {
@@ -54,7 +50,6 @@ private:
         started = true;
         starts_();
     }
-    Dialogs& d_;
     const LvtabRunHooks& h_;
     std::function<void()> starts_;
 };

@@ -41,66 +41,16 @@ void ConsoleDialogs::setStatus(const std::string& text) {
     if (verbose_ && !text.empty()) out_ << text << "\n" << std::flush;
 }
 
-void ConsoleDialogs::setProgress(long, long) {}
-
 void ConsoleDialogs::setWaitBox(const std::string& text) {
     if (verbose_ && !text.empty()) out_ << text << "\n" << std::flush;
 }
 
-void ConsoleDialogs::beep() {}
-
-void ConsoleDialogs::pump() {}
-
-void RecordingDialogs::message(MessageKind kind, const std::string& text) {
-    Call c;
-    c.kind = Kind::Message;
-    c.messageKind = kind;
-    c.text = text;
-    calls.push_back(std::move(c));
-}
-
 bool RecordingDialogs::askYesNo(const std::string& text) {
-    bool a = nextAnswer_ < answers.size() ? answers[nextAnswer_++] : defaultAnswer;
-    Call c;
-    c.kind = Kind::Question;
+    const bool a = nextAnswer_ < answers.size() ? answers[nextAnswer_++] : defaultAnswer;
+    Call& c = record(Kind::Question);
     c.text = text;
     c.answer = a;
-    calls.push_back(std::move(c));
     return a;
-}
-
-void RecordingDialogs::setStatus(const std::string& text) {
-    Call c;
-    c.kind = Kind::Status;
-    c.text = text;
-    calls.push_back(std::move(c));
-}
-
-void RecordingDialogs::setProgress(long position, long maximum) {
-    Call c;
-    c.kind = Kind::Progress;
-    c.position = position;
-    c.maximum = maximum;
-    calls.push_back(std::move(c));
-}
-
-void RecordingDialogs::setWaitBox(const std::string& text) {
-    Call c;
-    c.kind = Kind::WaitBox;
-    c.text = text;
-    calls.push_back(std::move(c));
-}
-
-void RecordingDialogs::beep() {
-    Call c;
-    c.kind = Kind::Beep;
-    calls.push_back(c);
-}
-
-void RecordingDialogs::pump() {
-    Call c;
-    c.kind = Kind::Pump;
-    calls.push_back(c);
 }
 
 namespace {

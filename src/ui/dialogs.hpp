@@ -31,6 +31,32 @@ public:
     void error(const std::string& text) { message(MessageKind::Error, text); }
 };
 
+// Passes every call on to another Dialogs and notes whether a warning or
+// an error went through. A wrapper that adds to some calls overrides those
+// and passes them on itself.
+class ForwardingDialogs : public Dialogs {
+public:
+    explicit ForwardingDialogs(Dialogs& target) : target_(target) {}
+
+    void message(MessageKind kind, const std::string& text) override {
+        if (kind != MessageKind::Information) problems_ = true;
+        target_.message(kind, text);
+    }
+    bool askYesNo(const std::string& text) override { return target_.askYesNo(text); }
+    void setStatus(const std::string& text) override { target_.setStatus(text); }
+    void setProgress(long position, long maximum) override { target_.setProgress(position, maximum); }
+    void setWaitBox(const std::string& text) override { target_.setWaitBox(text); }
+    void beep() override { target_.beep(); }
+    void pump() override { target_.pump(); }
+
+    // Whether a warning or an error has been passed on.
+    bool problemsReported() const { return problems_; }
+
+private:
+    Dialogs& target_;
+    bool problems_ = false;
+};
+
 // The command line: messages on standard error, one paragraph each, texts
 // exactly as passed. Questions are answered by the policy the caller sets.
 class ConsoleDialogs : public Dialogs {
@@ -42,10 +68,12 @@ public:
     void message(MessageKind kind, const std::string& text) override;
     bool askYesNo(const std::string& text) override;
     void setStatus(const std::string& text) override;
-    void setProgress(long position, long maximum) override;
     void setWaitBox(const std::string& text) override;
-    void beep() override;
-    void pump() override;
+    // A terminal has no progress bar, no bell worth ringing and no window
+    // to repaint.
+    void setProgress(long, long) override {}
+    void beep() override {}
+    void pump() override {}
 
     // Whether a warning or an error was shown (exit status 1).
     bool problemsReported() const { return problems_; }
@@ -73,13 +101,21 @@ public:
     std::vector<bool> answers;  // consumed front to back
     bool defaultAnswer = false;
 
-    void message(MessageKind kind, const std::string& text) override;
+    void message(MessageKind kind, const std::string& text) override {
+        Call& c = record(Kind::Message);
+        c.messageKind = kind;
+        c.text = text;
+    }
     bool askYesNo(const std::string& text) override;
-    void setStatus(const std::string& text) override;
-    void setProgress(long position, long maximum) override;
-    void setWaitBox(const std::string& text) override;
-    void beep() override;
-    void pump() override;
+    void setStatus(const std::string& text) override { record(Kind::Status).text = text; }
+    void setProgress(long position, long maximum) override {
+        Call& c = record(Kind::Progress);
+        c.position = position;
+        c.maximum = maximum;
+    }
+    void setWaitBox(const std::string& text) override { record(Kind::WaitBox).text = text; }
+    void beep() override { record(Kind::Beep); }
+    void pump() override { record(Kind::Pump); }
 
     // The texts of all messages, in order.
     std::vector<std::string> messages() const;
@@ -88,6 +124,10 @@ public:
     int count(Kind k) const;
 
 private:
+    Call& record(Kind kind) {
+        calls.emplace_back().kind = kind;
+        return calls.back();
+    }
     std::size_t nextAnswer_ = 0;
 };
 

@@ -9,7 +9,7 @@
 #include "generator/d84/d84_writer.hpp"
 #include "generator/p84/p84_writer.hpp"
 #include "generator/position_table.hpp"
-#include "generator/run.hpp"
+#include "generator/bid_writer.hpp"
 #include "ui/dialogs.hpp"
 
 namespace lv::testing {

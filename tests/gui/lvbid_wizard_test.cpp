@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -278,7 +279,7 @@ TEST(BidWizard, StepFourRunsToFertig) {
     ASSERT_EQ(wz.w.visibleStep(), wz.w.step3());
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
     wz.w.step3()->Button3->click();
-    auto* s4 = wz.w.step4d84();
+    auto* s4 = wz.w.step4(lv::OutputKind::D84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
     EXPECT_EQ(s4->Label1->text(), "Bearbeite Zeile");
@@ -318,12 +319,12 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
     wz.w.step3()->Button3->click();
     Answerer answerer;
-    wz.w.step4d84()->Button1->click();
+    wz.w.step4(lv::OutputKind::D84)->Button1->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text.toStdString(), "Fehlende Mengeneinheit oder E-Preis in der Zeile 9\n\nProgrammabbruch!");
     EXPECT_EQ(wz.ended, std::vector<int>{2});
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step1());
-    EXPECT_FALSE(wz.w.step4d84()->isVisible());
+    EXPECT_FALSE(wz.w.step4(lv::OutputKind::D84)->isVisible());
     EXPECT_FALSE(lv::fileExists(out));  // no half bid under the chosen name
 }
 
@@ -341,7 +342,7 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     const std::string out = dir.file("Angebot.p84");
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
     wz.w.step3()->Button3->click();
-    auto* s4 = wz.w.step4p84();
+    auto* s4 = wz.w.step4(lv::OutputKind::P84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)");
     EXPECT_EQ(s4->pos(), start);
@@ -447,8 +448,11 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
     EXPECT_EQ(s3->size(), QSize(392, 473));
     EXPECT_EQ(s3->focusWidget(), s3->Button1);
 
-    for (auto* s4 : {wz.w.step4d84(), wz.w.step4p84()}) {
-        const QString kind = s4 == wz.w.step4d84() ? "D84" : "P84";
+    for (auto* s4 : {wz.w.step4(lv::OutputKind::D84), wz.w.step4(lv::OutputKind::P84)}) {
+        const bool d84 = s4 == wz.w.step4(lv::OutputKind::D84);
+        const QString kind = d84 ? "D84" : "P84";
+        EXPECT_EQ(s4->objectName(), d84 ? "TForm4" : "TForm5");
+        EXPECT_EQ(s4->findChild<QStatusBar*>("StatusBar1") != nullptr, !d84);  // only TForm5 has a status strip
         EXPECT_EQ(memoLines(s4),
                   (QStringList{"", "Bitte klicken Sie auf \"Datei erstellen\" um die " + kind + "-Datei zu generieren",
                                "bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen."}));

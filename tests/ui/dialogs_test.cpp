@@ -62,3 +62,39 @@ TEST(Failures, ContextClassNameAndMessage) {
     std::out_of_range r("zu groß");
     EXPECT_EQ(lv::failureText("", r), "ERangeError : zu groß");
 }
+
+TEST(ForwardingDialogs, PassesEveryCallOnInOrderAndNotesProblems) {
+    lv::RecordingDialogs target;
+    target.answers = {true, false};
+    lv::ForwardingDialogs d(target);
+    d.setStatus("Lese..");
+    d.setProgress(3, 10);
+    d.info("Hinweis");
+    d.setWaitBox("Bitte warten");
+    EXPECT_FALSE(d.problemsReported());  // information is no problem
+    EXPECT_TRUE(d.askYesNo("q1"));       // the target's answers come back
+    EXPECT_FALSE(d.askYesNo("q2"));
+    EXPECT_FALSE(d.problemsReported());  // nor is a question
+    d.warning("w");
+    EXPECT_TRUE(d.problemsReported());
+    d.beep();
+    d.pump();
+    using K = lv::RecordingDialogs::Kind;
+    const K kinds[] = {K::Status, K::Progress, K::Message, K::WaitBox, K::Question,
+                       K::Question, K::Message, K::Beep,    K::Pump};
+    ASSERT_EQ(target.calls.size(), std::size(kinds));
+    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(target.calls[i].kind, kinds[i]) << i;
+    EXPECT_EQ(target.calls[1].position, 3);
+    EXPECT_EQ(target.calls[1].maximum, 10);
+    EXPECT_EQ(target.calls[2].messageKind, lv::MessageKind::Information);
+    EXPECT_EQ(target.calls[6].messageKind, lv::MessageKind::Warning);
+    EXPECT_EQ(target.statuses(), std::vector<std::string>{"Lese.."});
+    EXPECT_EQ(target.messages(), (std::vector<std::string>{"Hinweis", "w"}));
+    EXPECT_EQ(target.calls[3].text, "Bitte warten");
+
+    lv::RecordingDialogs other;
+    lv::ForwardingDialogs e(other);
+    e.error("x");
+    EXPECT_TRUE(e.problemsReported());
+    EXPECT_EQ(other.messages(), std::vector<std::string>{"x"});
+}

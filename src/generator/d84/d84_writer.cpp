@@ -10,21 +10,7 @@ namespace lv::d84 {
 
 namespace {
 
-constexpr std::string_view kCommonMarkers[] = {
-    "*** Normalposition", "*** Bedarfsposition",   "*** Alternativposition", "*** Grundposition",
-    "*** Leitende Position", "LV-Gruppe", "Unterbereich"};
-
-bool hasAny(std::string_view text) {
-    // Every marker contains one of these; most texts contain none.
-    if (text.find("***") == std::string_view::npos && text.find("LV-") == std::string_view::npos &&
-        text.find("Unterbereich") == std::string_view::npos)
-        return false;
-    for (auto m : kCommonMarkers)
-        if (text.find(m) != std::string_view::npos) return true;
-    return false;
-}
-
-const std::string kAbort = "\n\nProgrammabbruch!";
+using gen::kAbort;
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -35,19 +21,9 @@ std::string shown(const gen::Decimal& d, int decimals, char decimal) {
 
 }  // namespace
 
-bool isShortTextMarker(std::string_view text) { return hasAny(text); }
-bool isTextRowMarker(std::string_view text) { return hasAny(text) || text.find("LV-Bereich") != std::string_view::npos; }
-
 D84Writer::D84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
                      gen::RecordSink& out)
-    : s_(settings), rs_(rs), dialogs_(dialogs), out_(out) {}
-
-void D84Writer::errorExit(const std::string& message) {
-    dialogs_.error(message);
-    throw gen::RunStopped();
-}
-
-std::string D84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
+    : BidWriter(OutputKind::D84, settings, rs, dialogs, out) {}
 
 void D84Writer::record(std::string_view body, long number) {
     rec_.assign(body);
@@ -64,16 +40,6 @@ void D84Writer::finishRecord(long number) {
         errorExit("Satz " + rec_.substr(0, 2) + " in der Zeile " + rowText() + " hat nicht 80 Zeichen." + kAbort);
     rec_.append("\r\n");
     out_.write(rec_);
-}
-
-void D84Writer::progress() {
-    long used = table_ ? table_->rowCount() : 0;
-    int p = used > 0 ? static_cast<int>(static_cast<long long>(RowIndex) * 100 / used) : 0;
-    if (p == lastPercent_) return;
-    lastPercent_ = p;
-    dialogs_.setProgress(p, 100);
-    dialogs_.setStatus("Erstelle D84.. " + std::to_string(p) + "%");
-    dialogs_.pump();
 }
 
 void D84Writer::create0csv(const std::string& firstPosition) {
@@ -98,8 +64,7 @@ void D84Writer::create23csv() {
     std::string posnr = make_posnr(t.cell(0, RowIndex));
     PriceField unit = unitPriceField(t.cell(4, RowIndex), rs_.decimal);
     if (!unit.failure.empty()) {
-        problems_ = true;
-        dialogs_.warning("Fehler bei der Verarbeitung des Einzelpreises.\n\n" + unit.failure);
+        reportProblem("Fehler bei der Verarbeitung des Einzelpreises.\n\n" + unit.failure);
         errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
     }
     if (unit.digits.size() != 11)
@@ -107,8 +72,7 @@ void D84Writer::create23csv() {
                   " ist zu groß für die D84-Datei (höchstens 99999999" + rs_.decimal + "999)." + kAbort);
     PriceField total = totalPriceField(t.cell(5, RowIndex), rs_.decimal);
     if (!total.failure.empty()) {
-        problems_ = true;
-        dialogs_.warning("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + total.failure);
+        reportProblem("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + total.failure);
         errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
     }
     if (total.digits.size() != 12)
@@ -127,7 +91,7 @@ void D84Writer::create23csv() {
         // Kurztexte
         ++RecordNo;
         std::string t1 = utf8Left(gen::oneLine(t.cell(1, RowIndex)), 55);
-        if (isShortTextMarker(t1)) return;
+        if (gen::isShortTextMarker(t1)) return;
         record("26   " + textField(t1, 55) + blanks(14), RecordNo);
         ++RecordNo;
     } else {
@@ -180,7 +144,7 @@ void D84Writer::create26csv() {
         std::string joined;
         if (!gen::isOneLine(cell)) cell = joined = gen::oneLine(cell);
         std::string_view text = gen::trimView(cell);
-        if (!text.empty() && !isTextRowMarker(text)) LangText26(text);
+        if (!text.empty() && !gen::isTextRowMarker(text)) LangText26(text);
         ++RowIndex;
         progress();
     }
@@ -203,74 +167,47 @@ void D84Writer::create99csv() {
     ++RecordNo;
 }
 
-void D84Writer::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
-    table_ = &table;
+void D84Writer::writeHeader(const std::string& firstPosition, std::time_t now) {
     TotalNet = 0;
     netCents_ = 0;
     FaultKind = 0;
-    RowIndex = 0;
-    try {
-        create0csv(firstPosition);
-        create1csv(now);
-        create2csv();
-        create3csv();
-        create4csv();
-        create8csv();
-    } catch (const gen::RunStopped&) {
-        throw;
-    } catch (const std::exception&) {
-        errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
-    }
+    create0csv(firstPosition);
+    create1csv(now);
+    create2csv();
+    create3csv();
+    create4csv();
+    create8csv();
     RecordNo = 7;
-    int first = FindFirstPosition(table, firstPosition);
-    if (first < 0)
-        errorExit("Die erste Positionsnummer " + firstPosition + " wurde im csvReader nicht gefunden." + kAbort);
-    RowIndex = first;
+}
+
+std::string D84Writer::firstPositionMissing(const std::string& firstPosition) const {
+    return "Die erste Positionsnummer " + firstPosition + " wurde im csvReader nicht gefunden.";
+}
+
+void D84Writer::writeRows() {
+    const PositionTable& table = *table_;
     const int rows = table.rowCount();
-    try {
-        while (RowIndex < rows) {
-            progress();
-            const std::string n = rowText();
-            bool c0 = !table.cell(0, RowIndex).empty(), c1 = !table.cell(1, RowIndex).empty(),
-                 c2 = !table.cell(2, RowIndex).empty(), c3 = !table.cell(3, RowIndex).empty(),
-                 c4 = !table.cell(4, RowIndex).empty();
-            if (c0 && c2) {
-                if (c3 && c4) {
-                    try {
-                        create23csv();
-                    } catch (const gen::RunStopped&) {
-                        throw;
-                    } catch (const std::exception&) {
-                        FaultKind = 23;
-                    }
-                } else {
-                    FaultKind = 23;
-                    errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + n + kAbort);
-                }
+    while (RowIndex < rows) {
+        progress();
+        const std::string n = rowText();
+        bool c0 = !table.cell(0, RowIndex).empty(), c1 = !table.cell(1, RowIndex).empty(),
+             c2 = !table.cell(2, RowIndex).empty(), c3 = !table.cell(3, RowIndex).empty(),
+             c4 = !table.cell(4, RowIndex).empty();
+        if (c0 && c2) {
+            if (c3 && c4) {
+                if (fails([&] { create23csv(); })) FaultKind = 23;
+            } else {
+                FaultKind = 23;
+                errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + n + kAbort);
             }
-            if (!c0 && c2 && c3 && c4) errorExit("Fehlende Positionsnummer in der Zeile " + n + kAbort);
-            if (FaultKind == 23) errorExit("Kritischer Verarbeitungsfehler, Typ 23\nin der Zeile " + n + kAbort);
-            if (!c0 && !c2 && c1 && s_.AllTexts) {
-                try {
-                    create26csv();
-                } catch (const gen::RunStopped&) {
-                    throw;
-                } catch (const std::exception&) {
-                    FaultKind = 26;
-                }
-            }
-            if (FaultKind == 26) errorExit("Kritischer Verarbeitungsfehler, Typ 26\nin der Zeile " + n + kAbort);
-            ++RowIndex;
         }
-        create99csv();
-    } catch (const gen::RunStopped&) {
-        throw;
-    } catch (const std::exception& e) {
-        // A bid without its closing record is no bid: stop instead of
-        // leaving a truncated file.
-        errorExit(failureText("", e) + kAbort);
+        if (!c0 && c2 && c3 && c4) errorExit("Fehlende Positionsnummer in der Zeile " + n + kAbort);
+        if (FaultKind == 23) errorExit("Kritischer Verarbeitungsfehler, Typ 23\nin der Zeile " + n + kAbort);
+        if (!c0 && !c2 && c1 && s_.AllTexts && fails([&] { create26csv(); })) FaultKind = 26;
+        if (FaultKind == 26) errorExit("Kritischer Verarbeitungsfehler, Typ 26\nin der Zeile " + n + kAbort);
+        ++RowIndex;
     }
-    dialogs_.setProgress(100, 100);
+    create99csv();
 }
 
 }  // namespace lv::d84

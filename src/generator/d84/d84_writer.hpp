@@ -6,24 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "generator/bid_settings.hpp"
-#include "generator/position_table.hpp"
-#include "generator/run.hpp"
-#include "platform/regional.hpp"
-#include "ui/dialogs.hpp"
+#include "generator/bid_writer.hpp"
 
 namespace lv::d84 {
 
-class D84Writer {
+class D84Writer : public gen::BidWriter {
 public:
     D84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs, gen::RecordSink& out);
 
-    // The whole run. After a fatal fault the message has been shown and
-    // gen::RunStopped is thrown.
-    void run(const PositionTable& table, const std::string& firstPosition, std::time_t now);
-
-    // Whether a problem was reported while the run went on.
-    bool problemsReported() const { return problems_; }
     double TotalNet = 0;
     long RecordNo = 0;
 
@@ -39,30 +29,18 @@ public:
     void LangText26(std::string_view text);
     void create99csv();
 
-    int RowIndex = 0;
     int FaultKind = 0;
 
 private:
-    [[noreturn]] void errorExit(const std::string& message);
+    void writeHeader(const std::string& firstPosition, std::time_t now) override;
+    std::string firstPositionMissing(const std::string& firstPosition) const override;
+    void writeRows() override;
     void record(std::string_view body, long number);
     void finishRecord(long number);
     void textRecord(std::string_view oemSegment);
-    void progress();
-    std::string rowText() const;
 
-    const BidSettings& s_;
-    const RegionalSettings& rs_;
-    Dialogs& dialogs_;
-    gen::RecordSink& out_;
-    const PositionTable* table_ = nullptr;
-    bool problems_ = false;
     long long netCents_ = 0;  // TotalNet in whole cents, summed exactly
-    int lastPercent_ = -1;
-    std::string rec_;  // the record being built
+    std::string rec_;         // the record being built
 };
-
-// Marker texts of the converter that never go into the bid file.
-bool isShortTextMarker(std::string_view text);
-bool isTextRowMarker(std::string_view text);
 
 }  // namespace lv::d84

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "generator/bid_writer.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
 #include "platform/timeutil.hpp"
@@ -16,18 +17,11 @@ std::string satzcount(long n) {
 }
 
 std::string oz_schema(std::string position) {
-    std::size_t levels[4] = {0, 0, 0, 0};
-    for (auto& level : levels) {
-        auto dot = position.find('.');
-        if (dot == std::string::npos) break;
-        level = utf8Length(std::string_view(position).substr(0, dot));
-        position.erase(0, dot + 1);
-    }
-    std::size_t rest = utf8Length(position);
+    const gen::Levels l = gen::positionLevels(position, 4);
     std::string mask;
     const char digits[4] = {'1', '2', '3', '4'};
-    for (int i = 0; i < 4; ++i) mask.append(levels[i], digits[i]);
-    mask.append(rest, 'P');
+    for (int i = 0; i < 4; ++i) mask.append(static_cast<std::size_t>(l.area[i]), digits[i]);
+    mask.append(static_cast<std::size_t>(l.position), 'P');
     if (mask.size() > 9) mask.resize(9);
     if (mask.size() < 9) {
         bool wasEight = mask.size() == 8;
@@ -38,9 +32,7 @@ std::string oz_schema(std::string position) {
 }
 
 std::string make_posnr(std::string_view posnr) {
-    std::string s;
-    for (char c : gen::oneLine(posnr))
-        if (c != '.') s += c;
+    std::string s = gen::withoutPoints(posnr);
     if (gen::isAscii(s)) {
         s.resize(9, ' ');
         return s;

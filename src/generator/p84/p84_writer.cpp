@@ -9,64 +9,23 @@ namespace lv::p84 {
 
 namespace {
 
-constexpr std::string_view kMarkers[] = {"*** Normalposition",    "*** Bedarfsposition", "*** Alternativposition",
-                                         "*** Grundposition",     "*** Leitende Position", "LV-Gruppe",
-                                         "LV-Bereich",            "Unterbereich"};
-const std::string kAbort = "\n\nProgrammabbruch!";
+using gen::kAbort;
 
 std::string cut(std::string_view s, std::size_t n) { return utf8Left(gen::oneLine(s), n); }
 
 }  // namespace
 
-bool isTextMarker(std::string_view text) {
-    for (auto m : kMarkers)
-        if (text.find(m) != std::string_view::npos) return true;
-    return false;
-}
+Levels oz_schema(std::string position) { return gen::positionLevels(position, 7); }
 
-Levels oz_schema(std::string position) {
-    Levels l;
-    for (int i = 0; i < 7; ++i) {
-        auto dot = position.find('.');
-        if (dot == std::string::npos) break;
-        l.area[i] = static_cast<int>(utf8Length(std::string_view(position).substr(0, dot)));
-        position.erase(0, dot + 1);
-    }
-    l.position = static_cast<int>(utf8Length(position));
-    return l;
-}
-
-std::string make_posnr(std::string_view posnr) {
-    std::string s;
-    for (char c : gen::oneLine(posnr))
-        if (c != '.') s += c;
-    return utf8Left(s, 100);
-}
+std::string make_posnr(std::string_view posnr) { return utf8Left(gen::withoutPoints(posnr), 100); }
 
 P84Writer::P84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
                      gen::RecordSink& out)
-    : s_(settings), rs_(rs), dialogs_(dialogs), out_(out) {}
-
-void P84Writer::errorExit(const std::string& message) {
-    dialogs_.error(message);
-    throw gen::RunStopped();
-}
-
-std::string P84Writer::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
+    : BidWriter(OutputKind::P84, settings, rs, dialogs, out) {}
 
 void P84Writer::line(const std::string& utf8) {
     out_.write(gen::isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
     out_.write("\r\n");
-}
-
-void P84Writer::progress() {
-    long used = table_ ? table_->rowCount() : 0;
-    int p = used > 0 ? static_cast<int>(static_cast<long long>(RowIndex) * 100 / used) : 0;
-    if (p == lastPercent_) return;
-    lastPercent_ = p;
-    dialogs_.setProgress(p, 100);
-    dialogs_.setStatus("Erstelle P84.. " + std::to_string(p) + "%");
-    dialogs_.pump();
 }
 
 void P84Writer::GAEBInfo(std::time_t now) {
@@ -158,8 +117,7 @@ void P84Writer::createPosition() {
         try {
             d = gen::parseDecimal(s, rs_.decimal);
         } catch (const gen::ConvertError& ex) {
-            problems_ = true;
-            dialogs_.warning("Fehler bei der Wandlung des Einzelpreises.\n\n" + ex.className() + " : " + ex.what());
+            reportProblem("Fehler bei der Wandlung des Einzelpreises.\n\n" + ex.className() + " : " + ex.what());
             d = gen::Decimal{};
         }
         e = gen::fixedDigits(d, 8, 3, D);
@@ -172,9 +130,8 @@ void P84Writer::createPosition() {
         try {
             g = gen::fixedDigits(gen::parseDecimal(g, rs_.decimal), 10, 2, D);
         } catch (const gen::ConvertError& ex) {
-            problems_ = true;
-            dialogs_.warning("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + ex.className() + " : " +
-                             ex.what());
+            reportProblem("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + ex.className() + " : " +
+                          ex.what());
         }
     } else {
         g = "0" + D + "00";
@@ -196,7 +153,7 @@ void P84Writer::createPosition() {
 
 void P84Writer::createKurztexte() {
     std::string t = utf8Left(gen::oneLine(table_->cell(1, RowIndex)), 55);
-    if (!t.empty() && !isTextMarker(t)) line("[Kurztext]" + t + "[end]");
+    if (!t.empty() && !gen::isTextRowMarker(t)) line("[Kurztext]" + t + "[end]");
 }
 
 void P84Writer::createLangtexte() {
@@ -206,87 +163,68 @@ void P84Writer::createLangtexte() {
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
         std::string b = gen::trimBlanks(gen::oneLine(t.cell(1, RowIndex)));
-        if (!b.empty() && !isTextMarker(b)) text += "\r\n" + b;
+        if (!b.empty() && !gen::isTextRowMarker(b)) text += "\r\n" + b;
         ++RowIndex;
         progress();
     }
     if (!text.empty()) line("[Langtext]" + text + "[end]");
 }
 
-void P84Writer::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
-    table_ = &table;
-    RowIndex = 0;
-    try {
-        GAEBInfo(now);
-        PrjInfo();
-        Vergabe(firstPosition);
-    } catch (const gen::RunStopped&) {
-        throw;
-    } catch (const std::exception&) {
-        errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
-    }
-    int first = FindFirstPosition(table, firstPosition);
-    if (first < 0) errorExit("Erste Positionsnummer wurde im csvreader nicht gefunden." + kAbort);
-    RowIndex = first;
+void P84Writer::writeHeader(const std::string& firstPosition, std::time_t now) {
+    GAEBInfo(now);
+    PrjInfo();
+    Vergabe(firstPosition);
+}
+
+std::string P84Writer::firstPositionMissing(const std::string&) const {
+    return "Erste Positionsnummer wurde im csvreader nicht gefunden.";
+}
+
+void P84Writer::writeRows() {
+    const PositionTable& table = *table_;
     const int rows = table.rowCount();
     auto has = [&](int col) { return !table.cell(col, RowIndex).empty(); };
-    try {
-        while (RowIndex < rows) {
-            progress();
-            if (has(0) && has(2) && has(3) && has(4)) {
-                const std::string n = rowText();
-                line("#begin[Position]");
-                try {
-                    createPosition();
-                } catch (const gen::RunStopped&) {
-                    throw;
-                } catch (const std::exception&) {
-                    errorExit("Position-Verarbeitungsfehler in der Zeile " + n + kAbort);
-                }
-                if (s_.AllTexts) {
-                    try {
-                        line("#begin[Beschreibung]");
-                        createKurztexte();
-                        ++RowIndex;
-                        createLangtexte();
-                        line("#end[Beschreibung]");
-                        line("#end[Position]");
-                    } catch (const gen::RunStopped&) {
-                        throw;
-                    } catch (const std::exception&) {
-                        errorExit("Langtext-Verarbeitungsfehler \nin der Zeile " + n + kAbort);
-                    }
-                } else {
-                    line("#end[Position]");
+    while (RowIndex < rows) {
+        progress();
+        if (has(0) && has(2) && has(3) && has(4)) {
+            const std::string n = rowText();
+            line("#begin[Position]");
+            if (fails([&] { createPosition(); }))
+                errorExit("Position-Verarbeitungsfehler in der Zeile " + n + kAbort);
+            if (s_.AllTexts) {
+                const bool failed = fails([&] {
+                    line("#begin[Beschreibung]");
+                    createKurztexte();
                     ++RowIndex;
-                    while (RowIndex < rows && !has(0) && !has(2)) {
-                        progress();
-                        ++RowIndex;
-                    }
+                    createLangtexte();
+                    line("#end[Beschreibung]");
+                    line("#end[Position]");
+                });
+                if (failed) errorExit("Langtext-Verarbeitungsfehler \nin der Zeile " + n + kAbort);
+            } else {
+                line("#end[Position]");
+                ++RowIndex;
+                while (RowIndex < rows && !has(0) && !has(2)) {
+                    progress();
+                    ++RowIndex;
                 }
-                if (RowIndex >= rows) break;
-                if (!has(3) || !has(4))
-                    errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
-                continue;
             }
-            if (has(0) && has(2))
+            if (RowIndex >= rows) break;
+            if (!has(3) || !has(4))
                 errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
-            if (!has(0) && has(2) && has(3) && has(4))
-                errorExit("Fehlende Positionsnummer in der Zeile " + rowText() + kAbort);
-            // Neither a position nor a fault (a number, unit and price
-            // without quantity, a text, an empty row): passed over.
-            ++RowIndex;
+            continue;
         }
-        line("#end[LVBereich]");
-        line("#end[LV]");
-        line("#end[Vergabe]");
-        line("#end[GAEB]");
-    } catch (const gen::RunStopped&) {
-        throw;
-    } catch (const std::exception& e) {
-        errorExit(failureText("", e) + kAbort);
+        if (has(0) && has(2)) errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
+        if (!has(0) && has(2) && has(3) && has(4))
+            errorExit("Fehlende Positionsnummer in der Zeile " + rowText() + kAbort);
+        // Neither a position nor a fault (a number, unit and price
+        // without quantity, a text, an empty row): passed over.
+        ++RowIndex;
     }
-    dialogs_.setProgress(100, 100);
+    line("#end[LVBereich]");
+    line("#end[LV]");
+    line("#end[Vergabe]");
+    line("#end[GAEB]");
 }
 
 }  // namespace lv::p84

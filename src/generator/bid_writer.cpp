@@ -1,0 +1,90 @@
+#include "generator/bid_writer.hpp"
+
+#include "generator/text.hpp"
+#include "platform/codepage.hpp"
+
+namespace lv::gen {
+
+const std::string kAbort = "\n\nProgrammabbruch!";
+
+namespace {
+
+constexpr std::string_view kAreaMarker = "LV-Bereich";
+constexpr std::string_view kShortTextMarkers[] = {
+    "*** Normalposition",    "*** Bedarfsposition", "*** Alternativposition", "*** Grundposition",
+    "*** Leitende Position", "LV-Gruppe",           "Unterbereich"};
+
+}  // namespace
+
+Levels positionLevels(std::string_view position, int areaLevels) {
+    Levels l;
+    for (int i = 0; i < areaLevels && i < 7; ++i) {
+        const auto dot = position.find('.');
+        if (dot == std::string_view::npos) break;
+        l.area[i] = static_cast<int>(utf8Length(position.substr(0, dot)));
+        position.remove_prefix(dot + 1);
+    }
+    l.position = static_cast<int>(utf8Length(position));
+    return l;
+}
+
+std::string withoutPoints(std::string_view posnr) {
+    std::string s;
+    for (char c : oneLine(posnr))
+        if (c != '.') s += c;
+    return s;
+}
+
+bool isShortTextMarker(std::string_view text) {
+    // Every marker contains one of these; most texts contain none.
+    if (text.find("***") == std::string_view::npos && text.find("LV-") == std::string_view::npos &&
+        text.find("Unterbereich") == std::string_view::npos)
+        return false;
+    for (auto m : kShortTextMarkers)
+        if (text.find(m) != std::string_view::npos) return true;
+    return false;
+}
+
+bool isTextRowMarker(std::string_view text) {
+    return isShortTextMarker(text) || text.find(kAreaMarker) != std::string_view::npos;
+}
+
+BidWriter::BidWriter(OutputKind kind, const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
+                     RecordSink& out)
+    : s_(settings), rs_(rs), dialogs_(dialogs), out_(out), statusPrefix_(outputFormat(kind).statusPrefix) {}
+
+void BidWriter::errorExit(const std::string& message) {
+    dialogs_.error(message);
+    throw RunStopped();
+}
+
+std::string BidWriter::rowText() const { return std::to_string(table_ ? table_->worksheetRow(RowIndex) : 0); }
+
+void BidWriter::showProgress(int percent) {
+    lastPercent_ = percent;
+    dialogs_.setProgress(percent, 100);
+    dialogs_.setStatus(std::string(statusPrefix_) + std::to_string(percent) + "%");
+    dialogs_.pump();
+}
+
+void BidWriter::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
+    table_ = &table;
+    RowIndex = 0;
+    if (fails([&] { writeHeader(firstPosition, now); }))
+        errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
+    const int first = FindFirstPosition(table, firstPosition);
+    if (first < 0) errorExit(firstPositionMissing(firstPosition) + kAbort);
+    RowIndex = first;
+    try {
+        writeRows();
+    } catch (const RunStopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A bid without its closing records is no bid: stop instead of
+        // leaving a truncated file.
+        errorExit(failureText("", e) + kAbort);
+    }
+    dialogs_.setProgress(100, 100);
+}
+
+}  // namespace lv::gen

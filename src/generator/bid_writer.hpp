@@ -1,0 +1,152 @@
+#pragma once
+// What every bid writer shares: where the bytes go, the order of a run and
+// its error exit, progress, the row a message names, the position-number
+// helpers and the converter's marker texts that never go into a bid.
+#include <ctime>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "generator/bid_settings.hpp"
+#include "generator/output_formats.hpp"
+#include "generator/position_table.hpp"
+#include "platform/files.hpp"
+#include "platform/regional.hpp"
+#include "ui/dialogs.hpp"
+
+namespace lv::gen {
+
+// Receives the bytes of the bid file in order.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// Collects the bid in memory (tests, small runs).
+class StringSink : public RecordSink {
+public:
+    void write(std::string_view bytes) override { data.append(bytes); }
+    std::string data;
+};
+
+// Writes into a temporary file that becomes the bid file only when the run
+// completes; buffered, so a long bid costs few system calls.
+class FileSink : public RecordSink {
+public:
+    explicit FileSink(AtomicFile& file) : file_(file) {}
+    void write(std::string_view bytes) override {
+        buf_.append(bytes);
+        if (buf_.size() >= (1u << 20)) flush();
+    }
+    void flush() {
+        if (!buf_.empty()) file_.write(buf_);
+        buf_.clear();
+    }
+
+private:
+    AtomicFile& file_;
+    std::string buf_;
+};
+
+// Thrown once the error exit has shown its message: the run is over and
+// nothing of it is kept.
+class RunStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "Programmabbruch"; }
+};
+
+// The end of every message that stops a run.
+extern const std::string kAbort;
+
+// Character counts of a position number's levels: up to seven area levels,
+// each ended by a point, then the rest (points in it counted too).
+struct Levels {
+    int area[7] = {0, 0, 0, 0, 0, 0, 0};
+    int position = 0;
+};
+Levels positionLevels(std::string_view position, int areaLevels);
+
+// The position number on one line, without its points.
+std::string withoutPoints(std::string_view posnr);
+
+// The converter's marker texts in column B: a text row holding any of them
+// is no text of the bid; a short text is dropped for the markers of kinds,
+// groups and sub-areas (an area heading "LV-Bereich" stays a short text).
+bool isTextRowMarker(std::string_view text);
+bool isShortTextMarker(std::string_view text);
+
+class BidWriter {
+public:
+    virtual ~BidWriter() = default;
+    BidWriter(const BidWriter&) = delete;
+    BidWriter& operator=(const BidWriter&) = delete;
+
+    // The whole run: header, the rows from the first position on, the
+    // closing records. After a fatal fault the message has been shown and
+    // RunStopped is thrown.
+    void run(const PositionTable& table, const std::string& firstPosition, std::time_t now);
+
+    // Whether a problem was reported while the run went on.
+    bool problemsReported() const { return problems_; }
+
+    int RowIndex = 0;
+
+protected:
+    BidWriter(OutputKind kind, const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
+              RecordSink& out);
+
+    // The header; a failure ends the run with "Fehler beim Erstellen von Kopfdaten!".
+    virtual void writeHeader(const std::string& firstPosition, std::time_t now) = 0;
+    // The message (before kAbort) when the table holds no first position.
+    virtual std::string firstPositionMissing(const std::string& firstPosition) const = 0;
+    // The rows from RowIndex (the first position) to the end, then the close.
+    virtual void writeRows() = 0;
+
+    // Shows the message and stops the run.
+    [[noreturn]] void errorExit(const std::string& message);
+    // A problem the run goes on after: a warning, and exit status 1.
+    void reportProblem(const std::string& message) {
+        problems_ = true;
+        dialogs_.warning(message);
+    }
+    // Runs one step; true when it failed with anything but the error exit,
+    // which goes on up.
+    template <class Step>
+    static bool fails(Step&& step) {
+        try {
+            step();
+            return false;
+        } catch (const RunStopped&) {
+            throw;
+        } catch (const std::exception&) {
+            return true;
+        }
+    }
+    // The worksheet row of RowIndex, as messages name it.
+    std::string rowText() const;
+    // The share of the table done, in whole percents: shown when it changes.
+    void progress() {
+        const int p = percentDone();
+        if (p != lastPercent_) showProgress(p);
+    }
+
+    const BidSettings& s_;
+    const RegionalSettings& rs_;
+    Dialogs& dialogs_;
+    RecordSink& out_;
+    const PositionTable* table_ = nullptr;
+
+private:
+    int percentDone() const {
+        const long used = table_ ? table_->rowCount() : 0;
+        return used > 0 ? static_cast<int>(static_cast<long long>(RowIndex) * 100 / used) : 0;
+    }
+    void showProgress(int percent);
+
+    std::string_view statusPrefix_;
+    bool problems_ = false;
+    int lastPercent_ = -1;
+};
+
+}  // namespace lv::gen

@@ -1,0 +1,48 @@
+#pragma once
+// The bid formats lvbid writes, one row each. Whatever differs by format
+// outside the writer itself (file extension, save dialog, status line,
+// step-4 window, which first position numbers choose it, the writer) is
+// read from this table; a new format is a new writer folder and a new row.
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace lv {
+
+enum class OutputKind { D84, P84 };
+
+struct BidSettings;
+struct RegionalSettings;
+class Dialogs;
+namespace gen {
+class BidWriter;
+class RecordSink;
+}  // namespace gen
+
+struct OutputFormat {
+    using WriterFactory = std::unique_ptr<gen::BidWriter> (*)(const BidSettings&, const RegionalSettings&, Dialogs&,
+                                                            gen::RecordSink&);
+    OutputKind kind;
+    std::string_view name;          // as the step-4 window names the file: "D84"
+    std::string_view extension;     // without the point
+    std::string_view dialogFilter;  // of the save dialog, "Beschreibung (*.ext)|*.ext"
+    std::string_view statusPrefix;  // the status line during the run, before the percentage
+    std::string_view step4Caption;  // title of the step-4 window
+    std::string_view step4Window;   // object name of the step-4 window
+    bool step4StatusStrip;          // whether the step-4 window has a status strip
+    // A first position number of at most this many counted characters
+    // (pos_toolong) chooses this format, the first row that takes it wins;
+    // 0: never chosen by the number.
+    int longestFirstPosition;
+    // Shown when going on from step 2 with this format chosen; empty: none.
+    std::string_view notice;
+    WriterFactory makeWriter;
+};
+
+// All formats in the wizard's order.
+std::span<const OutputFormat> outputFormats();
+const OutputFormat& outputFormat(OutputKind kind);
+// The format a first position number of `length` counted characters chooses.
+const OutputFormat& formatForPositionLength(int length);
+
+}  // namespace lv

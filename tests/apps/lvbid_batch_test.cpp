@@ -1,0 +1,78 @@
+// lvbid --batch end to end: without -o the bid goes beside the workbook
+// under the extension of the format the first position number chose.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LvbidBatch : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "lvbid_batch_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    int lvbid(const std::string& workbook) {
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+                                std::string(LV_BINARY_DIR) + "/lvbid' --batch '" + workbook +
+                                "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH'"
+                                " </dev/null >/dev/null 2>/dev/null";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+std::string workbook(const std::string& firstNumber) {
+    return "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n" + firstNumber +
+           ";Kurztext;1;m;2,00;2,00\n";
+}
+
+TEST_F(LvbidBatch, TheChosenFormatNamesTheBidBesideTheWorkbook) {
+    struct Case {
+        const char* workbook;
+        std::string firstNumber;
+        std::vector<std::string> bids;  // after two runs
+        std::string begins;
+    } cases[] = {
+        {"kurz.csv", "01.02.0010", {"kurz (2).d84", "kurz.d84"}, "00        84L"},
+        {"lang.csv", "01.02.03.0010", {"lang (2).p84", "lang.p84"}, "#begin[GAEB]\r\n"},
+    };
+    for (const auto& c : cases) {
+        write(c.workbook, workbook(c.firstNumber));
+        EXPECT_EQ(lvbid(c.workbook), 0) << c.workbook;
+        EXPECT_EQ(lvbid(c.workbook), 0) << c.workbook;  // an existing bid is never replaced
+        for (const auto& bid : c.bids) {
+            ASSERT_TRUE(fs::exists(dir / bid)) << bid;
+            EXPECT_EQ(lv::readFile((dir / bid).string()).substr(0, c.begins.size()), c.begins) << bid;
+        }
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"kurz (2).d84", "kurz.csv", "kurz.d84", "lang (2).p84", "lang.csv",
+                                                 "lang.p84"}));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The table of output formats as the wizard, the batch program and the
+// step-4 windows read it.
+#include "generator/output_formats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "generator/bid_writer.hpp"
+#include "writer_support.hpp"
+
+namespace lv {
+namespace {
+
+TEST(OutputFormats, TheFirstPositionNumberChoosesTheRow) {
+    struct Case {
+        std::string number;
+        OutputKind kind;
+    } cases[] = {
+        {"1", OutputKind::D84},
+        {"01.02.0010", OutputKind::D84},
+        {"12 345_6", OutputKind::D84},            // blanks and underscores count
+        {"1.2.3.4.5.6.7.8.9", OutputKind::D84},   // nine counted characters
+        {"123456789", OutputKind::D84},
+        {"1234567890", OutputKind::P84},          // ten
+        {"01.02.03.0010", OutputKind::P84},
+        {std::string(150, '1'), OutputKind::P84},  // counted up to 100
+    };
+    for (const auto& c : cases) {
+        const OutputFormat& f = formatForPositionLength(pos_toolong(c.number));
+        EXPECT_EQ(f.kind, c.kind) << c.number;
+        EXPECT_EQ(&outputFormat(c.kind), &f) << c.number;
+    }
+}
+
+TEST(OutputFormats, RowsCarryTheTextsOfTheirFormat) {
+    struct Row {
+        OutputKind kind;
+        const char *name, *extension, *filter, *status, *caption, *window;
+        bool statusStrip;
+        std::string notice;
+    } rows[] = {
+        {OutputKind::D84, "D84", "d84", "Angebotsabgabedatei (*.d84)|*.d84", "Erstelle D84.. ",
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, ""},
+        {OutputKind::P84, "P84", "p84", "Angebotsabgabedatei (*.p84)|*.p84", "Erstelle P84.. ",
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true,
+         "Da die Länge der Positionnummer 9 Stellen überschreitet,\n\nwird eine P84-Datei im GAEB2000-Format "
+         "erstellt."},
+    };
+    ASSERT_EQ(outputFormats().size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const OutputFormat& f = outputFormats()[i];
+        EXPECT_EQ(f.kind, r.kind) << i;
+        EXPECT_EQ(&outputFormat(r.kind), &f);
+        EXPECT_EQ(f.name, r.name);
+        EXPECT_EQ(f.extension, r.extension);
+        EXPECT_EQ(f.dialogFilter, r.filter);
+        EXPECT_EQ(f.statusPrefix, r.status);
+        EXPECT_EQ(f.step4Caption, r.caption);
+        EXPECT_EQ(f.step4Window, r.window);
+        EXPECT_EQ(f.step4StatusStrip, r.statusStrip);
+        EXPECT_EQ(f.notice, r.notice);
+    }
+}
+
+TEST(OutputFormats, EachRowsWriterWritesItsFormat) {
+    struct Case {
+        OutputKind kind;
+        std::string firstPosition;
+        std::string begins;
+    } cases[] = {
+        {OutputKind::D84, "01.02.0010", "00        84L"},
+        {OutputKind::P84, "01.02.03.0010", "#begin[GAEB]\r\n#begin[GAEBInfo]\r\n"},
+    };
+    std::set<std::string_view> extensions;
+    for (const auto& c : cases) {
+        const OutputFormat& f = outputFormat(c.kind);
+        extensions.insert(f.extension);
+        RecordingDialogs dialogs;
+        gen::StringSink out;
+        PositionTable table;
+        loadFromCsv(table, testing::sheetCsv(c.firstPosition + ";Kurztext;1;m;2;2\n"), ';');
+        const BidSettings settings = testing::defaultSettings();
+        const RegionalSettings rs = RegionalSettings::german();
+        const auto writer = f.makeWriter(settings, rs, dialogs, out);
+        ASSERT_NE(writer, nullptr);
+        writer->run(table, c.firstPosition, testing::kNoon14Dec2026);
+        EXPECT_FALSE(writer->problemsReported());
+        EXPECT_EQ(out.data.substr(0, c.begins.size()), c.begins) << f.name;
+        EXPECT_TRUE(dialogs.messages().empty()) << f.name;
+        ASSERT_FALSE(dialogs.statuses().empty()) << f.name;
+        for (const auto& s : dialogs.statuses()) EXPECT_EQ(s.rfind(f.statusPrefix, 0), 0u) << s;
+    }
+    EXPECT_EQ(extensions.size(), std::size(cases));
+}
+
+}  // namespace
+}  // namespace lv
