@@ -14,9 +14,6 @@
 
 namespace lv {
 
-namespace {
-}
-
 namespace detail {
 
 void BlockFree::operator()(void* p) const noexcept { std::free(p); }
@@ -36,9 +33,12 @@ HugeBlock allocateHugeBlock(std::size_t bytes) {
 PositionTable::PositionTable() { clear(); }
 
 std::string_view PositionTable::cell(int col, int row) const {
-    if (row < 0 || col < 0) return {};
-    std::size_t r = static_cast<std::size_t>(row) + base_;
-    if (r + 1 >= rowStart_.size()) return {};
+    if (row < 0) return {};
+    return storedCell(col, static_cast<std::size_t>(row) + base_);
+}
+
+std::string_view PositionTable::storedCell(int col, std::size_t r) const {
+    if (col < 0 || r + 1 >= rowStart_.size()) return {};
     for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
         const Span& s = cells_[i];
         if (static_cast<int>(s.col) == col) return std::string_view(s.text, s.len);
@@ -49,7 +49,7 @@ std::string_view PositionTable::cell(int col, int row) const {
 
 void PositionTable::clear() {
     blocks_.clear();
-    adopted_.clear();
+    kept_.clear();
     blockFree_ = 0;
     blockPos_ = nullptr;
     anyText_ = false;
@@ -62,11 +62,6 @@ void PositionTable::clear() {
 }
 
 void PositionTable::beginRow() { rowStart_.push_back(cells_.size()); }
-
-const std::vector<std::string>& PositionTable::adoptStrings(std::vector<std::string>&& strings) {
-    adopted_.push_back(std::move(strings));
-    return adopted_.back();
-}
 
 void PositionTable::addCellRef(int col, std::string_view text) {
     if (text.empty()) return;

@@ -72,6 +72,12 @@ public:
     std::string_view cell(int col, int row) const;
     // Table row -> worksheet row.
     long worksheetRow(int row) const { return static_cast<long>(row) + 1 + rowOffset_; }
+    // The last worksheet row the table holds, and a cell by worksheet row,
+    // heading lines included (for showing the sheet as it was read).
+    long lastWorksheetRow() const { return static_cast<long>(rowStart_.size()) - 1; }
+    std::string_view worksheetCell(int col, long worksheetRow) const {
+        return worksheetRow < 1 ? std::string_view() : storedCell(col, static_cast<std::size_t>(worksheetRow) - 1);
+    }
     int rowOffset() const { return rowOffset_; }
     // Whether no cell holds text.
     bool allEmpty() const { return !anyText_; }
@@ -80,9 +86,9 @@ public:
     void clear();  // down to one empty row; the column count stays
     void beginRow();
     void addCell(int col, std::string_view text);
-    // Strings the table keeps alive, and a cell that refers to one of them
-    // (or to any other text the table keeps) without copying it.
-    const std::vector<std::string>& adoptStrings(std::vector<std::string>&& strings);
+    // Text the table keeps alive, and a cell that refers to it without
+    // copying it.
+    void keepAlive(std::shared_ptr<const void> owner) { kept_.push_back(std::move(owner)); }
     void addCellRef(int col, std::string_view text);
     void widenTo(int cols) {
         if (cols > cols_) cols_ = cols;
@@ -91,6 +97,9 @@ public:
     void dropLeadingRows(int n);
 
 private:
+    // A cell of stored row r (worksheet row r + 1).
+    std::string_view storedCell(int col, std::size_t r) const;
+
     struct Span {
         const char* text;
         std::uint32_t len;
@@ -99,7 +108,7 @@ private:
     // Cell texts live in blocks that never move, so a growing table never
     // copies what it already holds.
     std::vector<detail::HugeBlock> blocks_;
-    std::vector<std::vector<std::string>> adopted_;
+    std::vector<std::shared_ptr<const void>> kept_;
     std::size_t blockFree_ = 0;
     char* blockPos_ = nullptr;
     bool anyText_ = false;

@@ -36,6 +36,10 @@ public:
     // The same for a workbook already in memory (WorkbookPath names it).
     bool openWorkbook(std::unique_ptr<xl::Workbook> wb);
     bool weiter2Enabled() const { return weiter2_; }
+    // What step 1 loaded: the sheet of the workbook in memory, or else the
+    // table (streamed from the workbook or read from the CSV file).
+    const PositionTable* loadedTable() const { return csvTable_ ? &*csvTable_ : nullptr; }
+    const xl::Worksheet* loadedSheet() const { return sheet_; }
 
     // Step 2: the text of column A in a worksheet row, as the writers see it.
     std::string firstPositionText(int row);

@@ -19,7 +19,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +28,7 @@
 #include "gui/gui_text.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
-#include "spreadsheet/xlsx_reader.hpp"
+#include "spreadsheet/workbook.hpp"
 
 namespace lv::gui {
 
@@ -179,12 +180,52 @@ void Step1Window::openWorkbook(const QString& path) {
     const bool ok = w_.core().choose_xls(s(path));
     QApplication::restoreOverrideCursor();
     if (!ok) return;
-    w_.step2()->loadPreview(s(path));
+    w_.step2()->loadPreview();
     Button2->setEnabled(true);
     Button4->setEnabled(true);
 }
 
 // ---------------------------------------------------------------- step 2
+
+// The rows of the table step 1 loaded, heading lines included, by worksheet
+// row and column A to F.
+class Step2Window::TableModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The table stays with its owner (the wizard, or this model for a
+    // sheet it was given); null shows nothing.
+    void show(const PositionTable* table) {
+        beginResetModel();
+        table_ = table;
+        rows_ = table ? static_cast<int>(std::min<long>(kPreviewRows, table->lastWorksheetRow())) : 0;
+        endResetModel();
+    }
+    void showSheet(const xl::Worksheet& ws, const RegionalSettings& rs) {
+        show(nullptr);
+        loadFromWorksheet(own_, ws, rs);
+        show(&own_);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kPreviewCols; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole || !table_ || !i.isValid()) return {};
+        std::string_view t = table_->worksheetCell(i.column(), i.row() + 1);
+        if (t.empty()) return {};
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (o == Qt::Horizontal) return QString(QChar('A' + section));
+        return section + 1;
+    }
+
+private:
+    const PositionTable* table_ = nullptr;
+    PositionTable own_;
+    int rows_ = 0;
+};
 
 Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     fixedWindow(this, "TForm2", QStringLiteral("Bidora Server-Edition - Schritt 2 von 4"));
@@ -275,9 +316,9 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     auto* right = new QVBoxLayout;
     right->addWidget(named(new QLabel(q("Vorschau des Tabellenblatts \"" + std::string(kPositionSheet) + "\":"), this),
                            "PreviewLabel"));
-    Preview = named(new QTableWidget(this), "Preview");
-    Preview->setColumnCount(kPreviewCols);
-    Preview->setHorizontalHeaderLabels({"A", "B", "C", "D", "E", "F"});
+    Preview = named(new QTableView(this), "Preview");
+    model_ = new TableModel(Preview);
+    Preview->setModel(model_);
     Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Preview->setSelectionBehavior(QAbstractItemView::SelectRows);
     Preview->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -293,8 +334,8 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &Step2Window::Timer1Timer);
     connect(SpinEdit2, &QSpinBox::valueChanged, this, &Step2Window::On_EditsChange);
-    connect(Preview, &QTableWidget::cellClicked, this, [this](int r, int) {
-        if (r + 1 >= SpinEdit2->minimum()) SpinEdit2->setValue(r + 1);
+    connect(Preview, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (i.row() + 1 >= SpinEdit2->minimum()) SpinEdit2->setValue(i.row() + 1);
     });
     // The settings always reflect the fields.
     auto sync = [this] {
@@ -314,40 +355,13 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     Edit1->setFocus();
 }
 
-void Step2Window::loadPreview(const std::string& path) {
-    Preview->clearContents();
-    Preview->setRowCount(0);
-    const RegionalSettings rs = RegionalSettings::fromEnvironment();
-    try {
-        QString lower = q(path).toLower();
-        if (lower.endsWith(QStringLiteral(".csv"))) {
-            PositionTable t;
-            loadFromCsv(t, csvFileText(readFile(path)), rs.list);
-            const int rows = std::min(kPreviewRows, static_cast<int>(t.worksheetRow(t.rowCount() - 1)));
-            Preview->setRowCount(std::max(rows, 0));
-            for (int r = 0; r < t.rowCount(); ++r) {
-                const long wr = t.worksheetRow(r);
-                if (wr > rows) break;
-                for (int c = 0; c < kPreviewCols; ++c)
-                    Preview->setItem(static_cast<int>(wr - 1), c, new QTableWidgetItem(q(std::string(t.cell(c, r)))));
-            }
-        } else {
-            const xl::Workbook wb = xl::readXlsx(path);
-            const xl::Worksheet* ws = wb.findSheet(kPositionSheet);
-            if (!ws) return;
-            const auto box = ws->usedRange();
-            const int rows = box.empty() ? 0 : std::min(kPreviewRows, box.lastRow);
-            Preview->setRowCount(rows);
-            for (int r = 1; r <= rows; ++r)
-                for (int c = 1; c <= kPreviewCols; ++c) {
-                    const std::string t = xl::displayText(ws->cell(r, c), rs);
-                    if (!t.empty()) Preview->setItem(r - 1, c - 1, new QTableWidgetItem(q(t)));
-                }
-        }
-    } catch (const std::exception&) {
-        // The preview is a help only; the wizard's own load has reported the problem.
-        Preview->setRowCount(0);
-    }
+void Step2Window::loadPreview() {
+    const lv::BidWizard& core = w_.core();
+    // The sheet, when the wizard holds one, is what the bid is written from.
+    if (const xl::Worksheet* ws = core.loadedSheet())
+        model_->showSheet(*ws, RegionalSettings::fromEnvironment());
+    else
+        model_->show(core.loadedTable());
     Preview->resizeColumnsToContents();
     for (int c = 0; c < kPreviewCols; ++c)
         Preview->setColumnWidth(c, std::min(Preview->columnWidth(c), c == 1 ? 220 : 90));
@@ -355,14 +369,12 @@ void Step2Window::loadPreview(const std::string& path) {
 }
 
 void Step2Window::highlightRow(int worksheetRow) {
-    if (worksheetRow < 1 || worksheetRow > Preview->rowCount()) {
+    if (worksheetRow < 1 || worksheetRow > model_->rowCount()) {
         Preview->clearSelection();
         return;
     }
     Preview->selectRow(worksheetRow - 1);
-    Preview->scrollToItem(Preview->item(worksheetRow - 1, 0) ? Preview->item(worksheetRow - 1, 0)
-                                                             : Preview->item(worksheetRow - 1, 1),
-                          QAbstractItemView::PositionAtCenter);
+    Preview->scrollTo(model_->index(worksheetRow - 1, 0), QAbstractItemView::PositionAtCenter);
 }
 
 void Step2Window::On_EditsChange() {

@@ -20,7 +20,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 class QTreeWidget;
 
 namespace lv::gui {
@@ -52,17 +52,21 @@ public:
     QCheckBox* CheckBox1;
     QPushButton *Button1, *Button2;
     QTimer Timer1;
-    // Read-only rows of "Positionsteil", the chosen row highlighted.
-    QTableWidget* Preview;
+    // Read-only rows of "Positionsteil" as step 1 loaded them, the chosen
+    // row highlighted.
+    QTableView* Preview;
 
-    void loadPreview(const std::string& workbookPath);
+    // Shows what step 1 loaded; the file is not read again.
+    void loadPreview();
     void highlightRow(int worksheetRow);
 
 private:
+    class TableModel;
     void On_EditsChange();
     void Timer1Timer();
     void Weiter3();
     WizardWindows& w_;
+    TableModel* model_;
 };
 
 class Step3Window : public QWidget {

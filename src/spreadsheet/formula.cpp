@@ -440,15 +440,10 @@ private:
         std::size_t beforeDollar = q;
         if (q < t.size() && t[q] == '$') ++q;
         std::size_t d = q;
-        long long r = 0;
-        while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) {
-            r = r * 10 + (t[q] - '0');
-            if (r > Worksheet::kMaxRows) return false;
-            ++q;
-        }
+        while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) ++q;
         if (q > d) {
-            if (r < 1) return false;
-            row = static_cast<int>(r);
+            row = rowNumber(t.substr(d, q - d));
+            if (row == 0) return false;
         } else {
             q = beforeDollar;  // a trailing "$" belongs to nothing
             if (q < t.size() && t[q] == '$') return false;

@@ -93,16 +93,11 @@ bool parsePart(std::string_view s, int& row, int& col) {
         if (i >= s.size() || !isDigit(s[i])) return false;
     }
     std::size_t d = i;
-    long long r = 0;
-    while (i < s.size() && isDigit(s[i])) {
-        r = r * 10 + (s[i] - '0');
-        if (r > Worksheet::kMaxRows) return false;
-        ++i;
-    }
+    while (i < s.size() && isDigit(s[i])) ++i;
     if (i != s.size()) return false;
     if (i > d) {
-        if (r < 1) return false;
-        row = static_cast<int>(r);
+        row = rowNumber(s.substr(d, i - d));
+        if (row == 0) return false;
     }
     return row > 0 || col > 0;
 }
@@ -151,16 +146,6 @@ std::string columnName(int col) {
         col = (col - 1) / 26;
     }
     return s;
-}
-
-int columnNumber(std::string_view letters) {
-    if (letters.empty() || letters.size() > 3) return 0;
-    int n = 0;
-    for (char c : letters) {
-        if (!isLetter(c)) return 0;
-        n = n * 26 + ((c & ~0x20) - 'A' + 1);
-    }
-    return n;
 }
 
 std::string a1(int row, int col) {

@@ -84,7 +84,14 @@ struct CellAddress {
 // "A1" <-> (row, col); "$" markers allowed. Throws XlsxError on bad input.
 CellAddress parseA1(std::string_view a1);
 std::string columnName(int col);  // 1 -> "A", 27 -> "AA"
-int columnNumber(std::string_view letters);  // "A" -> 1; 0 when not letters
+// The parts of a reference, written once for every reader of references
+// (inline: the sheet reader takes one per cell). Text of any length is
+// safe: reading stops at the fourth letter or once a number is too big.
+inline int columnNumber(std::string_view letters);  // "A" -> 1; 0 when not 1 to 3 letters
+inline int rowNumber(std::string_view digits);      // "12" -> 12; 0 unless a sheet row
+// A plain cell reference "B12" (no "$"): false unless it names a cell of
+// the sheet.
+inline bool parseCellReference(const char* ref, int& row, int& col);
 std::string a1(int row, int col);
 
 struct PageSetup {
@@ -258,5 +265,39 @@ private:
     friend class Range;
     std::unique_ptr<Impl> d_;
 };
+
+inline int columnNumber(std::string_view letters) {
+    if (letters.empty() || letters.size() > 3) return 0;
+    int n = 0;
+    for (char c : letters) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return 0;
+        n = n * 26 + ((c & ~0x20) - 'A' + 1);
+    }
+    return n;
+}
+
+inline int rowNumber(std::string_view digits) {
+    if (digits.empty()) return 0;
+    int r = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        r = r * 10 + (c - '0');
+        if (r > Worksheet::kMaxRows) return 0;
+    }
+    return r;
+}
+
+inline bool parseCellReference(const char* ref, int& row, int& col) {
+    const char* p = ref;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p) return false;
+    int c = columnNumber(std::string_view(ref, static_cast<std::size_t>(digits - ref)));
+    int r = rowNumber(std::string_view(digits, static_cast<std::size_t>(p - digits)));
+    if (c < 1 || c > Worksheet::kMaxCols || r < 1) return false;
+    row = r, col = c;
+    return true;
+}
 
 }  // namespace lv::xl

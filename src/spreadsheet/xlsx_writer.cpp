@@ -18,6 +18,7 @@
 #include "platform/files.hpp"
 #include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/formula.hpp"
+#include "spreadsheet/xlsx_text.hpp"
 
 namespace lv::xl {
 
@@ -91,24 +92,15 @@ private:
     std::vector<lxw_format*> formats_;
     std::vector<std::vector<TypeFix>> fixes_;
 
-    std::string escaped_;  // the last text given a "_x005F_"
+    std::string escaped_;  // the last text in its file form
 
-    static bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-    // A text holding "_xHHHH_" would be read back as the escaped character
-    // (U+HHHH); the underscore that starts such a sequence is written as
-    // "_x005F_", the file format's escape of the underscore itself.
-    // libxlsxwriter only escapes control characters this way.
+    // The text as the file stores it (see appendFileText); the pointer is
+    // valid until the next call. libxlsxwriter escapes the control
+    // characters of plain texts but not those of formula results.
     const char* fileText(const char* s) {
-        const char* p = std::strstr(s, "_x");
-        if (!p) return s;
-        escaped_.assign(s, p);
-        for (; *p; ++p) {
-            // the checks stop at the NUL, never reading past the text
-            if (p[0] == '_' && p[1] == 'x' && isHex(p[2]) && isHex(p[3]) && isHex(p[4]) && isHex(p[5]) && p[6] == '_')
-                escaped_ += "_x005F_";
-            else
-                escaped_ += *p;
-        }
+        if (!needsFileEscapes(s)) return s;
+        escaped_.clear();
+        appendFileText(escaped_, s);
         return escaped_.c_str();
     }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zip.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
@@ -37,10 +40,48 @@ TEST(XlsxTable, LibreOfficeWorkbookStreamsAsTheFullReaderReadsIt) {
     expectSameTables(example, RegionalSettings::english(), 400);
 }
 
+// A folder of its own for one test's files.
+struct Folder {
+    std::string path;
+    Folder() : path(::testing::TempDir() + "lvbid_xlsx_XXXXXX") {
+        if (!::mkdtemp(path.data())) ADD_FAILURE() << "no temporary folder";
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+// A workbook package with one sheet "Positionsteil" holding `sheetData`
+// and, when given, shared strings.
+std::string handMadeWorkbook(const std::string& path, const std::string& sheetData, const std::string& sst = {}) {
+    const std::string ns = "http://schemas.openxmlformats.org/";
+    std::vector<std::pair<std::string, std::string>> parts = {
+        {"_rels/.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                            ns + "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
+                                "officeDocument/2006/relationships\"><sheets><sheet name=\"Positionsteil\" sheetId=\"1\" "
+                                "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
+             "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+             "Type=\"" + ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"" + ns + "spreadsheetml/2006/main\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    if (!sst.empty())
+        parts.emplace_back("xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\">" + sst + "</sst>");
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    EXPECT_NE(z, nullptr);
+    for (const auto& [name, text] : parts) {
+        zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+        EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
+    }
+    EXPECT_EQ(zip_close(z), 0);
+    return path;
+}
+
 TEST(XlsxTable, OurOwnWorkbookWithNumbersBooleansAndAHeading) {
-    std::string dir = ::testing::TempDir() + "lvbid_xlsx_XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/mappe.xlsx";
+    Folder dir;
+    const std::string path = dir.path + "/mappe.xlsx";
     {
         xl::Workbook wb;
         wb.sheet(1).setName("Hinweistext");
@@ -69,7 +110,111 @@ TEST(XlsxTable, OurOwnWorkbookWithNumbersBooleansAndAHeading) {
     EXPECT_EQ(t.cell(4, 1), "-1234567,891");
     EXPECT_EQ(t.cell(5, 1), "0,0000001");
     EXPECT_EQ(t.cell(1, 3), "WAHR");
-    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// Texts come back as they were typed whichever way the workbook is read:
+// the file's "_xHHHH_" escapes of control characters, CR LF and literal
+// "_xHHHH_" texts, in inline strings (our writer) and shared strings.
+TEST(XlsxTable, EscapedTextsStreamAsTheFullReaderReadsThem) {
+    Folder dir;
+    const std::vector<std::string> texts = {
+        "a_x0041_b", "Mauer\r\nwerk", "Tab\tund\x01Steuerzeichen", "_x005F_", "Ende_x", "\xC3\x84_x00C4_",
+    };
+    const std::string ours = dir.path + "/unsere.xlsx";
+    {
+        xl::Workbook wb;
+        xl::Worksheet& ws = wb.sheet(1);
+        ws.setName("Positionsteil");
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ws.setText(static_cast<int>(i) + 1, 1, "01." + std::to_string(i));
+            ws.setText(static_cast<int>(i) + 1, 2, texts[i]);
+            ws.setFormula(static_cast<int>(i) + 1, 3, "=B" + std::to_string(i + 1),
+                          xl::Value{xl::ValueType::Text, 0, texts[i]});
+        }
+        xl::saveXlsx(wb, ours);
+    }
+    expectSameTables(ours, RegionalSettings::german(), 3 * static_cast<int>(texts.size()));
+    PositionTable t;
+    loadFromXlsx(t, ours, RegionalSettings::german(), "Positionsteil");
+    ASSERT_EQ(t.rowCount(), static_cast<int>(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(t.cell(1, static_cast<int>(i)), texts[i]) << "text cell " << i;
+        EXPECT_EQ(t.cell(2, static_cast<int>(i)), texts[i]) << "formula result " << i;
+    }
+
+    // Shared strings as spreadsheet applications store them.
+    const std::string shared = handMadeWorkbook(
+        dir.path + "/geteilt.xlsx",
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>x_x000D__x000A_y</t></is></c></row>",
+        "<si><t>a_x005F_x0041_b</t></si><si><t>Mauer_x000D__x000A_werk</t></si>"
+        "<si><t>_xD83D__xDE00_ und _x0001_</t></si>");
+    expectSameTables(shared, RegionalSettings::german(), 4);
+    loadFromXlsx(t, shared, RegionalSettings::german(), "Positionsteil");
+    EXPECT_EQ(t.cell(0, 0), "a_x0041_b");
+    EXPECT_EQ(t.cell(1, 0), "Mauer\r\nwerk");
+    EXPECT_EQ(t.cell(2, 0), "\xF0\x9F\x98\x80 und \x01");
+    EXPECT_EQ(t.cell(3, 0), "x\r\ny");
+}
+
+// References from a hostile or broken file: a row or column outside the
+// sheet, however many digits or letters, or a negative number is a damaged
+// file on both paths (the streamed one gives way to the full reader, which
+// names the fault); a missing reference means the next row or column.
+TEST(XlsxTable, HostileReferencesAreDamagedFilesOnBothPaths) {
+    Folder dir;
+    struct Case {
+        const char* sheetData;
+        const char* fault;  // in the full reader's message; null: a valid sheet
+    } cases[] = {
+        {"<row r=\"8\"><c r=\"ZZZZZZZZZZ8\"><v>1</v></c></row>", "Zelladresse \"ZZZZZZZZZZ8\""},
+        {"<row r=\"8\"><c r=\"XFE8\"><v>1</v></c></row>", "Zelladresse"},
+        {"<row r=\"8\"><c r=\"A99999999999999999999999\"><v>1</v></c></row>", "Zelladresse"},
+        {"<row r=\"8\"><c r=\"A1048577\"><v>1</v></c></row>", "Zelladresse"},
+        {"<row r=\"8\"><c r=\"A-8\"><v>1</v></c></row>", "Zelladresse"},
+        {"<row r=\"8\"><c r=\"A0\"><v>1</v></c></row>", "Zelladresse"},
+        {"<row r=\"8\"><c r=\"\"><v>1</v></c></row>", "Zelladresse"},
+        {"<row r=\"-5\"><c><v>1</v></c></row>", "Zeilennummer \"-5\""},
+        {"<row r=\"99999999999999999999999\"><c><v>1</v></c></row>", "Zeilennummer"},
+        {"<row r=\"1048577\"><c><v>1</v></c></row>", "Zeilennummer"},
+        {"<row r=\"12x\"><c><v>1</v></c></row>", "Zeilennummer"},
+        {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>", "zu viele Spalten"},
+        {"<row r=\"1048576\"><c><v>1</v></c></row><row><c><v>2</v></c></row>", "zu viele Zeilen"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>-1</v></c></row>", "fehlenden gemeinsamen Text"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99999999999999999999999</v></c></row>", "fehlenden gemeinsamen Text"},
+        // valid: missing references count on, negative numbers are values
+        {"<row><c><v>1</v></c><c><v>-2.5</v></c></row><row><c t=\"s\"><v>0</v></c><c r=\"D2\"><v>-3</v></c></row>"
+         "<row r=\"5\"><c r=\"XFD5\"><v>7</v></c></row>",
+         nullptr},
+        {"<row r=\"1048576\"><c r=\"A1048576\" s=\"-4\"><v>1</v></c></row>", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path =
+            handMadeWorkbook(dir.path + "/f" + std::to_string(++n) + ".xlsx", c.sheetData, "<si><t>Text</t></si>");
+        if (!c.fault) {
+            expectSameTables(path, RegionalSettings::german(), 1);
+            continue;
+        }
+        PositionTable t;
+        EXPECT_ANY_THROW(loadFromXlsx(t, path, RegionalSettings::german(), "Positionsteil")) << c.sheetData;
+        try {
+            (void)xl::readXlsx(path);
+            ADD_FAILURE() << "read: " << c.sheetData;
+        } catch (const xl::XlsxError& e) {
+            EXPECT_NE(std::string(e.what()).find("beschädigt"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+        }
+    }
+    // The valid sheet as both paths read it.
+    PositionTable t;
+    loadFromXlsx(t, handMadeWorkbook(dir.path + "/gut.xlsx", cases[15].sheetData, "<si><t>Text</t></si>"),
+                 RegionalSettings::german(), "Positionsteil");
+    EXPECT_EQ(t.cell(0, 0), "1");
+    EXPECT_EQ(t.cell(1, 0), "-2,5");
+    EXPECT_EQ(t.cell(0, 1), "Text");
+    EXPECT_EQ(t.cell(3, 1), "-3");
+    EXPECT_EQ(t.cell(16383, 4), "7");
 }
 
 TEST(XlsxTable, FilesItCannotStreamAreLeftToTheFullReader) {

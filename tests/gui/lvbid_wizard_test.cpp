@@ -7,10 +7,12 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <array>
+#include <filesystem>
+#include <memory>
 
 #include "generator/bid_settings.hpp"
 #include "gui/lvbid_wizard.hpp"
@@ -130,12 +132,33 @@ TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
     wz.w.step1()->Button3->click();
     EXPECT_EQ(answerer.fileDialogs, 3);
     EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
-    // The preview holds the sheet's rows.
-    QTableWidget* p = wz.w.step2()->Preview;
-    ASSERT_GE(p->rowCount(), 10);
-    ASSERT_NE(p->item(7, 0), nullptr);
-    EXPECT_EQ(p->item(7, 0)->text(), "01.02.0010");
-    EXPECT_EQ(p->item(8, 1)->text(), "Mauerwerk aus Kalksandstein");
+    // The preview holds the sheet's rows as step 1 loaded them; it does not
+    // read the file again.
+    QAbstractItemModel* p = wz.w.step2()->Preview->model();
+    auto shown = [p] {
+        return std::array<QString, 4>{p->index(0, 0).data().toString(), p->index(7, 0).data().toString(),
+                                      p->index(8, 1).data().toString(), p->index(7, 4).data().toString()};
+    };
+    ASSERT_EQ(p->rowCount(), 15);
+    const std::array<QString, 4> expected = {"Projektname:", "01.02.0010", "Mauerwerk aus Kalksandstein", "10,5"};
+    EXPECT_EQ(shown(), expected);
+    EXPECT_FALSE(p->index(8, 0).data().isValid());
+    ASSERT_TRUE(std::filesystem::remove(good));
+    wz.w.step2()->loadPreview();
+    EXPECT_EQ(p->rowCount(), 15);
+    EXPECT_EQ(shown(), expected);
+    // A workbook the wizard holds in memory (one the stream cannot take)
+    // shows the same way.
+    auto wb = std::make_unique<lv::xl::Workbook>();
+    wb->sheet(1).setName("Positionsteil");
+    wb->sheet(1).setText(3, 2, "Aus dem Speicher");
+    wb->sheet(1).setNumber(4, 5, 12.5);
+    ASSERT_TRUE(wz.w.core().openWorkbook(std::move(wb)));
+    wz.w.step2()->loadPreview();
+    EXPECT_EQ(p->rowCount(), 4);
+    EXPECT_EQ(p->index(2, 1).data().toString(), "Aus dem Speicher");
+    EXPECT_EQ(p->index(3, 4).data().toString(), "12,5");
+    EXPECT_FALSE(p->index(0, 0).data().isValid());
 }
 
 TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
@@ -169,7 +192,7 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
         EXPECT_EQ(s2->Preview->selectionModel()->selectedRows().first().row(), c.row - 1);
     }
     // A click on a preview row chooses it.
-    s2->Preview->cellClicked(7, 1);
+    emit s2->Preview->clicked(s2->Preview->model()->index(7, 1));
     EXPECT_EQ(s2->SpinEdit2->value(), 8);
 }
 

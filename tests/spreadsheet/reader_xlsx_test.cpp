@@ -295,6 +295,24 @@ TEST_F(ReaderTest, DamagedPartsNameWhatIsWrong) {
     }
 }
 
+// No part may declare a document type (entity expansion), whether it is
+// parsed as a document or streamed.
+TEST_F(ReaderTest, DoctypeIsRefusedInEveryPart) {
+    for (const auto& [name, content] : goodParts()) {
+        if (name == "[Content_Types].xml") continue;  // not read
+        Parts parts = goodParts();
+        for (auto& p : parts) {
+            if (p.first != name) continue;
+            std::size_t decl = p.second.find("?>");
+            std::size_t at = decl == std::string::npos ? 0 : decl + 2;
+            p.second.insert(at, "<!DOCTYPE x [<!ENTITY a \"aaaa\">]>");
+        }
+        std::string msg = errorOf(makeZip("doctype.xlsx", parts));
+        EXPECT_NE(msg.find("DOCTYPE"), std::string::npos) << name << ": " << msg;
+        EXPECT_NE(msg.find(name), std::string::npos) << msg;
+    }
+}
+
 TEST_F(ReaderTest, ZipBombIsStoppedByTheBound) {
     Parts parts = goodParts();
     std::string huge = "<worksheet><sheetData>" + std::string(8u << 20, ' ') + "</sheetData></worksheet>";

@@ -1,6 +1,7 @@
-// Texts that look like the file format's character escapes ("_xHHHH_") must
-// come back as typed, in plain cells and as formula results; the numbers a
-// conversion stores must come back bit for bit.
+// Texts that look like the file format's character escapes ("_xHHHH_") and
+// texts with control characters must come back as typed, in plain cells and
+// as formula results; the numbers a conversion stores must come back bit for
+// bit.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <zip.h>
@@ -57,6 +58,8 @@ TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
         "_xZZZZ_",            // not hex: nothing to escape
         "Ende_x",             // "_x" at the end of the text
         "Ümlaut _x00C4_ Ä",
+        "Mauer\r\nwerk",    // CR LF, which XML would turn into LF
+        "Tab\t\x01\x1F",      // control characters XML cannot carry
     };
     Workbook wb;
     Worksheet& ws = wb.sheet(1);

@@ -1,0 +1,136 @@
+#pragma once
+// The reading core of .xlsx files: the zip package with its bound on what
+// may be inflated, relationships, the workbook's list of sheets, the shared
+// strings, and the two ways of parsing a part (small parts as a document,
+// large ones streamed). The workbook reader and the bid's position table
+// both read through it. Every failure throws XlsxError with a German
+// message naming the file.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spreadsheet/workbook.hpp"
+
+namespace pugi {
+class xml_document;
+class xml_node;
+class xml_attribute;
+}
+struct zip;  // libzip's archive
+
+namespace lv::xl {
+
+[[noreturn]] void failXlsx(const std::string& path, const std::string& what);
+// "... ist beschädigt und kann nicht gelesen werden (detail)."
+[[noreturn]] void damagedXlsx(const std::string& path, const std::string& detail);
+
+class Package {
+public:
+    // Refuses what is no zip package before opening it: an empty file, an
+    // encrypted workbook, an old .xls workbook.
+    Package(const std::string& path, std::uint64_t maxUncompressedBytes);
+    ~Package();
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Part names compare without case, as the format allows.
+    bool has(const std::string& name) const;
+    // Feeds the part's bytes in chunks. The declared size and the bytes
+    // actually inflated both count against the bound for the whole file.
+    void stream(const std::string& name, const std::function<void(const char*, std::size_t)>& feed);
+    std::string read(const std::string& name);
+
+private:
+    std::int64_t find(const std::string& name) const;
+    [[noreturn]] void tooBig() const;
+
+    std::string path_;
+    std::uint64_t budget_;  // what the remaining parts may still inflate to
+    std::uint64_t limit_;
+    ::zip* z_ = nullptr;
+};
+
+// A small part as a document. A document type declaration is refused.
+void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc);
+
+// The local part of a name ("x:row" -> "row").
+inline const char* localName(const char* name) {
+    const char* local = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') local = p + 1;
+    return local;
+}
+// Whether a local name is the given one; inline, as a sheet of half a
+// million rows has millions of elements.
+template <std::size_t N>
+inline bool nameIs(const char* name, const char (&want)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != want[i]) return false;  // stops at the name's end: want ends in '\0'
+    return true;
+}
+// The first child element with that local name; an attribute by local name
+// ("r:id" is found as "id"). Empty when absent.
+pugi::xml_node childElement(pugi::xml_node n, const char* name);
+pugi::xml_attribute attributeNamed(pugi::xml_node n, const char* name);
+
+// Receives a streamed part's elements by local name.
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void start(const char* name, const char** atts) = 0;
+    virtual void end(const char* name) = 0;
+    virtual void text(const char* s, std::size_t n) = 0;
+};
+
+// Streams a part through expat. What a handler throws stops the parser and
+// is thrown again once expat has returned (never through its C frames);
+// exceptions other than XlsxError and bad_alloc become "damaged" naming the
+// part. A document type declaration is refused.
+void streamPart(Package& pkg, const std::string& part, XmlHandler& h);
+
+// An attribute of a streamed element by local name; null when absent.
+const char* attributeOf(const char** atts, const char* name);
+
+// A number as the file writes it, surrounding blanks allowed.
+bool parseFileNumber(std::string_view s, double& v);
+// A whole number attribute (style and formula indexes, widths' columns);
+// the fallback when absent or not a number.
+long parseFileInteger(const char* s, long fallback);
+
+// Shared strings, unescaped, as one block of bytes plus end offsets: lean
+// for hundreds of thousands of entries.
+struct SharedStrings {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+    std::size_t size() const { return ends.size(); }
+    std::string_view at(std::size_t i) const {
+        std::size_t b = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(b, ends[i] - b);
+    }
+};
+
+struct SheetEntry {
+    std::string name, part;
+};
+struct DefinedName {
+    std::string name, value;
+    long localSheet = -1;  // index into sheets; -1 global
+};
+
+// What the workbook part and its relationships say.
+struct WorkbookParts {
+    std::string sharedStringsPart, stylesPart;  // empty when absent
+    std::vector<SheetEntry> sheets;              // worksheets in workbook order
+    std::size_t activeSheet = 0;
+    std::vector<DefinedName> definedNames;
+};
+WorkbookParts readWorkbookParts(Package& pkg);
+
+// The shared strings of the part (none when the name is empty or absent).
+SharedStrings readSharedStrings(Package& pkg, const std::string& part);
+
+}  // namespace lv::xl
