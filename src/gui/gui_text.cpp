@@ -12,14 +12,14 @@ QString displayText(const std::string& text) {
     return t;
 }
 
-QString dialogFilter(const std::string& vclFilter) {
-    const QStringList parts = q(vclFilter).split(QChar('|'));
+QString dialogFilter(const std::string& filterSpec) {
+    const QStringList parts = q(filterSpec).split(QChar('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString desc = parts[i];
         QString patterns = parts[i + 1];
         patterns.replace(QChar(';'), QChar(' '));
-        // "*.*" of the old dialogs means every file, with or without a dot.
+        // "*.*" means every file, with or without a dot.
         if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
         // Qt reads the patterns from the last parentheses, also where the
         // description already ends with some ("Excel-Dateien (*.xl*)"); with
@@ -29,9 +29,9 @@ QString dialogFilter(const std::string& vclFilter) {
     return out.join(QStringLiteral(";;"));
 }
 
-void setDialogFilter(QFileDialog& dlg, const std::string& vclFilter) {
+void setDialogFilter(QFileDialog& dlg, const std::string& filterSpec) {
     dlg.setOption(QFileDialog::HideNameFilterDetails);
-    dlg.setNameFilter(dialogFilter(vclFilter));
+    dlg.setNameFilter(dialogFilter(filterSpec));
 }
 
 }  // namespace lv::gui

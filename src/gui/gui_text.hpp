@@ -16,10 +16,10 @@ QString displayText(const std::string& text);
 
 // "Beschreibung|*.a;*.b|Alle|*.*" as a Qt file-dialog filter list: every
 // description followed by its patterns in parentheses, where Qt reads them.
-QString dialogFilter(const std::string& vclFilter);
+QString dialogFilter(const std::string& filterSpec);
 
 // Gives a file dialog that filter; its list of file types shows each
 // description exactly as written, without the patterns Qt appends.
-void setDialogFilter(QFileDialog& dlg, const std::string& vclFilter);
+void setDialogFilter(QFileDialog& dlg, const std::string& filterSpec);
 
 }  // namespace lv::gui

@@ -86,7 +86,8 @@ const Table& table(CodePage cp) {
     return cp == CodePage::CP850 ? t850 : t1252;
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when invalid.
+}  // namespace
+
 std::size_t nextUtf8(std::string_view s, std::size_t i, char32_t& cp) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
@@ -113,8 +114,6 @@ std::size_t nextUtf8(std::string_view s, std::size_t i, char32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
-
-}  // namespace
 
 std::string decode(std::string_view bytes, CodePage cp) {
     const Table& t = table(cp);
