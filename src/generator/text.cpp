@@ -123,10 +123,6 @@ std::string toOem(std::string_view utf8) {
     return out;
 }
 
-std::string throughAnsi(std::string_view utf8) {
-    if (isAscii(utf8)) return std::string(utf8);
-    return decode(encode(utf8, CodePage::CP1252), CodePage::CP1252); }
-
 bool containsHeading(std::string_view text) {
     // "Position-Nr." in any letter case: look at each "-" only.
     static constexpr std::string_view kUpper = "POSITION-NR.";

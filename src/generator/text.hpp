@@ -20,10 +20,6 @@ bool isOneLine(std::string_view text);
 // Fills with blanks on the right up to `width` characters.
 std::string padRight(std::string_view utf8, std::size_t width);
 
-// The text as the Windows ANSI code page (1252) can hold it: characters
-// outside it become '?'.
-std::string throughAnsi(std::string_view utf8);
-
 // The text as the ANSI code page holds it, then in the OEM code page 850 of
 // GAEB 90 files: one byte per character, '?' where either lacks one.
 std::string toOem(std::string_view utf8);

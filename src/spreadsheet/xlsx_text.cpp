@@ -86,11 +86,4 @@ void appendFromFileText(std::string& out, std::string_view s) {
     }
 }
 
-std::string fromFileText(std::string_view fileText) {
-    std::string out;
-    out.reserve(fileText.size());
-    appendFromFileText(out, fileText);
-    return out;
-}
-
 }  // namespace lv::xl

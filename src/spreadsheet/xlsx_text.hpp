@@ -18,6 +18,5 @@ bool needsFileEscapes(std::string_view text);
 // File form -> text: every "_xHHHH_" becomes its character (a pair of
 // surrogate units one character; a lone surrogate U+FFFD).
 void appendFromFileText(std::string& out, std::string_view fileText);
-std::string fromFileText(std::string_view fileText);
 
 }  // namespace lv::xl
