@@ -72,6 +72,9 @@ public:
     std::string_view cell(int col, int row) const;
     // Table row -> worksheet row.
     long worksheetRow(int row) const { return static_cast<long>(row) + 1 + rowOffset_; }
+    // A cell by its worksheet row, the heading lines removed from the top
+    // included (the first-position cell may lie among them); empty outside.
+    std::string_view worksheetCell(int col, long worksheetRow) const;
     int rowOffset() const { return rowOffset_; }
     // Whether no cell holds text.
     bool allEmpty() const { return !anyText_; }
@@ -98,6 +101,8 @@ private:
     };
     // Cell texts live in blocks that never move, so a growing table never
     // copies what it already holds.
+    std::string_view storedCell(int col, long storedRow) const;
+
     std::vector<detail::HugeBlock> blocks_;
     std::vector<std::vector<std::string>> adopted_;
     std::size_t blockFree_ = 0;
