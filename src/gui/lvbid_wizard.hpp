@@ -55,7 +55,11 @@ public:
     // Read-only rows of "Positionsteil", the chosen row highlighted.
     QTableWidget* Preview;
 
+    // Where the sheet's first position is, from the default row on.
+    QLabel* FirstPositionHint;
+
     void loadPreview(const std::string& workbookPath);
+    void showFirstPosition(int worksheetRow);
     void highlightRow(int worksheetRow);
 
 private:
