@@ -36,18 +36,22 @@ HugeBlock allocateHugeBlock(std::size_t bytes) {
 PositionTable::PositionTable() { clear(); }
 
 std::string_view PositionTable::cell(int col, int row) const {
-    if (row < 0) return {};
-    return storedCell(col, static_cast<long>(row) + base_);
+    if (row < 0 || col < 0) return {};
+    std::size_t r = static_cast<std::size_t>(row) + base_;
+    if (r + 1 >= rowStart_.size()) return {};
+    for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
+        const Span& s = cells_[i];
+        if (static_cast<int>(s.col) == col) return std::string_view(s.text, s.len);
+        if (static_cast<int>(s.col) > col) break;
+    }
+    return {};
 }
 
 std::string_view PositionTable::worksheetCell(int col, long worksheetRow) const {
     // Stored row 0 is the first row loaded, worksheet row 1 + rowOffset - base.
-    return storedCell(col, worksheetRow - 1 - rowOffset_ + base_);
-}
-
-std::string_view PositionTable::storedCell(int col, long storedRow) const {
-    if (storedRow < 0 || col < 0) return {};
-    std::size_t r = static_cast<std::size_t>(storedRow);
+    const long stored = worksheetRow - 1 - rowOffset_ + base_;
+    if (stored < 0 || col < 0) return {};
+    std::size_t r = static_cast<std::size_t>(stored);
     if (r + 1 >= rowStart_.size()) return {};
     for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
         const Span& s = cells_[i];

@@ -101,8 +101,6 @@ private:
     };
     // Cell texts live in blocks that never move, so a growing table never
     // copies what it already holds.
-    std::string_view storedCell(int col, long storedRow) const;
-
     std::vector<detail::HugeBlock> blocks_;
     std::vector<std::vector<std::string>> adopted_;
     std::size_t blockFree_ = 0;

@@ -97,15 +97,14 @@ void D84Writer::create23csv() {
     if (total.digits.size() != 12)
         errorExit("Der Gesamtpreis " + shown(*total.value, 2, rs_.decimal) + " in der Zeile " + rowText() +
                   " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
-    // The total counts with the value its field carries (rounded to cents),
-    // so record 99 is the sum of the totals written, whatever decimals the
-    // cell holds.
     // A price cell without any number gets 0 in its field, and is reported.
     if (!unit.read) reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
     if (!total.read && !t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
     ++Positions;
-    // An alternative position is priced instead of another: its total is
-    // written with it but is in no bid sum.
+    // The total counts with the value its field carries (rounded to cents),
+    // so record 99 is the sum of the totals written, whatever decimals the
+    // cell holds. An alternative position is priced instead of another: its
+    // total is written with it but is in no bid sum.
     if (total.read && !gen::isAlternativeMarker(t.cell(1, RowIndex))) {
         long long cents = std::stoll(total.digits);
         netCents_ += unit.sign == '-' ? -cents : cents;
