@@ -35,7 +35,8 @@ std::string helpText() {
         "  --bezeichnung TEXT      Bezeichnung der Ausschreibung (höchstens 60 Zeichen)\n"
         "  --auftraggeber TEXT     Name des Auftraggebers (höchstens 60 Zeichen)\n"
         "  --bieter TEXT           Name des Auftragnehmers (Bieter, höchstens 60 Zeichen)\n"
-        "  --zeile N               Excel-Zeile der ersten Angebotsposition (Vorgabe 8)\n"
+        "  --zeile N               Excel-Zeile der ersten Angebotsposition (Vorgabe: die\n"
+        "                          erste Zeile ab 8 mit Positionsnummer und Menge)\n"
         "  --waehrung TEXT         Kurzbezeichnung der Währung, höchstens 4 Buchstaben\n"
         "                          (Vorgabe Euro)\n"
         "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     std::string workbook, output, locale;
     std::string tender, client, bidder, currency = "Euro";
     bool haveTender = false, haveClient = false, haveBidder = false;
-    int row = 8, vat = 19;
+    int row = 0, vat = 19;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
@@ -165,6 +166,16 @@ int main(int argc, char** argv) {
     wizard.settings.Currency = currency;
     wizard.settings.VatPercent = vat;
     wizard.settings.AllTexts = allTexts;
+    if (row == 0) {
+        // Row 8 of a converted tender is a group heading: the first
+        // position is looked for from there on.
+        row = wizard.firstPositionRow(8);
+        if (row == 0) {
+            dialogs.error("Ab der Zeile 8 steht im Tabellenblatt keine Position (Positionsnummer in Spalte A und "
+                          "Menge in Spalte C).\nBitte mit --zeile die Zeile der ersten Angebotsposition angeben.");
+            return kNothingWritten;
+        }
+    }
     if (!wizard.spin_check(row)) {
         std::string text = wizard.firstPositionText(row);
         dialogs.error("In der Zeile " + std::to_string(row) + ", Spalte A, steht keine Positionsnummer" +

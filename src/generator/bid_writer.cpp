@@ -45,6 +45,10 @@ bool isShortTextMarker(std::string_view text) {
     return false;
 }
 
+bool isAlternativeMarker(std::string_view text) {
+    return text.find("*** Alternativposition") != std::string_view::npos;
+}
+
 bool isTextRowMarker(std::string_view text) {
     return isShortTextMarker(text) || text.find(kAreaMarker) != std::string_view::npos;
 }

@@ -75,6 +75,9 @@ std::string withoutPoints(std::string_view posnr);
 // groups and sub-areas (an area heading "LV-Bereich" stays a short text).
 bool isTextRowMarker(std::string_view text);
 bool isShortTextMarker(std::string_view text);
+// Whether the note in column B of a position row marks an alternative
+// position: priced instead of another one, so its total is in no bid sum.
+bool isAlternativeMarker(std::string_view text);
 
 class BidWriter {
 public:
@@ -109,6 +112,12 @@ protected:
     void reportProblem(const std::string& message) {
         problems_ = true;
         dialogs_.warning(message);
+    }
+    // A price cell whose text holds no number: the field gets 0, and the
+    // bidder hears of it ("Einzelpreis", "Gesamtpreis").
+    void reportNoNumber(std::string_view what, std::string_view cellText) {
+        reportProblem("In der Zeile " + rowText() + " ist der " + std::string(what) + " \"" +
+                      std::string(cellText) + "\" keine Zahl; er wird als 0 übergeben.");
     }
     // Runs one step; true when it failed with anything but the error exit,
     // which goes on up.

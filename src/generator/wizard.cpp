@@ -1,7 +1,6 @@
 #include "generator/wizard.hpp"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -109,8 +108,26 @@ std::string BidWizard::firstPositionText(int row) {
         if (row < 1 || row > xl::Worksheet::kMaxRows) return std::string();
         return cellText(sheet_->cell(row, 1), rs_);
     }
-    if (csvTable_) return std::string(csvTable_->cell(0, row - 1 - csvTable_->rowOffset()));
+    if (csvTable_) return std::string(csvTable_->worksheetCell(0, row));
     return std::string();
+}
+
+int BidWizard::firstPositionRow(int from) {
+    // A position row as the writers take it: a position number in column A
+    // and a quantity in column C (group headings have a number only).
+    auto quantity = [&](int row) -> std::string {
+        if (sheet_) return cellText(sheet_->cell(row, 3), rs_);
+        if (csvTable_) return std::string(csvTable_->worksheetCell(2, row));
+        return std::string();
+    };
+    const long last = sheet_ ? sheet_->lastRow()
+                      : csvTable_ ? csvTable_->worksheetRow(csvTable_->rowCount() - 1)
+                                  : 0;
+    for (int row = std::max(from, 2); row <= last && row <= 65000; ++row) {
+        const std::string text = firstPositionText(row);
+        if (qualifiesAsPosition(text) && pos_toolong(text) >= 1 && !quantity(row).empty()) return row;
+    }
+    return 0;
 }
 
 bool BidWizard::pos_check(int row) {
@@ -153,15 +170,9 @@ bool BidWizard::Weiter3() {
 
 bool BidWizard::DateiSpeichern(const std::string& path) {
     weiter4_ = false;
-    std::string folder = folderOf(path);
-    if (folder.empty()) folder = ".";
-    int err = 0;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        err = errno;
-    else if (!baseName(path).empty() && fileExists(path) && ::access(path.c_str(), W_OK) != 0)
-        err = errno;
-    else if (baseName(path).empty())
-        err = EISDIR;
+    // Tried the way the run will create it, so that every reason it cannot
+    // be created (a name too long, a full folder, no permission) shows here.
+    const int err = baseName(path).empty() ? EISDIR : AtomicFile::probe(path);
     if (err != 0) {
         dialogs_.error(path + " kann nicht erstellt werden!" + "\r" + "Fehler: " + std::to_string(err));
         return false;

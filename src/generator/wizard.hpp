@@ -44,6 +44,9 @@ public:
     // Step 2: the text of column A in a worksheet row, as the writers see it.
     std::string firstPositionText(int row);
     bool pos_check(int row);
+    // The first worksheet row from `from` on that holds a position (a
+    // position number and a quantity); 0 when there is none.
+    int firstPositionRow(int from = 8);
     // Runs pos_check for the row and enables or disables "Weiter".
     bool spin_check(int row);
     bool weiter3Enabled() const { return weiter3_; }

@@ -180,6 +180,7 @@ void Step1Window::openWorkbook(const QString& path) {
     const bool ok = w_.core().choose_xls(s(path));
     QApplication::restoreOverrideCursor();
     if (!ok) return;
+    w_.step2()->showFirstPosition(w_.core().firstPositionRow());
     w_.step2()->loadPreview();
     Button2->setEnabled(true);
     Button4->setEnabled(true);
@@ -278,6 +279,10 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     Edit5->setFocusPolicy(Qt::NoFocus);
     Edit5->setFixedWidth(28);
     g1->addWidget(Edit5, 1, 3);
+    // The default row 8 is a group heading in a converted tender: the user
+    // is told where the first position is.
+    FirstPositionHint = named(new QLabel(p1), "FirstPositionHint");
+    g1->addWidget(FirstPositionHint, 2, 0, 1, 4);
     lay->addWidget(p1);
 
     auto* p2 = greyPanel(left, "Panel2");
@@ -366,6 +371,12 @@ void Step2Window::loadPreview() {
     for (int c = 0; c < kPreviewCols; ++c)
         Preview->setColumnWidth(c, std::min(Preview->columnWidth(c), c == 1 ? 220 : 90));
     highlightRow(SpinEdit2->value());
+}
+
+void Step2Window::showFirstPosition(int worksheetRow) {
+    FirstPositionHint->setText(worksheetRow > 0
+                                   ? q("Die erste Position steht in Zeile " + std::to_string(worksheetRow) + ".")
+                                   : QStringLiteral("Ab der Zeile 8 steht keine Position."));
 }
 
 void Step2Window::highlightRow(int worksheetRow) {

@@ -56,8 +56,12 @@ public:
     // row highlighted.
     QTableView* Preview;
 
+    // Where the sheet's first position is, from the default row on.
+    QLabel* FirstPositionHint;
+
     // Shows what step 1 loaded; the file is not read again.
     void loadPreview();
+    void showFirstPosition(int worksheetRow);
     void highlightRow(int worksheetRow);
 
 private:

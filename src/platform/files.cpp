@@ -101,17 +101,44 @@ std::string freeOutputName(const std::string& folder, const std::string& stem, c
     return candidate;
 }
 
-AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(target)), replace_(replace) {
-    if (!replace_ && fileExists(target_))
-        throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
-    std::string tmpl = MacheDirName(folderOf(target_)) + "/." + baseName(target_) + ".XXXXXX";
+namespace {
+
+// The temporary file beside the target, created; -1 with errno set on failure.
+int makeTemp(const std::string& target, std::string& path) {
+    std::string tmpl = MacheDirName(folderOf(target)) + "/." + baseName(target) + ".XXXXXX";
     if (tmpl.rfind("//", 0) == 0) tmpl.erase(0, 1);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    fd_ = mkostemp(buf.data(), O_CLOEXEC);
+    const int fd = mkostemp(buf.data(), O_CLOEXEC);
+    path = buf.data();
+    return fd;
+}
+
+}  // namespace
+
+int AtomicFile::probe(const std::string& target) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool created = fd >= 0;
+    if (!created && errno == EEXIST) fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    if (created) ::unlink(target.c_str());
+    std::string temp;
+    fd = makeTemp(target, temp);
+    if (fd < 0) return errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return 0;
+}
+
+AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(target)), replace_(replace) {
+    if (!replace_ && fileExists(target_))
+        throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
+    std::string path;
+    fd_ = makeTemp(target_, path);
     if (fd_ < 0)
         throw DateiFehler("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
-    temp_ = buf.data();
+    temp_ = path;
 }
 
 AtomicFile::~AtomicFile() { discard(); }

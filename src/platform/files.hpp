@@ -31,6 +31,11 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // Whether a file of that name, and the temporary file beside it, can be
+    // created now: 0, or the system's error number. Creates and removes
+    // what it tries; an existing file of the name is only opened.
+    static int probe(const std::string& target);
+
     const std::string& tempPath() const { return temp_; }
     const std::string& target() const { return target_; }
     void write(const std::string& bytes);  // appends

@@ -31,10 +31,10 @@ struct LvbidBatch : ::testing::Test {
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
-    int lvbid(const std::string& workbook) {
+    int lvbid(const std::string& workbook, const std::string& more = {}) {
         const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
                                 std::string(LV_BINARY_DIR) + "/lvbid' --batch '" + workbook +
-                                "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH'"
+                                "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' " + more +
                                 " </dev/null >/dev/null 2>/dev/null";
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -73,6 +73,43 @@ TEST_F(LvbidBatch, TheChosenFormatNamesTheBidBesideTheWorkbook) {
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"kurz (2).d84", "kurz.csv", "kurz.d84", "lang (2).p84", "lang.csv",
                                                  "lang.p84"}));
+}
+
+// The exit status says what became of the bid: 0 written, 1 written with
+// problems reported, 2 nothing written, 64 a wrong call.
+TEST_F(LvbidBatch, ExitStatusAndTheDefaultFirstRow) {
+    const std::string head = "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n";
+    struct Case {
+        const char* name;
+        std::string rows;  // from row 8
+        std::string more;
+        int status;
+        std::string bidStart;  // the first position record; empty: no bid
+    } cases[] = {
+        // Row 8 is a group heading: the first position is looked for from there on.
+        {"gruppe.csv", ";LV-Gruppe 01\n;LV-Gruppe 01.02\n01.02.0010;K;1;m;2,00;2,00\n", "-o gruppe.d84", 0,
+         "2301020010"},
+        {"keine.csv", ";LV-Gruppe 01\n;Text\n", "-o keine.d84", 2, ""},
+        {"zeile.csv", ";LV-Gruppe 01\n01.02.0010;K;1;m;2,00;2,00\n", "--zeile 8 -o zeile.d84", 2, ""},
+        {"wort.csv", "01.02.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.d84", 1, "2301020010  00000000000"},
+        {"wort.csv", "01.02.03.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.p84", 1, "#begin[GAEB]"},
+        {"marke.csv", "01.02.03.0010;K;1;m;2,00;2,00\n;Fuge [end] sauber\n", "-o marke.p84", 2, ""},
+        {"marke.csv", "01.02.03.0010;K;1;m;2,00;2,00\n", "--zeile 1 -o marke.p84", 64, ""},
+    };
+    for (const auto& c : cases) {
+        write(c.name, head + c.rows);
+        const std::string out = c.more.substr(c.more.rfind(' ') + 1);
+        EXPECT_EQ(lvbid(c.name, c.more), c.status) << c.rows;
+        if (c.bidStart.empty()) {
+            EXPECT_FALSE(fs::exists(dir / out)) << c.rows;
+        } else {
+            ASSERT_TRUE(fs::exists(dir / out)) << c.rows;
+            const std::string bid = lv::readFile((dir / out).string());
+            const std::size_t at = c.bidStart[0] == '2' ? bid.find("\r\n23") + 2 : 0;
+            EXPECT_EQ(bid.substr(at, c.bidStart.size()), c.bidStart) << c.rows;
+        }
+        fs::remove(dir / out);
+    }
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ TEST(D84Writer, SinglePositionGivesTheNineLineFile) {
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     const std::string expected =
         "00" + sp(8) + "84L" + sp(49) + "1122PPPPI" + "90 " + "000001\r\n" +
-        "01" + pad("Angebot von Bau GmbH", 40) + sp(8) + "14122026" + sp(16) + "000002\r\n" +
+        "01" + pad("Angebot von Bau GmbH", 40) + "01.12.26" + "14.12.26" + sp(16) + "000002\r\n" +
         "02" + pad("Neubau Kindergarten Nord", 60) + sp(12) + "000003\r\n" +
         "03" + pad("Stadt Musterstadt", 60) + sp(12) + "000004\r\n" +
         "04" + pad("Bau GmbH", 60) + sp(12) + "000005\r\n" +
-        "08" + "Euro  Euro  " + sp(60) + "000006\r\n" +
+        "08" + "EUR   " + pad("Euro", 50) + sp(16) + "000006\r\n" +
         "23" + "01020010 " + " " + "00000010000" + " " + "000000012500" + sp(38) + "000007\r\n" +
         "26   " + pad("Mauerwerk aus Kalksandstein", 55) + sp(14) + "000008\r\n" +
-        "99" + "000000014875" + sp(7) + "1900" + "000000012500" + sp(37) + "000009\r\n";
+        "99" + "000000012500" + sp(7) + "1900" + "000000014875" + sp(32) + "00001" + "000009\r\n";
     EXPECT_EQ(r.out.data, expected);
     EXPECT_TRUE(r.messages().empty());
 }
@@ -63,7 +63,7 @@ TEST(D84Writer, WithoutTextsConsecutivePriceRecords) {
     EXPECT_EQ(lines[6].substr(0, 2) + lines[6].substr(74), "23000007");
     EXPECT_EQ(lines[7].substr(0, 2) + lines[7].substr(74), "23000008");
     EXPECT_EQ(lines[8].substr(0, 2) + lines[8].substr(74), "99000009");
-    EXPECT_EQ(lines[8].substr(25, 12), "000000000500");
+    EXPECT_EQ(lines[8].substr(2, 12), "000000000500");
 }
 
 TEST(D84Writer, MarkersStayOutOfTheFile) {
@@ -116,7 +116,7 @@ TEST(D84Writer, NegativeUnitPriceSignsBothFieldsAndLowersTheTotal) {
     ASSERT_FALSE(r.stopped);
     auto l = r.lines();
     EXPECT_EQ(l[6].substr(11, 25), "-00000012500-000000012500");
-    EXPECT_EQ(l[10].substr(25, 12), "000000007500");
+    EXPECT_EQ(l[10].substr(2, 12), "000000007500");
 }
 
 TEST(D84Writer, NetTotalIsTheSumOfTheTotalsWritten) {
@@ -132,8 +132,8 @@ TEST(D84Writer, NetTotalIsTheSumOfTheTotalsWritten) {
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[6].substr(24, 12), "000000015431");
     EXPECT_EQ(l[8].substr(24, 12), "000000015431");
-    EXPECT_EQ(l[10].substr(2, 12), "000000036726");   // 308,62 * 1,19 = 367,2578
-    EXPECT_EQ(l[10].substr(25, 12), "000000030862");  // 154,31 + 154,31
+    EXPECT_EQ(l[10].substr(25, 12), "000000036726");  // 308,62 * 1,19 = 367,2578
+    EXPECT_EQ(l[10].substr(2, 12), "000000030862");   // 154,31 + 154,31
 }
 
 TEST(D84Writer, SkippedRowsProduceNothing) {
@@ -151,8 +151,8 @@ TEST(D84Writer, ClosingRecordTotals) {
         double net;
         int vat;
         const char* tail;
-    } cases[] = {{1000, 19, "000000119000       1900000000100000"},
-                 {1000, 7, "000000107000       0700000000100000"},
+    } cases[] = {{1000, 19, "000000100000       1900000000119000"},
+                 {1000, 7, "000000100000       0700000000107000"},
                  {1000, 0, "000000100000       0000000000100000"}};
     for (const auto& c : cases) {
         RecordingDialogs d;
@@ -163,7 +163,7 @@ TEST(D84Writer, ClosingRecordTotals) {
         w.TotalNet = c.net;
         w.RecordNo = 42;
         w.create99csv();
-        EXPECT_EQ(out.data, "99" + std::string(c.tail) + sp(37) + "000042\r\n");
+        EXPECT_EQ(out.data, "99" + std::string(c.tail) + sp(32) + "00000" + "000042\r\n");
     }
 }
 
@@ -212,6 +212,139 @@ TEST(D84Writer, RowFaultsStopWithTheWorksheetRow) {
         for (const auto& l : r.lines()) EXPECT_EQ(l.size(), 80u);
         for (const auto& l : r.lines()) EXPECT_NE(l.substr(0, 2), "99");
     }
+}
+
+// A price cell without a number gets 0 as before, but never silently.
+TEST(D84Writer, PriceCellsWithoutANumberAreReported) {
+    const std::string pos = "01.02.0010;K;1;m;2;2\n";
+    struct Case {
+        std::string row;  // worksheet row 9
+        std::string fields;  // columns 12-36 of its record 23
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"01.02.0020;K;1;m;auf Anfrage;5", " 00000000000 000000000500",
+         {"In der Zeile 9 ist der Einzelpreis \"auf Anfrage\" keine Zahl; er wird als 0 übergeben."}},
+        {"01.02.0020;K;1;m;-;-", "-00000000000-000000000000",
+         {"In der Zeile 9 ist der Einzelpreis \"-\" keine Zahl; er wird als 0 übergeben.",
+          "In der Zeile 9 ist der Gesamtpreis \"-\" keine Zahl; er wird als 0 übergeben."}},
+        {"01.02.0020;K;1;m;Einheitspreis laut Angebot: 12,50;12,50", " 00000000000 000000001250",
+         {"In der Zeile 9 ist der Einzelpreis \"Einheitspreis laut Angebot: 12,50\" keine Zahl; er wird als 0 "
+          "übergeben."}},
+        {"01.02.0020;K;1;m;3;inklusive", " 00000003000 000000000000",
+         {"In der Zeile 9 ist der Gesamtpreis \"inklusive\" keine Zahl; er wird als 0 übergeben."}},
+        // Numbers as the Part reads them, and an empty total, stay silent.
+        {"01.02.0020;K;1;m;3,50 EUR;", " 00000003500 000000000000", {}},
+    };
+    for (const auto& c : cases) {
+        WriterRun r;
+        runWriter<d84::D84Writer>(r, sheetCsv(pos + c.row + "\n"), defaultSettings(), "01.02.0010");
+        EXPECT_FALSE(r.stopped) << c.row;
+        EXPECT_EQ(r.problems, !c.messages.empty()) << c.row;
+        EXPECT_EQ(r.messages(), c.messages);
+        auto l = r.lines();
+        ASSERT_EQ(l.size(), 11u) << c.row;
+        EXPECT_EQ(l[8].substr(0, 2) + l[8].substr(11, 25), "23" + c.fields) << c.row;
+        EXPECT_EQ(l[10].substr(0, 2), "99");
+    }
+}
+
+// An alternative is priced instead of another position: record 23 shows its
+// prices, record 99 leaves its total out; every other kind counts.
+TEST(D84Writer, AlternativeTotalsStayOutOfTheBidSum) {
+    WriterRun r;
+    runWriter<d84::D84Writer>(r,
+                              sheetCsv("01.02.0010;*** Normalposition, Typ NNN;1;m;100;100\n"
+                                       "01.02.0020;*** Grundposition, Typ GNN;1;m;20;20\n"
+                                       "01.02.0030;*** Alternativposition, Typ ANN;1;m;30;30\n"
+                                       "01.02.0040;*** Bedarfsposition mit G-Preis, Typ NMN;1;m;4;4\n"
+                                       "01.02.0050;*** Bedarfsposition ohne G-Preis, Typ NEN;1;m;5;\n"
+                                       "01.02.0060;*** Alternativposition, Typ ANN;2;m;-7;-14\n"),
+                              defaultSettings(), "01.02.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    std::vector<std::string> records;
+    for (const auto& l : r.lines()) records.push_back(l.substr(0, 2) == "26" ? "26" : l.substr(0, l[0] == '9' ? 37 : 36));
+    EXPECT_THAT(std::vector<std::string>(records.begin() + 6, records.end()),
+                ElementsAre("2301020010  00000100000 000000010000", "2301020020  00000020000 000000002000",
+                            "2301020030  00000030000 000000003000", "2301020040  00000004000 000000000400",
+                            "2301020050  00000005000 000000000000", "2301020060 -00000007000-000000001400",
+                            "99000000012400       1900000000014756"));
+    EXPECT_EQ(r.lines().back().substr(69, 5), "00006");  // every position counts in the number of positions
+}
+
+// Record 01 carries the bill's date as the workbook shows it (the tender's
+// record 01), TT.MM.JJ like the bid's date; record 08 the code and the name.
+TEST(D84Writer, HeaderDatesAndCurrency) {
+    struct Case {
+        std::string csv;
+        std::string currency;
+        std::string record01Dates, record08;
+    } cases[] = {
+        {sheetCsv("01.02.0010;K;1;m;2;2\n"), "Euro", "01.12.2614.12.26", "EUR   " + pad("Euro", 50)},
+        {"LV-Datum:;7.3.25\nOrdnungszahl\n01.02.0010;K;1;m;2;2\n", "CHF", "07.03.2514.12.26",
+         "CHF   " + pad("CHF", 50)},
+        // No bill date in the sheet, or none that reads as a date: left blank.
+        {"Projektname:;Kita\nOrdnungszahl\n01.02.0010;K;1;m;2;2\n", "EUR", sp(8) + "14.12.26",
+         "EUR   " + pad("EUR", 50)},
+        {"LV-Datum:;demnächst\n01.02.0010;K;1;m;2;2\n", "euro", sp(8) + "14.12.26", "EUR   " + pad("euro", 50)},
+        // A "LV-Datum:" text below the first position is no header.
+        {"01.02.0010;K;1;m;2;2\nLV-Datum:;01.01.26\n", "Euro", sp(8) + "14.12.26", "EUR   " + pad("Euro", 50)},
+    };
+    for (const auto& c : cases) {
+        WriterRun r;
+        auto s = defaultSettings();
+        s.Currency = c.currency;
+        runWriter<d84::D84Writer>(r, c.csv, s, "01.02.0010");
+        ASSERT_FALSE(r.stopped) << c.csv;
+        auto l = r.lines();
+        EXPECT_EQ(l[1].substr(42, 16), c.record01Dates) << c.csv;
+        EXPECT_EQ(l[5].substr(2, 72), c.record08 + sp(16)) << c.csv;
+    }
+}
+
+TEST(D84Writer, PositionCountIsBlankWhenItHasMoreThanFiveDigits) {
+    RecordingDialogs d;
+    gen::StringSink out;
+    d84::D84Writer w(defaultSettings(), RegionalSettings::german(), d, out);
+    w.RecordNo = 9;
+    for (long n : {99999L, 100000L}) {
+        out.data.clear();
+        w.Positions = n;
+        w.create99csv();
+        EXPECT_EQ(out.data.substr(69, 5), n == 99999 ? "99999" : sp(5)) << n;
+    }
+}
+
+// Record 99 following the last row names that row when it overflows the
+// record numbers.
+TEST(D84Writer, TooManyRecordsNamesTheLastRow) {
+    ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
+    PositionTable t;
+    t.addCell(0, "Ordnungszahl");
+    // Records 000007 to 999998 for 499996 positions with short texts, one
+    // text row (999999): record 99 would be record 1000000.
+    const int positions = 499996;
+    std::vector<std::string> numbers;
+    numbers.reserve(positions);
+    for (int i = 0; i < positions; ++i) numbers.push_back(std::to_string(10000000 + i));
+    for (int i = 0; i < positions; ++i) {
+        t.beginRow();
+        t.addCellRef(0, numbers[static_cast<std::size_t>(i)]);
+        t.addCell(1, "K");
+        t.addCell(2, "1");
+        t.addCell(3, "m");
+        t.addCell(4, "1");
+        t.addCell(5, "1");
+    }
+    t.beginRow();
+    t.addCell(1, "Schlusstext");
+    RecordingDialogs d;
+    gen::StringSink out;
+    d84::D84Writer w(defaultSettings(), RegionalSettings::german(), d, out);
+    EXPECT_THROW(w.run(t, numbers.front(), testing::kNoon14Dec2026), gen::RunStopped);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    // The table's last row is worksheet row 1 + positions + 1.
+    EXPECT_EQ(d.messages(), std::vector<std::string>{"Die D84-Datei hätte mehr als 999999 Sätze (Zeile " +
+                                                     std::to_string(positions + 2) + ")." + kAbort});
 }
 
 TEST(D84Writer, ProgressInTheTitle) {

@@ -91,13 +91,34 @@ TEST(AmountAndVat, Fields) {
     EXPECT_EQ(vatField(0), "0000");
 }
 
-TEST(DateField, DayMonthYearWithoutPoints) {
+TEST(DateField, GaebDatesReadDayMonthTwoDigitYear) {
     std::time_t t = 1797249600;  // 14 December 2026, 12:00 UTC
     ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
-    EXPECT_EQ(dateField(t, RegionalSettings::german()), "14122026");
-    // Other regional date patterns would widen the record: DDMMYYYY always.
-    EXPECT_EQ(dateField(t, RegionalSettings::english()), "14122026");
+    EXPECT_EQ(dateField(t), "14.12.26");
+    EXPECT_EQ(dateField(t - 340 * 86400), "08.01.26");
     ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(BillDateField, WorkbookDatesBecomeGaebDates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"01.12.26", "01.12.26"},   // as the tender's record 01 gave it
+        {"01.12.2026", "01.12.26"}, // as a user may have typed it
+        {" 1.2.26 ", "01.02.26"},   {"31.12.1999", "31.12.99"},
+        {"", ""},                   {"1.12.", ""},
+        {"32.01.26", ""},           {"01.13.26", ""},
+        {"01.12.026", ""},          {"1.12.2026.", ""},
+        {"14032025", "14.03.25"},   {"14132025", ""},
+        {"46357", ""},              {"Dezember 2026", ""},
+        {"01-12-26", ""},
+    };
+    for (const auto& [text, field] : cases) EXPECT_EQ(billDateField(text), field) << text;
+}
+
+TEST(CurrencyCode, TheEuroByItsCodeOtherNamesAsTheyStand) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Euro", "EUR"}, {"EURO", "EUR"}, {"euro", "EUR"}, {"EUR", "EUR"}, {"CHF", "CHF"}, {"DM", "DM"},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(currencyCode(name), code) << name;
 }
 
 TEST(PlainNumber, FullValueWithRegionalSeparator) {

@@ -150,5 +150,77 @@ TEST(P84Writer, UnreadablePricesAreReportedAndTheBlockStillWritten) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[GB]4,5,6[end]"), lines.end());
 }
 
+TEST(P84Writer, PriceCellsWithoutANumberAreReported) {
+    const std::string pos = "01.02.03.0010;K;1;m;2;2\n";
+    struct Case {
+        std::string row;  // worksheet row 9
+        std::string ep, gb;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"01.02.03.0020;K;1;m;auf Anfrage;5", "[EP]0,000[end]", "[GB]0000000005,00[end]",
+         {"In der Zeile 9 ist der Einzelpreis \"auf Anfrage\" keine Zahl; er wird als 0 übergeben."}},
+        {"01.02.03.0020;K;1;m;-;-", "[EP]-0,000[end]", "[GB]-0,00[end]",
+         {"In der Zeile 9 ist der Einzelpreis \"-\" keine Zahl; er wird als 0 übergeben.",
+          "In der Zeile 9 ist der Gesamtpreis \"-\" keine Zahl; er wird als 0 übergeben."}},
+        {"01.02.03.0020;K;1;m;Einheitspreis laut Angebot: 12,50;12,50", "[EP]0,000[end]", "[GB]0000000012,50[end]",
+         {"In der Zeile 9 ist der Einzelpreis \"Einheitspreis laut Angebot: 12,50\" keine Zahl; er wird als 0 "
+          "übergeben."}},
+        {"01.02.03.0020;K;1;m;3;inklusive", "[EP]00000003,000[end]", "[GB]0,00[end]",
+         {"In der Zeile 9 ist der Gesamtpreis \"inklusive\" keine Zahl; er wird als 0 übergeben."}},
+        {"01.02.03.0020;K;1;m;3,50 EUR;", "[EP]00000003,500[end]", "[GB]0,00[end]", {}},
+    };
+    for (const auto& c : cases) {
+        WriterRun r;
+        runWriter<p84::P84Writer>(r, sheetCsv(pos + c.row + "\n"), defaultSettings(), "01.02.03.0010");
+        EXPECT_FALSE(r.stopped) << c.row;
+        EXPECT_EQ(r.problems, !c.messages.empty()) << c.row;
+        EXPECT_EQ(r.messages(), c.messages);
+        auto lines = r.lines();
+        auto it = std::find(lines.begin(), lines.end(), "[OZ]0102030020[end]");
+        ASSERT_NE(it, lines.end()) << c.row;
+        ASSERT_LT(it + 2, lines.end());
+        EXPECT_EQ(*(it + 1), c.ep) << c.row;
+        EXPECT_EQ(*(it + 2), c.gb) << c.row;
+    }
+}
+
+// A value holding one of the file's own markers would end or open a section
+// where the file has none: the run stops before anything is kept.
+TEST(P84Writer, MarkersInAValueStopTheRun) {
+    const std::string pos = "01.02.03.0010;K;1;m;2;2\n";
+    struct Case {
+        std::string csv;
+        std::string bidder;
+        std::string message;
+    } cases[] = {
+        {sheetCsv(pos + "01.02.03.0020;Dämmung [end] Stärke 12;1;m;2;2\n"), "Bau GmbH",
+         "Der Text in der Zeile 9 enthält \"[end]\""},
+        {sheetCsv(pos + ";Zeile eins\n;siehe #end[Position] unten\n"), "Bau GmbH",
+         "Der Text in der Zeile 10 enthält \"#end[\""},
+        {sheetCsv(pos + ";#begin[Position]\n"), "Bau GmbH", "Der Text in der Zeile 9 enthält \"#begin[\""},
+        {sheetCsv(pos + "01.02.03.[end];K;1;m;2;2\n"), "Bau GmbH",
+         "Die Positionsnummer in der Zeile 9 enthält \"[end]\""},
+        {sheetCsv(pos), "Bau [end] GmbH", "Der Name des Auftragnehmers enthält \"[end]\""},
+    };
+    for (const auto& c : cases) {
+        WriterRun r;
+        auto s = defaultSettings();
+        s.BidderName = c.bidder;
+        runWriter<p84::P84Writer>(r, c.csv, s, "01.02.03.0010");
+        EXPECT_TRUE(r.stopped) << c.message;
+        EXPECT_EQ(r.messages(), std::vector<std::string>{c.message +
+                                                         ", eine Marke der P84-Datei; die Datei wird nicht geschrieben." +
+                                                         kAbort});
+        auto lines = r.lines();
+        EXPECT_TRUE(lines.empty() || lines.back() != "#end[GAEB]");
+    }
+    // Without texts the texts are not written, so they stop nothing.
+    WriterRun r;
+    auto s = defaultSettings();
+    s.AllTexts = false;
+    runWriter<p84::P84Writer>(r, sheetCsv(pos + ";#begin[Position]\n"), s, "01.02.03.0010");
+    EXPECT_FALSE(r.stopped);
+}
+
 }  // namespace
 }  // namespace lv

@@ -6,10 +6,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/files.hpp"
+#include "spreadsheet/xlsx_writer.hpp"
 #include "writer_support.hpp"
 
 namespace lv {
@@ -177,12 +179,14 @@ TEST_F(WizardFixture, LongFirstNumberWritesTheP84InCodePage1252) {
     EXPECT_EQ(data.find("***"), std::string::npos);
 }
 
-TEST_F(WizardFixture, TextInThePriceCellGivesZeros) {
+TEST_F(WizardFixture, TextInThePriceCellGivesZerosAndIsReported) {
     open(pricedWorkbook("01.02.0010", "auf Anfrage"));
     ASSERT_TRUE(wizard.spin_check(8));
     ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
-    ASSERT_EQ(wizard.run().status, BidRunResult::Done);
+    ASSERT_EQ(wizard.run().status, BidRunResult::DoneWithProblems);
     EXPECT_EQ(testing::splitLines(readFile(dir.file("a.d84")))[6].substr(11, 12), " 00000000000");
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"In der Zeile 8 ist der Einzelpreis \"auf Anfrage\" "
+                                                           "keine Zahl; er wird als 0 übergeben."});
 }
 
 TEST_F(WizardFixture, StoppedRunLeavesNoFileUnderTheChosenName) {
@@ -251,6 +255,123 @@ TEST_F(WizardFixture, OutputInAMissingFolderIsRefused) {
     EXPECT_EQ(dialogs.messages(),
               std::vector<std::string>{dir.file("fehlt/angebot.d84") + " kann nicht erstellt werden!\rFehler: 2"});
     EXPECT_FALSE(wizard.weiter4Enabled());
+}
+
+// A text row holding "Position-Nr." below the first position removes the
+// rows above it from the table; the first position is still read from its
+// own row, and the run says it is not in the table.
+TEST_F(WizardFixture, HeadingTextBelowTheFirstPositionKeepsItsRow) {
+    for (const char* name : {"export.csv", "mappe.xlsx"}) {
+        SCOPED_TRACE(name);
+        dialogs.calls.clear();
+        const std::string rows[] = {"Projektname:;Kita", "", "", "", "", "", "Ordnungszahl;Positionstext",
+                                    "01.;LV-Gruppe 01", "", "01.02.0010;K;1;m;2;2", ";siehe Position-Nr. 3",
+                                    "01.02.0020;K;1;m;3;3", ";Text"};
+        if (std::string(name).ends_with(".csv")) {
+            std::string csv;
+            for (const auto& r : rows) csv += r + "\n";
+            dir.write(name, csv);
+        } else {
+            xl::Workbook wb;
+            xl::Worksheet& ws = wb.sheet(1);
+            ws.setName("Positionsteil");
+            int n = 1;
+            for (const auto& r : rows) {
+                std::size_t start = 0;
+                for (int col = 1; start <= r.size() && !r.empty(); ++col) {
+                    std::size_t end = r.find(';', start);
+                    std::string cellText = r.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                    if (!cellText.empty()) ws.setText(n, col, cellText);
+                    if (end == std::string::npos) break;
+                    start = end + 1;
+                }
+                ++n;
+            }
+            xl::saveXlsx(wb, dir.file(name));
+        }
+        ASSERT_TRUE(wizard.choose_xls(dir.file(name))) << ::testing::PrintToString(dialogs.messages());
+        EXPECT_EQ(wizard.firstPositionText(10), "01.02.0010");
+        EXPECT_EQ(wizard.firstPositionText(12), "01.02.0020");
+        EXPECT_EQ(wizard.firstPositionRow(), 10);
+        ASSERT_TRUE(wizard.spin_check(10));
+        ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+        EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+        EXPECT_EQ(dialogs.messages(),
+                  std::vector<std::string>{"Die erste Positionsnummer 01.02.0010 wurde im csvReader nicht gefunden." +
+                                           kAbort});
+        EXPECT_FALSE(fileExists(dir.file("a.d84")));
+    }
+}
+
+// The first position from row 8 on: a number in A and a quantity in C.
+TEST_F(WizardFixture, FirstPositionRowSkipsHeadingsAndTexts) {
+    struct Case {
+        std::string rowsFrom8;
+        int from;
+        int row;
+    } cases[] = {
+        {";LV-Gruppe 01\n;LV-Gruppe 01.02\n;Text\n01.02.0010;K;1;m;2;2\n", 8, 11},
+        {"01.;LV-Gruppe 01\n01.02.0010;K;1;m;2;2\n", 8, 9},
+        {"01.02.0010;K;1;m;2;2\n", 8, 8},
+        {"01.02.0010;K;1;m;2;2\n01.02.0020;K;1;m;2;2\n", 9, 9},
+        {"01.02.0010;*** Normalposition;;m;2;2\nA1;K;1;m;2;2\n...;K;1;m;2;2\n01.02.0030;K;3;m;2;2\n", 8, 11},
+        {"01.;LV-Gruppe 01\n;Text\n", 8, 0},
+    };
+    for (const auto& c : cases) {
+        dir.write("w.csv", testing::sheetCsv(c.rowsFrom8));
+        ASSERT_TRUE(wizard.choose_xls(dir.file("w.csv")));
+        EXPECT_EQ(wizard.firstPositionRow(c.from), c.row) << c.rowsFrom8;
+    }
+    // The same for a workbook read whole.
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->sheet("Positionsteil").setText(8, 1, "01.");
+    wb->sheet("Positionsteil").clear(8, 3);
+    wb->sheet("Positionsteil").setText(10, 1, "01.02.0020");
+    wb->sheet("Positionsteil").setNumber(10, 3, 2);
+    open(std::move(wb));
+    EXPECT_EQ(wizard.firstPositionRow(), 10);
+}
+
+TEST_F(WizardFixture, BidFileThatCannotBeCreatedIsRefusedInStep3) {
+    const std::string tooLong = std::string(300, 'a') + ".d84";
+    // Fits as a name, but the temporary file beside it does not.
+    const std::string tempTooLong = std::string(250, 'b') + ".d84";
+    const std::pair<std::string, int> cases[] = {
+        {dir.file("fehlt/angebot.d84"), ENOENT},
+        {dir.file(tooLong), ENAMETOOLONG},
+        {dir.file(tempTooLong), ENAMETOOLONG},
+        {dir.file("") , EISDIR},
+    };
+    for (const auto& [path, err] : cases) {
+        dialogs.calls.clear();
+        EXPECT_FALSE(wizard.DateiSpeichern(path));
+        EXPECT_EQ(dialogs.messages(),
+                  std::vector<std::string>{path + " kann nicht erstellt werden!\rFehler: " + std::to_string(err)});
+        EXPECT_FALSE(wizard.weiter4Enabled());
+    }
+    // A name that can be created is accepted and leaves nothing behind; an
+    // existing file is kept as it is.
+    dialogs.calls.clear();
+    EXPECT_TRUE(wizard.DateiSpeichern(dir.file("neu.d84")));
+    dir.write("alt.d84", "bisher");
+    EXPECT_TRUE(wizard.DateiSpeichern(dir.file("alt.d84")));
+    EXPECT_TRUE(wizard.weiter4Enabled());
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"alt.d84"});
+    EXPECT_EQ(readFile(dir.file("alt.d84")), "bisher");
+}
+
+TEST_F(WizardFixture, MarkerInAP84TextLeavesNoFile) {
+    auto wb = pricedWorkbook("01.02.03.0010");
+    wb->sheet("Positionsteil").setText(9, 2, "Fuge #end[ sauber");
+    open(std::move(wb));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.p84")));
+    EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"Der Text in der Zeile 9 enthält \"#end[\", eine Marke der P84-Datei; die Datei "
+                                       "wird nicht geschrieben." + kAbort});
+    EXPECT_TRUE(dir.names().empty());
 }
 
 }  // namespace

@@ -196,6 +196,31 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
     EXPECT_EQ(s2->SpinEdit2->value(), 8);
 }
 
+// Row 8 of a converted tender is a group heading: step 2 says where the
+// first position is, and the default row stays as it was.
+TEST(BidWizard, StepTwoSaysWhereTheFirstPositionIs) {
+    TempDir dir;
+    struct Case {
+        std::vector<Row> rows;
+        const char* hint;
+    } cases[] = {
+        {kPriced, "Die erste Position steht in Zeile 8."},
+        {{{8, "", "LV-Gruppe 01 - Rohbau", 0, "", 0, 0},
+          {9, "", "LV-Gruppe 01.01 - Erdarbeiten", 0, "", 0, 0},
+          {10, "01.01.0010", "*** Normalposition, Typ NNN", 2, "m3", 5, 10}},
+         "Die erste Position steht in Zeile 10."},
+        {{{8, "", "LV-Gruppe 01 - Rohbau", 0, "", 0, 0}, {9, "", "Text", 0, "", 0, 0}},
+         "Ab der Zeile 8 steht keine Position."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Wizard wz;
+        wz.toStep2(workbook(dir, "Mappe" + std::to_string(++n) + ".xlsx", c.rows));
+        EXPECT_EQ(wz.w.step2()->FirstPositionHint->text().toStdString(), c.hint);
+        EXPECT_EQ(wz.w.step2()->SpinEdit2->value(), 8);
+    }
+}
+
 TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
     TempDir dir;
     Wizard wz;

@@ -37,7 +37,7 @@ def run(cmd, env=None, check=True):
 
 def price_tender(lvtab, tender, out_xlsx, work):
     """lvtab converts, LibreOffice prices and saves. Returns the positions as
-    LibreOffice computed them: [(number, unit price, total or None)]."""
+    LibreOffice computed them: [(number, unit price, total or None, alternative)]."""
     book = os.path.join(work, "ausschreibung.xlsx")
     run([lvtab, "--batch", "--ueberschreiben", "-o", book, tender])
     positions = []
@@ -62,7 +62,8 @@ def price_tender(lvtab, tender, out_xlsx, work):
             a = sheet.getCellByPosition(0, r).getString()
             _, e = cell_result(sheet.getCellByPosition(4, r))
             fkind, f = cell_result(sheet.getCellByPosition(5, r))
-            positions.append((a, e, f if fkind == "number" else None))
+            alternative = "*** Alternativposition" in sheet.getCellByPosition(1, r).getString()
+            positions.append((a, e, f if fkind == "number" else None, alternative))
         lo.save_xlsx(doc, out_xlsx)
         doc.close(True)
     if len(positions) < 5:
@@ -92,20 +93,24 @@ def check_bid(data, positions):
     if len(r23) != len(positions):
         failures.append("%d Sätze 23 für %d Positionen" % (len(r23), len(positions)))
     net = Decimal(0)
-    for l, (number, e, f) in zip(r23, positions):
+    for l, (number, e, f, alternative) in zip(r23, positions):
         want = ("23" + number.replace(".", "").ljust(9)[:9] + " " + digits(e, 3, 11) + " " +
                 digits(f or 0, 2, 12)).encode()
         if l[:36] != want:
             failures.append("Satz 23 %r statt %r" % (l[:36], want))
-        net += Decimal(format(f or 0, ".15g"))
-    if any(abs(e - TYPED_OVER_FORMULA) < 1e-9 for _, e, _ in positions) and \
+        if not alternative:  # priced instead of another position: in no bid sum
+            net += Decimal(format(f or 0, ".15g"))
+    if any(abs(e - TYPED_OVER_FORMULA) < 1e-9 for _, e, _, _ in positions) and \
             not any(l[12:23] == b"00000012345" for l in r23):
         failures.append("Einzelpreis 12,345 nicht mit allen Stellen übergeben")
     last = lines[-1]
     gross = (net * Decimal("1.19")).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
-    want99 = ("99" + digits(float(gross), 2, 12) + " " * 7 + "1900" + digits(float(net), 2, 12)).encode()
+    # The bill's sum (net), the VAT rate, the bid sum (gross), the number of positions.
+    want99 = ("99" + digits(float(net), 2, 12) + " " * 7 + "1900" + digits(float(gross), 2, 12)).encode()
     if last[:37] != want99:
         failures.append("Satz 99 %r statt %r" % (last[:37], want99))
+    if last[69:74] != str(len(r23)).zfill(5).encode():
+        failures.append("Satz 99 nennt %r Positionen statt %d" % (last[69:74], len(r23)))
     return failures
 
 
@@ -141,7 +146,7 @@ def main():
             failures.append("zwei Läufe mit SOURCE_DATE_EPOCH geben verschiedene Dateien")
         if b"Bau GmbH M\x81ller" not in bids[0]:
             failures.append("Bietername nicht in Codepage 850")
-        if b"14122026" not in bids[0].split(b"\r\n")[1]:
+        if bids[0].split(b"\r\n")[1][50:58] != b"14.12.26":
             failures.append("Datum folgt nicht SOURCE_DATE_EPOCH")
 
         # The bid read back by lvtab: the same prices and totals.
@@ -162,7 +167,7 @@ def main():
                     _, f = cell_result(sheet.getCellByPosition(5, r))
                     seen[a] = (e, f)
                 doc.close(True)
-            for number, e, f in positions:
+            for number, e, f, _ in positions:
                 got = seen.get(number)
                 if got is None:
                     failures.append("Position %s fehlt nach dem Rücklesen" % number)

@@ -1,5 +1,6 @@
 #include "generator/d84/d84_writer.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "generator/d84/fields.hpp"
@@ -31,8 +32,11 @@ void D84Writer::record(std::string_view body, long number) {
 }
 
 void D84Writer::finishRecord(long number) {
-    if (number > 999999)
+    if (number > 999999) {
+        // Record 99 follows the last row: it names that row.
+        if (table_ && RowIndex >= table_->rowCount()) RowIndex = table_->rowCount() - 1;
         errorExit("Die D84-Datei hätte mehr als 999999 Sätze (Zeile " + rowText() + ")." + kAbort);
+    }
     char digits[6];
     for (int i = 5; i >= 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
     rec_.append(digits, 6);
@@ -47,7 +51,22 @@ void D84Writer::create0csv(const std::string& firstPosition) {
 }
 
 void D84Writer::create1csv(std::time_t now) {
-    record("01" + textField("Angebot von " + s_.BidderName, 40) + blanks(8) + dateField(now, rs_) + blanks(16), 2);
+    // The bill's date as the tender gave it (the workbook's "LV-Datum:"),
+    // then the date of the bid; GAEB 90 dates read TT.MM.JJ.
+    std::string billDate = billDateField(billDateText());
+    billDate.resize(8, ' ');
+    record("01" + textField("Angebot von " + s_.BidderName, 40) + billDate + dateField(now) + blanks(16), 2);
+}
+
+std::string D84Writer::billDateText() const {
+    if (!table_) return {};
+    // The header block stands above the positions.
+    const int first = FindFirstPosition(*table_, firstPosition_);
+    const long last = first >= 0 ? table_->worksheetRow(first) : table_->worksheetRow(table_->rowCount() - 1);
+    for (long row = 1; row < last; ++row)
+        if (trimBlanksAndControls(table_->worksheetCell(0, row)) == "LV-Datum:")
+            return std::string(table_->worksheetCell(1, row));
+    return {};
 }
 
 void D84Writer::create2csv() { record("02" + textField(s_.TenderName, 60) + blanks(12), 3); }
@@ -55,8 +74,8 @@ void D84Writer::create3csv() { record("03" + textField(s_.ClientName, 60) + blan
 void D84Writer::create4csv() { record("04" + textField(s_.BidderName, 60) + blanks(12), 5); }
 
 void D84Writer::create8csv() {
-    std::string cur = textField(s_.Currency, 6);
-    record("08" + cur + cur + blanks(60), 6);
+    // The currency's code, then its name.
+    record("08" + textField(currencyCode(s_.Currency), 6) + textField(s_.Currency, 50) + blanks(16), 6);
 }
 
 void D84Writer::create23csv() {
@@ -78,10 +97,15 @@ void D84Writer::create23csv() {
     if (total.digits.size() != 12)
         errorExit("Der Gesamtpreis " + shown(*total.value, 2, rs_.decimal) + " in der Zeile " + rowText() +
                   " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
+    // A price cell without any number gets 0 in its field, and is reported.
+    if (!unit.read) reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
+    if (!total.read && !t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
+    ++Positions;
     // The total counts with the value its field carries (rounded to cents),
     // so record 99 is the sum of the totals written, whatever decimals the
-    // cell holds.
-    if (total.read) {
+    // cell holds. An alternative position is priced instead of another: its
+    // total is written with it but is in no bid sum.
+    if (total.read && !gen::isAlternativeMarker(t.cell(1, RowIndex))) {
         long long cents = std::stoll(total.digits);
         netCents_ += unit.sign == '-' ? -cents : cents;
         TotalNet = static_cast<double>(netCents_) / 100;
@@ -162,7 +186,13 @@ void D84Writer::create99csv() {
     if (gen::fixedDigits(brutto, 1, 2, "").size() > 11)
         errorExit("Die Angebotssumme (brutto) " + money(brutto) +
                   " ist zu groß für die D84-Datei (höchstens 999999999" + rs_.decimal + "99)." + kAbort);
-    record("99" + amountField(gross) + blanks(7) + vatField(s_.VatPercent) + amountField(TotalNet) + blanks(37),
+    // The bill's sum (net) first, the bid sum with VAT behind the rate; the
+    // number of positions closes the record (left blank when it has more
+    // than its five digits).
+    char count[8] = "     ";
+    if (Positions >= 0 && Positions <= 99999) std::snprintf(count, sizeof count, "%05ld", Positions);
+    record("99" + amountField(TotalNet) + blanks(7) + vatField(s_.VatPercent) + amountField(gross) + blanks(32) +
+               count,
            RecordNo);
     ++RecordNo;
 }
@@ -170,6 +200,8 @@ void D84Writer::create99csv() {
 void D84Writer::writeHeader(const std::string& firstPosition, std::time_t now) {
     TotalNet = 0;
     netCents_ = 0;
+    Positions = 0;
+    firstPosition_ = firstPosition;
     FaultKind = 0;
     create0csv(firstPosition);
     create1csv(now);

@@ -16,6 +16,7 @@ public:
 
     double TotalNet = 0;
     long RecordNo = 0;
+    long Positions = 0;  // records 23 written
 
     // Single steps, for the run and for tests.
     void create0csv(const std::string& firstPosition);
@@ -38,6 +39,10 @@ private:
     void record(std::string_view body, long number);
     void finishRecord(long number);
     void textRecord(std::string_view oemSegment);
+    // The text of the workbook's "LV-Datum:" cell; empty when it has none.
+    std::string billDateText() const;
+
+    std::string firstPosition_;
 
     long long netCents_ = 0;  // TotalNet in whole cents, summed exactly
     std::string rec_;         // the record being built

@@ -46,15 +46,39 @@ std::string textField(std::string_view value, std::size_t width) {
     return t;
 }
 
-std::string dateField(std::time_t t, const RegionalSettings& rs) {
-    std::string d = utf8Left(formatDateTime(t, rs.shortDate), 10);
-    std::string out;
-    for (char c : d)
-        if (c != '.') out += c;
-    // GAEB 90 has room for DDMMYYYY only; other regional patterns would
-    // shift the rest of the record.
-    bool eightDigits = out.size() == 8 && out.find_first_not_of("0123456789") == std::string::npos;
-    return eightDigits ? out : formatDateTime(t, "ddMMyyyy");
+std::string dateField(std::time_t t) { return formatDateTime(t, "dd.MM.yy"); }
+
+std::string billDateField(std::string_view text) {
+    std::string t(trimBlanksAndControls(text));
+    // Without points, as some tenders give it: DDMMYYYY.
+    if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos)
+        t = t.substr(0, 2) + "." + t.substr(2, 2) + "." + t.substr(4);
+    int part[3] = {0, 0, 0}, digits[3] = {0, 0, 0}, k = 0;
+    for (char c : t) {
+        if (c >= '0' && c <= '9') {
+            part[k] = part[k] * 10 + (c - '0');
+            if (++digits[k] > 4) return {};
+        } else if (c == '.' && k < 2) {
+            ++k;
+        } else {
+            return {};
+        }
+    }
+    if (k != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 ||
+        (digits[2] != 2 && digits[2] != 4))
+        return {};
+    if (part[0] < 1 || part[0] > 31 || part[1] < 1 || part[1] > 12) return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", part[0], part[1], part[2] % 100);
+    return buf;
+}
+
+std::string currencyCode(std::string_view shortName) {
+    const std::string name(trimBlanksAndControls(shortName));
+    std::string upper;
+    for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == "EURO" || upper == "EUR") return "EUR";
+    return name;
 }
 
 namespace {

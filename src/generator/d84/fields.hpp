@@ -20,8 +20,15 @@ std::string make_posnr(std::string_view posnr);
 // A text field of width w: ANSI characters only, cut or blank-filled to w,
 // then in code page 850 (exactly w bytes).
 std::string textField(std::string_view value, std::size_t width);
-// Today as DDMMYYYY for record 01.
-std::string dateField(std::time_t t, const RegionalSettings& rs);
+// A date of record 01 as GAEB 90 writes every date: TT.MM.JJ, whatever the
+// regional settings.
+std::string dateField(std::time_t t);
+// A date the workbook shows (D.M.YY, DD.MM.YY, DD.MM.YYYY or DDMMYYYY) as TT.MM.JJ;
+// empty when the text is no such date.
+std::string billDateField(std::string_view text);
+// The currency code of record 08 for the currency's short name: "Euro" and
+// "EUR" (any letter case) give "EUR"; any other short name is taken as its own code.
+std::string currencyCode(std::string_view shortName);
 
 // A price field of record 23: sign, digits, and the value read.
 struct PriceField {

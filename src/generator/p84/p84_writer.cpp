@@ -13,6 +13,10 @@ using gen::kAbort;
 
 std::string cut(std::string_view s, std::size_t n) { return utf8Left(gen::oneLine(s), n); }
 
+// The format's own markers: a value holding one would end or open a
+// section where the file has none.
+constexpr std::string_view kMarkers[] = {"[end]", "#end[", "#begin["};
+
 }  // namespace
 
 Levels oz_schema(std::string position) { return gen::positionLevels(position, 7); }
@@ -22,6 +26,13 @@ std::string make_posnr(std::string_view posnr) { return utf8Left(gen::withoutPoi
 P84Writer::P84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
                      gen::RecordSink& out)
     : BidWriter(OutputKind::P84, settings, rs, dialogs, out) {}
+
+void P84Writer::refuseMarkers(std::string_view value, const std::string& what) {
+    for (std::string_view m : kMarkers)
+        if (value.find(m) != std::string_view::npos)
+            errorExit(what + " enthält \"" + std::string(m) +
+                      "\", eine Marke der P84-Datei; die Datei wird nicht geschrieben." + kAbort);
+}
 
 void P84Writer::line(const std::string& utf8) {
     out_.write(isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
@@ -107,6 +118,7 @@ void P84Writer::createPosition() {
     const PositionTable& t = *table_;
     const std::string D(1, rs_.decimal);
     std::string p = make_posnr(t.cell(0, RowIndex));
+    refuseMarkers(p, "Die Positionsnummer in der Zeile " + rowText());
 
     std::string s = utf8Left(t.cell(4, RowIndex), 20);
     bool negative = !s.empty() && s[0] == '-';
@@ -123,6 +135,7 @@ void P84Writer::createPosition() {
         e = gen::fixedDigits(d, 8, 3, D);
     } else {
         e = "0" + D + "000";
+        reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
     }
 
     std::string g = gen::keepDigits(utf8Left(t.cell(5, RowIndex), 20), rs_.decimal);
@@ -135,6 +148,7 @@ void P84Writer::createPosition() {
         }
     } else {
         g = "0" + D + "00";
+        if (!t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
     }
     // The fields hold at most 20 characters; a longer number would lose digits.
     std::size_t sign = negative ? 1 : 0;
@@ -153,7 +167,9 @@ void P84Writer::createPosition() {
 
 void P84Writer::createKurztexte() {
     std::string t = utf8Left(gen::oneLine(table_->cell(1, RowIndex)), 55);
-    if (!t.empty() && !gen::isTextRowMarker(t)) line("[Kurztext]" + t + "[end]");
+    if (t.empty() || gen::isTextRowMarker(t)) return;
+    refuseMarkers(t, "Der Text in der Zeile " + rowText());
+    line("[Kurztext]" + t + "[end]");
 }
 
 void P84Writer::createLangtexte() {
@@ -163,7 +179,10 @@ void P84Writer::createLangtexte() {
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
         std::string b(trimBlanksAndControls(gen::oneLine(t.cell(1, RowIndex))));
-        if (!b.empty() && !gen::isTextRowMarker(b)) text += "\r\n" + b;
+        if (!b.empty() && !gen::isTextRowMarker(b)) {
+            refuseMarkers(b, "Der Text in der Zeile " + rowText());
+            text += "\r\n" + b;
+        }
         ++RowIndex;
         progress();
     }
@@ -171,6 +190,10 @@ void P84Writer::createLangtexte() {
 }
 
 void P84Writer::writeHeader(const std::string& firstPosition, std::time_t now) {
+    refuseMarkers(s_.TenderName, "Die Bezeichnung der Ausschreibung");
+    refuseMarkers(s_.ClientName, "Der Name des Auftraggebers");
+    refuseMarkers(s_.BidderName, "Der Name des Auftragnehmers");
+    refuseMarkers(s_.Currency, "Die Kurzbezeichnung der Währung");
     GAEBInfo(now);
     PrjInfo();
     Vergabe(firstPosition);

@@ -30,6 +30,9 @@ private:
     std::string firstPositionMissing(const std::string& firstPosition) const override;
     void writeRows() override;
     void line(const std::string& utf8);
+    // Stops the run when the value holds one of the format's markers;
+    // `what` names the value.
+    void refuseMarkers(std::string_view value, const std::string& what);
 
     std::string date_;
 };
