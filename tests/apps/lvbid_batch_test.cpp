@@ -2,7 +2,6 @@
 // under the extension of the format the first position number chose.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,22 +11,14 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct LvbidBatch : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "lvbid_batch_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+struct LvbidBatch : lv::testing::TempDirTest {
+    const fs::path& dir = dir_;
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }

@@ -8,23 +8,15 @@
 
 #include "gaeb90_fixture.hpp"
 #include "platform/files.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace lvtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Batch : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/lvbatchXXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+struct Batch : lv::testing::TempDirTest {
+    const fs::path& dir = dir_;
     std::string write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();

@@ -7,31 +7,12 @@
 #include "converter/detection.hpp"
 #include "gaeb90_fixture.hpp"
 #include "platform/files.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace lvtest;
 using Kind = lv::InputKind;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/lvconvXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-        return (path / name).string();
-    }
-};
-
-}  // namespace
+using lv::testing::TempDir;
 
 TEST(TaggedKind, MarkersAnywhereInTheFirstLineWithoutRegardToCase) {
     struct Case {
@@ -122,7 +103,7 @@ TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
 
 TEST(StrukturPruefen, UnreadableFileGivesTheOpenMessage) {
     TempDir dir;
-    for (const std::string& path : {(dir.path / "fehlt.d83").string(), dir.path.string()}) {
+    for (const std::string& path : {(dir.path() / "fehlt.d83").string(), dir.path().string()}) {
         lv::RecordingDialogs dlg;
         lv::Detection d = lv::struktur_pruefen(path, dlg);
         EXPECT_FALSE(d.opened);

@@ -8,6 +8,7 @@
 #include "converter/detection.hpp"
 #include "converter/reader.hpp"
 #include "gaeb90_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace lvtest;
 using lv::InputKind;
@@ -71,8 +72,8 @@ TEST(Gaeb90ReaderInterface, ProgressStepsPerRecordAndTheReadFinishesTheWorkbook)
 }
 
 TEST(Detection, KeepsTheBytesTheReaderNeeds) {
-    char tmpl[] = "/tmp/lvdetXXXXXX";
-    const std::filesystem::path dir = mkdtemp(tmpl);
+    const lv::testing::TempDir tmp("lvdet");
+    const std::filesystem::path& dir = tmp.path();
     struct Case {
         std::string bytes, kept;
         InputKind kind;
@@ -90,5 +91,4 @@ TEST(Detection, KeepsTheBytesTheReaderNeeds) {
         EXPECT_EQ(d.InputKind, c.kind);
         EXPECT_EQ(d.bytes, c.kept);
     }
-    std::filesystem::remove_all(dir);
 }

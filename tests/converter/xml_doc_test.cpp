@@ -2,8 +2,6 @@
 // lookup rules of the node handle.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -14,6 +12,7 @@
 
 #include "converter/gaebxml/xml_doc.hpp"
 #include "platform/files.hpp"
+#include "support/temp_dir.hpp"
 
 using lv::gaebxml::XmlDocument;
 using lv::gaebxml::XmlEncoding;
@@ -235,8 +234,8 @@ TEST(XmlDocumentLoading, HundredThousandNestedLevelsAreReadAndReleased) {
 }
 
 TEST(XmlDocumentLoading, FromFileReadsTheFileAndReportsAMissingOne) {
-    auto dir = std::filesystem::temp_directory_path() / ("lvxmldoc" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const lv::testing::TempDir tmp("lvxmldoc");
+    const std::filesystem::path& dir = tmp.path();
     const auto path = (dir / "lv.x83").string();
     std::ofstream(path, std::ios::binary) << utf16(u"<GAEB><Award><DP>83</DP></Award></GAEB>", false, true);
     XmlDocument doc = XmlDocument::fromFile(path);
@@ -244,7 +243,6 @@ TEST(XmlDocumentLoading, FromFileReadsTheFileAndReportsAMissingOne) {
     std::string missing = (dir / "fehlt.x83").string();
     EXPECT_EQ(failureOf([&] { XmlDocument::fromFile(missing); }),
               "EDateiFehler : " + missing + " kann nicht geöffnet werden!");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(XmlDocumentLoading, NodesStayValidWhenTheDocumentIsMoved) {

@@ -12,6 +12,7 @@
 
 #include "platform/files.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
+#include "support/temp_dir.hpp"
 #include "writer_support.hpp"
 
 namespace lv {
@@ -19,31 +20,7 @@ namespace {
 
 const std::string kAbort = "\n\nProgrammabbruch!";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = ::testing::TempDir() + "lvbid_XXXXXX";
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        if (DIR* d = ::opendir(path_.c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-            ::closedir(d);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-    }
-
-private:
-    std::string path_;
-};
+using testing::TempDir;
 
 // A priced workbook of the converter's layout in memory.
 std::unique_ptr<xl::Workbook> pricedWorkbook(const std::string& firstNumber, const std::string& unitPriceText = {}) {

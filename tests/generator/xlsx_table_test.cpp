@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <zip.h>
-
 #include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_parts.hpp"
 
 namespace lv {
 namespace {
@@ -42,18 +41,15 @@ TEST(XlsxTable, LibreOfficeWorkbookStreamsAsTheFullReaderReadsIt) {
 
 // A folder of its own for one test's files.
 struct Folder {
-    std::string path;
-    Folder() : path(::testing::TempDir() + "lvbid_xlsx_XXXXXX") {
-        if (!::mkdtemp(path.data())) ADD_FAILURE() << "no temporary folder";
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
+    testing::TempDir dir{"lvbid_xlsx"};
+    const std::string path = dir.path().string();
 };
 
 // A workbook package with one sheet "Positionsteil" holding `sheetData`
 // and, when given, shared strings.
 std::string handMadeWorkbook(const std::string& path, const std::string& sheetData, const std::string& sst = {}) {
     const std::string ns = "http://schemas.openxmlformats.org/";
-    std::vector<std::pair<std::string, std::string>> parts = {
+    testing::ZipParts parts = {
         {"_rels/.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
                             ns + "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
@@ -68,15 +64,7 @@ std::string handMadeWorkbook(const std::string& path, const std::string& sheetDa
     };
     if (!sst.empty())
         parts.emplace_back("xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\">" + sst + "</sst>");
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    EXPECT_NE(z, nullptr);
-    for (const auto& [name, text] : parts) {
-        zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
-        EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
-    }
-    EXPECT_EQ(zip_close(z), 0);
-    return path;
+    return testing::writeZip(path, parts);
 }
 
 TEST(XlsxTable, OurOwnWorkbookWithNumbersBooleansAndAHeading) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gui/qt_dialogs.hpp"
+#include "support/temp_dir.hpp"
 
 namespace lvtest {
 
@@ -105,27 +106,7 @@ private:
     QString lastFile_;
 };
 
-// A fresh temporary folder, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lvgui-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using lv::testing::TempDir;
 
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

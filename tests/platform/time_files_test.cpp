@@ -8,6 +8,7 @@
 
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -35,25 +36,18 @@ TEST(Folders, TrailingSeparatorsGo) {
 }
 
 TEST(Folders, TempFolderFromEnvironment) {
-    fs::path d = fs::temp_directory_path() / ("lvtmp" + std::to_string(::getpid()));
-    fs::create_directories(d);
+    const lv::testing::TempDir tmp("lvtmp");
+    const fs::path& d = tmp.path();
     ::setenv("TMPDIR", (d.string() + "/").c_str(), 1);
     EXPECT_EQ(lv::GetTempFolder(), d.string());
     ::setenv("TMPDIR", "/does/not/exist", 1);
     EXPECT_EQ(lv::GetTempFolder(), ".");
     ::unsetenv("TMPDIR");
-    fs::remove_all(d);
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public lv::testing::TempDirTest {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("lvfiles" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    const fs::path& dir = dir_;
     std::string slurp(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});

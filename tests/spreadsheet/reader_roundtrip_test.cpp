@@ -1,12 +1,12 @@
 // Workbooks written by our writer read back as they were built.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -17,15 +17,9 @@ lv::RegionalSettings de() { return lv::RegionalSettings::german(); }
 
 lv::RegionalSettings en() { return lv::RegionalSettings::english(); }
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public lv::testing::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "lv_roundtrip_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        path_ = (dir_ / "mappe.xlsx").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { path_ = (dir_ / "mappe.xlsx").string(); }
 
     // A small workbook in the converter's shape.
     static void build(Workbook& wb) {
@@ -76,7 +70,6 @@ protected:
         wb.selectSheet("Positionsteil");
     }
 
-    fs::path dir_;
     std::string path_;
 };
 

@@ -1,8 +1,6 @@
 // Reading hand-made .xlsx packages: every way a producer may store values,
 // and every kind of broken file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,8 @@
 #include <vector>
 
 #include "spreadsheet/xlsx_reader.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_parts.hpp"
 
 namespace {
 
@@ -21,28 +21,12 @@ lv::RegionalSettings de() { return lv::RegionalSettings::german(); }
 
 lv::RegionalSettings en() { return lv::RegionalSettings::english(); }
 
-using Parts = std::vector<std::pair<std::string, std::string>>;
+using Parts = lv::testing::ZipParts;
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public lv::testing::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "lv_reader_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string makeZip(const std::string& name, const Parts& parts) {
-        std::string path = (dir_ / name).string();
-        int err = 0;
-        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        EXPECT_NE(z, nullptr);
-        for (const auto& [n, content] : parts) {
-            zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-            EXPECT_GE(zip_file_add(z, n.c_str(), src, ZIP_FL_OVERWRITE), 0);
-        }
-        EXPECT_EQ(zip_close(z), 0);
-        return path;
+        return lv::testing::writeZip((dir_ / name).string(), parts);
     }
 
     std::string writeBytes(const std::string& name, const std::string& bytes) {

@@ -2,7 +2,6 @@
 // the model holds; the package's XML shows what a spreadsheet application
 // gets (cached results, error cells, palette colours, page setup).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -15,6 +14,7 @@
 #include "spreadsheet/formula.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -120,24 +120,14 @@ void fillConverterLike(Workbook& wb) {
     wb.selectSheet("Positionsteil");
 }
 
-class WriterTest : public ::testing::Test {
+class WriterTest : public lv::testing::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "lv_writer_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> r;
         for (auto& e : fs::directory_iterator(dir_)) r.push_back(e.path().filename().string());
         std::sort(r.begin(), r.end());
         return r;
     }
-    fs::path dir_;
 };
 
 void expectSameCells(const Worksheet& a, const Worksheet& b) {

@@ -13,6 +13,7 @@
 #include "spreadsheet/formula.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -34,16 +35,7 @@ std::string sheetXml(const std::string& path) {
     return out;
 }
 
-class WriterTextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "lv_writertext_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
-};
+using WriterTextTest = lv::testing::TempDirTest;
 
 TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
     const char* const texts[] = {
