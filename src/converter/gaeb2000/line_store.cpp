@@ -1,8 +1,38 @@
 #include "converter/gaeb2000/line_store.hpp"
 
-#include "converter/convert.hpp"
+#include <algorithm>
+#include <cstring>
 
 namespace lv::gaeb2000 {
+
+std::size_t findNoCase(std::string_view h, std::string_view n) {
+    if (n.empty()) return 0;
+    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    const char f = low(n[0]);
+    const char F = (f >= 'a' && f <= 'z') ? static_cast<char>(f - 32) : f;
+    std::size_t i = 0;
+    while (i + n.size() <= h.size()) {
+        // the next place the first character stands, in either case
+        const std::size_t rest = h.size() - i;
+        const char* p = static_cast<const char*>(std::memchr(h.data() + i, f, rest));
+        if (f != F) {
+            const char* q = static_cast<const char*>(std::memchr(h.data() + i, F, p ? static_cast<std::size_t>(p - h.data()) - i : rest));
+            if (q) p = q;
+        }
+        if (!p) return std::string_view::npos;
+        i = static_cast<std::size_t>(p - h.data());
+        if (i + n.size() > h.size()) return std::string_view::npos;
+        std::size_t k = 1;
+        while (k < n.size() && low(h[i + k]) == low(n[k])) ++k;
+        if (k == n.size()) return i;
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+namespace {
+bool contains(std::string_view h, std::string_view n) { return findNoCase(h, n) != std::string_view::npos; }
+}  // namespace
 
 std::string_view trimLeftControls(std::string_view s) {
     std::size_t i = 0;
@@ -14,7 +44,20 @@ void LineStore::clear() {
     lines_.clear();
     skip_.clear();
     live_ = 0;
-    memo_.clear();
+    forget();
+}
+
+void LineStore::forget() {
+    // The needles stay: the same few are searched again and again.
+    for (Memo& m : memo_) {
+        m.found = -1;
+        m.resume = 0;
+    }
+}
+
+void LineStore::reserve(std::size_t n) {
+    lines_.reserve(n);
+    skip_.reserve(n);
 }
 
 void LineStore::append(std::string line) {
@@ -49,13 +92,13 @@ LineStore::Index LineStore::last() const {
 }
 
 std::string& LineStore::edit(Index i) {
-    memo_.clear();
+    forget();
     return lines_[static_cast<std::size_t>(i)];
 }
 
 LineStore::Index LineStore::findFrom(std::string_view needle, Index from) const {
     for (Index i = first(from); i != -1; i = next(i))
-        if (containsNoCase(lines_[static_cast<std::size_t>(i)], needle)) return i;
+        if (contains(lines_[static_cast<std::size_t>(i)], needle)) return i;
     return -1;
 }
 

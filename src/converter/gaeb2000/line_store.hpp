@@ -25,6 +25,8 @@ public:
     // Removes every line.
     void clear();
     void append(std::string line);
+    // Room for n lines in all.
+    void reserve(std::size_t n);
 
     // Number of lines left.
     long size() const { return live_; }
@@ -64,6 +66,7 @@ public:
 
 private:
     Index root(Index i) const;
+    void forget();
 
     std::vector<std::string> lines_;
     // skip_[i] == i for a line left; for a deleted line a later index to
@@ -79,6 +82,10 @@ private:
     };
     mutable std::vector<Memo> memo_;
 };
+
+// Where `needle` first occurs in `haystack`, the letters A-Z compared without
+// regard to case; npos when it does not.
+std::size_t findNoCase(std::string_view haystack, std::string_view needle);
 
 // The text without leading characters of code 32 or below.
 std::string_view trimLeftControls(std::string_view s);

@@ -11,6 +11,8 @@ namespace {
 
 using Index = LineStore::Index;
 
+bool has(std::string_view h, std::string_view n) { return findNoCase(h, n) != std::string_view::npos; }
+
 std::string_view trimControls(std::string_view s) {
     s = trimLeftControls(s);
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
@@ -21,12 +23,11 @@ std::string cut(std::string_view s, std::size_t n) { return std::string(leftChar
 
 // The text of a file that is UTF-8 (with or without byte-order mark) or
 // else code page 1252.
-std::string fileText(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-        if (isValidUtf8(bytes)) return std::string(bytes);
+std::string fileText(std::string&& bytes) {
+    if (std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF") {
+        if (isValidUtf8(std::string_view(bytes).substr(3))) return bytes.erase(0, 3);
     } else if (isValidUtf8(bytes)) {
-        return std::string(bytes);
+        return std::move(bytes);
     }
     return decode(bytes, CodePage::CP1252);
 }
@@ -39,7 +40,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 bool containsMarker(std::string_view line) {
-    return containsNoCase(line, "#begin[") || containsNoCase(line, "#end[");
+    return has(line, "#begin[") || has(line, "#end[");
 }
 
 // Runs one step; a failure is shown as context + class name + " : " +
@@ -177,7 +178,7 @@ void Gaeb2000Reader::missingEnd(std::string_view begin, std::string_view end, st
 void Gaeb2000Reader::STLBBau_weg() {
     try {
         for (Index i = StringList.last(); i >= 0; --i)
-            if (StringList.first(i) == i && containsNoCase(StringList.at(i), "[STLBBau")) StringList.erase(i);
+            if (StringList.first(i) == i && has(StringList.at(i), "[STLBBau")) StringList.erase(i);
     } catch (const std::exception&) {
         dlg.error("STLB-Check fehlgeschlagen.");
     }
@@ -226,8 +227,11 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
         return ReaderEnd::NothingWritten;
     }
 
-    splitLines(fileText(bytes_), StringList);
-    std::string().swap(bytes_);
+    {
+        const std::string text = fileText(std::move(bytes_));
+        std::string().swap(bytes_);
+        splitLines(text, StringList);
+    }
     STLBBau_weg();
     FileLineCount = StringList.size();
     progressTo(0);
@@ -450,14 +454,14 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
                 const std::string& line = StringList.at(i);
                 if (zus) {
                     guarded(dlg, "GAEB2000-Modul, Zusatztext\n\n", [&] {
-                        if (containsNoCase(line, "[Text]")) {
+                        if (has(line, "[Text]")) {
                             h = DeleteLineKey("[end]", DeleteLineKey("[Text]", line)) + "\r\n";
                         } else if (!line.empty() && !containsMarker(line)) {
                             s += line + "\r\n";
                         }
                     });
-                } else if (!line.empty() && !containsMarker(line) && !containsNoCase(line, "[Kurztext]") &&
-                           !containsNoCase(line, "[StLNr]")) {
+                } else if (!line.empty() && !containsMarker(line) && !has(line, "[Kurztext]") &&
+                           !has(line, "[StLNr]")) {
                     s += line + "\r\n";
                 }
             }
@@ -524,8 +528,8 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
                 std::string s;
                 for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
                     const std::string& line = StringList2.at(i);
-                    if (!containsMarker(line) && !containsNoCase(line, "[Kurztext]") &&
-                        !containsNoCase(line, "[StLNr]"))
+                    if (!containsMarker(line) && !has(line, "[Kurztext]") &&
+                        !has(line, "[StLNr]"))
                         s += line + "\r\n";
                 }
                 if (const std::size_t k = findNoCase(s, "[Langtext]"); k != std::string::npos) s.erase(0, k);
@@ -557,8 +561,8 @@ Index matchingEnd(const LineStore& s, Index begin, std::string_view open, std::s
     int depth = 1;
     for (Index i = s.next(begin); i != -1; i = s.next(i)) {
         const std::string& line = s.at(i);
-        if (containsNoCase(line, open)) ++depth;
-        if (containsNoCase(line, close) && --depth == 0) return i;
+        if (has(line, open)) ++depth;
+        if (has(line, close) && --depth == 0) return i;
     }
     return -1;
 }
@@ -647,7 +651,7 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
                 if (i != k && containsMarker(lines.at(i))) break;
                 label += lines.at(i);
                 j = i;
-                if (containsNoCase(label, "[end]")) break;
+                if (has(label, "[end]")) break;
             }
             label = DeleteLineKey("[end]", DeleteLineKey(key, label));
             lines.erase(k, j);
@@ -712,7 +716,7 @@ std::string Gaeb2000Reader::shortText(LineStore& memo) {
     const Index k = memo.find("[Kurztext]");
     if (k == -1) return {};
     std::string text = DeleteLineKey("[Kurztext]", memo.at(k));
-    if (containsNoCase(text, "[end]")) {
+    if (has(text, "[end]")) {
         text = DeleteLineKey("[end]", text);
         memo.erase(k);
     } else {
@@ -724,7 +728,7 @@ std::string Gaeb2000Reader::shortText(LineStore& memo) {
             if (containsMarker(line)) break;
             text.append(" ").append(trimControls(line));
             j = i;
-            if (containsNoCase(line, "[end]")) break;
+            if (has(line, "[end]")) break;
         }
         text = DeleteLineKey("[end]", text);
         memo.erase(k, j);
@@ -872,7 +876,7 @@ void Gaeb2000Reader::Positionen() {
                     // has a long text.
                     subDescriptions();
                     int last = PosRow - 1;
-                    while (last >= TextGroupStart && containsNoCase(L.Positionsteil->cell(last, 2).value.text, "LV-Bereich"))
+                    while (last >= TextGroupStart && has(L.Positionsteil->cell(last, 2).value.text, "LV-Bereich"))
                         --last;
                     if (last >= TextGroupStart) groupTextRows(TextGroupStart, last);
                 });

@@ -1,5 +1,6 @@
 #include "converter/gaeb2000/tagged_text.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,26 +21,6 @@ std::size_t advanceChars(std::string_view s, std::size_t pos, std::size_t n) {
 }
 
 }  // namespace
-
-std::size_t findNoCase(std::string_view h, std::string_view n) {
-    if (n.empty()) return 0;
-    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    const char f = low(n[0]);
-    const char F = (f >= 'a' && f <= 'z') ? static_cast<char>(f - 32) : f;
-    for (std::size_t i = 0; i + n.size() <= h.size(); ++i) {
-        // Jump to the next possible first character.
-        const char* p1 = static_cast<const char*>(std::memchr(h.data() + i, f, h.size() - i));
-        const char* p2 = f != F ? static_cast<const char*>(std::memchr(h.data() + i, F, h.size() - i)) : nullptr;
-        const char* p = p1 && p2 ? std::min(p1, p2) : (p1 ? p1 : p2);
-        if (!p) return std::string_view::npos;
-        i = static_cast<std::size_t>(p - h.data());
-        if (i + n.size() > h.size()) return std::string_view::npos;
-        std::size_t k = 1;
-        while (k < n.size() && low(h[i + k]) == low(n[k])) ++k;
-        if (k == n.size()) return i;
-    }
-    return std::string_view::npos;
-}
 
 namespace {
 
@@ -71,6 +52,7 @@ std::string format(std::string_view number, std::string_view maske, bool checkLe
 void splitLines(std::string_view t, LineStore& to) {
     std::size_t i = 0;
     const std::size_t n = t.size();
+    to.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
     while (i < n) {
         std::size_t e = i;
         while (e < n && t[e] != '\r' && t[e] != '\n') ++e;

@@ -17,10 +17,6 @@ namespace lv::gaeb2000 {
 // line end at the very end opens no further line.
 void splitLines(std::string_view text, LineStore& to);
 
-// Where `needle` first occurs in `haystack`, the letters A-Z compared without
-// regard to case; npos when it does not.
-std::size_t findNoCase(std::string_view haystack, std::string_view needle);
-
 // The first n characters of a text.
 std::string_view leftChars(std::string_view s, std::size_t n);
 
