@@ -138,6 +138,13 @@ void LineStore::erase(Index a, Index b) {
 
 void LineStore::moveTo(Index a, Index b, LineStore& to) {
     if (a < 0) a = 0;
+    // Room for the block at once, growing geometrically so that many small
+    // moves into the same store stay linear.
+    if (b >= a) {
+        const std::size_t need =
+            to.lines_.size() + static_cast<std::size_t>(std::min<Index>(b, static_cast<Index>(lines_.size()) - 1) - a + 1);
+        if (need > to.lines_.capacity()) to.reserve(std::max(need, 2 * to.lines_.capacity()));
+    }
     for (Index i = first(a); i != -1 && i <= b; i = next(i)) {
         std::string& s = lines_[static_cast<std::size_t>(i)];
         const std::size_t lead = s.size() - trimLeftControls(s).size();
