@@ -592,3 +592,18 @@ TEST(Gaeb2000BadInput, PositionWithoutDescriptionAndCodePages) {
         EXPECT_EQ(c.text(10, 2), "Türen für Büro");
     }
 }
+
+TEST(Gaeb2000BadInput, TextsLongerThanACellHoldsAreCutWithAWarning) {
+    const std::string huge(10 * 1024 * 1024, 'x');
+    Lines l = {"#begin[PrjInfo]", "[Bez]" + huge + "[end]", "#end[PrjInfo]", "[DP]83[end]"};
+    l = l + head("83", {"LVStufe:2", "Position:4"}) + area("01", huge, position("010010")) + tail();
+    Conv r;
+    r.go(join(l));
+    EXPECT_EQ(r.text(1, 2), std::string(32767, 'x'));
+    EXPECT_EQ(r.text(8, 2).size(), 32767u);
+    EXPECT_EQ(r.text(9, 1), "01.0010");
+    ASSERT_EQ(r.dlg.messages().size(), 2u);
+    EXPECT_EQ(r.dlg.messages()[0],
+              "--- GAEB 2000 ---\nDer Text für die Zelle B1 der Tabelle \"Positionsteil\" ist länger als die 32.767 "
+              "Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
+}

@@ -84,16 +84,28 @@ Gaeb2000Reader::Gaeb2000Reader(ConverterLayout& layout, std::string bytes, std::
 
 // ------------------------------------------------------------ workbook rows
 
+std::string_view Gaeb2000Reader::fitCell(std::string_view text, int row, int col) {
+    // A cell holds at most 32,767 characters; a workbook with more could not
+    // be saved at all.
+    constexpr std::size_t kCellLimit = 32767;
+    const std::string_view fit = leftChars(text, kCellLimit);
+    if (fit.size() < text.size())
+        dlg.warning("--- GAEB 2000 ---\nDer Text für die Zelle " + xl::a1(row, col) +
+                    " der Tabelle \"Positionsteil\" ist länger als die 32.767 Zeichen, die eine Zelle fasst;\n"
+                    "er wird dort abgeschnitten.");
+    return fit;
+}
+
 void Gaeb2000Reader::headerCell(int row, std::string_view label, std::string_view value) {
     xl::Worksheet& ws = *L.Positionsteil;
     ws.setText(row, 1, label);
-    ws.setText(row, 2, value);
+    ws.setText(row, 2, fitCell(value, row, 2));
 }
 
 void Gaeb2000Reader::headingRow(const std::string& text) {
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
-    ws.setText(PosRow, 2, text);
+    ws.setText(PosRow, 2, fitCell(text, PosRow, 2));
     ws.cells(PosRow, 2).fontColor(kBlue);
     dlg.pump();
     ++PosRow;
