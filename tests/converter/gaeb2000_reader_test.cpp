@@ -4,6 +4,8 @@
 // input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gaeb2000_fixture.hpp"
 
 using namespace lvtest2k;
