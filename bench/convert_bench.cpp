@@ -150,7 +150,7 @@ int childFloor(const std::string& in, const std::string& out) {
     if (g2k) {
         lv::ConverterLayout layout(wb, q, o, lv::gaeb2000::gaeb2000Variant());
         lv::gaeb2000::Gaeb2000Reader reader(layout, lv::readFile(in), in);
-        if (reader.gaeb2k_start() != lv::gaeb2000::ReaderEnd::Finished) return 1;
+        if (reader.gaeb2k_start() != lv::ReaderEnd::Finished) return 1;
     } else {
         lv::Detection det = lv::struktur_pruefen(in, q);
         lv::ConverterLayout layout(wb, q, o);

@@ -31,7 +31,7 @@ TEST(P84RoundTrip, ABidConvertsBackWithItsPrices) {
     const std::string bid = bidOf(sheetCsv(kRows));
     lvtest2k::Conv c;
     c.go(bid);
-    ASSERT_EQ(c.end, lv::gaeb2000::ReaderEnd::Finished) << ::testing::PrintToString(c.dlg.messages());
+    ASSERT_EQ(c.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(c.dlg.messages());
     EXPECT_TRUE(c.dlg.messages().empty()) << ::testing::PrintToString(c.dlg.messages());
     EXPECT_EQ(c.reader->ExchangePhase, "84");
     lv::xl::evaluateFormulas(c.wb);

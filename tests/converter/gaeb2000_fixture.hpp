@@ -68,7 +68,7 @@ struct Conv {
     lv::xl::Workbook wb;
     std::unique_ptr<lv::ConverterLayout> layout;
     std::unique_ptr<lv::gaeb2000::Gaeb2000Reader> reader;
-    lv::gaeb2000::ReaderEnd end = lv::gaeb2000::ReaderEnd::NothingWritten;
+    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
 
     explicit Conv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
     Conv& go(std::string bytes) {

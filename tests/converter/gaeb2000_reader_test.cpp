@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
+#include "converter/reader.hpp"
 #include "gaeb2000_fixture.hpp"
 
 using namespace lvtest2k;
-using lv::gaeb2000::ReaderEnd;
+using lv::ReaderEnd;
 using lv::xl::ValueType;
 
 namespace {
@@ -48,7 +49,7 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
             EXPECT_EQ(r.end, ReaderEnd::Finished) << c.dpLine;
             EXPECT_TRUE(r.dlg.messages().empty()) << c.dpLine;
         } else {
-            EXPECT_EQ(r.end, ReaderEnd::NothingWritten) << c.dpLine;
+            EXPECT_EQ(r.end, ReaderEnd::Refused) << c.dpLine;
             EXPECT_EQ(r.dlg.messages(), (Lines{"--- GAEB 2000 ---\rKann die Austauschphase von test.p83 nicht "
                                                "ermitteln!\rProgrammabbruch."}))
                 << c.dpLine;
@@ -608,4 +609,29 @@ TEST(Gaeb2000BadInput, TextsLongerThanACellHoldsAreCutWithAWarning) {
     EXPECT_EQ(r.dlg.messages()[0],
               "--- GAEB 2000 ---\nDer Text für die Zelle B1 der Tabelle \"Positionsteil\" ist länger als die 32.767 "
               "Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
+}
+
+TEST(Gaeb2000Reader, BehindTheReaderInterface) {
+    struct Case {
+        std::string phase;
+        lv::ReaderEnd end;
+    } cases[] = {{"83", lv::ReaderEnd::Finished}, {"82", lv::ReaderEnd::Refused}};
+    for (const auto& c : cases) {
+        const std::string bytes = tender(area("01", "Rohbau", position("01010010")), c.phase);
+        lv::RecordingDialogs dlg;
+        auto reader = lv::makeReader(lv::InputKind::Gaeb2000, lv::ReaderInput{"lv.p83", bytes, {}}, dlg);
+        ASSERT_TRUE(reader);
+        const long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n'));
+        EXPECT_EQ(reader->progressMaximum(), std::optional<long>(lines));
+        lv::xl::Workbook wb;
+        lv::ConverterOptions opt;
+        EXPECT_EQ(reader->read(wb, dlg, opt), c.end) << c.phase;
+        if (c.end == lv::ReaderEnd::Finished) {
+            EXPECT_EQ(wb.sheet(std::string_view("Positionsteil")).cell(9, 1).value.text, "01.01.0010");
+            long last = 0;
+            for (const auto& call : dlg.calls)
+                if (call.kind == lv::RecordingDialogs::Kind::Progress) last = call.position;
+            EXPECT_EQ(last, lines);
+        }
+    }
 }

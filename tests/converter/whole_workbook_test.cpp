@@ -29,7 +29,7 @@ TEST(WholeWorkbook, SmallGaeb2000TenderMatchesTheExpectedDump) {
     o.CheckBox1 = o.CheckBox4 = true;
     lvtest2k::Conv r(o);
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/klein.p83"));
-    ASSERT_EQ(r.end, lv::gaeb2000::ReaderEnd::Finished);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(r.dlg.messages().empty());
     const std::string got = dumpWorkbook(r.wb);
     const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb2000/klein.dump";

@@ -1,37 +1,13 @@
 #include "converter/gaeb2000/line_store.hpp"
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/text.hpp"
 
 namespace lv::gaeb2000 {
 
-std::size_t findNoCase(std::string_view h, std::string_view n) {
-    if (n.empty()) return 0;
-    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    const char f = low(n[0]);
-    const char F = (f >= 'a' && f <= 'z') ? static_cast<char>(f - 32) : f;
-    std::size_t i = 0;
-    while (i + n.size() <= h.size()) {
-        // the next place the first character stands, in either case
-        const std::size_t rest = h.size() - i;
-        const char* p = static_cast<const char*>(std::memchr(h.data() + i, f, rest));
-        if (f != F) {
-            const char* q = static_cast<const char*>(std::memchr(h.data() + i, F, p ? static_cast<std::size_t>(p - h.data()) - i : rest));
-            if (q) p = q;
-        }
-        if (!p) return std::string_view::npos;
-        i = static_cast<std::size_t>(p - h.data());
-        if (i + n.size() > h.size()) return std::string_view::npos;
-        std::size_t k = 1;
-        while (k < n.size() && low(h[i + k]) == low(n[k])) ++k;
-        if (k == n.size()) return i;
-        ++i;
-    }
-    return std::string_view::npos;
-}
-
 namespace {
-bool contains(std::string_view h, std::string_view n) { return findNoCase(h, n) != std::string_view::npos; }
+bool contains(std::string_view h, std::string_view n) { return containsAsciiNoCase(h, n); }
 }  // namespace
 
 std::string_view trimLeftControls(std::string_view s) {

@@ -83,10 +83,6 @@ private:
     mutable std::vector<Memo> memo_;
 };
 
-// Where `needle` first occurs in `haystack`, the letters A-Z compared without
-// regard to case; npos when it does not.
-std::size_t findNoCase(std::string_view haystack, std::string_view needle);
-
 // The text without leading characters of code 32 or below.
 std::string_view trimLeftControls(std::string_view s);
 

@@ -1,9 +1,13 @@
 #include "converter/gaeb2000/reader.hpp"
 
+#include <algorithm>
+
 #include "converter/convert.hpp"
+#include "converter/gaeb2000/finishing.hpp"
 #include "converter/gaeb2000/rtf.hpp"
 #include "converter/gaeb2000/tagged_text.hpp"
 #include "platform/codepage.hpp"
+#include "platform/text.hpp"
 
 namespace lv::gaeb2000 {
 
@@ -11,7 +15,7 @@ namespace {
 
 using Index = LineStore::Index;
 
-bool has(std::string_view h, std::string_view n) { return findNoCase(h, n) != std::string_view::npos; }
+bool has(std::string_view h, std::string_view n) { return containsAsciiNoCase(h, n); }
 
 std::string_view trimControls(std::string_view s) {
     s = trimLeftControls(s);
@@ -20,17 +24,6 @@ std::string_view trimControls(std::string_view s) {
 }
 
 std::string cut(std::string_view s, std::size_t n) { return std::string(leftChars(s, n)); }
-
-// The text of a file that is UTF-8 (with or without byte-order mark) or
-// else code page 1252.
-std::string fileText(std::string&& bytes) {
-    if (std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF") {
-        if (isValidUtf8(std::string_view(bytes).substr(3))) return bytes.erase(0, 3);
-    } else if (isValidUtf8(bytes)) {
-        return std::move(bytes);
-    }
-    return decode(bytes, CodePage::CP1252);
-}
 
 // The lines of a rendered text joined as a text control gives them back.
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -41,19 +34,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 bool containsMarker(std::string_view line) {
     return has(line, "#begin[") || has(line, "#end[");
-}
-
-// Runs one step; a failure is shown as context + class name + " : " +
-// message and the reading goes on.
-template <class Step>
-bool guarded(Dialogs& dlg, const std::string& context, Step&& step) {
-    try {
-        step();
-        return true;
-    } catch (const std::exception& e) {
-        dlg.error(failureText(context, e));
-        return false;
-    }
 }
 
 }  // namespace
@@ -80,7 +60,8 @@ PositionKind positionKind(bool hasBedarfLine, const std::string& bedarf) {
 bool totalCounts(bool hasBedarfLine, const std::string& bedarf) { return !(hasBedarfLine && bedarf == "A"); }
 
 Gaeb2000Reader::Gaeb2000Reader(ConverterLayout& layout, std::string bytes, std::string inputPath)
-    : L(layout), dlg(layout.dlg), opt(layout.opt), bytes_(std::move(bytes)), inputPath_(std::move(inputPath)) {}
+    : rows(layout.rows), L(layout), dlg(layout.dlg), opt(layout.opt), bytes_(std::move(bytes)),
+      inputPath_(std::move(inputPath)) {}
 
 // ------------------------------------------------------------ workbook rows
 
@@ -97,81 +78,48 @@ std::string_view Gaeb2000Reader::fitCell(std::string_view text, int row, int col
 }
 
 void Gaeb2000Reader::headerCell(int row, std::string_view label, std::string_view value) {
-    xl::Worksheet& ws = *L.Positionsteil;
-    ws.setText(row, 1, label);
-    ws.setText(row, 2, fitCell(value, row, 2));
+    L.headerLine(row, label, fitCell(value, row, 2));
 }
 
-void Gaeb2000Reader::headingRow(const std::string& text) {
-    xl::Worksheet& ws = *L.Positionsteil;
-    L.select(ws);
-    ws.setText(PosRow, 2, fitCell(text, PosRow, 2));
-    ws.cells(PosRow, 2).fontColor(kBlue);
-    dlg.pump();
-    ++PosRow;
-}
+void Gaeb2000Reader::headingRow(const std::string& text) { L.headingRow(fitCell(text, rows.PosRow, 2)); }
 
 void Gaeb2000Reader::textRow(std::string_view text) {
-    L.Positionsteil->setText(PosRow, 2, text);
-    ++PosRow;
-}
-
-void Gaeb2000Reader::subDescriptionRow(const std::string& text) {
-    xl::Worksheet& ws = *L.Positionsteil;
-    ws.setText(PosRow, 2, text);
-    ws.cells(PosRow, 2).fontColor(kPurple);
-    ++PosRow;
-}
-
-void Gaeb2000Reader::noteRow(std::string_view text) {
-    L.Hinweistext->setText(NoteRow, 1, text);
-    ++NoteRow;
-}
-
-void Gaeb2000Reader::subtotalLabel(const std::string& text) {
-    L.select(*L.Teilsummen);
-    L.Teilsummen->setText(SumRow, 1, text);
+    L.text(*L.Positionsteil, rows.PosRow, 2, text);
+    ++rows.PosRow;
 }
 
 void Gaeb2000Reader::subtotalFormula() {
-    L.select(*L.Teilsummen);
-    L.Teilsummen->setFormula(SumRow, 2, f_.make("=SUM(Positionsteil!$F$", AreaStartRow, ":$F$", LastPosRow, ")"));
+    if (!L.subtotalFormula()) return;
     dlg.pump();
-    ++SumRow;
-    AreaStartRow = 0;
-    LastPosRow = 0;
-}
-
-void Gaeb2000Reader::groupTextRows(int first, int last) {
-    L.Positionsteil->rows(first, last).group();
-    dlg.pump();
+    ++rows.SumRow;
+    rows.AreaStartRow = 0;
+    rows.LastPosRow = 0;
 }
 
 void Gaeb2000Reader::positionRow(const PositionFields& f, const PositionKind& kind) {
-    const int r = PosRow;
-    LastPosRow = r;
+    const int r = rows.PosRow;
+    rows.LastPosRow = r;
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
-    ws.setText(r, 1, f.OZ);
+    L.text(ws, r, 1, f.OZ);
     dlg.pump();
     const char dec = opt.regional.decimal;
     if (ExchangePhase != "84") {
         std::string qty = f.Menge;
         if (const std::size_t dot = qty.find('.'); dot != std::string::npos) qty.replace(dot, 1, 1, dec);
         ws.setNumber(r, 3, StrToFloat(qty, dec));
-        ws.setText(r, 4, f.ME);
+        L.text(ws, r, 4, f.ME);
         const double ep = f.EP.empty() ? 0 : StrToFloat(f.EP, dec);
         L.positionPrices(ws, r, !kind.NoTotal);
         if (opt.ExcelVorlage1) ws.setNumber(r, 7, ep);
-        ws.setText(r, 2, kind.TypeLabel);
-        ws.cells(r, 2).fontColor(kRed);
+        L.kindMarkerRow(r, kind.TypeLabel);
     } else {
         L.bidQuantityFormula(ws, r);
         ws.setNumber(r, 5, f.EP.empty() ? 0 : StrToFloat(f.EP, dec));
         const double gb = f.GB.empty() ? 0 : StrToFloat(f.GB, dec);
         if (totalCounts(f.hasBedarf, f.Bedarf)) ws.setNumber(r, 6, gb);
     }
-    ++PosRow;
+    ++rows.PosRow;
 }
 
 // ------------------------------------------------------------ frame
@@ -239,11 +187,8 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
         return ReaderEnd::NothingWritten;
     }
 
-    {
-        const std::string text = fileText(std::move(bytes_));
-        std::string().swap(bytes_);
-        splitLines(text, StringList);
-    }
+    splitLines(textFromUtf8OrCp1252(bytes_), StringList);
+    std::string().swap(bytes_);
     STLBBau_weg();
     FileLineCount = StringList.size();
     progressTo(0);
@@ -255,7 +200,7 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     if (ExchangePhase != "81" && ExchangePhase != "83" && ExchangePhase != "84") {
         L.status("");
         dlg.error("--- GAEB 2000 ---\rKann die Austauschphase von " + inputPath_ + " nicht ermitteln!\rProgrammabbruch.");
-        return ReaderEnd::NothingWritten;
+        return ReaderEnd::Refused;
     }
 
     L.select(*pos);
@@ -267,11 +212,11 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
 }
 
 void Gaeb2000Reader::gaeb2k_run() {
-    PosRow = 1;
-    NoteRow = 1;
-    SumRow = 2;
-    AreaStartRow = 0;
-    LastPosRow = 0;
+    rows.PosRow = 1;
+    rows.NoteRow = 1;
+    rows.SumRow = 2;
+    rows.AreaStartRow = 0;
+    rows.LastPosRow = 0;
     NotesText.clear();
     StringList2.clear();
     StringList4.clear();
@@ -313,58 +258,19 @@ void Gaeb2000Reader::gaeb2k_run() {
     StringList.clear();
     progressTo(FileLineCount);
     dlg.pump();
-    finish();
-}
-
-void Gaeb2000Reader::finish() {
-    guarded(dlg, "GAEB2000-Modul \"gaeb2k_run\", 1. Seiten-Layout\n\n", [&] {
-        if (opt.CheckBox1 && L.Hinweistext) {
-            L.status("Formatiere das Tabellenblatt \"Hinweistext\"..");
-            L.select(*L.Hinweistext);
-            dlg.pump();
-            L.fitSheet(*L.Hinweistext);
-            dlg.pump();
-            if (NoteRow <= 1) {
-                L.deleteSheet(L.Hinweistext);
-                dlg.pump();
-            }
-        }
-        if (opt.CheckBox4 && L.Teilsummen) {
-            if (SumRow > 2) {
-                L.finishTeilsummen(SumRow);
-                dlg.pump();
-            } else {
-                L.deleteSheet(L.Teilsummen);
-                dlg.pump();
-            }
-        }
-    });
-    guarded(dlg, "GAEB2000-Modul \"gaeb2k_run\", 2. Seiten-Layout\n\n", [&] {
-        L.select(*L.Positionsteil);
-        dlg.pump();
-        L.status("Seitenlayout-Formatierung..");
-        guarded(dlg, "GAEB2000-Modul, Layout-Formatierung\n\n", [&] {
-            L.status("Layout-Formatierung..");
-            L.pageSetup();
-            dlg.pump();
-        });
-        L.status("Formatiere das Tabellenblatt \"Positionsteil\"..");
-        L.windowLayout();
-        dlg.pump();
-    });
-    L.status("Konvertierung abgeschlossen..");
+    finishWorkbook(L);
 }
 
 // ------------------------------------------------------------ header sections
 
 void Gaeb2000Reader::GaebInfo() {
-    guarded(dlg, "Verarbeitungsfehler auf GAEB-Info-Ebene\n\n",
+    L.guard("Verarbeitungsfehler auf GAEB-Info-Ebene\n\n",
             [&] { CutSection("#begin[GAEBInfo]", "#end[GAEBInfo]", true); });
 }
 
 void Gaeb2000Reader::PrjInfo() {
-    guarded(dlg, "Verarbeitungsfehler auf PRJ-Info-Ebene\n\n", [&] {
-        PosRow = 3;
+    L.guard("Verarbeitungsfehler auf PRJ-Info-Ebene\n\n", [&] {
+        rows.PosRow = 3;
         CutSection("#begin[PrjInfo]", "#end[PrjInfo]", true);
         if (StringList2.empty()) return;
         if (const Index i = StringList2.find("[Bez]"); i != -1) {
@@ -375,12 +281,12 @@ void Gaeb2000Reader::PrjInfo() {
 }
 
 void Gaeb2000Reader::VergabeInfo() {
-    guarded(dlg, "Verarbeitungsfehler auf VergabeInfo-Ebene\n\n",
+    L.guard("Verarbeitungsfehler auf VergabeInfo-Ebene\n\n",
             [&] { CutSection("#begin[VergabeInfo]", "#end[VergabeInfo]", true); });
 }
 
 void Gaeb2000Reader::Auftraggeber() {
-    guarded(dlg, "GAEB2000-Modul \"Arbeitgeber\", Abschnitt 1\n\n", [&] {
+    L.guard("GAEB2000-Modul \"Arbeitgeber\", Abschnitt 1\n\n", [&] {
         std::string name;
         if (!CutSection("#begin[AG]", "#end[AG]", false)) return;
         L.select(*L.Positionsteil);
@@ -389,22 +295,22 @@ void Gaeb2000Reader::Auftraggeber() {
                 name = cut(KeyValue(StringList2.at(i), "[Name1]", 150), 150);
         if (!name.empty()) headerCell(4, "Auftraggeber:", name);
     });
-    PosRow = 7;
+    rows.PosRow = 7;
     xl::Worksheet& ws = *L.Positionsteil;
-    guarded(dlg, "GAEB2000-Modul sa3, Abschnitt 2\n\n", [&] {
+    L.guard("GAEB2000-Modul sa3, Abschnitt 2\n\n", [&] {
         L.columnHeaderTexts(ws);
         dlg.pump();
         ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(L.QuantityFormat);
         ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(L.PriceFormat);
     });
-    guarded(dlg, "GAEB2000-Modul \"Arbeitgeber\", Abschnitt 2\n\n", [&] {
+    L.guard("GAEB2000-Modul \"Arbeitgeber\", Abschnitt 2\n\n", [&] {
         L.columnHeaderDecoration(ws, [this] { dlg.pump(); });
-        PosRow = 8;
+        rows.PosRow = 8;
     });
 }
 
 void Gaeb2000Reader::LVInfo() {
-    guarded(dlg, "GAEB2000-Modul \"LVInfo\"\n\n", [&] {
+    L.guard("GAEB2000-Modul \"LVInfo\"\n\n", [&] {
         if (!CutSection("#begin[LVInfo]", "#end[LVInfo]", false)) return;
         L.select(*L.Positionsteil);
         if (const Index i = StringList2.find("[Bez]"); i != -1) {
@@ -425,7 +331,7 @@ void Gaeb2000Reader::LVInfo() {
             StringList2.moveTo(b, e, Memo5);
             auto length = [&]() -> std::string {
                 const Index k = Memo5.find("[Laenge]");
-                return k == -1 ? std::string("-") : std::string(trimRight(KeyValue(Memo5.at(k), "[Laenge]")));
+                return k == -1 ? std::string("-") : std::string(trimTrailingBlanks(KeyValue(Memo5.at(k), "[Laenge]")));
             };
             if (Memo5.find("[Typ]LVStufe") != -1 && Memo5.find("[Laenge]") != -1) {
                 const std::string len = length();
@@ -461,11 +367,11 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
     if (e != -1 && b < e && e < v) {
         processed = true;
         const char* collectContext = zus ? "GAEB2000-Modul, Zusatztext\n\n" : "GAEB2k-Haupthinweistext\n\n";
-        guarded(dlg, collectContext, [&] {
+        L.guard(collectContext, [&] {
             for (Index i = StringList.first(b); i != -1 && i <= e; i = StringList.next(i)) {
                 const std::string& line = StringList.at(i);
                 if (zus) {
-                    guarded(dlg, "GAEB2000-Modul, Zusatztext\n\n", [&] {
+                    L.guard("GAEB2000-Modul, Zusatztext\n\n", [&] {
                         if (has(line, "[Text]")) {
                             h = DeleteLineKey("[end]", DeleteLineKey("[Text]", line)) + "\r\n";
                         } else if (!line.empty() && !containsMarker(line)) {
@@ -478,7 +384,7 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
                 }
             }
             const std::string_view key = zus ? "[TextRTF]" : "[Langtext]";
-            if (const std::size_t k = findNoCase(s, key); k != std::string::npos) s.erase(0, k);
+            if (const std::size_t k = findAsciiNoCase(s, key); k != std::string::npos) s.erase(0, k);
             s = DeleteLineKey(key, s);
             s = DeleteLineKey("[end]", s);
             replaceAll(s, "\\tab", "");
@@ -490,17 +396,17 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
                 RTFMemo3 = std::move(withTitle);
             }
         });
-        guarded(dlg, "GAEB2k-Haupthinweistext\n\n", [&] {
+        L.guard("GAEB2k-Haupthinweistext\n\n", [&] {
             L.select(*L.Hinweistext);
             notesRows(RTFMemo3, "Positionstexte > 150\n\n", "GAEB2k-Haupthinweistext, Textlänge < 150\n\n");
             dlg.pump();
         });
-        guarded(dlg, "GAEB2k-Modul\n\nFehler beim Löschen des Bereichs in StringList1\n\n", [&] {
+        L.guard("GAEB2k-Modul\n\nFehler beim Löschen des Bereichs in StringList1\n\n", [&] {
             StringList.erase(b, e);
             progressTo(FileLineCount - StringList.size());
         });
     }
-    ++NoteRow;
+    ++rows.NoteRow;
     return processed && v >= b;
 }
 
@@ -518,8 +424,8 @@ void Gaeb2000Reader::notesRows(const std::vector<std::string>& lines, const char
                                const char* contextRest) {
     for (const std::string& line : lines) {
         const Wrapped w = wrapAtBlanks(line, 150);
-        for (std::string_view row : w.rows) guarded(dlg, contextLong, [&] { noteRow(row); });
-        if (!w.rest.empty()) guarded(dlg, contextRest, [&] { noteRow(w.rest); });
+        for (std::string_view row : w.rows) L.guard(contextLong, [&] { L.noteRow(row, false); });
+        if (!w.rest.empty()) L.guard(contextRest, [&] { L.noteRow(w.rest, false); });
     }
 }
 
@@ -536,7 +442,7 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
                 break;
             }
             if (b == -1 || e == -1 || b >= e) break;
-            guarded(dlg, "GAEB2k-Modul\nFehler beim Sammeln des Hinweistextes", [&] {
+            L.guard("GAEB2k-Modul\nFehler beim Sammeln des Hinweistextes", [&] {
                 std::string s;
                 for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
                     const std::string& line = StringList2.at(i);
@@ -544,7 +450,7 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
                         !has(line, "[StLNr]"))
                         s += line + "\r\n";
                 }
-                if (const std::size_t k = findNoCase(s, "[Langtext]"); k != std::string::npos) s.erase(0, k);
+                if (const std::size_t k = findAsciiNoCase(s, "[Langtext]"); k != std::string::npos) s.erase(0, k);
                 s = DeleteLineKey("[Langtext]", s);
                 s = DeleteLineKey("[end]", s);
                 replaceAll(s, "\\tab", "");
@@ -552,7 +458,7 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
                 RTFMemo3 = rtfToText(s);
                 NotesText += abschnitt + joinLines(RTFMemo3);
             });
-            guarded(dlg, "GAEB2k-Modul\nFehler beim Löschen des Hinweistextes in StringList2", [&] {
+            L.guard("GAEB2k-Modul\nFehler beim Löschen des Hinweistextes in StringList2", [&] {
                 StringList2.erase(b, e);
                 progressTo(progress_ + (e - b));
             });
@@ -674,13 +580,13 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
     }
 
     if (!oz.empty() && !label.empty()) {
-        label = main ? std::string(trimBlanks(label)) : std::string(trimRight(label));
+        label = main ? std::string(trimBlanks(label)) : std::string(trimTrailingBlanks(label));
         oz = main ? cut(FormatBereich(oz, OzMask), 20) : FormatBereich(oz, OzMask);
         SumBez = cut(label, 150);
         SumOz = oz;
         const std::string heading = cut(cut("LV-Bereich " + oz, 31) + ", ", 33) + label;
         headingRow(heading);
-        AreaStartRow = PosRow;
+        rows.AreaStartRow = rows.PosRow;
         if (opt.CheckBox1) Hinweistext(heading + "\r\n");
     }
 
@@ -704,7 +610,7 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
 
     if (nested.empty() || lines.find("#begin[Position]") != -1) {
         if (opt.CheckBox4 && !SumBez.empty() && L.Teilsummen) {
-            subtotalLabel(main ? cut(cut(cut("LV-Bereich " + SumOz, 31) + " ", 32) + SumBez, 182)
+            L.subtotalLabel(main ? cut(cut(cut("LV-Bereich " + SumOz, 31) + " ", 32) + SumBez, 182)
                                : cut(cut(SumOz + " ", 21) + SumBez, 171));
             SumOz.clear();
             SumBez.clear();
@@ -749,7 +655,7 @@ std::string Gaeb2000Reader::shortText(LineStore& memo) {
 }
 
 void Gaeb2000Reader::shortTextRows(const char* context) {
-    guarded(dlg, context, [&] {
+    L.guard(context, [&] {
         L.select(*L.Positionsteil);
         for (const std::string& line : RTFMemo5)
             for (std::string_view row : cutIntoPieces(line, 140)) textRow(row);
@@ -773,19 +679,19 @@ void Gaeb2000Reader::longText(LineStore& memo, bool sub) {
         }
     }
     t.erase(0, t.size() - trimLeftControls(t).size());
-    const std::size_t k = findNoCase(t, "[Langtext]");
+    const std::size_t k = findAsciiNoCase(t, "[Langtext]");
     if (k == std::string::npos) return;
     t.erase(0, k);
     t = DeleteLineKey("[Langtext]", t);
     t = DeleteLineKey("[end]", t);
     RTFMemo5 = rtfToText(cleanLongText(std::move(t)));
-    if (!sub) TextGroupStart = PosRow;
+    if (!sub) rows.TextGroupStart = rows.PosRow;
     const char* over = sub ? "Unterpositionstexte > 140\n\n" : "Positionstexte > 140\n\n";
     const char* rest = sub ? "Unterpositionstexte < 150\n\n" : "Positionstexte < 150\n\n";
     for (const std::string& line : RTFMemo5) {
         const Wrapped w = wrapAtBlanks(line, 140);
-        for (std::string_view row : w.rows) guarded(dlg, over, [&] { textRow(row); });
-        if (!w.rest.empty()) guarded(dlg, rest, [&] { textRow(w.rest); });
+        for (std::string_view row : w.rows) L.guard(over, [&] { textRow(row); });
+        if (!w.rest.empty()) L.guard(rest, [&] { textRow(w.rest); });
     }
 }
 
@@ -807,7 +713,7 @@ void Gaeb2000Reader::subDescriptions() {
 }
 
 void Gaeb2000Reader::Unterpositionen() {
-    guarded(dlg, "GAEB2000-Modul \"Unterpositionen\", Abschnitt: Unterschlüssel\n\n", [&] {
+    L.guard("GAEB2000-Modul \"Unterpositionen\", Abschnitt: Unterschlüssel\n\n", [&] {
         auto field = [&](std::string_view key) {
             const Index i = Memo4.find(key);
             if (i == -1) return std::string();
@@ -824,12 +730,12 @@ void Gaeb2000Reader::Unterpositionen() {
         text = cut(text + " ", 105);
         text = cut(text + unit, 145);
         L.select(*L.Positionsteil);
-        subDescriptionRow(text);
+        L.subDescriptionRow(text);
         RTFMemo5 = rtfToText(shortText(Memo4));
         shortTextRows("GAEB2000-Modul \"Unterpositionen\", Abschnitt: Kurztext einfügen\n\n");
         RTFMemo5.clear();
         if (!opt.OnlyShortText)
-            guarded(dlg, "GAEB2000-Modul \"Unterpositionen\", Abschnitt: Langtext einfügen\n\n",
+            L.guard("GAEB2000-Modul \"Unterpositionen\", Abschnitt: Langtext einfügen\n\n",
                     [&] { longText(Memo4, true); });
     });
     Memo4.clear();
@@ -874,23 +780,25 @@ void Gaeb2000Reader::Positionen() {
             f.OZ = cut(FormatPosition(f.OZ, OzMask), 40);
             posOz_ = f.OZ;
 
-            guarded(dlg, "GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n",
+            L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n",
                     [&] { positionRow(f, kind); });
             shortTextRows("GAEB2000-Modul \"Positionen\", Abschnitt: Kurztext einfügen\n\n");
             RTFMemo5.clear();
 
             if (!opt.OnlyShortText) {
-                guarded(dlg, "GAEB2000-Modul \"Positionen\", Abschnitt: Langtext einfügen\n\n", [&] {
+                L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Langtext einfügen\n\n", [&] {
                     L.select(*L.Positionsteil);
-                    TextGroupStart = PosRow;
+                    rows.TextGroupStart = rows.PosRow;
                     longText(Memo5, false);
                     // Sub-descriptions are read whether or not the position
                     // has a long text.
                     subDescriptions();
-                    int last = PosRow - 1;
-                    while (last >= TextGroupStart && has(L.Positionsteil->cell(last, 2).value.text, "LV-Bereich"))
-                        --last;
-                    if (last >= TextGroupStart) groupTextRows(TextGroupStart, last);
+                    L.findTextBlockEnd("LV-Bereich");
+                    // nothing written, nothing to group
+                    if (rows.TextGroupEnd >= rows.TextGroupStart) {
+                        L.groupTextBlock();
+                        dlg.pump();
+                    }
                 });
             }
         }
@@ -898,9 +806,33 @@ void Gaeb2000Reader::Positionen() {
         dlg.error(cut("GAEB2000-Modul \"Positionen\", Position: " + posOz_, 79) + "\n\n" + failureClassName(e) +
                   " : " + e.what());
     }
-    guarded(dlg, "GAEB2000-Modul \"Positionen\", Abschnitt: Teilsummenformel einfügen\n\n", [&] {
-        if (opt.CheckBox4 && L.Teilsummen && AreaStartRow > 0 && LastPosRow >= AreaStartRow) subtotalFormula();
+    L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Teilsummenformel einfügen\n\n", [&] {
+        if (opt.CheckBox4 && L.Teilsummen && rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow) subtotalFormula();
     });
 }
+
+namespace {
+
+class Reader : public ConverterReader {
+public:
+    explicit Reader(ReaderInput&& in) : in_(std::move(in)) {
+        // the lines of the file, until the reader has counted them itself
+        lines_ = static_cast<long>(std::count(in_.bytes.begin(), in_.bytes.end(), '\n'));
+    }
+    std::optional<long> progressMaximum() const override { return lines_; }
+    ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
+        ConverterLayout layout(wb, dlg, opt, gaeb2000Variant());
+        Gaeb2000Reader reader(layout, std::move(in_.bytes), in_.path);
+        return reader.gaeb2k_start();
+    }
+
+private:
+    ReaderInput in_;
+    long lines_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input) { return std::make_unique<Reader>(std::move(input)); }
 
 }  // namespace lv::gaeb2000

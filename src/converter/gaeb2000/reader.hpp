@@ -9,16 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "converter/gaeb2000/line_store.hpp"
 #include "converter/layout.hpp"
+#include "converter/reader.hpp"
 
 namespace lv::gaeb2000 {
 
-enum class ReaderEnd {
-    Finished,        // the whole file was read and the workbook finished
-    Stopped,         // a walk stopped at a defect; the workbook holds what was read and is finished
-    NothingWritten,  // the file was refused (exchange phase); nothing worth keeping was written
-};
+// The GAEB 2000 reader behind the reader interface; its progress steps
+// through the lines of the file. It ends Refused when the exchange phase is
+// not one it reads, Stopped when a missing end marker stopped a walk (the
+// workbook holds what was read and is finished).
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input);
 
 // The layout deviations of this reader.
 LayoutVariant gaeb2000Variant();
@@ -46,6 +49,9 @@ public:
     // and finishes the workbook.
     ReaderEnd gaeb2k_start();
 
+    // The row counters shared with the other readers.
+    RowCursor& rows;
+
     // Line stores.
     LineStore StringList, StringList2, StringList4, Memo5, Memo4;
     std::vector<std::string> RTFMemo5, RTFMemo3;
@@ -53,7 +59,6 @@ public:
     // Run state.
     std::string ExchangePhase;
     long FileLineCount = 0;
-    int PosRow = 1, NoteRow = 1, SumRow = 2, AreaStartRow = 0, LastPosRow = 0, TextGroupStart = 0;
     std::string OzMask, SumOz, SumBez, NotesText;
 
     // Deletes every line containing "[STLBBau" (any case) from StringList.
@@ -74,7 +79,6 @@ public:
 
 private:
     void gaeb2k_run();
-    void finish();
 
     // The area walk.
     void area(LineStore& lines, int depth);
@@ -95,11 +99,7 @@ private:
     void headerCell(int row, std::string_view label, std::string_view value);
     void headingRow(const std::string& text);
     void textRow(std::string_view text);
-    void subDescriptionRow(const std::string& text);
-    void noteRow(std::string_view text);
-    void subtotalLabel(const std::string& text);
     void subtotalFormula();
-    void groupTextRows(int first, int last);
     struct PositionFields {
         std::string OZ, Menge, ME, EP, GB, Bedarf;
         bool hasBedarf = false;

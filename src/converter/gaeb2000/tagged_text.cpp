@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converter/convert.hpp"
+#include "platform/errors.hpp"
+#include "platform/text.hpp"
 #include "converter/gaeb2000/rtf.hpp"
 
 namespace lv::gaeb2000 {
@@ -65,7 +66,7 @@ void splitLines(std::string_view t, LineStore& to) {
 std::string_view leftChars(std::string_view s, std::size_t n) { return s.substr(0, advanceChars(s, 0, n)); }
 
 std::string DeleteLineKey(std::string_view textkey, std::string_view textline) {
-    const std::size_t at = findNoCase(textline, textkey);
+    const std::size_t at = findAsciiNoCase(textline, textkey);
     if (textkey.empty() || at == std::string_view::npos) return std::string(textline);
     std::string r;
     r.reserve(textline.size() - textkey.size());
