@@ -1,8 +1,10 @@
-// Conversion benchmark: a synthetic GAEB 90 tender converted by `lvtab`'s run
-// control, against the floor of reading the file and saving the same cells
-// with libxlsxwriter's streaming (constant memory) mode. Each measurement
-// runs in a fresh process so that its peak memory is its own.
-//   bench_convert [--runs N] [POSITIONEN…]     (default: 3 runs of 1000 and 100000)
+// Conversion benchmark: a synthetic GAEB 90 or GAEB 2000 tender converted by
+// `lvtab`'s run control, against the floor of reading the file (for GAEB 2000:
+// into lines) and saving the same cells with libxlsxwriter's streaming
+// (constant memory) mode. Each measurement runs in a fresh process so that
+// its peak memory is its own.
+//   bench_convert [--runs N] [--format 90|2000] [POSITIONEN…]
+//   (default: GAEB 90, 3 runs of 1000 and 100000; GAEB 2000: 10000, 30000 and 100000)
 // LV_KEEP_FLOOR=1 keeps the floor's workbook beside the conversion's, to compare them.
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +24,9 @@
 #include <vector>
 
 #include "converter/detection.hpp"
+#include "converter/gaeb2000/line_store.hpp"
+#include "converter/gaeb2000/reader.hpp"
+#include "converter/gaeb2000/tagged_text.hpp"
 #include "converter/gaeb90/reader.hpp"
 #include "converter/layout.hpp"
 #include "converter/run.hpp"
@@ -134,15 +139,24 @@ private:
 // from the conversion's workbook, built in memory (not saved, so that
 // libxlsxwriter and zlib start as cold as in the conversion) before the clock
 // starts; the timed part reads the file and writes them with libxlsxwriter alone.
+bool isGaeb2000(const std::string& path) { return fs::path(path).extension() == ".p83"; }
+
 int childFloor(const std::string& in, const std::string& out) {
     std::vector<FlatSheet> sheets;
     Quiet q;
     lv::ConverterOptions o;
-    lv::Detection det = lv::struktur_pruefen(in, q);
     lv::xl::Workbook wb;  // kept: the styles are pointed to
-    lv::ConverterLayout layout(wb, q, o);
-    lv::gaeb90::Gaeb90Reader reader(layout, det.bytes);
-    if (reader.sa0() != lv::ReaderEnd::Finished) return 1;
+    const bool g2k = isGaeb2000(in);
+    if (g2k) {
+        lv::ConverterLayout layout(wb, q, o, lv::gaeb2000::gaeb2000Variant());
+        lv::gaeb2000::Gaeb2000Reader reader(layout, lv::readFile(in), in);
+        if (reader.gaeb2k_start() != lv::ReaderEnd::Finished) return 1;
+    } else {
+        lv::Detection det = lv::struktur_pruefen(in, q);
+        lv::ConverterLayout layout(wb, q, o);
+        lv::gaeb90::Gaeb90Reader reader(layout, det.bytes);
+        if (reader.sa0() != lv::ReaderEnd::Finished) return 1;
+    }
     lv::xl::evaluateFormulas(wb);
     for (int i = 1; i <= wb.sheetCount(); ++i) {
         const lv::xl::Worksheet& ws = wb.sheet(i);
@@ -170,6 +184,8 @@ int childFloor(const std::string& in, const std::string& out) {
     const std::string floorOut = out + ".floor.xlsx";
     Clock clock;
     std::string bytes = lv::readFile(in);
+    lv::gaeb2000::LineStore lines;  // GAEB 2000: the file as lines
+    if (g2k) lv::gaeb2000::splitLines(bytes, lines);
     lxw_workbook_options wo{};
     wo.constant_memory = LXW_TRUE;
     lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
@@ -208,7 +224,7 @@ int childFloor(const std::string& in, const std::string& out) {
     workbook_close(lwb);
     clock.print();
     if (!std::getenv("LV_KEEP_FLOOR")) fs::remove(floorOut);
-    return bytes.empty() ? 1 : 0;
+    return bytes.empty() || (g2k && lines.empty()) ? 1 : 0;
 }
 
 struct Result {
@@ -244,11 +260,16 @@ int main(int argc, char** argv) {
     }
     std::vector<long> sizes;
     int runs = 3;  // the best of several runs: the machine may be busy with other work
+    bool g2k = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--format" && i + 1 < argc) g2k = std::string(argv[++i]) == "2000";
         else sizes.push_back(std::atol(argv[i]));
     }
-    if (sizes.empty()) sizes = {1000, 100000};
+    if (sizes.empty()) sizes = g2k ? std::vector<long>{10000, 30000, 100000} : std::vector<long>{1000, 100000};
+    // GAEB 2000: at most 1.5 times the floor and twice its peak memory
+    const double maxRatio = g2k ? 1.5 : 1.2;
+    double firstPerPosition = 0;
 
     char tmpl[] = "/tmp/lvbenchXXXXXX";
     const fs::path dir = mkdtemp(tmpl);
@@ -257,7 +278,8 @@ int main(int argc, char** argv) {
     for (long n : sizes) {
         gaebgen::Spec sp;
         sp.positions = n;
-        const std::string in = (dir / ("lv" + std::to_string(n) + ".d83")).string();
+        if (g2k) sp.format = gaebgen::Format::Gaeb2000;
+        const std::string in = (dir / ("lv" + std::to_string(n) + (g2k ? ".p83" : ".d83"))).string();
         std::size_t bytes;
         {
             std::string data = gaebgen::generate(sp);
@@ -287,7 +309,14 @@ int main(int argc, char** argv) {
                     "Untergrenze %.3f s (CPU %.3f s); Verhältnis %.2f (CPU %.2f); beste von %d\n",
                     n, bytes / 1e6, conv.seconds, conv.cpu, conv.maxRssKb / 1024.0, floor.seconds, floor.cpu, ratio,
                     cpuRatio, runs);
-        if (n >= 100000 && (ratio > 1.2 || conv.maxRssKb > 300 * 1024)) rc = 1;
+        // growth: CPU time per position against the smallest size measured
+        const double perPosition = conv.cpu / static_cast<double>(n);
+        if (firstPerPosition == 0) firstPerPosition = perPosition;
+        std::printf("        %.2f µs CPU je Position (%.2f-fach der kleinsten Größe); Speicher %.2f-fach der Untergrenze\n",
+                    perPosition * 1e6, perPosition / firstPerPosition,
+                    static_cast<double>(conv.maxRssKb) / static_cast<double>(std::max(1L, floor.maxRssKb)));
+        if (n >= 100000 && (ratio > maxRatio || (g2k ? conv.maxRssKb > 2 * floor.maxRssKb : conv.maxRssKb > 300 * 1024)))
+            rc = 1;
     }
     fs::remove_all(dir);
     return rc;

@@ -204,11 +204,12 @@ std::string gaeb2000(const Spec& sp) {
     o += "#begin[VergabeInfo]\r\n";
     key("Datum", "15.03.2025");
     o += "#end[VergabeInfo]\r\n#begin[AG]\r\n#begin[Adresse]\r\n";
-    key("Name", "Stadtwerke Musterstadt GmbH");
+    key("Name1", "Stadtwerke Musterstadt GmbH");
     o += "#end[Adresse]\r\n#end[AG]\r\n#begin[LV]\r\n#begin[LVInfo]\r\n";
     key("Bez", "LV Neubau Bürogebäude");
-    o += "#begin[LVGlied]\r\n  [Laenge]2[end]\r\n#end[LVGlied]\r\n#begin[LVGlied]\r\n  [Laenge]2[end]\r\n#end[LVGlied]\r\n";
-    o += "#begin[LVGlied]\r\n  [Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n";
+    o += "#begin[LVGlied]\r\n  [Typ]LVStufe[end]\r\n  [Laenge]2[end]\r\n#end[LVGlied]\r\n";
+    o += "#begin[LVGlied]\r\n  [Typ]LVStufe[end]\r\n  [Laenge]2[end]\r\n#end[LVGlied]\r\n";
+    o += "#begin[LVGlied]\r\n  [Typ]Position[end]\r\n  [Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n";
     int cur1 = 0, cur2 = 0;
     auto closeArea2 = [&] { o += "#end[LVBereich]\r\n"; };
     for (const Pos& p : b.pos) {
@@ -232,7 +233,12 @@ std::string gaeb2000(const Spec& sp) {
         }
         o += "#begin[Position]\r\n";
         key("OZ", ozp);
-        if (std::string(p.kind) == "NEN") key("Bedarf", "Ja");
+        // the kind as GAEB 2000 writes it: E need, M need with total, G base, A alternative
+        const std::string kind = p.kind;
+        if (kind == "NEN") key("Bedarf", "E");
+        if (kind == "NMN") key("Bedarf", "M");
+        if (kind == "GNN") key("Bedarf", "G");
+        if (kind == "ANN") key("Bedarf", "A");
         char q[32];
         std::snprintf(q, sizeof q, "%ld,%03ld", p.qtyMilli / 1000, p.qtyMilli % 1000);
         key("Menge", q);
@@ -240,6 +246,10 @@ std::string gaeb2000(const Spec& sp) {
         if (sp.phase == 84) {
             std::snprintf(q, sizeof q, "%ld,%02ld", p.priceMilli / 1000, (p.priceMilli % 1000) / 10);
             key("EP", q);
+            // total = quantity x unit price, in cents, rounded half up
+            const long long cents = (static_cast<long long>(p.qtyMilli) * (p.priceMilli / 10) + 500) / 1000;
+            std::snprintf(q, sizeof q, "%lld,%02lld", cents / 100, cents % 100);
+            key("GB", q);
         }
         o += "#begin[Beschreibung]\r\n";
         key("Kurztext", p.shortText);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build, then the main job on the bundled examples: convert the
-# tender into a workbook and write the bid from the priced example workbook.
+# tenders (GAEB 90 and GAEB 2000) into workbooks and write the bid from the priced example workbook.
 # Results go to demo-ausgabe/ in the project folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +14,10 @@ mkdir -p "$out"
 echo "== lvtab: Ausschreibung -> Arbeitsmappe"
 "$build/lvtab" --batch --teilsummen --hinweistext --regelungen --ueberschreiben \
   -o "$out/ausschreibung.xlsx" "$root/examples/ausschreibung.d83"
+
+echo "== lvtab: GAEB-2000-Ausschreibung -> Arbeitsmappe"
+"$build/lvtab" --batch --teilsummen --hinweistext --ueberschreiben \
+  -o "$out/ausschreibung-p83.xlsx" "$root/examples/ausschreibung.p83"
 
 echo "== lvbid: bepreiste Arbeitsmappe -> Angebot"
 "$build/lvbid" --batch "$root/examples/angebot_bepreist.xlsx" \

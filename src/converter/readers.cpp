@@ -1,6 +1,7 @@
 // The reader factory: one line per input format.
 #include <string_view>
 
+#include "converter/gaeb2000/reader.hpp"
 #include "converter/gaeb90/reader.hpp"
 #include "converter/reader.hpp"
 
@@ -16,7 +17,7 @@ struct Format {
 
 constexpr Format kFormats[] = {
     {InputKind::Gaeb90, "GAEB 90", gaeb90::makeReader},
-    {InputKind::Gaeb2000, "GAEB 2000", nullptr},
+    {InputKind::Gaeb2000, "GAEB 2000", gaeb2000::makeReader},
     {InputKind::GaebXml, "GAEB DA XML", nullptr},
 };
 

@@ -1,5 +1,7 @@
 #include "platform/text.hpp"
 
+#include <cstring>
+
 namespace lv {
 
 std::string_view trimTrailingBlanks(std::string_view s) {
@@ -21,18 +23,30 @@ std::string_view trimBlanksAndControls(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-bool containsAsciiNoCase(std::string_view h, std::string_view n) {
-    if (n.empty()) return true;
-    if (n.size() > h.size()) return false;
+std::size_t findAsciiNoCase(std::string_view h, std::string_view n) {
+    if (n.empty()) return 0;
     auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    const char first = low(n[0]);
-    for (std::size_t i = 0; i + n.size() <= h.size(); ++i) {
-        if (low(h[i]) != first) continue;
+    const char f = low(n[0]);
+    const char F = (f >= 'a' && f <= 'z') ? static_cast<char>(f - 32) : f;
+    std::size_t i = 0;
+    while (i + n.size() <= h.size()) {
+        // the next place of the first character, in either case (memchr is
+        // fast on the long lines the readers search)
+        const std::size_t rest = h.size() - i;
+        const char* p = static_cast<const char*>(std::memchr(h.data() + i, f, rest));
+        if (f != F) {
+            const std::size_t upTo = p ? static_cast<std::size_t>(p - h.data()) - i : rest;
+            if (const char* q = static_cast<const char*>(std::memchr(h.data() + i, F, upTo))) p = q;
+        }
+        if (!p) return std::string_view::npos;
+        i = static_cast<std::size_t>(p - h.data());
+        if (i + n.size() > h.size()) return std::string_view::npos;
         std::size_t k = 1;
         while (k < n.size() && low(h[i + k]) == low(n[k])) ++k;
-        if (k == n.size()) return true;
+        if (k == n.size()) return i;
+        ++i;
     }
-    return false;
+    return std::string_view::npos;
 }
 
 }  // namespace lv

@@ -30,7 +30,12 @@ std::string_view trimBlanks(std::string_view text);
 // Without leading and trailing blanks, control characters (below 0x20) and DEL.
 std::string_view trimBlanksAndControls(std::string_view text);
 
+// Where `needle` first occurs in `haystack`, the letters A-Z compared without
+// case; npos when it does not occur.
+std::size_t findAsciiNoCase(std::string_view haystack, std::string_view needle);
 // Whether `haystack` contains `needle`, the letters A-Z compared without case.
-bool containsAsciiNoCase(std::string_view haystack, std::string_view needle);
+inline bool containsAsciiNoCase(std::string_view haystack, std::string_view needle) {
+    return findAsciiNoCase(haystack, needle) != std::string_view::npos;
+}
 
 }  // namespace lv

@@ -20,9 +20,7 @@ TEST(ReaderFactory, ReadersForBuiltFormatsAndTheReasonForTheOthers) {
         std::string message;
     } cases[] = {
         {InputKind::Gaeb90, true, ""},
-        {InputKind::Gaeb2000, false,
-         "Die Datei lv.p83 ist eine GAEB 2000-Datei.\nDas Einlesen von GAEB 2000 wird von dieser Programmversion "
-         "noch nicht unterstützt."},
+        {InputKind::Gaeb2000, true, ""},
         {InputKind::GaebXml, false,
          "Die Datei lv.p83 ist eine GAEB DA XML-Datei.\nDas Einlesen von GAEB DA XML wird von dieser "
          "Programmversion noch nicht unterstützt."},

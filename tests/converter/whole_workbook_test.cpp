@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "gaeb2000_fixture.hpp"
 #include "gaeb90_fixture.hpp"
 #include "platform/files.hpp"
 #include "workbook_dump.hpp"
@@ -19,6 +20,19 @@ TEST(WholeWorkbook, SmallTenderMatchesTheExpectedDump) {
     ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     const std::string got = dumpWorkbook(r.wb);
     const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb90/klein.dump";
+    if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
+    EXPECT_EQ(got, lv::readFile(expectedPath));
+}
+
+TEST(WholeWorkbook, SmallGaeb2000TenderMatchesTheExpectedDump) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = o.CheckBox4 = true;
+    lvtest2k::Conv r(o);
+    r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/klein.p83"));
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
+    EXPECT_TRUE(r.dlg.messages().empty());
+    const std::string got = dumpWorkbook(r.wb);
+    const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb2000/klein.dump";
     if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
     EXPECT_EQ(got, lv::readFile(expectedPath));
 }

@@ -18,7 +18,8 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
     } cases[] = {
         {"lv.d83", "00        83\r\n", 1, End::Saved, 1},                // the closing message
         {"alt.d83", "00        85\r\n", 0, End::NotStarted, 1},          // detection refuses the phase
-        {"lv.p83", "#begin[GAEB]\r\n", 0, End::NotStarted, 1},           // no reader for the format yet
+        {"lv.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n", 1, End::Saved, 1},
+        {"alt.p83", "#begin[GAEB]\r\n", 1, End::OnlyQuit, 1},            // the reader refuses the phase
         {"lv.x83", "<?xml version=\"1.0\"?><GAEB/>", 0, End::NotStarted, 1},
         {"leer.d83", "", 0, End::NotStarted, 1},                         // no GAEB file
     };
@@ -43,8 +44,10 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
         EXPECT_EQ(dlg.messages().size(), c.messages) << c.name;
         EXPECT_EQ(showMe, static_cast<int>(c.messages)) << c.name;
         if (c.starts) {
-            EXPECT_FALSE(movingBar) << c.name;  // the GAEB 90 reader steps the progress bar
+            EXPECT_FALSE(movingBar) << c.name;  // both readers step the progress bar
             EXPECT_EQ(elapsed, "0 Min : 0 Sek") << c.name;
+        }
+        if (c.end == End::Saved) {
             EXPECT_EQ(r.workbook, dir.file("lv.xlsx")) << c.name;
             EXPECT_EQ(r.exitCode, 0) << c.name;
         } else {

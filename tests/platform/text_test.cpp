@@ -1,6 +1,8 @@
 // Byte-level text helpers and the file-text rule of the platform.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/codepage.hpp"
 #include "platform/text.hpp"
 
@@ -33,6 +35,24 @@ TEST(ContainsAsciiNoCase, OnlyAsciiLettersIgnoreCase) {
         {"xxAb", "ab", true},                    {"a-b", "A_B", false},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::containsAsciiNoCase(c.haystack, c.needle), c.found) << c.haystack;
+}
+
+TEST(FindAsciiNoCase, FirstPlaceInEitherCase) {
+    struct Case {
+        std::string haystack;
+        const char* needle;
+        std::size_t at;
+    } cases[] = {
+        {"[Bez]Rohbau[END]", "[end]", 11},
+        {"xab Ab AB", "ab", 1},
+        {"Bb bB", "bb", 0},
+        {"aXa", "xa", 1},
+        {"Aa", "aaa", std::string::npos},
+        {"a", "", 0},
+        {std::string(1000000, 'a') + "B", "ab", 999999},  // a long line of near misses
+        {"eNd [end]", "[END]", 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lv::findAsciiNoCase(c.haystack, c.needle), c.at) << c.haystack.substr(0, 20);
 }
 
 TEST(IsAscii, AHighByteAnywhereIsFound) {

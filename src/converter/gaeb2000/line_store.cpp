@@ -1,0 +1,139 @@
+#include "converter/gaeb2000/line_store.hpp"
+
+#include <algorithm>
+
+#include "platform/text.hpp"
+
+namespace lv::gaeb2000 {
+
+namespace {
+bool contains(std::string_view h, std::string_view n) { return containsAsciiNoCase(h, n); }
+}  // namespace
+
+std::string_view trimLeftControls(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+    return s.substr(i);
+}
+
+void LineStore::clear() {
+    lines_.clear();
+    skip_.clear();
+    live_ = 0;
+    forget();
+}
+
+void LineStore::forget() {
+    // The needles stay: the same few are searched again and again.
+    for (Memo& m : memo_) {
+        m.found = -1;
+        m.resume = 0;
+    }
+}
+
+void LineStore::reserve(std::size_t n) {
+    lines_.reserve(n);
+    skip_.reserve(n);
+}
+
+void LineStore::append(std::string line) {
+    skip_.push_back(static_cast<std::uint32_t>(lines_.size()));
+    lines_.push_back(std::move(line));
+    ++live_;
+}
+
+LineStore::Index LineStore::root(Index i) const {
+    const Index n = static_cast<Index>(lines_.size());
+    Index r = i;
+    while (r < n && static_cast<Index>(skip_[static_cast<std::size_t>(r)]) != r) r = skip_[static_cast<std::size_t>(r)];
+    // Path compression: every deleted line on the way now points at r.
+    while (i < n && i != r) {
+        Index nx = skip_[static_cast<std::size_t>(i)];
+        skip_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(r);
+        i = nx;
+    }
+    return r;
+}
+
+LineStore::Index LineStore::first(Index from) const {
+    if (from < 0) from = 0;
+    const Index r = root(from);
+    return r < static_cast<Index>(lines_.size()) ? r : -1;
+}
+
+LineStore::Index LineStore::last() const {
+    for (Index i = static_cast<Index>(lines_.size()) - 1; i >= 0; --i)
+        if (static_cast<Index>(skip_[static_cast<std::size_t>(i)]) == i) return i;
+    return -1;
+}
+
+std::string& LineStore::edit(Index i) {
+    forget();
+    return lines_[static_cast<std::size_t>(i)];
+}
+
+LineStore::Index LineStore::findFrom(std::string_view needle, Index from) const {
+    for (Index i = first(from); i != -1; i = next(i))
+        if (contains(lines_[static_cast<std::size_t>(i)], needle)) return i;
+    return -1;
+}
+
+LineStore::Index LineStore::find(std::string_view needle) const {
+    Memo* m = nullptr;
+    for (Memo& x : memo_)
+        if (x.needle == needle) m = &x;
+    if (!m) {
+        memo_.push_back(Memo{std::string(needle), -1, 0});
+        m = &memo_.back();
+    } else if (m->found >= 0 && static_cast<Index>(skip_[static_cast<std::size_t>(m->found)]) == m->found) {
+        return m->found;
+    }
+    const Index from = m->found >= 0 ? m->found + 1 : m->resume;
+    const Index f = findFrom(needle, from);
+    m->found = f;
+    m->resume = static_cast<Index>(lines_.size());
+    return f;
+}
+
+LineStore::Index LineStore::findExact(std::string_view needle) const {
+    for (Index i = first(0); i != -1; i = next(i))
+        if (lines_[static_cast<std::size_t>(i)].find(needle) != std::string::npos) return i;
+    return -1;
+}
+
+void LineStore::erase(Index a, Index b) {
+    if (a < 0) a = 0;
+    const Index n = static_cast<Index>(lines_.size());
+    if (b >= n) b = n - 1;
+    for (Index i = first(a); i != -1 && i <= b; i = first(i + 1)) {
+        std::string().swap(lines_[static_cast<std::size_t>(i)]);
+        skip_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+        --live_;
+    }
+}
+
+void LineStore::moveTo(Index a, Index b, LineStore& to) {
+    if (a < 0) a = 0;
+    // Room for the block at once, growing geometrically so that many small
+    // moves into the same store stay linear.
+    if (b >= a) {
+        const std::size_t need =
+            to.lines_.size() + static_cast<std::size_t>(std::min<Index>(b, static_cast<Index>(lines_.size()) - 1) - a + 1);
+        if (need > to.lines_.capacity()) to.reserve(std::max(need, 2 * to.lines_.capacity()));
+    }
+    for (Index i = first(a); i != -1 && i <= b; i = next(i)) {
+        std::string& s = lines_[static_cast<std::size_t>(i)];
+        const std::size_t lead = s.size() - trimLeftControls(s).size();
+        if (lead) s.erase(0, lead);
+        to.append(std::move(s));
+    }
+    erase(a, b);
+}
+
+std::vector<std::string> LineStore::lines() const {
+    std::vector<std::string> r;
+    for (Index i = first(0); i != -1; i = next(i)) r.push_back(lines_[static_cast<std::size_t>(i)]);
+    return r;
+}
+
+}  // namespace lv::gaeb2000

@@ -1,0 +1,89 @@
+#pragma once
+// The line stores of the GAEB 2000 reader: ordered lists of text lines that
+// the reader searches by substring, moves between and deletes from as it
+// consumes sections, areas and positions.
+//
+// A line keeps its index while lines before or after it are deleted, so an
+// index found by a search still names the same line after other deletions,
+// and the order of two indexes is the order of their lines. Deleting a line
+// costs O(1) amortised wherever it stands (deleted lines are skipped through
+// path-compressed links), and a repeated search for the same text resumes
+// where the previous one stopped, because deleting lines never creates a
+// match before it. Reading a whole file of n lines thus stays linear, even
+// though every search starts at the first line that is left.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lv::gaeb2000 {
+
+class LineStore {
+public:
+    using Index = long;  // -1: none
+
+    // Removes every line.
+    void clear();
+    void append(std::string line);
+    // Room for n lines in all.
+    void reserve(std::size_t n);
+
+    // Number of lines left.
+    long size() const { return live_; }
+    bool empty() const { return live_ == 0; }
+
+    // The first line left at or after `from`, or -1.
+    Index first(Index from = 0) const;
+    // The line left after `i`, or -1.
+    Index next(Index i) const { return first(i + 1); }
+    // The last line left, or -1.
+    Index last() const;
+
+    const std::string& at(Index i) const { return lines_[static_cast<std::size_t>(i)]; }
+    // For changing a line in place.
+    std::string& edit(Index i);
+    // Moves the line's text out; the line stays (empty) until erased.
+    std::string take(Index i) { return std::move(lines_[static_cast<std::size_t>(i)]); }
+
+    // The first line left that contains `needle`, the letters A-Z compared
+    // without regard to case; -1 when none does.
+    Index find(std::string_view needle) const;
+    // The same from line `from` on (no memo).
+    Index findFrom(std::string_view needle, Index from) const;
+    // The first line left that contains `needle` exactly (same case).
+    Index findExact(std::string_view needle) const;
+
+    // Deletes the lines left between a and b (both included).
+    void erase(Index a, Index b);
+    void erase(Index i) { erase(i, i); }
+
+    // Appends the lines left between a and b to `to`, each without its
+    // leading characters of code 32 or below, and deletes them here.
+    void moveTo(Index a, Index b, LineStore& to);
+
+    // The lines left, in order.
+    std::vector<std::string> lines() const;
+
+private:
+    Index root(Index i) const;
+    void forget();
+
+    std::vector<std::string> lines_;
+    // skip_[i] == i for a line left; for a deleted line a later index to
+    // look at (lines_.size() = past the end).
+    mutable std::vector<std::uint32_t> skip_;
+    long live_ = 0;
+    // Where searches resume: results stay valid while lines are only
+    // deleted or appended; clear() and edit() start afresh.
+    struct Memo {
+        std::string needle;
+        Index found = -1;   // the first match, or -1
+        Index resume = 0;   // when none: where the next search goes on
+    };
+    mutable std::vector<Memo> memo_;
+};
+
+// The text without leading characters of code 32 or below.
+std::string_view trimLeftControls(std::string_view s);
+
+}  // namespace lv::gaeb2000
