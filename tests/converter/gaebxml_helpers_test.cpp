@@ -164,3 +164,17 @@ TEST(GaebXmlItems, Numbers) {
         }
     }
 }
+
+TEST(GaebXmlOz, LevelGroups) {
+    struct Case {
+        std::string rno, mask;
+        int level;
+        std::string expected;
+    } cases[] = {
+        {"1", "2241", 1, "01."}, {"3", "2241", 2, "03."}, {"12", "1241", 1, "12."},
+        // a breakdown describing fewer levels than the bill has: the RNoPart as written
+        {"02", "4", 2, "02."},   {"7", "", 1, "7."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(levelGroup(c.rno, c.mask, c.level), c.expected) << c.mask << c.level;
+    EXPECT_THROW(levelGroup("1", "2x4", 2), lv::EConvertError);
+}

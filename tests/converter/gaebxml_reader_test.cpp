@@ -469,3 +469,53 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
     EXPECT_EQ(x.number(2, 2, "Teilsummen"), 10);
     EXPECT_EQ(x.number(6, 2, "Teilsummen"), 10 + 7 + 3);
 }
+
+// ---------------------------------------------------------------- shapes seen in files of authoring programs
+
+TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpans) {
+    // Indentation between elements, a comment before the root, remarks between
+    // items, spans holding only blanks, character references, line breaks and
+    // formatting attributes.
+    const std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- erzeugt von einem AVA-Programm -->\n"
+        "<GAEB xmlns=\"http://www.gaeb.de/GAEB_DA_XML/DA83/3.2\">\n <Award>\n  <DP>83</DP>\n  <BoQ ID=\"b\">\n"
+        "   <BoQInfo>\n    <BoQBkdn>\n     <Type>BoQLevel</Type>\n     <Length>1</Length>\n    </BoQBkdn>\n"
+        "    <BoQBkdn>\n     <Type>Item</Type>\n     <Length>4</Length>\n    </BoQBkdn>\n   </BoQInfo>\n   <BoQBody>\n"
+        "    <BoQCtgy ID=\"c\" RNoPart=\"1\">\n     <LblTx>\n      <p style=\"text-align:left;\">\n"
+        "       <span style=\"font-weight:bold;\">Gerüste</span>\n      </p>\n     </LblTx>\n     <BoQBody>\n"
+        "      <Itemlist>\n"
+        "       <Remark ID=\"r\">\n        <Description>\n         <CompleteText>\n          <DetailTxt>\n"
+        "           <Text/>\n          </DetailTxt>\n          <OutlineText><OutlTxt><TextOutlTxt><p><span>Konsolen</span>"
+        "</p></TextOutlTxt></OutlTxt></OutlineText>\n         </CompleteText>\n        </Description>\n       </Remark>\n"
+        "       <Item ID=\"i\" RNoPart=\"20\">\n        <Qty>35200.000</Qty>\n        <QU>m2Wo</QU>\n"
+        "        <Description>\n         <CompleteText>\n          <DetailTxt>\n           <Text>\n"
+        "            <p style=\"a\">\n             <span style=\"b\">[ x ]</span>\n             <span style=\"c\">   </span>\n"
+        "             <span style=\"d\">Höhe &#x3e; 1,10 m</span>\n             <br/>\n            </p>\n"
+        "            <p style=\"a\"/>\n           </Text>\n          </DetailTxt>\n          <OutlineText>\n"
+        "           <OutlTxt>\n            <TextOutlTxt>\n             <p><span>Gebrauchsüberlassung</span></p>\n"
+        "            </TextOutlTxt>\n           </OutlTxt>\n          </OutlineText>\n         </CompleteText>\n"
+        "        </Description>\n       </Item>\n      </Itemlist>\n     </BoQBody>\n    </BoQCtgy>\n   </BoQBody>\n"
+        "  </BoQ>\n </Award>\n</GAEB>\n";
+    XConv x;
+    x.go(doc);
+    ASSERT_EQ(x.end, XmlReaderEnd::Finished);
+    EXPECT_TRUE(x.dlg.messages().empty());
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung", "[ x ]",
+                              "Höhe > 1,10 m"}));
+    EXPECT_EQ(x.text(9, 1), "1.0020");
+    EXPECT_EQ(x.number(9, 3), 35200);
+    EXPECT_EQ(x.text(9, 4), "m2Wo");
+}
+
+TEST(GaebXmlAuthoringPrograms, BreakdownWithoutCategoryLevelsStillReadsEveryItem) {
+    // Only the item level is described, yet the bill has two category levels.
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"Item", "4"}}),
+                 ctgy("01", "Erdarbeiten", ctgy("02", "Aushub", itemlist(item("10", "<Qty>100.000</Qty><QU>m3</QU>")))) +
+                     ctgy("03", "Zusatz", itemlist(item("30", "<Qty>5</Qty>")))));
+    EXPECT_TRUE(x.dlg.messages().empty());
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 0001. -  Erdarbeiten", "LV-Bereich 0001.02. -   Aushub", "*** Normalposition",
+                              "Kurztext", "LV-Bereich 0003. -  Zusatz", "*** Normalposition", "Kurztext"}));
+    EXPECT_EQ(x.text(10, 1), "0001.02.0010");
+    EXPECT_EQ(x.text(13, 1), "0003.0030");
+}

@@ -30,6 +30,11 @@ int levelLength(std::string_view OzMask, int level) {
     return static_cast<int>(StrToInt(digit));
 }
 
+std::string levelGroup(std::string_view rnoPart, std::string_view OzMask, int level) {
+    if (level < 1 || static_cast<std::size_t>(level) > OzMask.size()) return std::string(rnoPart) + ".";
+    return funcFormatBereich(rnoPart, levelLength(OzMask, level));
+}
+
 std::string CompleteOzPrefix(std::string_view prefix, const OzBreakdown& b, std::string& built) {
     built.assign(prefix);
     const int levels = b.IndexLength == "0" ? b.MaskLength() - 1 : b.MaskLength() - 2;

@@ -26,6 +26,13 @@ std::string funcFormatItem(std::string_view position, int laenge);
 // the mask. Throws EConvertError when there is no digit there.
 int levelLength(std::string_view OzMask, int level);
 
+// The group of a category of level `level` in the Ordnungszahl: its RNoPart
+// padded to the level's length and followed by ".". A bill whose breakdown
+// describes fewer levels than its categories have still gets every category
+// read: such a level's group is the RNoPart as written. Throws EConvertError
+// when the mask holds something else than a digit at that place.
+std::string levelGroup(std::string_view rnoPart, std::string_view OzMask, int level);
+
 // The prefix completed by a zero group ("00.") for every category level it
 // does not contain yet. On a failure (a mask place that is not a digit) it
 // throws EConvertError and `built` holds what was completed so far.

@@ -270,7 +270,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
             if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
                 SumLabel.clear();
                 CategoryPrefix =
-                    cut(funcFormatBereich(orEmpty(c.attribute("RNoPart")), levelLength(mask.OzMask, 1)), 100);
+                    cut(levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, 1), 100);
                 try {
                     label = categoryLabel(1, c);
                 } catch (const std::exception& e) {
@@ -312,7 +312,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
         if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
             SumLabel.clear();
             CategoryPrefix =
-                cut(CategoryPrefix + funcFormatBereich(orEmpty(c.attribute("RNoPart")), levelLength(mask.OzMask, level)), 100);
+                cut(CategoryPrefix + levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, level), 100);
             try {
                 label = categoryLabel(level, c);
             } catch (const std::exception& e) {
