@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "gaeb90_fixture.hpp"
+#include "gaebxml_fixture.hpp"
 #include "platform/files.hpp"
 #include "workbook_dump.hpp"
 
@@ -19,6 +20,19 @@ TEST(WholeWorkbook, SmallTenderMatchesTheExpectedDump) {
     ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     const std::string got = dumpWorkbook(r.wb);
     const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb90/klein.dump";
+    if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
+    EXPECT_EQ(got, lv::readFile(expectedPath));
+}
+
+TEST(WholeWorkbook, SmallXmlTenderMatchesTheExpectedDump) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = o.CheckBox4 = true;
+    XConv r(o);
+    r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaebxml/klein.x83"), "klein.x83");
+    ASSERT_EQ(r.end, lv::gaebxml::XmlReaderEnd::Finished);
+    EXPECT_TRUE(r.dlg.messages().empty());
+    const std::string got = dumpWorkbook(r.wb);
+    const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaebxml/klein.dump";
     if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
     EXPECT_EQ(got, lv::readFile(expectedPath));
 }
