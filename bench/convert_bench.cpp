@@ -1,15 +1,19 @@
-// Conversion benchmark: a synthetic GAEB 90 tender converted by `lvtab`'s run
+// Conversion benchmark: a synthetic tender converted by `lvtab`'s run
 // control, against the floor of reading the file and saving the same cells
-// with libxlsxwriter's streaming (constant memory) mode. Each measurement
-// runs in a fresh process so that its peak memory is its own.
-//   bench_convert [--runs N] [POSITIONEN…]     (default: 3 runs of 1000 and 100000)
+// with libxlsxwriter's streaming (constant memory) mode. For GAEB DA XML the
+// floor also parses the document with pugixml. Each measurement runs in a
+// fresh process so that its peak memory is its own.
+//   bench_convert [--xml] [--runs N] [POSITIONEN…]     (default: 3 runs of 1000 and 100000)
 // LV_KEEP_FLOOR=1 keeps the floor's workbook beside the conversion's, to compare them.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -23,12 +27,14 @@
 
 #include "converter/detection.hpp"
 #include "converter/gaeb90/reader.hpp"
+#include "converter/gaebxml/reader.hpp"
 #include "converter/layout.hpp"
 #include "converter/run.hpp"
 #include "gaebgen.hpp"
 #include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
 #include "spreadsheet/workbook.hpp"
+#include "spreadsheet/xlsx_writer.hpp"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -41,6 +47,16 @@ double cpuNow() {
     getrusage(RUSAGE_SELF, &ru);
     return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
+long statusKb(const char* field) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return 0;
 }
 
 // Wall and CPU seconds of the measured part, printed for the parent. The
@@ -62,6 +78,8 @@ public:
     void beep() override {}
     void pump() override {}
 };
+
+bool isXml(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".x83") == 0; }
 
 // Child: the conversion, end to end.
 int childConvert(const std::string& in, const std::string& out) {
@@ -135,14 +153,20 @@ private:
 // libxlsxwriter and zlib start as cold as in the conversion) before the clock
 // starts; the timed part reads the file and writes them with libxlsxwriter alone.
 int childFloor(const std::string& in, const std::string& out) {
+    const long startKb = statusKb("VmRSS");
     std::vector<FlatSheet> sheets;
     Quiet q;
     lv::ConverterOptions o;
     lv::Detection det = lv::struktur_pruefen(in, q);
     lv::xl::Workbook wb;  // kept: the styles are pointed to
     lv::ConverterLayout layout(wb, q, o);
-    lv::gaeb90::Gaeb90Reader reader(layout, det.bytes);
-    if (reader.sa0() != lv::ReaderEnd::Finished) return 1;
+    if (isXml(in)) {
+        lv::gaebxml::GaebXmlReader reader(layout, in, std::move(det.bytes));
+        if (reader.XML_start() != lv::ReaderEnd::Finished) return 1;
+    } else {
+        lv::gaeb90::Gaeb90Reader reader(layout, det.bytes);
+        if (reader.sa0() != lv::ReaderEnd::Finished) return 1;
+    }
     lv::xl::evaluateFormulas(wb);
     for (int i = 1; i <= wb.sheetCount(); ++i) {
         const lv::xl::Worksheet& ws = wb.sheet(i);
@@ -168,8 +192,18 @@ int childFloor(const std::string& in, const std::string& out) {
         sheets.push_back(std::move(fs));
     }
     const std::string floorOut = out + ".floor.xlsx";
+    // The prepared cells are the floor's input, not its work: its peak memory
+    // is what the timed part adds to a fresh process. Writing 5 to
+    // clear_refs restarts the peak (VmHWM) from the current size. The memory
+    // the preparation freed goes back to the system first, so that the timed
+    // part cannot reuse it unseen.
+    malloc_trim(0);
+    const long preparedKb = statusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
     Clock clock;
     std::string bytes = lv::readFile(in);
+    pugi::xml_document doc;  // kept to the end, as a reader keeps its document
+    if (isXml(in) && !doc.load_buffer_inplace(bytes.data(), bytes.size())) return 1;
     lxw_workbook_options wo{};
     wo.constant_memory = LXW_TRUE;
     lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
@@ -206,7 +240,8 @@ int childFloor(const std::string& in, const std::string& out) {
         }
     }
     workbook_close(lwb);
-    clock.print();
+    const double wall = now() - clock.wall, cpu = cpuNow() - clock.cpu;
+    std::printf("%.4f %.4f %ld\n", wall, cpu, startKb + std::max(0L, statusKb("VmHWM") - preparedKb));
     if (!std::getenv("LV_KEEP_FLOOR")) fs::remove(floorOut);
     return bytes.empty() ? 1 : 0;
 }
@@ -214,6 +249,7 @@ int childFloor(const std::string& in, const std::string& out) {
 struct Result {
     double seconds = -1, cpu = -1;
     long maxRssKb = 0;
+    long ownPeakKb = 0;  // the floor: peak of its timed part in a fresh process
 };
 
 Result runChild(const char* self, const char* mode, const std::string& in, const std::string& out) {
@@ -230,7 +266,7 @@ Result runChild(const char* self, const char* mode, const std::string& in, const
     wait4(pid, &status, 0, &ru);
     posix_spawn_file_actions_destroy(&fa);
     r.maxRssKb = ru.ru_maxrss;
-    std::ifstream(tmp) >> r.seconds >> r.cpu;
+    std::ifstream(tmp) >> r.seconds >> r.cpu >> r.ownPeakKb;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = r.cpu = -1;
     fs::remove(tmp);
     return r;
@@ -244,8 +280,10 @@ int main(int argc, char** argv) {
     }
     std::vector<long> sizes;
     int runs = 3;  // the best of several runs: the machine may be busy with other work
+    bool xml = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::string(argv[i]) == "--xml") xml = true;
+        else if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else sizes.push_back(std::atol(argv[i]));
     }
     if (sizes.empty()) sizes = {1000, 100000};
@@ -257,7 +295,8 @@ int main(int argc, char** argv) {
     for (long n : sizes) {
         gaebgen::Spec sp;
         sp.positions = n;
-        const std::string in = (dir / ("lv" + std::to_string(n) + ".d83")).string();
+        if (xml) sp.format = gaebgen::Format::Xml;
+        const std::string in = (dir / ("lv" + std::to_string(n) + (xml ? ".x83" : ".d83"))).string();
         std::size_t bytes;
         {
             std::string data = gaebgen::generate(sp);
@@ -271,6 +310,7 @@ int main(int argc, char** argv) {
             if (b.seconds < 0 || r.seconds < b.seconds) b.seconds = r.seconds;
             if (b.cpu < 0 || r.cpu < b.cpu) b.cpu = r.cpu;
             b.maxRssKb = std::max(b.maxRssKb, r.maxRssKb);
+            b.ownPeakKb = std::max(b.ownPeakKb, r.ownPeakKb);
         };
         for (int k = 0; k < runs; ++k) {  // alternating, so that a busy spell hits both
             best(conv, runChild(self.c_str(), "convert", in, out));
@@ -287,7 +327,11 @@ int main(int argc, char** argv) {
                     "Untergrenze %.3f s (CPU %.3f s); Verhältnis %.2f (CPU %.2f); beste von %d\n",
                     n, bytes / 1e6, conv.seconds, conv.cpu, conv.maxRssKb / 1024.0, floor.seconds, floor.cpu, ratio,
                     cpuRatio, runs);
-        if (n >= 100000 && (ratio > 1.2 || conv.maxRssKb > 300 * 1024)) rc = 1;
+        const double memRatio = floor.ownPeakKb > 0 ? static_cast<double>(conv.maxRssKb) / floor.ownPeakKb : 0;
+        if (xml) std::printf("        Spitzenspeicher: Umwandlung %.0f MB, Untergrenze %.0f MB, Verhältnis %.2f\n",
+                             conv.maxRssKb / 1024.0, floor.ownPeakKb / 1024.0, memRatio);
+        if (n >= 100000 && ratio > 1.2) rc = 1;
+        if (n >= 100000 && (xml ? memRatio > 2.0 : conv.maxRssKb > 300 * 1024)) rc = 1;
     }
     fs::remove_all(dir);
     return rc;
