@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "converter/gaeb90/reader.hpp"
+#include "converter/gaebxml/reader.hpp"
 #include "converter/reader.hpp"
 
 namespace lv {
@@ -17,7 +18,7 @@ struct Format {
 constexpr Format kFormats[] = {
     {InputKind::Gaeb90, "GAEB 90", gaeb90::makeReader},
     {InputKind::Gaeb2000, "GAEB 2000", nullptr},
-    {InputKind::GaebXml, "GAEB DA XML", nullptr},
+    {InputKind::GaebXml, "GAEB DA XML", gaebxml::makeReader},
 };
 
 }  // namespace

@@ -92,7 +92,15 @@ TEST_F(Batch, ExitStatusesAndMessages) {
         {"leer.d83", "", "--batch leer.d83", 2, "ist keine GAEB-Datei"},
         {"binaer.d83", std::string("\x00\xff\x10\n\x01", 5), "--batch binaer.d83", 2, "ist keine GAEB-Datei"},
         {"lv.p83", "#begin[GAEB]\r\n", "--batch lv.p83", 2, "noch nicht unterstützt"},
-        {"lv.x83", "<?xml version=\"1.0\"?>\n<GAEB/>", "--batch lv.x83", 2, "noch nicht unterstützt"},
+        {"lv.x83", "<?xml version=\"1.0\"?>\n<GAEB/>", "--batch lv.x83", 2,
+         "Kann die Austauschphase von lv.x83 nicht ermitteln!"},
+        {"kaputt.x83", "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP></GAEB>", "--batch kaputt.x83", 2,
+         "Es ist keine GAEB-XML-Datei"},
+        {"gut.x83",
+         "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type><Length>2</Length>"
+         "</BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\"><Qty>1</Qty></Item></Itemlist></BoQBody>"
+         "</BoQ></Award></GAEB>",
+         "--batch gut.x83", 0, "Konvertierung abgeschlossen."},
         {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head()),
          "--batch --regelungen regeln.d83", 0, "Sätze mit s.g. vertraglichen Regelungen gefunden."},
     };

@@ -63,7 +63,7 @@ struct XConv {
     lv::xl::Workbook wb;
     std::unique_ptr<lv::ConverterLayout> layout;
     std::unique_ptr<lv::gaebxml::GaebXmlReader> reader;
-    lv::gaebxml::XmlReaderEnd end = lv::gaebxml::XmlReaderEnd::NothingWritten;
+    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
 
     explicit XConv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
     XConv& go(std::string bytes, std::string path = "test.x83") {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "gaebxml_fixture.hpp"
+#include "converter/reader.hpp"
 #include "workbook_dump.hpp"
 
 using namespace lvtest;
-using lv::gaebxml::XmlReaderEnd;
+using lv::ReaderEnd;
 using V = std::vector<std::string>;
 
 namespace {
@@ -33,13 +34,13 @@ TEST(GaebXmlScreening, ExchangePhases) {
         XConv x;
         x.go(twoLevels(item("1", "<Qty>1</Qty><QU>m</QU>")), "/daten/lv.x83");
         if (c.accepted) {
-            EXPECT_EQ(x.end, XmlReaderEnd::Finished) << c.dp;
+            EXPECT_EQ(x.end, lv::ReaderEnd::Finished) << c.dp;
             EXPECT_TRUE(x.dlg.messages().empty()) << c.dp;
         }
         XConv y;
         y.go(gaebDoc(c.dp, mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))))), "/daten/lv.x83");
         if (c.accepted) continue;
-        EXPECT_EQ(y.end, XmlReaderEnd::Refused) << c.dp;
+        EXPECT_EQ(y.end, lv::ReaderEnd::Refused) << c.dp;
         EXPECT_EQ(y.dlg.messages(),
                   V{"--- GAEB XML ---\nKann die Austauschphase von /daten/lv.x83 nicht ermitteln!\nProgrammabbruch."})
             << c.dp;
@@ -54,7 +55,7 @@ TEST(GaebXmlScreening, RootAndNamespace) {
                            "urn:irgendwas"}) {
         XConv x;
         x.go(gaebDoc("83", mask2241(), body, ns));
-        EXPECT_EQ(x.end, XmlReaderEnd::Finished) << ns;
+        EXPECT_EQ(x.end, lv::ReaderEnd::Finished) << ns;
         EXPECT_EQ(x.text(10, 1), "01.02.0001") << ns;
     }
     // the root's name without regard to case
@@ -63,7 +64,7 @@ TEST(GaebXmlScreening, RootAndNamespace) {
     d2.replace(d2.find("<GAEB "), 6, "<gaeb ");
     d2.replace(d2.rfind("</GAEB>"), 7, "</gaeb>");
     lower.go(d2);
-    EXPECT_EQ(lower.end, XmlReaderEnd::Finished);
+    EXPECT_EQ(lower.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(lower.text(10, 1), "01.02.0001");
 
     struct Bad {
@@ -75,7 +76,7 @@ TEST(GaebXmlScreening, RootAndNamespace) {
         d.replace(d.rfind("</GAEB>"), 7, "</" + b.to + ">");
         XConv x;
         x.go(d);
-        EXPECT_EQ(x.end, XmlReaderEnd::NothingWritten) << b.to;
+        EXPECT_EQ(x.end, lv::ReaderEnd::NothingWritten) << b.to;
         EXPECT_EQ(x.dlg.messages(), V{"Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei "
                                       "heißt \"" + b.root + "\", nicht \"GAEB\"."});
     }
@@ -88,21 +89,21 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
     deep += "</BoQBody></BoQ></Award></GAEB>";
     struct Case {
         std::string name, bytes, start;
-        XmlReaderEnd end;
+        lv::ReaderEnd end;
     } cases[] = {
         {"malformed", "<?xml version=\"1.0\"?><GAEB><Award><DP>83</DP></GAEB>",
-         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 1", XmlReaderEnd::NothingWritten},
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 1", lv::ReaderEnd::NothingWritten},
         {"billion laughs",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>\n"
          "<GAEB><Award><DP>83</DP></Award>&lol2;</GAEB>",
          "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt.",
-         XmlReaderEnd::NothingWritten},
-        {"empty file", "", "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : ", XmlReaderEnd::NothingWritten},
+         lv::ReaderEnd::NothingWritten},
+        {"empty file", "", "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : ", lv::ReaderEnd::NothingWritten},
         {"mask length with child elements",
          gaebDoc("83", "<BoQBkdn><Type>Item</Type><Length><b>4</b></Length></BoQBkdn>", ""),
-         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlTextFehler : ", XmlReaderEnd::NothingWritten},
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlTextFehler : ", lv::ReaderEnd::NothingWritten},
         // deeply nested elements are parsed and simply not read
-        {"100000 levels", deep, "", XmlReaderEnd::Finished},
+        {"100000 levels", deep, "", lv::ReaderEnd::Finished},
     };
     for (const Case& c : cases) {
         XConv x;
@@ -123,7 +124,7 @@ TEST(GaebXmlHeader, BlockAndMask) {
     XConv x;
     x.go(gaebDoc("83",
                  bkdn({{"Lot", "1"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}), ""));
-    ASSERT_EQ(x.end, XmlReaderEnd::Finished);
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     const V a = {"Projektname:", "Projektbezeichnung:", "LV-Bezeichnung:", "Auftraggeber:", "OZ-Maske:"};
     const V b = {"Neubau Kita", "Am Park 3", "Rohbau", "Stadt Musterhausen", "12241"};
     for (int r = 1; r <= 5; ++r) {
@@ -256,7 +257,7 @@ TEST(GaebXmlWalk, DeeperLabelFailureStopsTheRun) {
     XConv x;
     x.go(gaebDoc("83", mask2241(),
                  ctgy("1", "A", "<BoQCtgy ID=\"x\" RNoPart=\"2\"><LblTx><p><span><b>B</b></span></p></LblTx></BoQCtgy>")));
-    EXPECT_EQ(x.end, XmlReaderEnd::Stopped);
+    EXPECT_EQ(x.end, lv::ReaderEnd::Stopped);
     ASSERT_EQ(x.dlg.messages().size(), 1u);
     EXPECT_EQ(x.dlg.messages()[0].rfind("Kann die Sub1-LV-Bezeichnung (BoQCtgy) nicht ermitteln\nSubbereich1 01.02.\n\n"
                                         "EXmlTextFehler : ",
@@ -305,7 +306,7 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         o.CheckBox3 = c.round;
         XConv x(o);
         x.go(twoLevels(item("1", c.inner), c.dp));
-        ASSERT_EQ(x.end, XmlReaderEnd::Finished) << c.name;
+        ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.name;
         EXPECT_EQ(x.text(10, 1), "01.02.0001") << c.name;
         for (int col = 3; col <= 8; ++col) {
             const auto cd = x.ws().cell(10, col);
@@ -457,7 +458,7 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
                           ctgy("2", "Leer", itemlist("<Remark ID=\"x\"/>")) +
                           ctgy("3", "Beton", itemlist(item("1", "<Qty>1</Qty><UP>7</UP>")))) +
                      ctgy("2", "Ausbau", itemlist(item("1", "<Qty>3</Qty><UP>1</UP>")))));
-    ASSERT_EQ(x.end, XmlReaderEnd::Finished);
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
     EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
                                           "Gesamt"}));
@@ -498,7 +499,7 @@ TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpan
         "  </BoQ>\n </Award>\n</GAEB>\n";
     XConv x;
     x.go(doc);
-    ASSERT_EQ(x.end, XmlReaderEnd::Finished);
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
     EXPECT_EQ(x.columnB(), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung", "[ x ]",
                               "Höhe > 1,10 m"}));
@@ -518,4 +519,21 @@ TEST(GaebXmlAuthoringPrograms, BreakdownWithoutCategoryLevelsStillReadsEveryItem
                               "Kurztext", "LV-Bereich 0003. -  Zusatz", "*** Normalposition", "Kurztext"}));
     EXPECT_EQ(x.text(10, 1), "0001.02.0010");
     EXPECT_EQ(x.text(13, 1), "0003.0030");
+}
+
+// ---------------------------------------------------------------- the reader interface
+
+TEST(GaebXmlReaderInterface, MovingBarAndTheReadFinishesTheWorkbook) {
+    lv::RecordingDialogs dlg;
+    auto reader = lv::makeReader(lv::InputKind::GaebXml,
+                                 lv::ReaderInput{"lv.x83", twoLevels(item("1", "<Qty>2</Qty><QU>m</QU>")), {}}, dlg);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->progressMaximum(), std::nullopt);
+    lv::xl::Workbook wb;
+    lv::ConverterOptions opt;
+    EXPECT_EQ(reader->read(wb, dlg, opt), lv::ReaderEnd::Finished);
+    EXPECT_EQ(wb.sheet(std::string_view("Positionsteil")).cell(10, 1).value.text, "01.02.0001");
+    EXPECT_EQ(wb.sheet(std::string_view("Positionsteil")).window().splitRow, 7);
+    EXPECT_EQ(dlg.statuses().back(), "Konvertierung abgeschlossen..");
+    EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::Progress), 0);
 }

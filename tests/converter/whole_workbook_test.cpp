@@ -29,7 +29,7 @@ TEST(WholeWorkbook, SmallXmlTenderMatchesTheExpectedDump) {
     o.CheckBox1 = o.CheckBox4 = true;
     XConv r(o);
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaebxml/klein.x83"), "klein.x83");
-    ASSERT_EQ(r.end, lv::gaebxml::XmlReaderEnd::Finished);
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(r.dlg.messages().empty());
     const std::string got = dumpWorkbook(r.wb);
     const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaebxml/klein.dump";

@@ -31,18 +31,18 @@ XmlNode detailText(XmlNode n) { return n.child("Description").child("CompleteTex
 }  // namespace
 
 template <class Step>
-bool GaebXmlReader::guard(std::string_view context, Step&& step, bool withClass) {
+bool GaebXmlReader::guardPlain(const std::string& context, Step&& step) {
     try {
         step();
         return true;
-    } catch (const std::exception& e) {
-        dlg.error(withClass ? failureText(std::string(context), e) : std::string(context));
+    } catch (const std::exception&) {
+        dlg.error(context);
         return false;
     }
 }
 
 GaebXmlReader::GaebXmlReader(ConverterLayout& layout, std::string path, std::string bytes)
-    : L(layout), dlg(layout.dlg), opt(layout.opt), path_(std::move(path)), bytes_(std::move(bytes)) {
+    : L(layout), dlg(layout.dlg), opt(layout.opt), path_(std::move(path)), bytes_(std::move(bytes)), rows(layout.rows) {
     L.variant.pageZoom = 65;
     L.variant.widthB = 146;
     L.variant.widthC = 10;
@@ -51,29 +51,25 @@ GaebXmlReader::GaebXmlReader(ConverterLayout& layout, std::string path, std::str
 
 // ---------------------------------------------------------------- frame
 
-XmlReaderEnd GaebXmlReader::XML_start() {
-    PosRow = 1;
-    SumRow = 2;
-    NoteRow = 1;
+ReaderEnd GaebXmlReader::XML_start() {
+    rows = RowCursor{};
     ExchangePhase.clear();
     mask = OzBreakdown{};
     CategoryPrefix.clear();
     SumLabel.clear();
     ItemOz.clear();
-    AreaStartRow = LastPosRow = 0;
-    TextGroupStart = TextGroupEnd = 0;
 
     if (bytes_.size() > kMaxFileBytes) {
         dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ist mit " + std::to_string(bytes_.size() >> 20) +
                   " MB zu groß: umgewandelt werden Dateien bis " + std::to_string(kMaxFileBytes >> 20) +
                   " MB.\nVorgang abgebrochen");
-        return XmlReaderEnd::NothingWritten;
+        return ReaderEnd::NothingWritten;
     }
     try {
         prepareSheets();
     } catch (const std::exception& e) {
         dlg.error(failureText("XML-Start\n\n", e));
-        return XmlReaderEnd::NothingWritten;
+        return ReaderEnd::NothingWritten;
     }
 
     // A document that cannot be parsed, or whose root is not GAEB, is no
@@ -83,50 +79,49 @@ XmlReaderEnd GaebXmlReader::XML_start() {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
     } catch (const XmlFehler& e) {
         dlg.error(failureText("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", e));
-        return XmlReaderEnd::NothingWritten;
+        return ReaderEnd::NothingWritten;
     } catch (const std::exception& e) {
         dlg.error(failureText("GAEB XML, Prozedur \"LoadFromFile\"\n", e));
-        return XmlReaderEnd::NothingWritten;
+        return ReaderEnd::NothingWritten;
     }
     std::string().swap(bytes_);
     const XmlNode root = doc->root();
     if (upperAscii(root.name()) != "GAEB") {
         dlg.error("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei heißt \"" +
                   std::string(root.name()) + "\", nicht \"GAEB\".");
-        return XmlReaderEnd::NothingWritten;
+        return ReaderEnd::NothingWritten;
     }
-    bool screened = guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
+    bool screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
         mask = funcOZMaske(root);
         ExchangePhase = cut(orEmpty(root.child("Award").value("DP")), 50);
     });
-    if (!screened) return XmlReaderEnd::NothingWritten;
+    if (!screened) return ReaderEnd::NothingWritten;
     static const char* const phases[] = {"80", "81", "82", "83", "84"};
     if (std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return ExchangePhase == p; })) {
         dlg.error("--- GAEB XML ---\nKann die Austauschphase von " + path_ + " nicht ermitteln!" + "\n" +
                   "Programmabbruch.");
-        return XmlReaderEnd::Refused;
+        return ReaderEnd::Refused;
     }
     phase84_ = ExchangePhase == "84";
 
     try {
-        screened = guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
+        screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
             L.select(*L.Positionsteil);
             L.Positionsteil->columns("A:B").numberFormat("@");
             L.Positionsteil->columns("A:A").bold();
             dlg.pump();
         });
-        if (!screened) return XmlReaderEnd::NothingWritten;
+        if (!screened) return ReaderEnd::NothingWritten;
         Kopfdaten(root);
         const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
         if (opt.CheckBox1)
-            guard("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(body); },
-                  false);
-        guard("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); }, false);
+            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(body); });
+        guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
     } catch (const Abbruch& a) {
         return a.end;
     }
     finish();
-    return XmlReaderEnd::Finished;
+    return ReaderEnd::Finished;
 }
 
 void GaebXmlReader::prepareSheets() {
@@ -163,17 +158,17 @@ OzBreakdown GaebXmlReader::funcOZMaske(XmlNode root) {
 }
 
 void GaebXmlReader::Kopfdaten(XmlNode root) {
-    PosRow = 1;
+    rows.PosRow = 1;
     std::string lvName, client, project, projectLabel;
-    guard("XML-Modul, Fehler bei der Ermittlung von Kopfdaten\n\n", [&] {
+    L.guard("XML-Modul, Fehler bei der Ermittlung von Kopfdaten\n\n", [&] {
         lvName = orEmpty(root.child("Award").child("BoQ").child("BoQInfo").value("LblBoQ"));
         client = orEmpty(root.child("Award").child("OWN").child("Address").value("Name1"));
         project = orEmpty(root.child("PrjInfo").value("NamePrj"));
         projectLabel = orEmpty(root.child("PrjInfo").value("LblPrj"));
     });
-    guard("XML-Modul, Fehler bei der Formatierung von Kopfdaten\n\n",
-          [&] { headerBlock(project, projectLabel, lvName, client); });
-    PosRow = kFirstDataRow;
+    L.guard("XML-Modul, Fehler bei der Formatierung von Kopfdaten\n\n",
+            [&] { headerBlock(project, projectLabel, lvName, client); });
+    rows.PosRow = kFirstDataRow;
 }
 
 void GaebXmlReader::completePrefix() {
@@ -188,33 +183,33 @@ void GaebXmlReader::completePrefix() {
 
 void GaebXmlReader::finish() {
     if (opt.CheckBox4 && L.Teilsummen) {
-        if (SumRow < 3) {
+        if (rows.SumRow < 3) {
             L.deleteSheet(L.Teilsummen);
         } else {
-            guard("XML-Modul, Formatierung der Teilsummentabelle\n\n", [&] {
-                L.finishTeilsummen(SumRow);
+            L.guard("XML-Modul, Formatierung der Teilsummentabelle\n\n", [&] {
+                L.finishTeilsummen();
                 dlg.pump();
             });
         }
     }
     if (opt.CheckBox1 && L.Hinweistext) {
-        guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] {
+        L.guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] {
             L.status("Formatiere das Tabellenblatt \"Hinweistext\"..");
             L.select(*L.Hinweistext);
             dlg.pump();
             L.fitSheet(*L.Hinweistext);
             dlg.pump();
-            if (NoteRow <= 1) {
+            if (rows.NoteRow <= 1) {
                 L.deleteSheet(L.Hinweistext);
                 dlg.pump();
             }
         });
     }
-    guard("XML-Modul, Seitenlayout-Formatierung\n\n", [&] {
+    L.guard("XML-Modul, Seitenlayout-Formatierung\n\n", [&] {
         L.select(*L.Positionsteil);
         dlg.pump();
         L.status("Seitenlayout-Formatierung..");
-        guard("GAEB-XML, Layout-Formatierung\n\n", [&] {
+        L.guard("GAEB-XML, Layout-Formatierung\n\n", [&] {
             L.status("Layout-Formatierung..");
             L.pageSetup();
             dlg.pump();
@@ -260,7 +255,7 @@ std::string GaebXmlReader::categoryLabel(int level, XmlNode c) {
 
 void GaebXmlReader::Hauptteil(XmlNode body) {
     if (std::optional<XmlNode> items = body.find("Itemlist")) {
-        guard("Hauptroutine-Itemlist\n\n", [&] { PositionNeu(*items); });
+        L.guard("Hauptroutine-Itemlist\n\n", [&] { PositionNeu(*items); });
         return;
     }
     // Every category of the body is walked, however many there are.
@@ -285,7 +280,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
             dlg.error(
                 failureText("XML-Modul-Hauptroutine, BoQCtgy-Fehler im LV-Bereich " + CategoryPrefix + "\n\n", e));
         }
-        guard("XML-Modul-Hauptroutine, Verarbeitungsfehler im Abschnitt \"Subbereich1\"\n\n", [&] {
+        L.guard("XML-Modul-Hauptroutine, Verarbeitungsfehler im Abschnitt \"Subbereich1\"\n\n", [&] {
             const XmlNode cb = c.child("BoQBody");
             if (cb.find("BoQCtgy")) {
                 SubBereich(2, cb);
@@ -324,7 +319,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
                                                     e);
                 L.FormatNachFehler();
                 dlg.error(msg);
-                throw Abbruch{XmlReaderEnd::Stopped};
+                throw Abbruch{ReaderEnd::Stopped};
             }
             headingRow(label);
             // Levels from the third on take the notes of the body they stand
@@ -335,8 +330,8 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
         const XmlNode cb = c.child("BoQBody");
         if (cb.find("BoQCtgy")) {
             if (level < kMaxLevels) {
-                guard("Fehler beim Wechsel in die " + std::to_string(level) + ". Bereichstufe B0QCtgy",
-                      [&] { SubBereich(level + 1, cb); }, false);
+                guardPlain("Fehler beim Wechsel in die " + std::to_string(level) + ". Bereichstufe B0QCtgy",
+                           [&] { SubBereich(level + 1, cb); });
             } else {
                 dlg.error("6. Bereichstufe B0QCtgy vorhanden\n\nSubbereich6-Prozedur existiert nicht");
             }
@@ -353,7 +348,11 @@ void GaebXmlReader::itemListDone() {
     if (!opt.CheckBox4) return;
     // The label belongs to the subtotal this item list wrote; a list without
     // one leaves the labels of earlier subtotals as they are.
-    if (subtotalPending_) subtotalLabel(SumLabel);
+    if (subtotalPending_) {
+        L.subtotalLabel(SumLabel);
+        dlg.pump();
+        ++rows.SumRow;
+    }
     subtotalPending_ = false;
     SumLabel.clear();
 }
@@ -372,12 +371,13 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
             dlg.error(failureText("Fehler bei der Verarbeitung der Position " + ItemOz + "\n\n", e));
         }
     }
-    if (opt.CheckBox4 && AreaStartRow > 0 && LastPosRow >= AreaStartRow) {
-        subtotalFormula();
-        ++SumRow;
+    // The formula goes into the row the category walk then labels
+    // (itemListDone), which also moves SumRow on.
+    if (opt.CheckBox4 && L.subtotalFormula()) {
+        dlg.pump();
         subtotalPending_ = true;
-        AreaStartRow = 0;
-        LastPosRow = 0;
+        rows.AreaStartRow = 0;
+        rows.LastPosRow = 0;
     }
 }
 
@@ -408,8 +408,8 @@ void GaebXmlReader::writeItem(XmlNode I) {
         dlg.error("Fehler bei der Ermittlung der Positionsart");
     }
 
-    LastPosRow = PosRow;
-    const int r = PosRow;
+    rows.LastPosRow = rows.PosRow;
+    const int r = rows.PosRow;
     checkRow(r);
     c.oz = ItemOz;
     // A quantity that is no number leaves quantity and unit empty.
@@ -445,7 +445,7 @@ void GaebXmlReader::writeItem(XmlNode I) {
         }
     }
     itemRow(r, c);
-    PosRow = r + 1;
+    rows.PosRow = r + 1;
     itemTexts(I);
 }
 
@@ -466,7 +466,7 @@ void GaebXmlReader::itemTexts(XmlNode I) {
 
     // Long text and text complements, in document order.
     if (!opt.OnlyShortText) {
-        TextGroupStart = PosRow;
+        rows.TextGroupStart = rows.PosRow;
         for (XmlNode t : complete.child("DetailTxt").children()) {
             const std::string_view name = t.localName();
             if (name == "Text") {
@@ -592,22 +592,20 @@ void GaebXmlReader::checkRow(int row) {
     if (row <= kMaxRows) return;
     dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ergibt mehr Zeilen, als ein Tabellenblatt fassen kann (" +
               std::to_string(kMaxRows) + ").\nVorgang abgebrochen");
-    throw Abbruch{XmlReaderEnd::NothingWritten};
+    throw Abbruch{ReaderEnd::NothingWritten};
 }
 
 void GaebXmlReader::headerBlock(std::string_view project, std::string_view projectLabel, std::string_view lvName,
                                 std::string_view client) {
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
-    static const char* const labels[] = {"Projektname:", "Projektbezeichnung:", "LV-Bezeichnung:", "Auftraggeber:",
-                                         "OZ-Maske:"};
-    const std::string_view values[] = {project, projectLabel, lvName, client, mask.OzMask};
-    for (int r = 1; r <= 5; ++r) {
-        ws.setText(r, 1, labels[r - 1]);
-        if (!values[r - 1].empty()) ws.setText(r, 2, values[r - 1]);
-    }
+    L.headerLine(1, "Projektname:", project);
+    L.headerLine(2, "Projektbezeichnung:", projectLabel);
+    L.headerLine(3, "LV-Bezeichnung:", lvName);
+    L.headerLine(4, "Auftraggeber:", client);
+    L.headerLine(5, "OZ-Maske:", mask.OzMask);
     dlg.pump();
-    PosRow = kHeaderRow;
+    rows.PosRow = kHeaderRow;
     L.columnHeaderTexts(ws);
     ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(L.QuantityFormat);
     ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(L.PriceFormat);
@@ -618,48 +616,39 @@ void GaebXmlReader::headerBlock(std::string_view project, std::string_view proje
 }
 
 void GaebXmlReader::headingRow(std::string_view label) {
-    checkRow(PosRow);
-    xl::Worksheet& ws = *L.Positionsteil;
-    L.select(ws);
-    if (!label.empty()) ws.setText(PosRow, 2, label);
-    ws.cells(PosRow, 2).fontColor(kBlue);
-    dlg.pump();
-    ++PosRow;
-    AreaStartRow = PosRow;
+    checkRow(rows.PosRow);
+    L.headingRow(label);
+    rows.AreaStartRow = rows.PosRow;
 }
 
 void GaebXmlReader::textRow(std::string_view line) {
-    checkRow(PosRow);
-    L.Positionsteil->setText(PosRow, 2, line);
-    ++PosRow;
+    checkRow(rows.PosRow);
+    L.text(*L.Positionsteil, rows.PosRow, 2, line);
+    ++rows.PosRow;
 }
 
 void GaebXmlReader::subDescriptionHeading() {
-    checkRow(PosRow);
+    // Blue like a heading (not the purple of the other readers' sub-descriptions).
+    checkRow(rows.PosRow);
     xl::Worksheet& ws = *L.Positionsteil;
-    ws.setText(PosRow, 2, "Unterbeschreibung:");
-    ws.cells(PosRow, 2).fontColor(kBlue);
+    ws.setText(rows.PosRow, 2, "Unterbeschreibung:");
+    ws.cells(rows.PosRow, 2).fontColor(kBlue);
     dlg.pump();
-    ++PosRow;
+    ++rows.PosRow;
 }
 
 void GaebXmlReader::noteRow(std::string_view line, bool bold) {
-    if (NoteRow > kMaxRows) {
-        checkRow(NoteRow);
-    }
-    xl::Worksheet& ws = *L.Hinweistext;
-    ws.setText(NoteRow, 1, line);
-    if (bold) ws.cells(NoteRow, 1).bold();
-    ++NoteRow;
+    checkRow(rows.NoteRow);
+    L.noteRow(line, bold);
 }
 
 void GaebXmlReader::itemRow(int r, const ItemCells& c) {
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
-    if (!c.oz.empty()) ws.setText(r, 1, c.oz);
+    L.text(ws, r, 1, c.oz);
     if (c.quantity) {
         ws.setNumber(r, 3, *c.quantity);
-        if (!c.unit.empty()) ws.setText(r, 4, c.unit);
+        L.text(ws, r, 4, c.unit);
     }
     const int priceCell = opt.ExcelVorlage1 ? 7 : 5;
     ws.setNumber(r, priceCell, c.unitPrice.value_or(0));
@@ -677,37 +666,40 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
         ws.setFormula(r, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
     else if (c.total)
         ws.setNumber(r, 6, *c.total);
-    if (!c.kind.TypeLabel.empty()) ws.setText(r, 2, c.kind.TypeLabel);
-    ws.cells(r, 2).fontColor(kRed);
+    L.kindMarkerRow(r, c.kind.TypeLabel);
     dlg.pump();
 }
 
 void GaebXmlReader::groupTextBlock() {
-    const xl::Worksheet& ws = *L.Positionsteil;
-    TextGroupEnd = PosRow - 1;
-    while (TextGroupEnd >= 1) {
-        const xl::CellData cd = ws.cell(TextGroupEnd, 2);
-        if (!(cd.value.type == xl::ValueType::Text && containsNoCase(cd.value.text, "LV-Bereich"))) break;
-        --TextGroupEnd;
-    }
-    if (TextGroupEnd >= TextGroupStart) {
-        L.Positionsteil->rows(TextGroupStart, TextGroupEnd).group();
+    L.findTextBlockEnd("LV-Bereich");
+    if (rows.TextGroupEnd >= rows.TextGroupStart) {
+        L.groupTextBlock();
         dlg.pump();
     }
 }
 
-void GaebXmlReader::subtotalFormula() {
-    xl::Worksheet& ws = *L.Teilsummen;
-    L.select(ws);
-    ws.setFormula(SumRow, 2, f_.make("=SUM(Positionsteil!$F$", AreaStartRow, ":$F$", LastPosRow, ")"));
-    dlg.pump();
-}
+// ---------------------------------------------------------------- the reader interface
 
-void GaebXmlReader::subtotalLabel(std::string_view label) {
-    xl::Worksheet& ws = *L.Teilsummen;
-    L.select(ws);
-    if (!label.empty()) ws.setText(SumRow - 1, 1, label);
-    dlg.pump();
-}
+namespace {
+
+class Reader : public ConverterReader {
+public:
+    explicit Reader(ReaderInput&& in) : in_(std::move(in)) {}
+
+    std::optional<long> progressMaximum() const override { return std::nullopt; }
+
+    ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
+        ConverterLayout layout(wb, dlg, opt);
+        GaebXmlReader reader(layout, in_.path, std::move(in_.bytes));
+        return reader.XML_start();
+    }
+
+private:
+    ReaderInput in_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input) { return std::make_unique<Reader>(std::move(input)); }
 
 }  // namespace lv::gaebxml

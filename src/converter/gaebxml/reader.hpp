@@ -11,15 +11,12 @@
 #include "converter/gaebxml/oz.hpp"
 #include "converter/gaebxml/xml_doc.hpp"
 #include "converter/layout.hpp"
+#include "converter/reader.hpp"
 
 namespace lv::gaebxml {
 
-enum class XmlReaderEnd {
-    Finished,        // the document was read and the workbook finished
-    Stopped,         // a failure stopped the walk; the workbook holds what was written and is finished
-    Refused,         // the exchange phase is refused: nothing written, only quitting is left
-    NothingWritten,  // no usable GAEB DA XML document: nothing worth keeping
-};
+// The reader for the factory: a moving bar instead of a progress maximum.
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input);
 
 // The deepest category level the walk reads.
 inline constexpr int kMaxLevels = 6;
@@ -31,16 +28,17 @@ class GaebXmlReader {
 public:
     GaebXmlReader(ConverterLayout& layout, std::string path, std::string bytes);
 
-    // The whole reading and finishing of the workbook.
-    XmlReaderEnd XML_start();
+    // The whole reading and finishing of the workbook: Finished, Stopped (a
+    // failure stopped the walk; the workbook holds what was written),
+    // Refused (the exchange phase) or NothingWritten (no usable GAEB DA XML
+    // document).
+    ReaderEnd XML_start();
 
-    // Reader state (names as the program's documentation uses them).
-    int PosRow = 1, SumRow = 2, NoteRow = 1;
+    // Reader state (names as the program's documentation uses them); the row
+    // counters are the layout's RowCursor.
     std::string ExchangePhase;
     OzBreakdown mask;
     std::string CategoryPrefix, SumLabel, ItemOz;
-    int AreaStartRow = 0, LastPosRow = 0;
-    int TextGroupStart = 0, TextGroupEnd = 0;
 
     // Exposed for tests: reading the header values and the mask of a root.
     OzBreakdown funcOZMaske(XmlNode root);
@@ -49,7 +47,7 @@ private:
     // A stop of the whole run that no step guard may swallow; deliberately
     // not a std::exception.
     struct Abbruch {
-        XmlReaderEnd end;
+        ReaderEnd end;
     };
 
     void prepareSheets();
@@ -71,11 +69,10 @@ private:
     void ZusatzTexte(XmlNode complement);
     void XMLHinweistext(std::string_view label, XmlNode text);
 
-    // Runs a step; a failure is reported as context + class name + " : " +
-    // message (or the context alone when `withClass` is false) and the run
-    // goes on. Returns whether the step succeeded.
+    // Runs a step; a failure is reported with the context alone (the
+    // messages that name no failure class) and the run goes on.
     template <class Step>
-    bool guard(std::string_view context, Step&& step, bool withClass = true);
+    bool guardPlain(const std::string& context, Step&& step);
 
     // ---- Workbook writes: the only places that touch cells.
     void headerBlock(std::string_view project, std::string_view projectLabel, std::string_view lvName,
@@ -96,8 +93,6 @@ private:
     };
     void itemRow(int r, const ItemCells& c);
     void groupTextBlock();
-    void subtotalFormula();
-    void subtotalLabel(std::string_view label);
     void checkRow(int row);
 
     ConverterLayout& L;
@@ -106,6 +101,7 @@ private:
     std::string path_;
     std::string bytes_;
     bool phase84_ = false;
+    RowCursor& rows;
     bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
     std::string scratch_;
     FormulaText f_;
