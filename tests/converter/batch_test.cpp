@@ -78,6 +78,12 @@ TEST_F(Batch, OutputOptionAndOverwrite) {
 }
 
 TEST_F(Batch, ExitStatusesAndMessages) {
+    const std::string goodXml =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type>"
+        "<Length>2</Length></BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\"><Qty>1</Qty></Item>"
+        "</Itemlist></BoQBody></BoQ></Award></GAEB>";
+    std::string utf16le = "\xFF\xFE";  // with byte-order mark
+    for (char c : goodXml) utf16le += std::string{c, '\0'};
     struct Case {
         const char* name;
         std::string bytes;
@@ -101,6 +107,7 @@ TEST_F(Batch, ExitStatusesAndMessages) {
          "</BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\"><Qty>1</Qty></Item></Itemlist></BoQBody>"
          "</BoQ></Award></GAEB>",
          "--batch gut.x83", 0, "Konvertierung abgeschlossen."},
+        {"utf16.x83", utf16le, "--batch utf16.x83", 0, "Konvertierung abgeschlossen."},
         {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head()),
          "--batch --regelungen regeln.d83", 0, "Sätze mit s.g. vertraglichen Regelungen gefunden."},
     };
