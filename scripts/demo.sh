@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, then the main job on the bundled examples: convert the
-# tender into a workbook and write the bid from the priced example workbook.
+# tenders (GAEB 90 and GAEB DA XML) into workbooks and write the bid from the
+# priced example workbook.
 # Results go to demo-ausgabe/ in the project folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +15,12 @@ mkdir -p "$out"
 echo "== lvtab: Ausschreibung -> Arbeitsmappe"
 "$build/lvtab" --batch --teilsummen --hinweistext --regelungen --ueberschreiben \
   -o "$out/ausschreibung.xlsx" "$root/examples/ausschreibung.d83"
+
+echo "== lvtab: GAEB-DA-XML-Ausschreibung und -Angebot -> Arbeitsmappen"
+"$build/lvtab" --batch --teilsummen --hinweistext --ueberschreiben \
+  -o "$out/ausschreibung_xml.xlsx" "$root/examples/ausschreibung.x83"
+"$build/lvtab" --batch --teilsummen --ueberschreiben \
+  -o "$out/angebot_xml.xlsx" "$root/examples/angebot.x84"
 
 echo "== lvbid: bepreiste Arbeitsmappe -> Angebot"
 "$build/lvbid" --batch "$root/examples/angebot_bepreist.xlsx" \
