@@ -7,6 +7,7 @@
 
 #include "gaebxml_fixture.hpp"
 #include "converter/reader.hpp"
+#include "platform/codepage.hpp"
 #include "workbook_dump.hpp"
 
 using namespace lvtest;
@@ -536,4 +537,25 @@ TEST(GaebXmlReaderInterface, MovingBarAndTheReadFinishesTheWorkbook) {
     EXPECT_EQ(wb.sheet(std::string_view("Positionsteil")).window().splitRow, 7);
     EXPECT_EQ(dlg.statuses().back(), "Konvertierung abgeschlossen..");
     EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::Progress), 0);
+}
+
+TEST(GaebXmlTexts, EveryCharacterIsKeptInCutLinesAndNotes) {
+    // characters no single-byte code page holds, in a line that is cut and in a bill note
+    const std::string special = "Ω ≥ 20 N/mm² – 😀 ";
+    std::string longText;
+    while (lv::utf8Length(longText) < 200) longText += special;
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    XConv x(o);
+    x.go(gaebDoc("83", mask2241(),
+                 "<Remark ID=\"r\"><Description><CompleteText><DetailTxt><Text><p><span>" + longText +
+                     "</span></p></Text></DetailTxt></CompleteText></Description></Remark>" +
+                     ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "", "K", {longText}))))));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    std::string body, notes;
+    for (int r = 12; r <= x.ws().lastRow(); ++r) body += x.text(r, 2);
+    for (int r = 1; r <= x.ws("Hinweistext").lastRow(); ++r) notes += x.text(r, 1, "Hinweistext");
+    EXPECT_EQ(body, longText);
+    EXPECT_EQ(notes.substr(0, longText.size()), longText);
+    EXPECT_GE(x.ws().lastRow(), 13);  // it was cut
 }

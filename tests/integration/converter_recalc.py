@@ -65,7 +65,7 @@ def main():
         books = []
         failures = []
         for name, options, checks in CASES:
-            book = os.path.join(work, os.path.splitext(name)[0] + ".xlsx")
+            book = os.path.join(work, name.replace(".", "_") + ".xlsx")  # one workbook per example
             convert(lvtab, os.path.join(examples, name), options, book)
             stored = stored_results(book)
             for what, check in checks:
