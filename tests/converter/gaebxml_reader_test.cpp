@@ -559,3 +559,32 @@ TEST(GaebXmlTexts, EveryCharacterIsKeptInCutLinesAndNotes) {
     EXPECT_EQ(notes.substr(0, longText.size()), longText);
     EXPECT_GE(x.ws().lastRow(), 13);  // it was cut
 }
+
+TEST(GaebXmlAuthoringPrograms, SpansWithoutParagraphsEmptyLabelsAndQuantitiesToBeDetermined) {
+    // Short texts and labels whose spans stand directly in TextOutlTxt and
+    // LblTx, a category with an empty label, an item whose quantity is still
+    // to be determined (QtyTBD, no Qty).
+    const std::string it1 =
+        "<Item ID=\"a\" RNoPart=\"1\"><QtyTBD>Yes</QtyTBD><QU>m³</QU><Description><CompleteText><ComplTSA>No"
+        "</ComplTSA><DetailTxt><Text><p><span>Bodenaushub für die Baugrube.</span></p></Text></DetailTxt><OutlineText>"
+        "<OutlTSA>No</OutlTSA><OutlTxt><TextOutlTxt><span>Bodenaushub</span></TextOutlTxt></OutlTxt></OutlineText>"
+        "</CompleteText></Description></Item>";
+    const std::string it2 =
+        "<Item ID=\"b\" RNoPart=\"2\"><Qty>600</Qty><QU>m³</QU><Description><CompleteText><OutlineText><OutlTxt>"
+        "<TextOutlTxt><span>Verfüllung</span></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></Item>";
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "3"}}),
+                 "<BoQCtgy ID=\"c1\" RNoPart=\"01\"><LblTx><span>Lagerhalle</span></LblTx><BoQBody>"
+                 "<BoQCtgy ID=\"c2\" RNoPart=\"01\"><LblTx></LblTx><BoQBody>" + itemlist(it1 + it2) +
+                     "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_TRUE(x.dlg.messages().empty());
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 01. -  Lagerhalle", "", "*** Normalposition", "Bodenaushub",
+                              "Bodenaushub für die Baugrube.", "*** Normalposition", "Verfüllung"}));
+    EXPECT_EQ(x.font(9, 2), lv::kBlue);  // the empty heading row is still written
+    EXPECT_EQ(x.text(10, 1), "01.01.001");
+    EXPECT_EQ(x.type(10, 3), lv::xl::ValueType::Empty);  // no quantity: quantity and unit stay empty
+    EXPECT_EQ(x.type(10, 4), lv::xl::ValueType::Empty);
+    EXPECT_EQ(x.number(13, 3), 600);
+    EXPECT_EQ(x.text(13, 4), "m³");
+}
