@@ -588,3 +588,20 @@ TEST(GaebXmlAuthoringPrograms, SpansWithoutParagraphsEmptyLabelsAndQuantitiesToB
     EXPECT_EQ(x.number(13, 3), 600);
     EXPECT_EQ(x.text(13, 4), "m³");
 }
+
+TEST(GaebXmlScreening, DeclaredSingleByteEncodingsAreRead) {
+    struct Case {
+        std::string encoding, bytes, text;
+    } cases[] = {
+        {"ISO-8859-1", "Stra\xDF" "e \xFC" "ber Gr\xE4" "ben", "Straße über Gräben"},
+        {"windows-1252", "Preis in \x80 \x96 \x84Zulage\x93", "Preis in € – „Zulage“"},
+    };
+    for (const Case& c : cases) {
+        std::string doc = twoLevels(item("1", "", c.bytes));
+        doc.replace(doc.find("UTF-8"), 5, c.encoding);
+        XConv x;
+        x.go(doc);
+        ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.encoding;
+        EXPECT_EQ(x.text(11, 2), c.text) << c.encoding;
+    }
+}
