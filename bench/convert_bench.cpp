@@ -1,17 +1,20 @@
-// Conversion benchmark: a synthetic GAEB 90 or GAEB 2000 tender converted by
-// `lvtab`'s run control, against the floor of reading the file (for GAEB 2000:
-// into lines) and saving the same cells with libxlsxwriter's streaming
-// (constant memory) mode. Each measurement runs in a fresh process so that
-// its peak memory is its own.
-//   bench_convert [--runs N] [--format 90|2000] [POSITIONEN…]
-//   (default: GAEB 90, 3 runs of 1000 and 100000; GAEB 2000: 10000, 30000 and 100000)
+// Conversion benchmark: a synthetic GAEB 90, GAEB 2000 or GAEB DA XML tender
+// converted by `lvtab`'s run control, against the floor of reading the file
+// (for GAEB 2000: into lines; for GAEB DA XML: parsing it with pugixml) and
+// saving the same cells with libxlsxwriter's streaming (constant memory) mode.
+// Each measurement runs in a fresh process so that its peak memory is its own.
+//   bench_convert [--runs N] [--format 90|2000|xml] [--xml] [POSITIONEN…]
+//   (default: GAEB 90 and XML, 3 runs of 1000 and 100000; GAEB 2000: 10000, 30000 and 100000)
 // LV_KEEP_FLOOR=1 keeps the floor's workbook beside the conversion's, to compare them.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -28,12 +31,14 @@
 #include "converter/gaeb2000/reader.hpp"
 #include "converter/gaeb2000/tagged_text.hpp"
 #include "converter/gaeb90/reader.hpp"
+#include "converter/gaebxml/reader.hpp"
 #include "converter/layout.hpp"
 #include "converter/run.hpp"
 #include "gaebgen.hpp"
 #include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
 #include "spreadsheet/workbook.hpp"
+#include "spreadsheet/xlsx_writer.hpp"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -46,6 +51,16 @@ double cpuNow() {
     getrusage(RUSAGE_SELF, &ru);
     return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
+long statusKb(const char* field) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return 0;
 }
 
 // Wall and CPU seconds of the measured part, printed for the parent. The
@@ -67,6 +82,8 @@ public:
     void beep() override {}
     void pump() override {}
 };
+
+bool isXml(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".x83") == 0; }
 
 // Child: the conversion, end to end.
 int childConvert(const std::string& in, const std::string& out) {
@@ -142,6 +159,7 @@ private:
 bool isGaeb2000(const std::string& path) { return fs::path(path).extension() == ".p83"; }
 
 int childFloor(const std::string& in, const std::string& out) {
+    const long startKb = statusKb("VmRSS");
     std::vector<FlatSheet> sheets;
     Quiet q;
     lv::ConverterOptions o;
@@ -151,6 +169,11 @@ int childFloor(const std::string& in, const std::string& out) {
         lv::ConverterLayout layout(wb, q, o, lv::gaeb2000::gaeb2000Variant());
         lv::gaeb2000::Gaeb2000Reader reader(layout, lv::readFile(in), in);
         if (reader.gaeb2k_start() != lv::ReaderEnd::Finished) return 1;
+    } else if (isXml(in)) {
+        lv::Detection det = lv::struktur_pruefen(in, q);
+        lv::ConverterLayout layout(wb, q, o);
+        lv::gaebxml::GaebXmlReader reader(layout, in, std::move(det.bytes));
+        if (reader.XML_start() != lv::ReaderEnd::Finished) return 1;
     } else {
         lv::Detection det = lv::struktur_pruefen(in, q);
         lv::ConverterLayout layout(wb, q, o);
@@ -182,10 +205,20 @@ int childFloor(const std::string& in, const std::string& out) {
         sheets.push_back(std::move(fs));
     }
     const std::string floorOut = out + ".floor.xlsx";
+    // The prepared cells are the floor's input, not its work: its peak memory
+    // is what the timed part adds to a fresh process. Writing 5 to
+    // clear_refs restarts the peak (VmHWM) from the current size. The memory
+    // the preparation freed goes back to the system first, so that the timed
+    // part cannot reuse it unseen.
+    malloc_trim(0);
+    const long preparedKb = statusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
     Clock clock;
     std::string bytes = lv::readFile(in);
     lv::gaeb2000::LineStore lines;  // GAEB 2000: the file as lines
     if (g2k) lv::gaeb2000::splitLines(bytes, lines);
+    pugi::xml_document doc;  // kept to the end, as a reader keeps its document
+    if (isXml(in) && !doc.load_buffer_inplace(bytes.data(), bytes.size())) return 1;
     lxw_workbook_options wo{};
     wo.constant_memory = LXW_TRUE;
     lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
@@ -222,7 +255,8 @@ int childFloor(const std::string& in, const std::string& out) {
         }
     }
     workbook_close(lwb);
-    clock.print();
+    const double wall = now() - clock.wall, cpu = cpuNow() - clock.cpu;
+    std::printf("%.4f %.4f %ld\n", wall, cpu, startKb + std::max(0L, statusKb("VmHWM") - preparedKb));
     if (!std::getenv("LV_KEEP_FLOOR")) fs::remove(floorOut);
     return bytes.empty() || (g2k && lines.empty()) ? 1 : 0;
 }
@@ -230,6 +264,7 @@ int childFloor(const std::string& in, const std::string& out) {
 struct Result {
     double seconds = -1, cpu = -1;
     long maxRssKb = 0;
+    long ownPeakKb = 0;  // the floor: peak of its timed part in a fresh process
 };
 
 Result runChild(const char* self, const char* mode, const std::string& in, const std::string& out) {
@@ -246,7 +281,7 @@ Result runChild(const char* self, const char* mode, const std::string& in, const
     wait4(pid, &status, 0, &ru);
     posix_spawn_file_actions_destroy(&fa);
     r.maxRssKb = ru.ru_maxrss;
-    std::ifstream(tmp) >> r.seconds >> r.cpu;
+    std::ifstream(tmp) >> r.seconds >> r.cpu >> r.ownPeakKb;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = r.cpu = -1;
     fs::remove(tmp);
     return r;
@@ -260,10 +295,15 @@ int main(int argc, char** argv) {
     }
     std::vector<long> sizes;
     int runs = 3;  // the best of several runs: the machine may be busy with other work
-    bool g2k = false;
+    bool g2k = false, xml = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::string(argv[i]) == "--format" && i + 1 < argc) g2k = std::string(argv[++i]) == "2000";
+        if (std::string(argv[i]) == "--xml") xml = true;
+        else if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--format" && i + 1 < argc) {
+            const std::string f = argv[++i];
+            g2k = f == "2000";
+            xml = f == "xml";
+        }
         else sizes.push_back(std::atol(argv[i]));
     }
     if (sizes.empty()) sizes = g2k ? std::vector<long>{10000, 30000, 100000} : std::vector<long>{1000, 100000};
@@ -279,7 +319,8 @@ int main(int argc, char** argv) {
         gaebgen::Spec sp;
         sp.positions = n;
         if (g2k) sp.format = gaebgen::Format::Gaeb2000;
-        const std::string in = (dir / ("lv" + std::to_string(n) + (g2k ? ".p83" : ".d83"))).string();
+        if (xml) sp.format = gaebgen::Format::Xml;
+        const std::string in = (dir / ("lv" + std::to_string(n) + (g2k ? ".p83" : xml ? ".x83" : ".d83"))).string();
         std::size_t bytes;
         {
             std::string data = gaebgen::generate(sp);
@@ -293,6 +334,7 @@ int main(int argc, char** argv) {
             if (b.seconds < 0 || r.seconds < b.seconds) b.seconds = r.seconds;
             if (b.cpu < 0 || r.cpu < b.cpu) b.cpu = r.cpu;
             b.maxRssKb = std::max(b.maxRssKb, r.maxRssKb);
+            b.ownPeakKb = std::max(b.ownPeakKb, r.ownPeakKb);
         };
         for (int k = 0; k < runs; ++k) {  // alternating, so that a busy spell hits both
             best(conv, runChild(self.c_str(), "convert", in, out));
@@ -315,7 +357,11 @@ int main(int argc, char** argv) {
         std::printf("        %.2f µs CPU je Position (%.2f-fach der kleinsten Größe); Speicher %.2f-fach der Untergrenze\n",
                     perPosition * 1e6, perPosition / firstPerPosition,
                     static_cast<double>(conv.maxRssKb) / static_cast<double>(std::max(1L, floor.maxRssKb)));
-        if (n >= 100000 && (ratio > maxRatio || (g2k ? conv.maxRssKb > 2 * floor.maxRssKb : conv.maxRssKb > 300 * 1024)))
+        const double memRatio = floor.ownPeakKb > 0 ? static_cast<double>(conv.maxRssKb) / floor.ownPeakKb : 0;
+        if (xml) std::printf("        Spitzenspeicher: Umwandlung %.0f MB, Untergrenze %.0f MB, Verhältnis %.2f\n",
+                             conv.maxRssKb / 1024.0, floor.ownPeakKb / 1024.0, memRatio);
+        if (n >= 100000 && ratio > maxRatio) rc = 1;
+        if (n >= 100000 && (xml ? memRatio > 2.0 : g2k ? conv.maxRssKb > 2 * floor.maxRssKb : conv.maxRssKb > 300 * 1024))
             rc = 1;
     }
     fs::remove_all(dir);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, then the main job on the bundled examples: convert the
-# tenders (GAEB 90 and GAEB 2000) into workbooks and write the bid from the priced example workbook.
+# tenders (GAEB 90, GAEB 2000 and GAEB DA XML) into workbooks and write the
+# bid from the priced example workbook.
 # Results go to demo-ausgabe/ in the project folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +19,11 @@ echo "== lvtab: Ausschreibung -> Arbeitsmappe"
 echo "== lvtab: GAEB-2000-Ausschreibung -> Arbeitsmappe"
 "$build/lvtab" --batch --teilsummen --hinweistext --ueberschreiben \
   -o "$out/ausschreibung-p83.xlsx" "$root/examples/ausschreibung.p83"
+echo "== lvtab: GAEB-DA-XML-Ausschreibung und -Angebot -> Arbeitsmappen"
+"$build/lvtab" --batch --teilsummen --hinweistext --ueberschreiben \
+  -o "$out/ausschreibung_xml.xlsx" "$root/examples/ausschreibung.x83"
+"$build/lvtab" --batch --teilsummen --ueberschreiben \
+  -o "$out/angebot_xml.xlsx" "$root/examples/angebot.x84"
 
 echo "== lvbid: bepreiste Arbeitsmappe -> Angebot"
 "$build/lvbid" --batch "$root/examples/angebot_bepreist.xlsx" \

@@ -74,6 +74,38 @@ void normaliseGaeb90(std::string& s, Detection& d) {
     s.resize(w);
 }
 
+std::string firstLineText(std::string_view b) {
+    auto u = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+    bool utf16 = false, little = true;
+    std::size_t at = 0;
+    if (b.size() >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
+        utf16 = true;
+        at = 2;
+    } else if (b.size() >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
+        utf16 = true;
+        little = false;
+        at = 2;
+    } else if (b.size() >= 2 && (u(0) == 0) != (u(1) == 0)) {
+        // Without a byte-order mark UTF-16 shows in its first character:
+        // one of its two bytes is zero.
+        utf16 = true;
+        little = u(1) == 0;
+    }
+    if (!utf16) {
+        const std::size_t eol = b.find('\n');
+        return std::string(b.substr(0, eol));
+    }
+    // Characters beyond ASCII cannot be part of either format's mark.
+    std::string line;
+    constexpr std::size_t kMaxUnits = 4096;
+    for (std::size_t n = 0; at + 1 < b.size() && n < kMaxUnits; at += 2, ++n) {
+        const unsigned unit = little ? (u(at + 1) << 8 | u(at)) : (u(at) << 8 | u(at + 1));
+        if (unit == '\n') break;
+        line += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return line;
+}
+
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
     Detection d;
     std::string bytes;
@@ -84,9 +116,7 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         return d;
     }
     d.opened = true;
-    std::size_t eol = bytes.find('\n');
-    std::string_view first(bytes.data(), eol == std::string::npos ? bytes.size() : eol);
-    d.InputKind = taggedKind(first);
+    d.InputKind = taggedKind(firstLineText(bytes));
     if (d.InputKind != InputKind::None) {
         d.bytes = std::move(bytes);
         return d;

@@ -23,6 +23,13 @@ struct Detection {
 // holds "<?xml version=" (this wins), else none; both without regard to case.
 InputKind taggedKind(std::string_view firstLine);
 
+// The first line of a file as ASCII text for taggedKind: the bytes up to the
+// first line feed, or, for a UTF-16 file (with or without byte-order mark),
+// its characters up to the first line feed with every character beyond
+// ASCII as '?'. A UTF-8 byte-order mark stays in front; it does not hide
+// either format's mark.
+std::string firstLineText(std::string_view bytes);
+
 // Turns the bytes of a GAEB 90 file into the normalised copy, in place:
 // line feed ends a line, carriage returns are dropped, Ctrl-Z ends the input,
 // each line is cut after column 80. Every "00" record's phase (columns 11-12)

@@ -3,6 +3,7 @@
 
 #include "converter/gaeb2000/reader.hpp"
 #include "converter/gaeb90/reader.hpp"
+#include "converter/gaebxml/reader.hpp"
 #include "converter/reader.hpp"
 
 namespace lv {
@@ -18,7 +19,7 @@ struct Format {
 constexpr Format kFormats[] = {
     {InputKind::Gaeb90, "GAEB 90", gaeb90::makeReader},
     {InputKind::Gaeb2000, "GAEB 2000", gaeb2000::makeReader},
-    {InputKind::GaebXml, "GAEB DA XML", nullptr},
+    {InputKind::GaebXml, "GAEB DA XML", gaebxml::makeReader},
 };
 
 }  // namespace

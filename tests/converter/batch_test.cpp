@@ -70,6 +70,12 @@ TEST_F(Batch, OutputOptionAndOverwrite) {
 }
 
 TEST_F(Batch, ExitStatusesAndMessages) {
+    const std::string goodXml =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type>"
+        "<Length>2</Length></BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\"><Qty>1</Qty></Item>"
+        "</Itemlist></BoQBody></BoQ></Award></GAEB>";
+    std::string utf16le = "\xFF\xFE";  // with byte-order mark
+    for (char c : goodXml) utf16le += std::string{c, '\0'};
     struct Case {
         const char* name;
         std::string bytes;
@@ -88,7 +94,16 @@ TEST_F(Batch, ExitStatusesAndMessages) {
          "Konvertierung abgeschlossen."},
         {"offen.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVBereich]\r\n", "--batch offen.p83", 1,
          "fehlt die Endmarke \"#end[LVBereich]\""},
-        {"lv.x83", "<?xml version=\"1.0\"?>\n<GAEB/>", "--batch lv.x83", 2, "noch nicht unterstützt"},
+        {"lv.x83", "<?xml version=\"1.0\"?>\n<GAEB/>", "--batch lv.x83", 2,
+         "Kann die Austauschphase von lv.x83 nicht ermitteln!"},
+        {"kaputt.x83", "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP></GAEB>", "--batch kaputt.x83", 2,
+         "Es ist keine GAEB-XML-Datei"},
+        {"gut.x83",
+         "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type><Length>2</Length>"
+         "</BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\"><Qty>1</Qty></Item></Itemlist></BoQBody>"
+         "</BoQ></Award></GAEB>",
+         "--batch gut.x83", 0, "Konvertierung abgeschlossen."},
+        {"utf16.x83", utf16le, "--batch utf16.x83", 0, "Konvertierung abgeschlossen."},
         {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head()),
          "--batch --regelungen regeln.d83", 0, "Sätze mit s.g. vertraglichen Regelungen gefunden."},
     };

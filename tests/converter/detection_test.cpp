@@ -113,3 +113,38 @@ TEST(StrukturPruefen, UnreadableFileGivesTheOpenMessage) {
         EXPECT_EQ(dlg.calls[0].messageKind, lv::MessageKind::Error);
     }
 }
+
+namespace {
+// Text as UTF-16 bytes (ASCII and Latin-1 only), with or without byte-order mark.
+std::string utf16(const std::string& latin1, bool little, bool bom) {
+    std::string out;
+    if (bom) out += little ? std::string("\xFF\xFE", 2) : std::string("\xFE\xFF", 2);
+    for (unsigned char c : latin1) {
+        if (little) out += static_cast<char>(c), out += '\0';
+        else out += '\0', out += static_cast<char>(c);
+    }
+    return out;
+}
+}  // namespace
+
+TEST(TaggedKind, Utf16AndByteOrderMarksAreRecognised) {
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<GAEB/>\n";
+    struct Case {
+        std::string name, bytes;
+        Kind kind;
+    } cases[] = {
+        {"UTF-16 LE with mark", utf16(xml, true, true), Kind::GaebXml},
+        {"UTF-16 BE with mark", utf16(xml, false, true), Kind::GaebXml},
+        {"UTF-16 LE without mark", utf16(xml, true, false), Kind::GaebXml},
+        {"UTF-16 BE without mark", utf16(xml, false, false), Kind::GaebXml},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + xml, Kind::GaebXml},
+        {"GAEB 2000 in UTF-16", utf16("#begin[GAEB]\r\n", true, true), Kind::Gaeb2000},
+        // the mark must stand in the first line
+        {"UTF-16, mark in line 2", utf16("<GAEB>\n<?xml version=\"1.0\"?>", true, true), Kind::None},
+        {"GAEB 90", "00        83\r\n", Kind::None},
+        {"binary", std::string("\x00\xff\x10\n\x01", 5), Kind::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lv::taggedKind(lv::firstLineText(c.bytes)), c.kind) << c.name;
+    // a character beyond ASCII in the first line
+    EXPECT_EQ(lv::firstLineText(utf16("<?xml \xE4\xFC\nx", true, false)), "<?xml ?" "?");
+}

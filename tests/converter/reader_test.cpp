@@ -21,9 +21,7 @@ TEST(ReaderFactory, ReadersForBuiltFormatsAndTheReasonForTheOthers) {
     } cases[] = {
         {InputKind::Gaeb90, true, ""},
         {InputKind::Gaeb2000, true, ""},
-        {InputKind::GaebXml, false,
-         "Die Datei lv.p83 ist eine GAEB DA XML-Datei.\nDas Einlesen von GAEB DA XML wird von dieser "
-         "Programmversion noch nicht unterstützt."},
+        {InputKind::GaebXml, true, ""},
         {InputKind::None, false,
          "Die Datei lv.p83 ist keine GAEB-Datei:\nweder ein GAEB-90-Eröffnungssatz \"00\" noch die Kennung einer "
          "GAEB-2000- oder GAEB-DA-XML-Datei wurde gefunden."},

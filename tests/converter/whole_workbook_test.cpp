@@ -6,6 +6,7 @@
 
 #include "gaeb2000_fixture.hpp"
 #include "gaeb90_fixture.hpp"
+#include "gaebxml_fixture.hpp"
 #include "platform/files.hpp"
 #include "workbook_dump.hpp"
 
@@ -33,6 +34,19 @@ TEST(WholeWorkbook, SmallGaeb2000TenderMatchesTheExpectedDump) {
     EXPECT_TRUE(r.dlg.messages().empty());
     const std::string got = dumpWorkbook(r.wb);
     const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaeb2000/klein.dump";
+    if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
+    EXPECT_EQ(got, lv::readFile(expectedPath));
+}
+
+TEST(WholeWorkbook, SmallXmlTenderMatchesTheExpectedDump) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = o.CheckBox4 = true;
+    XConv r(o);
+    r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaebxml/klein.x83"), "klein.x83");
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
+    EXPECT_TRUE(r.dlg.messages().empty());
+    const std::string got = dumpWorkbook(r.wb);
+    const std::string expectedPath = std::string(LV_TEST_DATA) + "/gaebxml/klein.dump";
     if (const char* regen = std::getenv("LV_REGENERATE_DUMPS"); regen && *regen) std::ofstream(expectedPath) << got;
     EXPECT_EQ(got, lv::readFile(expectedPath));
 }

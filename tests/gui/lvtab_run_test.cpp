@@ -15,12 +15,15 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
         int starts;  // times the reader-start hook ran
         End end;
         std::size_t messages;
+        bool moving = false;  // the reader shows a moving bar instead of steps
     } cases[] = {
         {"lv.d83", "00        83\r\n", 1, End::Saved, 1},                // the closing message
         {"alt.d83", "00        85\r\n", 0, End::NotStarted, 1},          // detection refuses the phase
         {"lv.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n", 1, End::Saved, 1},
         {"alt.p83", "#begin[GAEB]\r\n", 1, End::OnlyQuit, 1},            // the reader refuses the phase
-        {"lv.x83", "<?xml version=\"1.0\"?><GAEB/>", 0, End::NotStarted, 1},
+        // the XML reader refuses a missing exchange phase: only quitting is left
+        {"lv.x83", "<?xml version=\"1.0\"?><GAEB/>", 1, End::OnlyQuit, 1, true},
+        {"lv.x84", "<?xml version=\"1.0\"?><GAEB><Award><DP>84</DP></Award></GAEB>", 1, End::Saved, 1, true},
         {"leer.d83", "", 0, End::NotStarted, 1},                         // no GAEB file
     };
     for (const auto& c : cases) {
@@ -44,7 +47,7 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
         EXPECT_EQ(dlg.messages().size(), c.messages) << c.name;
         EXPECT_EQ(showMe, static_cast<int>(c.messages)) << c.name;
         if (c.starts) {
-            EXPECT_FALSE(movingBar) << c.name;  // both readers step the progress bar
+            EXPECT_EQ(movingBar, c.moving) << c.name;  // GAEB 90 and GAEB 2000 step the bar, XML moves it
             EXPECT_EQ(elapsed, "0 Min : 0 Sek") << c.name;
         }
         if (c.end == End::Saved) {

@@ -1,4 +1,4 @@
-"""lvtab converts the bundled examples; LibreOffice opens each workbook,
+"""lvtab converts the bundled examples (GAEB 90 and GAEB DA XML); LibreOffice opens each workbook,
 recalculates every formula itself, and each result must equal the one lvtab
 stored in the file.
 
@@ -35,6 +35,17 @@ CASES = [
        lambda s: sum(1 for (sheet, ref), (f, kind, v) in s.items()
                      if sheet == "Positionsteil" and re.match(r"C\d+$", ref) and "/" in f
                      and kind == "number" and v != 0) >= 5)]),
+    ("ausschreibung.x83", ["--teilsummen", "--hinweistext"],
+     [("Teilsummen über Positionsteil!",
+       lambda s: sum(1 for (sheet, _), (f, _, _) in s.items()
+                     if sheet == "Teilsummen" and f.startswith("SUM(Positionsteil!")) >= 5),
+      ("Gesamt in Teilsummen",
+       lambda s: any(sheet == "Teilsummen" and f.startswith("ROUND(SUM(") for (sheet, _), (f, _, _) in s.items()))]),
+    ("angebot.x84", ["--teilsummen"],
+     [("Mengen als Quotient in C",
+       lambda s: sum(1 for (sheet, ref), (f, kind, v) in s.items()
+                     if sheet == "Positionsteil" and re.match(r"C\d+$", ref) and "/" in f
+                     and kind == "number" and v != 0) >= 5)]),
 ]
 
 
@@ -54,7 +65,7 @@ def main():
         books = []
         failures = []
         for name, options, checks in CASES:
-            book = os.path.join(work, os.path.splitext(name)[0] + ".xlsx")
+            book = os.path.join(work, name.replace(".", "_") + ".xlsx")  # one workbook per example
             convert(lvtab, os.path.join(examples, name), options, book)
             stored = stored_results(book)
             for what, check in checks:

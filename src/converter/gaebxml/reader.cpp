@@ -1,0 +1,705 @@
+#include "converter/gaebxml/reader.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "converter/convert.hpp"
+#include "converter/gaebxml/lines.hpp"
+
+namespace lv::gaebxml {
+
+namespace {
+
+// At most n characters (values are cut silently to their field widths).
+std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, utf8Offset(s, n))); }
+
+std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string_view orEmpty(std::optional<std::string_view> v) { return v ? *v : std::string_view(); }
+
+constexpr int kMaxRows = xl::Worksheet::kMaxRows;
+
+// The text of a category note or a remark: Description/CompleteText/DetailTxt/Text.
+XmlNode detailText(XmlNode n) { return n.child("Description").child("CompleteText").child("DetailTxt").child("Text"); }
+
+}  // namespace
+
+template <class Step>
+bool GaebXmlReader::guardPlain(const std::string& context, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception&) {
+        dlg.error(context);
+        return false;
+    }
+}
+
+GaebXmlReader::GaebXmlReader(ConverterLayout& layout, std::string path, std::string bytes)
+    : L(layout), dlg(layout.dlg), opt(layout.opt), path_(std::move(path)), bytes_(std::move(bytes)), rows(layout.rows) {
+    L.variant.pageZoom = 65;
+    L.variant.widthB = 146;
+    L.variant.widthC = 10;
+    L.variant.widthD = 8;
+}
+
+// ---------------------------------------------------------------- frame
+
+ReaderEnd GaebXmlReader::XML_start() {
+    rows = RowCursor{};
+    ExchangePhase.clear();
+    mask = OzBreakdown{};
+    CategoryPrefix.clear();
+    SumLabel.clear();
+    ItemOz.clear();
+
+    if (bytes_.size() > kMaxFileBytes) {
+        dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ist mit " + std::to_string(bytes_.size() >> 20) +
+                  " MB zu groß: umgewandelt werden Dateien bis " + std::to_string(kMaxFileBytes >> 20) +
+                  " MB.\nVorgang abgebrochen");
+        return ReaderEnd::NothingWritten;
+    }
+    try {
+        prepareSheets();
+    } catch (const std::exception& e) {
+        dlg.error(failureText("XML-Start\n\n", e));
+        return ReaderEnd::NothingWritten;
+    }
+
+    // A document that cannot be parsed, or whose root is not GAEB, is no
+    // GAEB DA XML file: the run says so and keeps nothing of it.
+    std::unique_ptr<XmlDocument> doc;
+    try {
+        doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
+    } catch (const XmlFehler& e) {
+        dlg.error(failureText("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", e));
+        return ReaderEnd::NothingWritten;
+    } catch (const std::exception& e) {
+        dlg.error(failureText("GAEB XML, Prozedur \"LoadFromFile\"\n", e));
+        return ReaderEnd::NothingWritten;
+    }
+    std::string().swap(bytes_);
+    const XmlNode root = doc->root();
+    if (upperAscii(root.name()) != "GAEB") {
+        dlg.error("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei heißt \"" +
+                  std::string(root.name()) + "\", nicht \"GAEB\".");
+        return ReaderEnd::NothingWritten;
+    }
+    bool screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
+        mask = funcOZMaske(root);
+        ExchangePhase = cut(orEmpty(root.child("Award").value("DP")), 50);
+    });
+    if (!screened) return ReaderEnd::NothingWritten;
+    static const char* const phases[] = {"80", "81", "82", "83", "84"};
+    if (std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return ExchangePhase == p; })) {
+        dlg.error("--- GAEB XML ---\nKann die Austauschphase von " + path_ + " nicht ermitteln!" + "\n" +
+                  "Programmabbruch.");
+        return ReaderEnd::Refused;
+    }
+    phase84_ = ExchangePhase == "84";
+
+    try {
+        screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
+            L.select(*L.Positionsteil);
+            L.Positionsteil->columns("A:B").numberFormat("@");
+            L.Positionsteil->columns("A:A").bold();
+            dlg.pump();
+        });
+        if (!screened) return ReaderEnd::NothingWritten;
+        Kopfdaten(root);
+        const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
+        if (opt.CheckBox1)
+            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(body); });
+        guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
+    } catch (const Abbruch& a) {
+        return a.end;
+    }
+    finish();
+    return ReaderEnd::Finished;
+}
+
+void GaebXmlReader::prepareSheets() {
+    L.namePositionsteil();
+    if (opt.CheckBox4) {
+        xl::Worksheet& ws = L.addSideSheet(kTeilsummen);
+        L.Teilsummen = &ws;
+        ws.range("A1:B1").bold();
+        ws.columns("C:E").horizontalAlignment(xl::xlCenter);
+        ws.setText(1, 1, "Bezeichnung");
+        ws.setText(1, 2, "Wert");
+        ws.cells(1, 1).select();
+    }
+    if (opt.CheckBox1) {
+        L.Hinweistext = &L.addSideSheet(kHinweistext);
+        dlg.pump();
+    }
+}
+
+OzBreakdown GaebXmlReader::funcOZMaske(XmlNode root) {
+    OzBreakdown b;
+    std::string m;
+    for (XmlNode n = root.child("Award").child("BoQ").child("BoQInfo").child("BoQBkdn");
+         n && n.isElement() && n.localName() == "BoQBkdn"; n = n.nextSibling()) {
+        const std::optional<std::string_view> len = n.value("Length");
+        if (!len) continue;
+        m += *len;
+        const std::string type = upperAscii(orEmpty(n.value("Type")));
+        if (type == "ITEM") b.ItemLength = cut(*len, 100);
+        if (type == "INDEX") b.IndexLength = cut(*len, 100);
+    }
+    b.OzMask = cut(m, 100);
+    return b;
+}
+
+void GaebXmlReader::Kopfdaten(XmlNode root) {
+    rows.PosRow = 1;
+    std::string lvName, client, project, projectLabel;
+    L.guard("XML-Modul, Fehler bei der Ermittlung von Kopfdaten\n\n", [&] {
+        lvName = orEmpty(root.child("Award").child("BoQ").child("BoQInfo").value("LblBoQ"));
+        client = orEmpty(root.child("Award").child("OWN").child("Address").value("Name1"));
+        project = orEmpty(root.child("PrjInfo").value("NamePrj"));
+        projectLabel = orEmpty(root.child("PrjInfo").value("LblPrj"));
+    });
+    L.guard("XML-Modul, Fehler bei der Formatierung von Kopfdaten\n\n",
+            [&] { headerBlock(project, projectLabel, lvName, client); });
+    rows.PosRow = kFirstDataRow;
+}
+
+void GaebXmlReader::completePrefix() {
+    std::string built;
+    try {
+        CompleteOzPrefix(CategoryPrefix, mask, built);
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Funktion chkmaske\n\n", e));
+    }
+    CategoryPrefix = cut(built, 100);
+}
+
+void GaebXmlReader::finish() {
+    if (opt.CheckBox4 && L.Teilsummen) {
+        if (rows.SumRow < 3) {
+            L.deleteSheet(L.Teilsummen);
+        } else {
+            L.guard("XML-Modul, Formatierung der Teilsummentabelle\n\n", [&] {
+                L.finishTeilsummen();
+                dlg.pump();
+            });
+        }
+    }
+    if (opt.CheckBox1 && L.Hinweistext) {
+        L.guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] {
+            L.status("Formatiere das Tabellenblatt \"Hinweistext\"..");
+            L.select(*L.Hinweistext);
+            dlg.pump();
+            L.fitSheet(*L.Hinweistext);
+            dlg.pump();
+            if (rows.NoteRow <= 1) {
+                L.deleteSheet(L.Hinweistext);
+                dlg.pump();
+            }
+        });
+    }
+    L.guard("XML-Modul, Seitenlayout-Formatierung\n\n", [&] {
+        L.select(*L.Positionsteil);
+        dlg.pump();
+        L.status("Seitenlayout-Formatierung..");
+        L.guard("GAEB-XML, Layout-Formatierung\n\n", [&] {
+            L.status("Layout-Formatierung..");
+            L.pageSetup();
+            dlg.pump();
+        });
+        L.status("Formatiere das Tabellenblatt \"Positionsteil\"..");
+        L.variant.widthA = mask.MaskLength() < 7 ? 18 : 23;
+        L.windowLayout();
+        dlg.pump();
+    });
+    L.status("Konvertierung abgeschlossen..");
+}
+
+// ---------------------------------------------------------------- category walk
+
+std::string GaebXmlReader::categoryLabel(int level, XmlNode c) {
+    const XmlNode lbl = c.child("LblTx");
+    const XmlNode p = lbl.child("p");
+    std::string label;
+    if (level == 1) {
+        std::optional<std::string_view> s = p.value("span");
+        if (!s) s = lbl.value("span");
+        if (s) {
+            label = "LV-Bereich " + CategoryPrefix + " -  " + std::string(*s);
+            SumLabel = cut(CategoryPrefix + " -  " + std::string(*s), 140);
+        }
+        return label;
+    }
+    XmlNode from;
+    if (p.value("span")) from = p;
+    else if (lbl.value("span")) from = lbl;
+    if (!from) return label;
+    std::string joined;
+    for (XmlNode span : from.children("span")) {
+        const std::string_view v = span.text();
+        if (v.empty()) continue;
+        label += ' ';
+        label += v;
+        joined += v;
+    }
+    SumLabel = cut(CategoryPrefix + " " + joined, 140);
+    return "LV-Bereich " + CategoryPrefix + " -  " + label;
+}
+
+void GaebXmlReader::Hauptteil(XmlNode body) {
+    if (std::optional<XmlNode> items = body.find("Itemlist")) {
+        L.guard("Hauptroutine-Itemlist\n\n", [&] { PositionNeu(*items); });
+        return;
+    }
+    // Every category of the body is walked, however many there are.
+    for (XmlNode c : body.children("BoQCtgy")) {
+        std::string label;
+        try {
+            if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
+                SumLabel.clear();
+                CategoryPrefix =
+                    cut(levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, 1), 100);
+                try {
+                    label = categoryLabel(1, c);
+                } catch (const std::exception& e) {
+                    dlg.error(failureText(
+                        "Kann die LV-Bezeichnung (BoQCtgy) nicht ermitteln\nLV-Bereich " + CategoryPrefix + "\n\n", e));
+                }
+                headingRow(label);
+                const XmlNode remark = c.child("BoQBody").child("Remark");
+                if (opt.CheckBox1 && remark.hasChildNodes()) XMLHinweistext(label, detailText(remark));
+            }
+        } catch (const std::exception& e) {
+            dlg.error(
+                failureText("XML-Modul-Hauptroutine, BoQCtgy-Fehler im LV-Bereich " + CategoryPrefix + "\n\n", e));
+        }
+        L.guard("XML-Modul-Hauptroutine, Verarbeitungsfehler im Abschnitt \"Subbereich1\"\n\n", [&] {
+            const XmlNode cb = c.child("BoQBody");
+            if (cb.find("BoQCtgy")) {
+                SubBereich(2, cb);
+            } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
+                completePrefix();
+                PositionNeu(items);
+                itemListDone();
+            }
+        });
+    }
+    CategoryPrefix.clear();
+}
+
+void GaebXmlReader::SubBereich(int level, XmlNode body) {
+    for (XmlNode c : body.children("BoQCtgy")) {
+        const std::string parentPrefix = CategoryPrefix;
+        struct Restore {
+            std::string& prefix;
+            const std::string& to;
+            ~Restore() { prefix = to; }
+        } restore{CategoryPrefix, parentPrefix};
+
+        std::string label;
+        if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
+            SumLabel.clear();
+            CategoryPrefix =
+                cut(CategoryPrefix + levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, level), 100);
+            try {
+                label = categoryLabel(level, c);
+            } catch (const std::exception& e) {
+                // A level below the first cannot go on without its label: the
+                // run stops with the workbook as far as it was written.
+                const std::string k = std::to_string(level - 1);
+                const std::string msg = failureText("Kann die Sub" + k + "-LV-Bezeichnung (BoQCtgy) nicht ermitteln\nSubbereich" +
+                                                        k + " " + CategoryPrefix + "\n\n",
+                                                    e);
+                L.FormatNachFehler();
+                dlg.error(msg);
+                throw Abbruch{ReaderEnd::Stopped};
+            }
+            headingRow(label);
+            // Levels from the third on take the notes of the body they stand
+            // in; the call is made even where that body holds none, so the
+            // category's label always reaches "Hinweistext".
+            if (level >= 3 && opt.CheckBox1) XMLHinweistext(label, detailText(body.child("Remark")));
+        }
+        const XmlNode cb = c.child("BoQBody");
+        if (cb.find("BoQCtgy")) {
+            if (level < kMaxLevels) {
+                guardPlain("Fehler beim Wechsel in die " + std::to_string(level) + ". Bereichstufe B0QCtgy",
+                           [&] { SubBereich(level + 1, cb); });
+            } else {
+                dlg.error("6. Bereichstufe B0QCtgy vorhanden\n\nSubbereich6-Prozedur existiert nicht");
+            }
+        } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
+            if (level == 2 && opt.CheckBox1) XMLHinweistext(label, detailText(items.child("Remark")));
+            completePrefix();
+            PositionNeu(items);
+            itemListDone();
+        }
+    }
+}
+
+void GaebXmlReader::itemListDone() {
+    if (!opt.CheckBox4) return;
+    // The label belongs to the subtotal this item list wrote; a list without
+    // one leaves the labels of earlier subtotals as they are.
+    if (subtotalPending_) {
+        L.subtotalLabel(SumLabel);
+        dlg.pump();
+        ++rows.SumRow;
+    }
+    subtotalPending_ = false;
+    SumLabel.clear();
+}
+
+// ---------------------------------------------------------------- items
+
+void GaebXmlReader::PositionNeu(XmlNode itemList) {
+    subtotalPending_ = false;
+    if (!itemList.hasChildNodes()) return;
+    for (XmlNode item : itemList.children("Item")) {
+        if (!(item.hasAttribute("ID") && item.hasAttribute("RNoPart"))) continue;
+        // One faulty item does not cost the items after it.
+        try {
+            writeItem(item);
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Fehler bei der Verarbeitung der Position " + ItemOz + "\n\n", e));
+        }
+    }
+    // The formula goes into the row the category walk then labels
+    // (itemListDone), which also moves SumRow on.
+    if (opt.CheckBox4 && L.subtotalFormula()) {
+        dlg.pump();
+        subtotalPending_ = true;
+        rows.AreaStartRow = 0;
+        rows.LastPosRow = 0;
+    }
+}
+
+void GaebXmlReader::writeItem(XmlNode I) {
+    ItemOz.clear();
+    std::string quantity, unit, unitPrice, total;
+    const std::string_view rnoPart = orEmpty(I.attribute("RNoPart"));
+    try {
+        std::string oz = CategoryPrefix + funcFormatItem(rnoPart, static_cast<int>(StrToInt(mask.ItemLength)));
+        if (std::optional<std::string_view> index = I.attribute("RNoIndex"))
+            oz += "." + funcFormatItem(*index, static_cast<int>(StrToInt(mask.IndexLength)));
+        ItemOz = cut(oz, 100);
+        if (!phase84_) {
+            quantity = cut(I.child("Qty").text(), 50);
+            unit = cut(I.child("QU").text(), 50);
+        }
+        if (std::optional<XmlNode> up = I.find("UP")) unitPrice = cut(up->text(), 100);
+        if (phase84_)
+            if (std::optional<XmlNode> it = I.find("IT")) total = cut(it->text(), 100);
+    } catch (const std::exception&) {
+        dlg.error("Fehler bei der Ermittlung von\n ItemLength " + std::string(rnoPart) + "\n" + "Menge bei ID " +
+                  std::string(orEmpty(I.attribute("ID"))));
+    }
+    ItemCells c;
+    try {
+        c.kind = itemKind(I.value("Provis"), I.value("ALNSerNo"), phase84_);
+    } catch (const std::exception&) {
+        dlg.error("Fehler bei der Ermittlung der Positionsart");
+    }
+
+    rows.LastPosRow = rows.PosRow;
+    const int r = rows.PosRow;
+    checkRow(r);
+    c.oz = ItemOz;
+    // A quantity that is no number leaves quantity and unit empty.
+    if (!phase84_) {
+        try {
+            c.quantity = xmlNumber(quantity);
+            c.unit = unit;
+        } catch (const std::exception&) {
+        }
+    } else if (c.kind.alternative) {
+        // An alternative of a bid has no total to derive its quantity from.
+        if (std::optional<std::string_view> q = I.value("Qty")) {
+            try {
+                c.quantity = xmlNumber(*q);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (!unitPrice.empty()) {
+        try {
+            c.unitPrice = xmlNumber(unitPrice);
+            c.bidQuantity = phase84_ && *c.unitPrice > 0 && totalInColumnF(c.kind);
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Der Einheitspreis der Position " + ItemOz + " ist keine Zahl.\n\n", e));
+        }
+    }
+    c.totalFormula = !c.kind.NoTotal && !phase84_ && totalInColumnF(c.kind);
+    if (phase84_ && !total.empty() && totalInColumnF(c.kind)) {
+        try {
+            c.total = xmlNumber(total);
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Der Gesamtbetrag der Position " + ItemOz + " ist keine Zahl.\n\n", e));
+        }
+    }
+    itemRow(r, c);
+    rows.PosRow = r + 1;
+    itemTexts(I);
+}
+
+void GaebXmlReader::itemTexts(XmlNode I) {
+    const XmlNode description = I.child("Description");
+    const XmlNode complete = description.child("CompleteText");
+
+    // Short text.
+    const XmlNode outline = complete.child("OutlineText").child("OutlTxt").child("TextOutlTxt");
+    if (const XmlNode p = outline.child("p"); p.value("span")) {
+        PositionsTexte(p);
+    } else if (outline.value("span")) {
+        PositionsTexte(outline);
+    } else if (const XmlNode o2 = description.child("OutlineText").child("OutlTxt").child("TextOutlTxt");
+               o2.value("span")) {
+        PositionsTexte(o2);
+    }
+
+    // Long text and text complements, in document order.
+    if (!opt.OnlyShortText) {
+        rows.TextGroupStart = rows.PosRow;
+        for (XmlNode t : complete.child("DetailTxt").children()) {
+            const std::string_view name = t.localName();
+            if (name == "Text") {
+                for (XmlNode x : t.children()) {
+                    if (x.localName() == "p") PositionsTexte(x);
+                    else if (x.localName() == "span") SPANtext(x);
+                }
+            } else if (name == "TextComplement") {
+                ZusatzTexte(t);
+            }
+        }
+    }
+
+    // Sub-description: its short text, then its long text.
+    const XmlNode sub = I.child("SubDescr").child("Description").child("CompleteText");
+    const XmlNode subOutline = sub.child("OutlineText").child("OutlTxt").child("TextOutlTxt");
+    XmlNode subShort;
+    if (const XmlNode p = subOutline.child("p"); p.value("span")) subShort = p;
+    else if (subOutline.value("span")) subShort = subOutline;
+    if (subShort) {
+        subDescriptionHeading();
+        PositionsTexte(subShort);
+    }
+    if (opt.OnlyShortText) return;
+    const XmlNode subText = sub.child("DetailTxt").child("Text");
+    if (subText.child("p").value("span")) {
+        for (XmlNode p : subText.children("p")) PositionsTexte(p);
+    } else if (subText.value("span")) {
+        PositionsTexte(subText);
+    }
+    groupTextBlock();
+}
+
+// ---------------------------------------------------------------- text writers
+
+void GaebXmlReader::PositionsTexte(XmlNode node) {
+    if (!node.hasChildNodes()) return;
+    for (XmlNode span : node.children("span")) {
+        std::string_view t;
+        try {
+            t = span.text();
+        } catch (const std::exception&) {
+            dlg.error("Fehler bei der Ermittlung des Positionstextes");
+            continue;
+        }
+        if (t.empty()) continue;
+        L.select(*L.Positionsteil);
+        forEachLine140(t, [&](std::string_view line) { textRow(line); });
+    }
+}
+
+void GaebXmlReader::SPANtext(XmlNode span) {
+    std::string_view t;
+    try {
+        t = span.text();
+    } catch (const std::exception& e) {
+        dlg.error(failureText("SPAN-Text-Ermittlung\n\n", e));
+        return;
+    }
+    if (t.empty()) return;
+    scratch_.assign(t);
+    std::replace(scratch_.begin(), scratch_.end(), '\n', ' ');
+    std::replace(scratch_.begin(), scratch_.end(), '\r', ' ');
+    L.select(*L.Positionsteil);
+    forEachLine140(scratch_, [&](std::string_view line) { textRow(line); });
+}
+
+void GaebXmlReader::ZusatzTexte(XmlNode complement) {
+    std::string text;
+    for (XmlNode part : complement.children()) {
+        const std::string_view name = part.localName();
+        if (name != "ComplCaption" && name != "ComplBody" && name != "ComplTail") continue;
+        try {
+            if (std::optional<std::string_view> s = part.value("span")) {
+                text += ' ';
+                text += *s;
+            }
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Zusatztext-Fehler bei der Verarbeitung von Compl-Abschnitten\n\n", e));
+        }
+    }
+    L.select(*L.Positionsteil);
+    forEachLine140(text, [&](std::string_view line) { textRow(line); });
+}
+
+void GaebXmlReader::XMLHinweistext(std::string_view label, XmlNode text) {
+    L.select(*L.Hinweistext);
+    if (!label.empty()) noteRow(label, true);
+    dlg.pump();
+    // Every paragraph is written, however many the text holds.
+    for (XmlNode p : text.children("p")) {
+        for (XmlNode span : p.children("span")) {
+            try {
+                const std::string_view t = span.text();
+                forEachLine140(t, [&](std::string_view line) { noteRow(line, false); });
+            } catch (const std::exception& e) {
+                dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e));
+            }
+        }
+    }
+}
+
+void GaebXmlReader::XMLHauptHinweistext(XmlNode body) {
+    if (!body.hasChildNodes()) return;
+    for (XmlNode remark : body.children("Remark")) {
+        L.select(*L.Hinweistext);
+        for (XmlNode p : detailText(remark).children("p")) {
+            for (XmlNode span : p.children("span")) {
+                try {
+                    const std::string_view t = span.text();
+                    forEachLine140(t, [&](std::string_view line) { noteRow(line, false); });
+                } catch (const std::exception& e) {
+                    dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e));
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- workbook writes
+
+void GaebXmlReader::checkRow(int row) {
+    if (row <= kMaxRows) return;
+    dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ergibt mehr Zeilen, als ein Tabellenblatt fassen kann (" +
+              std::to_string(kMaxRows) + ").\nVorgang abgebrochen");
+    throw Abbruch{ReaderEnd::NothingWritten};
+}
+
+void GaebXmlReader::headerBlock(std::string_view project, std::string_view projectLabel, std::string_view lvName,
+                                std::string_view client) {
+    xl::Worksheet& ws = *L.Positionsteil;
+    L.select(ws);
+    L.headerLine(1, "Projektname:", project);
+    L.headerLine(2, "Projektbezeichnung:", projectLabel);
+    L.headerLine(3, "LV-Bezeichnung:", lvName);
+    L.headerLine(4, "Auftraggeber:", client);
+    L.headerLine(5, "OZ-Maske:", mask.OzMask);
+    dlg.pump();
+    rows.PosRow = kHeaderRow;
+    L.columnHeaderTexts(ws);
+    ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(L.QuantityFormat);
+    ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(L.PriceFormat);
+    int n = 0;
+    L.columnHeaderDecoration(ws, [&] {
+        if (++n % 4 == 0) dlg.pump();
+    });
+}
+
+void GaebXmlReader::headingRow(std::string_view label) {
+    checkRow(rows.PosRow);
+    L.headingRow(label);
+    rows.AreaStartRow = rows.PosRow;
+}
+
+void GaebXmlReader::textRow(std::string_view line) {
+    checkRow(rows.PosRow);
+    L.text(*L.Positionsteil, rows.PosRow, 2, line);
+    ++rows.PosRow;
+}
+
+void GaebXmlReader::subDescriptionHeading() {
+    // Blue like a heading (not the purple of the other readers' sub-descriptions).
+    checkRow(rows.PosRow);
+    xl::Worksheet& ws = *L.Positionsteil;
+    ws.setText(rows.PosRow, 2, "Unterbeschreibung:");
+    ws.cells(rows.PosRow, 2).fontColor(kBlue);
+    dlg.pump();
+    ++rows.PosRow;
+}
+
+void GaebXmlReader::noteRow(std::string_view line, bool bold) {
+    checkRow(rows.NoteRow);
+    L.noteRow(line, bold);
+}
+
+void GaebXmlReader::itemRow(int r, const ItemCells& c) {
+    xl::Worksheet& ws = *L.Positionsteil;
+    L.select(ws);
+    L.text(ws, r, 1, c.oz);
+    if (c.quantity) {
+        ws.setNumber(r, 3, *c.quantity);
+        L.text(ws, r, 4, c.unit);
+    }
+    const int priceCell = opt.ExcelVorlage1 ? 7 : 5;
+    ws.setNumber(r, priceCell, c.unitPrice.value_or(0));
+    if (c.bidQuantity) ws.setFormula(r, 3, f_.make("=$F$", r, "/$E$", r, ""));
+    if (opt.ExcelVorlage1) {
+        ws.cells(r, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        ws.cells(r, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        ws.setNumber(r, 8, 1);
+        ws.setFormula(r, 5, opt.CheckBox3 ? f_.make("=ROUND($G$", r, "*$H$", r, ",2)") : f_.make("=$G$", r, "*$H$", r, ""));
+    } else {
+        if (!phase84_) ws.setNumber(r, 5, 0);
+        ws.cells(r, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    }
+    if (c.totalFormula)
+        ws.setFormula(r, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
+    else if (c.total)
+        ws.setNumber(r, 6, *c.total);
+    L.kindMarkerRow(r, c.kind.TypeLabel);
+    dlg.pump();
+}
+
+void GaebXmlReader::groupTextBlock() {
+    L.findTextBlockEnd("LV-Bereich");
+    if (rows.TextGroupEnd >= rows.TextGroupStart) {
+        L.groupTextBlock();
+        dlg.pump();
+    }
+}
+
+// ---------------------------------------------------------------- the reader interface
+
+namespace {
+
+class Reader : public ConverterReader {
+public:
+    explicit Reader(ReaderInput&& in) : in_(std::move(in)) {}
+
+    std::optional<long> progressMaximum() const override { return std::nullopt; }
+
+    ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
+        ConverterLayout layout(wb, dlg, opt);
+        GaebXmlReader reader(layout, in_.path, std::move(in_.bytes));
+        return reader.XML_start();
+    }
+
+private:
+    ReaderInput in_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input) { return std::make_unique<Reader>(std::move(input)); }
+
+}  // namespace lv::gaebxml

@@ -1,0 +1,110 @@
+#pragma once
+// The GAEB DA XML reader: loading and screening the document (`XML_start`),
+// the header block (`Kopfdaten`), the breakdown mask (`funcOZMaske`), the
+// category walk (`Hauptteil` and the deeper levels), the item rows
+// (`PositionNeu`) and the text writers, writing the converter workbook.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "converter/gaebxml/items.hpp"
+#include "converter/gaebxml/oz.hpp"
+#include "converter/gaebxml/xml_doc.hpp"
+#include "converter/layout.hpp"
+#include "converter/reader.hpp"
+
+namespace lv::gaebxml {
+
+// The reader for the factory: a moving bar instead of a progress maximum.
+std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input);
+
+// The deepest category level the walk reads.
+inline constexpr int kMaxLevels = 6;
+// Larger files are refused before they are parsed: the document would need
+// several times their size in memory, and their rows would not fit a sheet.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+
+class GaebXmlReader {
+public:
+    GaebXmlReader(ConverterLayout& layout, std::string path, std::string bytes);
+
+    // The whole reading and finishing of the workbook: Finished, Stopped (a
+    // failure stopped the walk; the workbook holds what was written),
+    // Refused (the exchange phase) or NothingWritten (no usable GAEB DA XML
+    // document).
+    ReaderEnd XML_start();
+
+    // Reader state (names as the program's documentation uses them); the row
+    // counters are the layout's RowCursor.
+    std::string ExchangePhase;
+    OzBreakdown mask;
+    std::string CategoryPrefix, SumLabel, ItemOz;
+
+    // Exposed for tests: reading the header values and the mask of a root.
+    OzBreakdown funcOZMaske(XmlNode root);
+
+private:
+    // A stop of the whole run that no step guard may swallow; deliberately
+    // not a std::exception.
+    struct Abbruch {
+        ReaderEnd end;
+    };
+
+    void prepareSheets();
+    void Kopfdaten(XmlNode root);
+    void XMLHauptHinweistext(XmlNode body);
+    void Hauptteil(XmlNode body);
+    void SubBereich(int level, XmlNode body);
+    std::string categoryLabel(int level, XmlNode category);
+    void itemListDone();
+    void PositionNeu(XmlNode itemList);
+    void writeItem(XmlNode item);
+    void itemTexts(XmlNode item);
+    void completePrefix();
+    void finish();
+
+    // Text writers.
+    void PositionsTexte(XmlNode node);
+    void SPANtext(XmlNode span);
+    void ZusatzTexte(XmlNode complement);
+    void XMLHinweistext(std::string_view label, XmlNode text);
+
+    // Runs a step; a failure is reported with the context alone (the
+    // messages that name no failure class) and the run goes on.
+    template <class Step>
+    bool guardPlain(const std::string& context, Step&& step);
+
+    // ---- Workbook writes: the only places that touch cells.
+    void headerBlock(std::string_view project, std::string_view projectLabel, std::string_view lvName,
+                     std::string_view client);
+    void headingRow(std::string_view label);
+    void textRow(std::string_view line);  // column B of "Positionsteil" at PosRow
+    void subDescriptionHeading();
+    void noteRow(std::string_view line, bool bold);
+    struct ItemCells {
+        std::string_view oz;
+        std::optional<double> quantity;  // nothing: C and D stay empty
+        std::string_view unit;
+        std::optional<double> unitPrice;  // nothing: 0 in the price input cell
+        std::optional<double> total;      // phase 84
+        bool bidQuantity = false;         // phase 84 with a unit price above 0: C from F and E
+        bool totalFormula = false;
+        ItemKind kind;
+    };
+    void itemRow(int r, const ItemCells& c);
+    void groupTextBlock();
+    void checkRow(int row);
+
+    ConverterLayout& L;
+    Dialogs& dlg;
+    const ConverterOptions& opt;
+    std::string path_;
+    std::string bytes_;
+    bool phase84_ = false;
+    RowCursor& rows;
+    bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
+    std::string scratch_;
+    FormulaText f_;
+};
+
+}  // namespace lv::gaebxml

@@ -1,0 +1,107 @@
+#pragma once
+// Helpers for GAEB DA XML tests: small documents built from pieces, a reader
+// run on them, and short accessors for cells.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/gaebxml/reader.hpp"
+#include "converter/layout.hpp"
+#include "spreadsheet/workbook.hpp"
+#include "ui/dialogs.hpp"
+
+namespace lvtest {
+
+// <BoQBkdn> elements from (type, length) pairs.
+inline std::string bkdn(const std::vector<std::pair<std::string, std::string>>& levels) {
+    std::string s;
+    for (const auto& [type, len] : levels) s += "<BoQBkdn><Type>" + type + "</Type><Length>" + len + "</Length></BoQBkdn>";
+    return s;
+}
+inline std::string mask2241() { return bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}); }
+inline std::string mask231() { return bkdn({{"BoQLevel", "2"}, {"Item", "3"}, {"Index", "1"}}); }
+
+// A whole document: phase, breakdown and the content of the bill's BoQBody.
+inline std::string gaebDoc(const std::string& dp, const std::string& breakdown, const std::string& body,
+                           const std::string& ns = "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GAEB xmlns=\"" + ns +
+           "\"><PrjInfo><NamePrj>Neubau Kita</NamePrj><LblPrj>Am Park 3</LblPrj></PrjInfo><Award>" +
+           (dp.empty() ? std::string() : "<DP>" + dp + "</DP>") +
+           "<OWN><Address><Name1>Stadt Musterhausen</Name1></Address></OWN><BoQ ID=\"b\"><BoQInfo><LblBoQ>Rohbau</LblBoQ>" +
+           breakdown + "</BoQInfo><BoQBody>" + body + "</BoQBody></BoQ></Award></GAEB>";
+}
+
+inline std::string spans(const std::vector<std::string>& texts) {
+    std::string s;
+    for (const auto& t : texts) s += "<span>" + t + "</span>";
+    return s;
+}
+// A category with a one-paragraph label and the given body content.
+inline std::string ctgy(const std::string& rno, const std::string& label, const std::string& body,
+                        const std::string& id = "") {
+    return "<BoQCtgy ID=\"" + (id.empty() ? "C" + rno : id) + "\" RNoPart=\"" + rno + "\"><LblTx><p>" +
+           spans({label}) + "</p></LblTx><BoQBody>" + body + "</BoQBody></BoQCtgy>";
+}
+inline std::string itemlist(const std::string& items) { return "<Itemlist>" + items + "</Itemlist>"; }
+// An item with the given inner elements before its description.
+inline std::string item(const std::string& rno, const std::string& inner, const std::string& shortText = "Kurztext",
+                        const std::vector<std::string>& longText = {}, const std::string& attrs = "") {
+    std::string detail;
+    if (!longText.empty()) {
+        detail = "<DetailTxt><Text>";
+        for (const auto& l : longText) detail += "<p>" + spans({l}) + "</p>";
+        detail += "</Text></DetailTxt>";
+    }
+    return "<Item ID=\"I" + rno + "\" RNoPart=\"" + rno + "\"" + attrs + ">" + inner +
+           "<Description><CompleteText>" + detail + "<OutlineText><OutlTxt><TextOutlTxt><p>" + spans({shortText}) +
+           "</p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></Item>";
+}
+
+struct XConv {
+    lv::ConverterOptions opt;
+    lv::RecordingDialogs dlg;
+    lv::xl::Workbook wb;
+    std::unique_ptr<lv::ConverterLayout> layout;
+    std::unique_ptr<lv::gaebxml::GaebXmlReader> reader;
+    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
+
+    explicit XConv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
+    XConv& go(std::string bytes, std::string path = "test.x83") {
+        layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt);
+        reader = std::make_unique<lv::gaebxml::GaebXmlReader>(*layout, std::move(path), std::move(bytes));
+        end = reader->XML_start();
+        return *this;
+    }
+    lv::xl::Worksheet& ws(const char* name = "Positionsteil") { return wb.sheet(std::string_view(name)); }
+    std::string text(int r, int c, const char* sheet = "Positionsteil") {
+        auto cd = ws(sheet).cell(r, c);
+        return cd.value.type == lv::xl::ValueType::Text ? cd.value.text : std::string();
+    }
+    std::string formula(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).formula; }
+    double number(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.number; }
+    lv::xl::ValueType type(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.type; }
+    const lv::xl::Style& style(int r, int c, const char* sheet = "Positionsteil") {
+        static const lv::xl::Style none;
+        auto cd = ws(sheet).cell(r, c);
+        return cd.style ? *cd.style : none;
+    }
+    std::int64_t font(int r, int c, const char* sheet = "Positionsteil") { return style(r, c, sheet).fontColor; }
+    // Column B from row 8 down to the last row.
+    std::vector<std::string> columnB() {
+        std::vector<std::string> v;
+        for (int r = 8; r <= ws().lastRow(); ++r) v.push_back(text(r, 2));
+        return v;
+    }
+    std::vector<std::string> columnA(const char* sheet) {
+        std::vector<std::string> v;
+        for (int r = 1; r <= ws(sheet).lastRow(); ++r) v.push_back(text(r, 1, sheet));
+        return v;
+    }
+    std::vector<std::string> tabs() {
+        std::vector<std::string> t;
+        for (int i = 1; i <= wb.sheetCount(); ++i) t.push_back(wb.sheet(i).name());
+        return t;
+    }
+};
+
+}  // namespace lvtest

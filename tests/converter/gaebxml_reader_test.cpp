@@ -1,0 +1,607 @@
+// The GAEB DA XML reader over small documents: screening, header block,
+// category walk, item rows, texts, notes and subtotals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gaebxml_fixture.hpp"
+#include "converter/reader.hpp"
+#include "platform/codepage.hpp"
+#include "workbook_dump.hpp"
+
+using namespace lvtest;
+using lv::ReaderEnd;
+using V = std::vector<std::string>;
+
+namespace {
+
+// Mask 2241: category 01 holding category 02 holding one item list.
+std::string twoLevels(const std::string& items, const std::string& dp = "83") {
+    return gaebDoc(dp, mask2241(), ctgy("1", "Rohbau", ctgy("2", "Erdarbeiten", itemlist(items))));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- screening
+
+TEST(GaebXmlScreening, ExchangePhases) {
+    struct Case {
+        std::string dp;
+        bool accepted;
+    } cases[] = {{"80", true}, {"81", true}, {"82", true}, {"83", true}, {"84", true},
+                 {"", false},  {"85", false}, {"86", false}, {"X83", false}, {" 83", false}};
+    for (const Case& c : cases) {
+        XConv x;
+        x.go(twoLevels(item("1", "<Qty>1</Qty><QU>m</QU>")), "/daten/lv.x83");
+        if (c.accepted) {
+            EXPECT_EQ(x.end, lv::ReaderEnd::Finished) << c.dp;
+            EXPECT_TRUE(x.dlg.messages().empty()) << c.dp;
+        }
+        XConv y;
+        y.go(gaebDoc(c.dp, mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))))), "/daten/lv.x83");
+        if (c.accepted) continue;
+        EXPECT_EQ(y.end, lv::ReaderEnd::Refused) << c.dp;
+        EXPECT_EQ(y.dlg.messages(),
+                  V{"--- GAEB XML ---\nKann die Austauschphase von /daten/lv.x83 nicht ermitteln!\nProgrammabbruch."})
+            << c.dp;
+    }
+}
+
+TEST(GaebXmlScreening, RootAndNamespace) {
+    const std::string body = ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "<Qty>2</Qty><QU>St</QU>"))));
+    std::string doc = gaebDoc("83", mask2241(), body);
+    // any namespace URI, or none, is read alike
+    for (std::string ns : {"http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", "http://www.gaeb.de/GAEB_DA_XML/200407",
+                           "urn:irgendwas"}) {
+        XConv x;
+        x.go(gaebDoc("83", mask2241(), body, ns));
+        EXPECT_EQ(x.end, lv::ReaderEnd::Finished) << ns;
+        EXPECT_EQ(x.text(10, 1), "01.02.0001") << ns;
+    }
+    // the root's name without regard to case
+    XConv lower;
+    std::string d2 = doc;
+    d2.replace(d2.find("<GAEB "), 6, "<gaeb ");
+    d2.replace(d2.rfind("</GAEB>"), 7, "</gaeb>");
+    lower.go(d2);
+    EXPECT_EQ(lower.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(lower.text(10, 1), "01.02.0001");
+
+    struct Bad {
+        std::string from, to, root;
+    } bad[] = {{"GAEB", "GAEBDoc", "GAEBDoc"}, {"GAEB", "g:GAEB", "g:GAEB"}};
+    for (const Bad& b : bad) {
+        std::string d = doc;
+        d.replace(d.find("<GAEB "), 6, "<" + b.to + " xmlns:g=\"urn:g\" ");
+        d.replace(d.rfind("</GAEB>"), 7, "</" + b.to + ">");
+        XConv x;
+        x.go(d);
+        EXPECT_EQ(x.end, lv::ReaderEnd::NothingWritten) << b.to;
+        EXPECT_EQ(x.dlg.messages(), V{"Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei "
+                                      "heißt \"" + b.root + "\", nicht \"GAEB\"."});
+    }
+}
+
+TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
+    std::string deep = "<?xml version=\"1.0\"?><GAEB><Award><DP>83</DP><BoQ><BoQBody>";
+    for (int i = 0; i < 100000; ++i) deep += "<x>";
+    for (int i = 0; i < 100000; ++i) deep += "</x>";
+    deep += "</BoQBody></BoQ></Award></GAEB>";
+    struct Case {
+        std::string name, bytes, start;
+        lv::ReaderEnd end;
+    } cases[] = {
+        {"malformed", "<?xml version=\"1.0\"?><GAEB><Award><DP>83</DP></GAEB>",
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 1", lv::ReaderEnd::NothingWritten},
+        {"billion laughs",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>\n"
+         "<GAEB><Award><DP>83</DP></Award>&lol2;</GAEB>",
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt.",
+         lv::ReaderEnd::NothingWritten},
+        {"empty file", "", "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : ", lv::ReaderEnd::NothingWritten},
+        {"mask length with child elements",
+         gaebDoc("83", "<BoQBkdn><Type>Item</Type><Length><b>4</b></Length></BoQBkdn>", ""),
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlTextFehler : ", lv::ReaderEnd::NothingWritten},
+        // deeply nested elements are parsed and simply not read
+        {"100000 levels", deep, "", lv::ReaderEnd::Finished},
+    };
+    for (const Case& c : cases) {
+        XConv x;
+        x.go(c.bytes);
+        EXPECT_EQ(x.end, c.end) << c.name;
+        if (c.start.empty()) {
+            EXPECT_TRUE(x.dlg.messages().empty()) << c.name;
+        } else {
+            ASSERT_EQ(x.dlg.messages().size(), 1u) << c.name;
+            EXPECT_EQ(x.dlg.messages()[0].substr(0, c.start.size()), c.start) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- header block
+
+TEST(GaebXmlHeader, BlockAndMask) {
+    XConv x;
+    x.go(gaebDoc("83",
+                 bkdn({{"Lot", "1"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}), ""));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    const V a = {"Projektname:", "Projektbezeichnung:", "LV-Bezeichnung:", "Auftraggeber:", "OZ-Maske:"};
+    const V b = {"Neubau Kita", "Am Park 3", "Rohbau", "Stadt Musterhausen", "12241"};
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(x.text(r, 1), a[r - 1]);
+        EXPECT_EQ(x.text(r, 2), b[r - 1]);
+    }
+    EXPECT_EQ(x.reader->mask.ItemLength, "4");
+    EXPECT_EQ(x.reader->mask.IndexLength, "1");
+    const V heads = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis", "Faktor"};
+    for (int c = 1; c <= 8; ++c) {
+        EXPECT_EQ(x.text(7, c), heads[c - 1]);
+        EXPECT_EQ(x.style(7, c).fillIndex, lv::kLightYellow);
+        EXPECT_TRUE(x.style(7, c).bold);
+    }
+    EXPECT_EQ(x.ws().columnWidth(1), 18);  // mask shorter than 7
+    EXPECT_EQ(x.ws().columnWidth(2), 146);
+    EXPECT_EQ(x.ws().columnWidth(3), 10);
+    EXPECT_EQ(x.ws().columnWidth(4), 8);
+    EXPECT_EQ(x.ws().columnWidth(5), 10);
+    EXPECT_EQ(x.ws().pageSetup().zoom, 65);
+    EXPECT_EQ(x.ws().window().zoom, 80);
+    EXPECT_TRUE(x.ws().window().freezePanes);
+}
+
+TEST(GaebXmlHeader, LongMaskWidensColumnAAndMissingValuesStayEmpty) {
+    std::string doc = gaebDoc("83", bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"},
+                                          {"BoQLevel", "1"}, {"Item", "3"}, {"Index", "1"}}),
+                              "");
+    doc.replace(doc.find("<PrjInfo>"), doc.find("</PrjInfo>") + 10 - doc.find("<PrjInfo>"), "");
+    XConv x;
+    x.go(doc);
+    EXPECT_EQ(x.text(1, 1), "Projektname:");
+    EXPECT_EQ(x.type(1, 2), lv::xl::ValueType::Empty);
+    EXPECT_EQ(x.type(2, 2), lv::xl::ValueType::Empty);
+    EXPECT_EQ(x.text(5, 2), "1111131");
+    EXPECT_EQ(x.ws().columnWidth(1), 23);
+}
+
+TEST(GaebXmlHeader, LabelWithChildElementsReportsAndLeavesTheRestEmpty) {
+    std::string doc = gaebDoc("83", mask2241(), "");
+    doc.replace(doc.find("<LblBoQ>Rohbau</LblBoQ>"), 23, "<LblBoQ><b>Rohbau</b></LblBoQ>");
+    XConv x;
+    x.go(doc);
+    ASSERT_EQ(x.dlg.messages().size(), 1u);
+    EXPECT_EQ(x.dlg.messages()[0].rfind("XML-Modul, Fehler bei der Ermittlung von Kopfdaten\n\nEXmlTextFehler : ", 0), 0u);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(x.type(r, 2), lv::xl::ValueType::Empty) << r;
+    EXPECT_EQ(x.text(5, 2), "2241");
+}
+
+// ---------------------------------------------------------------- category walk
+
+TEST(GaebXmlWalk, TwoLevelsHeadingsPrefixAndItemNumbers) {
+    XConv x;
+    x.go(twoLevels(item("3", "<Qty>1</Qty><QU>m</QU>") + item("4", "<Qty>1</Qty><QU>m</QU>", "K", {}, " RNoIndex=\"1\"")));
+    EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  Rohbau");
+    EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erdarbeiten");
+    EXPECT_EQ(x.font(8, 2), lv::kBlue);
+    EXPECT_EQ(x.font(9, 2), lv::kBlue);
+    EXPECT_EQ(x.text(10, 1), "01.02.0003");
+    EXPECT_EQ(x.text(12, 1), "01.02.0004.1");
+}
+
+TEST(GaebXmlWalk, ItemListDirectlyInTheBill) {
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"Item", "4"}}), itemlist(item("7", "<Qty>1</Qty>"))));
+    EXPECT_EQ(x.text(8, 1), "0007");
+    EXPECT_EQ(x.text(8, 2), "*** Normalposition");
+}
+
+TEST(GaebXmlWalk, PrefixCompletedForItemsAboveTheDeepestLevel) {
+    // mask 22241: items directly under a level-2 category
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}),
+                 ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))))));
+    EXPECT_EQ(x.text(10, 1), "01.02.00.0001");
+    // an index while the mask has none: the index part is empty
+    XConv y;
+    y.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"Item", "3"}}), ctgy("5", "A", itemlist(item("1", "", "K", {}, " RNoIndex=\"2\"")))));
+    EXPECT_EQ(y.text(9, 1), "05.001.");
+}
+
+TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
+    XConv x;
+    x.opt.CheckBox4 = true;
+    x.go(gaebDoc("83", mask2241(),
+                 ctgy("1", "Rohbau",
+                      "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Erd</span><span>arbeiten</span></p></LblTx>"
+                      "<BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy>")));
+    EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erd arbeiten");
+    EXPECT_EQ(x.text(2, 1, "Teilsummen"), "01.02. Erdarbeiten");
+}
+
+TEST(GaebXmlWalk, EveryCategoryIsWalkedBeyondFiftyAndEveryLevelToSix) {
+    std::string many;
+    for (int i = 1; i <= 60; ++i) many += ctgy(std::to_string(i), "Bereich " + std::to_string(i), itemlist(item("1", "")));
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"Item", "2"}}), many));
+    int headings = 0, items = 0;
+    for (const auto& b : x.columnB()) {
+        headings += b.rfind("LV-Bereich", 0) == 0;
+        items += b == "*** Normalposition";
+    }
+    EXPECT_EQ(headings, 60);
+    EXPECT_EQ(items, 60);
+    EXPECT_EQ(x.text(8 + 3 * 59 + 1, 1), "60.01");
+
+    // seven levels: the seventh is reported once per sixth-level category and not read
+    std::string inner = itemlist(item("1", ""));
+    std::string nested = ctgy("7", "L7", inner);
+    for (int l = 6; l >= 1; --l) nested = ctgy(std::to_string(l), "L" + std::to_string(l), nested);
+    XConv y;
+    y.go(gaebDoc("83",
+                 bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"},
+                       {"BoQLevel", "1"}, {"Item", "2"}}),
+                 nested));
+    EXPECT_EQ(y.dlg.messages(), V{"6. Bereichstufe B0QCtgy vorhanden\n\nSubbereich6-Prozedur existiert nicht"});
+    EXPECT_EQ(y.columnB().back(), "LV-Bereich 1.2.3.4.5.6. -   L6");
+}
+
+TEST(GaebXmlWalk, CategoryWithoutIdGetsNoHeadingButItsItemsAreRead) {
+    XConv x;
+    x.go(gaebDoc("83", mask231(),
+                 "<BoQCtgy RNoPart=\"1\"><LblTx><p><span>X</span></p></LblTx><BoQBody>" + itemlist(item("5", "")) +
+                     "</BoQBody></BoQCtgy>"));
+    EXPECT_EQ(x.text(8, 1), "00.005");  // the prefix is completed with a zero group
+    EXPECT_EQ(x.text(8, 2), "*** Normalposition");
+}
+
+TEST(GaebXmlWalk, DeeperLabelFailureStopsTheRun) {
+    XConv x;
+    x.go(gaebDoc("83", mask2241(),
+                 ctgy("1", "A", "<BoQCtgy ID=\"x\" RNoPart=\"2\"><LblTx><p><span><b>B</b></span></p></LblTx></BoQCtgy>")));
+    EXPECT_EQ(x.end, lv::ReaderEnd::Stopped);
+    ASSERT_EQ(x.dlg.messages().size(), 1u);
+    EXPECT_EQ(x.dlg.messages()[0].rfind("Kann die Sub1-LV-Bezeichnung (BoQCtgy) nicht ermitteln\nSubbereich1 01.02.\n\n"
+                                        "EXmlTextFehler : ",
+                                        0),
+              0u);
+}
+
+// ---------------------------------------------------------------- items
+
+TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
+    struct Case {
+        std::string name;
+        std::string dp;
+        bool calc, round;
+        std::string inner;
+        // expected cells of the item row (row 10): C, D, E, F, G, H as text
+        // ("=…" a formula, "n:…" a number, "" empty)
+        V cells;
+    } cases[] = {
+        {"tender, calc, round", "83", true, true, "<Qty>12.5</Qty><QU>m2</QU>",
+         {"n:12.5", "m2", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
+        {"tender, calc, no rounding", "83", true, false, "<Qty>3</Qty><QU>St</QU><UP>4.5</UP>",
+         {"n:3", "St", "=$G$10*$H$10", "=$C$10*$E$10", "n:4.5", "n:1"}},
+        {"tender, no calc, no rounding", "83", false, false, "<Qty>12.5</Qty><QU>m2</QU><UP>7</UP>",
+         {"n:12.5", "m2", "n:0", "=$C$10*$E$10", "", ""}},
+        {"bid, calc", "84", true, true, "<Qty>10</Qty><QU>m</QU><UP>45.10</UP><IT>451.00</IT>",
+         {"=$F$10/$E$10", "", "=ROUND($G$10*$H$10,2)", "n:451", "n:45.1", "n:1"}},
+        {"bid, no calc", "84", false, true, "<UP>45.10</UP><IT>451.00</IT>",
+         {"=$F$10/$E$10", "", "n:45.1", "n:451", "", ""}},
+        {"bid without unit price", "84", true, true, "<UP>0</UP><IT>0</IT>",
+         {"", "", "=ROUND($G$10*$H$10,2)", "n:0", "n:0", "n:1"}},
+        {"quantity no number", "83", true, true, "<Qty>viel</Qty><QU>m</QU>",
+         {"", "", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
+        {"need without total", "83", true, true, "<Provis>WithoutTotal</Provis><Qty>1</Qty><QU>m</QU>",
+         {"n:1", "m", "=ROUND($G$10*$H$10,2)", "", "n:0", "n:1"}},
+        {"alternative", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo><Qty>2</Qty><QU>m</QU>",
+         {"n:2", "m", "=ROUND($G$10*$H$10,2)", "", "n:0", "n:1"}},
+        {"base item", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>0</ALNSerNo><Qty>2</Qty><QU>m</QU>",
+         {"n:2", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
+        {"alternative in a bid", "84", true, true, "<ALNSerNo>2</ALNSerNo><Qty>2</Qty><UP>5</UP><IT>10</IT>",
+         {"n:2", "", "=ROUND($G$10*$H$10,2)", "", "n:5", "n:1"}},
+    };
+    for (const Case& c : cases) {
+        lv::ConverterOptions o;
+        o.ExcelVorlage1 = c.calc;
+        o.CheckBox3 = c.round;
+        XConv x(o);
+        x.go(twoLevels(item("1", c.inner), c.dp));
+        ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.name;
+        EXPECT_EQ(x.text(10, 1), "01.02.0001") << c.name;
+        for (int col = 3; col <= 8; ++col) {
+            const auto cd = x.ws().cell(10, col);
+            std::string got;
+            if (!cd.formula.empty()) got = cd.formula;
+            else if (cd.value.type == lv::xl::ValueType::Number) got = "n:" + lvtest::num(cd.value.number);
+            else if (cd.value.type == lv::xl::ValueType::Text) got = cd.value.text;
+            EXPECT_EQ(got, c.cells[static_cast<std::size_t>(col - 3)]) << c.name << " column " << col;
+        }
+        const int input = c.calc ? 7 : 5;
+        EXPECT_EQ(x.style(10, input).fillIndex, lv::kLightTurquoise) << c.name;
+        EXPECT_EQ(x.font(10, 2), lv::kRed) << c.name;
+    }
+}
+
+TEST(GaebXmlItems, KindMarkersAndNoCarryOver) {
+    XConv x;
+    x.go(twoLevels(item("1", "<Qty>1</Qty><UP>9.5</UP>") + item("2", "<Provis>WithTotal</Provis><Qty>1</Qty>") +
+                   item("3", "<Provis>WithTotal</Provis><ALNSerNo>1</ALNSerNo>") + item("4", "<ALNSerNo>0</ALNSerNo>")));
+    EXPECT_EQ(x.text(10, 2), "*** Normalposition");
+    EXPECT_EQ(x.number(10, 7), 9.5);
+    EXPECT_EQ(x.text(12, 2), "*** Bedarfsposition mit G-Preis");
+    EXPECT_EQ(x.number(12, 7), 0);  // not the previous item's price
+    EXPECT_EQ(x.text(14, 2), "*** Bedarfsposition mit G-Preis (Alternative)");
+    EXPECT_EQ(x.text(16, 2), "*** Normalposition");
+}
+
+TEST(GaebXmlItems, UnitPriceThatIsNoNumberIsReportedAndTheNextItemsStillCome) {
+    XConv x;
+    x.go(twoLevels(item("1", "<Qty>1</Qty><UP>12,50</UP>") + item("2", "<Qty>2</Qty><UP>3</UP>")));
+    EXPECT_EQ(x.dlg.messages(), V{"Der Einheitspreis der Position 01.02.0001 ist keine Zahl.\n\nEConvertError : "
+                                  "'12,50' ist kein gültiger Gleitkommawert"});
+    EXPECT_EQ(x.number(10, 7), 0);
+    EXPECT_EQ(x.text(12, 1), "01.02.0002");
+    EXPECT_EQ(x.number(12, 7), 3);
+}
+
+TEST(GaebXmlItems, ItemsWithoutRNoPartAreSkippedAndAMissingItemLengthIsReported) {
+    XConv x;
+    x.opt.CheckBox4 = true;
+    x.go(twoLevels("<Item ID=\"a\"><Qty>1</Qty></Item><Remark ID=\"r\"/>"));
+    EXPECT_EQ(x.ws().lastRow(), 9);
+    EXPECT_EQ(x.tabs(), (V{"Positionsteil"}));  // no subtotal: the sheet is gone
+
+    XConv y;
+    y.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}}), ctgy("1", "A", itemlist(item("3", "<Qty>1</Qty>")))));
+    EXPECT_EQ(y.dlg.messages(), V{"Fehler bei der Ermittlung von\n ItemLength 3\nMenge bei ID I3"});
+    EXPECT_EQ(y.text(9, 2), "*** Normalposition");
+    EXPECT_EQ(y.type(9, 1), lv::xl::ValueType::Empty);
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
+    const std::string it =
+        "<Item ID=\"i\" RNoPart=\"1\"><Qty>1</Qty><Description><CompleteText><DetailTxt>"
+        "<Text><p><span>Langtext eins</span><span>zwei</span></p><span>lose\nZeile</span><p>Text außerhalb<br/>"
+        "<span>drei</span></p><p><span>mit <b>fett</b></span><span>vier</span></p></Text>"
+        "<TextComplement Kind=\"Owner\"><ComplCaption><span>Fabrikat:</span></ComplCaption>"
+        "<ComplBody><span>Muster AG</span></ComplBody></TextComplement>"
+        "</DetailTxt><OutlineText><OutlTxt><TextOutlTxt><p><span>Kurz\ntext</span></p></TextOutlTxt></OutlTxt>"
+        "</OutlineText></CompleteText></Description>"
+        "<SubDescr><SubDNo>1</SubDNo><Description><CompleteText><DetailTxt><Text><p><span>Unter lang</span></p>"
+        "<p><span>Unter lang 2</span></p></Text></DetailTxt><OutlineText><OutlTxt><TextOutlTxt><p><span>Unter kurz"
+        "</span></p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></SubDescr></Item>";
+    XConv x;
+    x.go(twoLevels(it));
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
+                              "Kurz\ntext", "Langtext eins", "zwei", "lose Zeile", "drei", "vier",
+                              " Fabrikat: Muster AG", "Unterbeschreibung:", "Unter kurz", "Unter lang",
+                              "Unter lang 2"}));
+    EXPECT_EQ(x.dlg.messages(), V{"Fehler bei der Ermittlung des Positionstextes"});
+    EXPECT_EQ(x.font(18, 2), lv::kBlue);
+    // long text, complement and sub-description grouped; item row and short text not
+    for (int r = 10; r <= 21; ++r) EXPECT_EQ(x.ws().outlineLevel(r), r >= 12 ? 1 : 0) << r;
+
+    lv::ConverterOptions o;
+    o.OnlyShortText = true;
+    XConv s(o);
+    s.go(twoLevels(it));
+    EXPECT_EQ(s.columnB(), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
+                              "Kurz\ntext", "Unterbeschreibung:", "Unter kurz"}));
+    for (int r = 10; r <= 13; ++r) EXPECT_EQ(s.ws().outlineLevel(r), 0);
+}
+
+TEST(GaebXmlTexts, LongSpansAreBrokenWithoutLoss) {
+    const std::string longText = std::string(149, 'z') + " Ende";
+    XConv x;
+    x.go(twoLevels(item("1", "", "Kurz", {longText})));
+    EXPECT_EQ(x.text(12, 2), std::string(140, 'z'));
+    EXPECT_EQ(x.text(13, 2), "zzzzzzzzz Ende");
+    EXPECT_EQ(x.text(13, 2).size() + 140, longText.size());
+    // an item without long text makes no group
+    XConv y;
+    y.go(twoLevels(item("1", "")));
+    EXPECT_EQ(y.ws().outlineLevel(11), 0);
+}
+
+TEST(GaebXmlTexts, EveryParagraphOfALongTextIsWritten) {
+    V paras;
+    for (int i = 1; i <= 600; ++i) paras.push_back("Absatz " + std::to_string(i));
+    XConv x;
+    x.go(twoLevels(item("1", "", "K", paras)));
+    EXPECT_EQ(x.text(12, 2), "Absatz 1");
+    EXPECT_EQ(x.text(611, 2), "Absatz 600");
+}
+
+// ---------------------------------------------------------------- notes
+
+TEST(GaebXmlNotes, BillCategoryAndItemListNotes) {
+    auto remark = [](const std::string& t) {
+        return "<Remark ID=\"r\"><Description><CompleteText><DetailTxt><Text><p><span>" + t +
+               "</span></p></Text></DetailTxt></CompleteText></Description></Remark>";
+    };
+    // three levels: level 1 with a body note, level 2 without an item list,
+    // level 3 with an item list whose first remark is a note
+    const std::string doc = gaebDoc(
+        "83", bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"Item", "2"}}),
+        remark("Vorbemerkung zum LV") +
+            ctgy("1", "Eins", remark("Hinweis Bereich 1") + ctgy("2", "Zwei", ctgy("3", "Drei", itemlist(item("1", "")))) +
+                                  ctgy("4", "Vier", itemlist(remark("Hinweis Liste 4") + item("1", "")))));
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    XConv x(o);
+    x.go(doc);
+    EXPECT_EQ(x.tabs(), (V{"Hinweistext", "Positionsteil"}));
+    EXPECT_EQ(x.columnA("Hinweistext"),
+              (V{"Vorbemerkung zum LV", "LV-Bereich 1. -  Eins", "Hinweis Bereich 1", "LV-Bereich 1.2.3. -   Drei",
+                 "LV-Bereich 1.4. -   Vier", "Hinweis Liste 4"}));
+    EXPECT_TRUE(x.style(2, 1, "Hinweistext").bold);
+    EXPECT_FALSE(x.style(3, 1, "Hinweistext").bold);
+
+    // no note and no level below 1 with items: the sheet is removed
+    XConv y(o);
+    y.go(gaebDoc("83", bkdn({{"BoQLevel", "1"}, {"Item", "2"}}), ctgy("1", "Eins", itemlist(item("1", "")))));
+    EXPECT_EQ(y.tabs(), (V{"Positionsteil"}));
+}
+
+// ---------------------------------------------------------------- subtotals
+
+TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    XConv x(o);
+    x.go(gaebDoc("83", mask2241(),
+                 ctgy("1", "Rohbau",
+                      ctgy("1", "Erdarbeiten", itemlist(item("1", "<Qty>2</Qty><UP>5</UP>") +
+                                                        item("2", "<ALNSerNo>1</ALNSerNo><Qty>1</Qty><UP>99</UP>"))) +
+                          ctgy("2", "Leer", itemlist("<Remark ID=\"x\"/>")) +
+                          ctgy("3", "Beton", itemlist(item("1", "<Qty>1</Qty><UP>7</UP>")))) +
+                     ctgy("2", "Ausbau", itemlist(item("1", "<Qty>3</Qty><UP>1</UP>")))));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
+    EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
+                                          "Gesamt"}));
+    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)");
+    EXPECT_EQ(x.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
+    for (int r = 2; r <= 6; ++r) EXPECT_EQ(x.font(r, 1, "Teilsummen"), lv::kBlue) << r;
+    lv::xl::evaluateFormulas(x.wb);
+    // the alternative (99) is in no subtotal and not in the total
+    EXPECT_EQ(x.number(2, 2, "Teilsummen"), 10);
+    EXPECT_EQ(x.number(6, 2, "Teilsummen"), 10 + 7 + 3);
+}
+
+// ---------------------------------------------------------------- shapes seen in files of authoring programs
+
+TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpans) {
+    // Indentation between elements, a comment before the root, remarks between
+    // items, spans holding only blanks, character references, line breaks and
+    // formatting attributes.
+    const std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- erzeugt von einem AVA-Programm -->\n"
+        "<GAEB xmlns=\"http://www.gaeb.de/GAEB_DA_XML/DA83/3.2\">\n <Award>\n  <DP>83</DP>\n  <BoQ ID=\"b\">\n"
+        "   <BoQInfo>\n    <BoQBkdn>\n     <Type>BoQLevel</Type>\n     <Length>1</Length>\n    </BoQBkdn>\n"
+        "    <BoQBkdn>\n     <Type>Item</Type>\n     <Length>4</Length>\n    </BoQBkdn>\n   </BoQInfo>\n   <BoQBody>\n"
+        "    <BoQCtgy ID=\"c\" RNoPart=\"1\">\n     <LblTx>\n      <p style=\"text-align:left;\">\n"
+        "       <span style=\"font-weight:bold;\">Gerüste</span>\n      </p>\n     </LblTx>\n     <BoQBody>\n"
+        "      <Itemlist>\n"
+        "       <Remark ID=\"r\">\n        <Description>\n         <CompleteText>\n          <DetailTxt>\n"
+        "           <Text/>\n          </DetailTxt>\n          <OutlineText><OutlTxt><TextOutlTxt><p><span>Konsolen</span>"
+        "</p></TextOutlTxt></OutlTxt></OutlineText>\n         </CompleteText>\n        </Description>\n       </Remark>\n"
+        "       <Item ID=\"i\" RNoPart=\"20\">\n        <Qty>35200.000</Qty>\n        <QU>m2Wo</QU>\n"
+        "        <Description>\n         <CompleteText>\n          <DetailTxt>\n           <Text>\n"
+        "            <p style=\"a\">\n             <span style=\"b\">[ x ]</span>\n             <span style=\"c\">   </span>\n"
+        "             <span style=\"d\">Höhe &#x3e; 1,10 m</span>\n             <br/>\n            </p>\n"
+        "            <p style=\"a\"/>\n           </Text>\n          </DetailTxt>\n          <OutlineText>\n"
+        "           <OutlTxt>\n            <TextOutlTxt>\n             <p><span>Gebrauchsüberlassung</span></p>\n"
+        "            </TextOutlTxt>\n           </OutlTxt>\n          </OutlineText>\n         </CompleteText>\n"
+        "        </Description>\n       </Item>\n      </Itemlist>\n     </BoQBody>\n    </BoQCtgy>\n   </BoQBody>\n"
+        "  </BoQ>\n </Award>\n</GAEB>\n";
+    XConv x;
+    x.go(doc);
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_TRUE(x.dlg.messages().empty());
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung", "[ x ]",
+                              "Höhe > 1,10 m"}));
+    EXPECT_EQ(x.text(9, 1), "1.0020");
+    EXPECT_EQ(x.number(9, 3), 35200);
+    EXPECT_EQ(x.text(9, 4), "m2Wo");
+}
+
+TEST(GaebXmlAuthoringPrograms, BreakdownWithoutCategoryLevelsStillReadsEveryItem) {
+    // Only the item level is described, yet the bill has two category levels.
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"Item", "4"}}),
+                 ctgy("01", "Erdarbeiten", ctgy("02", "Aushub", itemlist(item("10", "<Qty>100.000</Qty><QU>m3</QU>")))) +
+                     ctgy("03", "Zusatz", itemlist(item("30", "<Qty>5</Qty>")))));
+    EXPECT_TRUE(x.dlg.messages().empty());
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 0001. -  Erdarbeiten", "LV-Bereich 0001.02. -   Aushub", "*** Normalposition",
+                              "Kurztext", "LV-Bereich 0003. -  Zusatz", "*** Normalposition", "Kurztext"}));
+    EXPECT_EQ(x.text(10, 1), "0001.02.0010");
+    EXPECT_EQ(x.text(13, 1), "0003.0030");
+}
+
+// ---------------------------------------------------------------- the reader interface
+
+TEST(GaebXmlReaderInterface, MovingBarAndTheReadFinishesTheWorkbook) {
+    lv::RecordingDialogs dlg;
+    auto reader = lv::makeReader(lv::InputKind::GaebXml,
+                                 lv::ReaderInput{"lv.x83", twoLevels(item("1", "<Qty>2</Qty><QU>m</QU>")), {}}, dlg);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->progressMaximum(), std::nullopt);
+    lv::xl::Workbook wb;
+    lv::ConverterOptions opt;
+    EXPECT_EQ(reader->read(wb, dlg, opt), lv::ReaderEnd::Finished);
+    EXPECT_EQ(wb.sheet(std::string_view("Positionsteil")).cell(10, 1).value.text, "01.02.0001");
+    EXPECT_EQ(wb.sheet(std::string_view("Positionsteil")).window().splitRow, 7);
+    EXPECT_EQ(dlg.statuses().back(), "Konvertierung abgeschlossen..");
+    EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::Progress), 0);
+}
+
+TEST(GaebXmlTexts, EveryCharacterIsKeptInCutLinesAndNotes) {
+    // characters no single-byte code page holds, in a line that is cut and in a bill note
+    const std::string special = "Ω ≥ 20 N/mm² – 😀 ";
+    std::string longText;
+    while (lv::utf8Length(longText) < 200) longText += special;
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    XConv x(o);
+    x.go(gaebDoc("83", mask2241(),
+                 "<Remark ID=\"r\"><Description><CompleteText><DetailTxt><Text><p><span>" + longText +
+                     "</span></p></Text></DetailTxt></CompleteText></Description></Remark>" +
+                     ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "", "K", {longText}))))));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    std::string body, notes;
+    for (int r = 12; r <= x.ws().lastRow(); ++r) body += x.text(r, 2);
+    for (int r = 1; r <= x.ws("Hinweistext").lastRow(); ++r) notes += x.text(r, 1, "Hinweistext");
+    EXPECT_EQ(body, longText);
+    EXPECT_EQ(notes.substr(0, longText.size()), longText);
+    EXPECT_GE(x.ws().lastRow(), 13);  // it was cut
+}
+
+TEST(GaebXmlAuthoringPrograms, SpansWithoutParagraphsEmptyLabelsAndQuantitiesToBeDetermined) {
+    // Short texts and labels whose spans stand directly in TextOutlTxt and
+    // LblTx, a category with an empty label, an item whose quantity is still
+    // to be determined (QtyTBD, no Qty).
+    const std::string it1 =
+        "<Item ID=\"a\" RNoPart=\"1\"><QtyTBD>Yes</QtyTBD><QU>m³</QU><Description><CompleteText><ComplTSA>No"
+        "</ComplTSA><DetailTxt><Text><p><span>Bodenaushub für die Baugrube.</span></p></Text></DetailTxt><OutlineText>"
+        "<OutlTSA>No</OutlTSA><OutlTxt><TextOutlTxt><span>Bodenaushub</span></TextOutlTxt></OutlTxt></OutlineText>"
+        "</CompleteText></Description></Item>";
+    const std::string it2 =
+        "<Item ID=\"b\" RNoPart=\"2\"><Qty>600</Qty><QU>m³</QU><Description><CompleteText><OutlineText><OutlTxt>"
+        "<TextOutlTxt><span>Verfüllung</span></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></Item>";
+    XConv x;
+    x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "3"}}),
+                 "<BoQCtgy ID=\"c1\" RNoPart=\"01\"><LblTx><span>Lagerhalle</span></LblTx><BoQBody>"
+                 "<BoQCtgy ID=\"c2\" RNoPart=\"01\"><LblTx></LblTx><BoQBody>" + itemlist(it1 + it2) +
+                     "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_TRUE(x.dlg.messages().empty());
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 01. -  Lagerhalle", "", "*** Normalposition", "Bodenaushub",
+                              "Bodenaushub für die Baugrube.", "*** Normalposition", "Verfüllung"}));
+    EXPECT_EQ(x.font(9, 2), lv::kBlue);  // the empty heading row is still written
+    EXPECT_EQ(x.text(10, 1), "01.01.001");
+    EXPECT_EQ(x.type(10, 3), lv::xl::ValueType::Empty);  // no quantity: quantity and unit stay empty
+    EXPECT_EQ(x.type(10, 4), lv::xl::ValueType::Empty);
+    EXPECT_EQ(x.number(13, 3), 600);
+    EXPECT_EQ(x.text(13, 4), "m³");
+}
+
+TEST(GaebXmlScreening, DeclaredSingleByteEncodingsAreRead) {
+    struct Case {
+        std::string encoding, bytes, text;
+    } cases[] = {
+        {"ISO-8859-1", "Stra\xDF" "e \xFC" "ber Gr\xE4" "ben", "Straße über Gräben"},
+        {"windows-1252", "Preis in \x80 \x96 \x84Zulage\x93", "Preis in € – „Zulage“"},
+    };
+    for (const Case& c : cases) {
+        std::string doc = twoLevels(item("1", "", c.bytes));
+        doc.replace(doc.find("UTF-8"), 5, c.encoding);
+        XConv x;
+        x.go(doc);
+        ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.encoding;
+        EXPECT_EQ(x.text(11, 2), c.text) << c.encoding;
+    }
+}
