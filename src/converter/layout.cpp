@@ -89,6 +89,17 @@ xl::Worksheet& ConverterLayout::addTeilsummen() {
     return ws;
 }
 
+xl::Worksheet& ConverterLayout::addTeilsummenCentred() {
+    xl::Worksheet& ws = addSideSheet(kTeilsummen);
+    Teilsummen = &ws;
+    ws.range("A1:B1").bold();
+    ws.columns("C:E").horizontalAlignment(xl::xlCenter);
+    ws.setText(1, 1, "Bezeichnung");
+    ws.setText(1, 2, "Wert");
+    ws.cells(1, 1).select();
+    return ws;
+}
+
 void ConverterLayout::columnHeaderTexts(xl::Worksheet& ws) {
     static const char* const heads[] = {"Ordnungszahl", nullptr, "Menge", "ME", "E-Preis", "G-Preis"};
     for (int c = 1; c <= 6; ++c)
@@ -248,6 +259,22 @@ void ConverterLayout::pageSetup() {
     const double cm = xl::InchesToPoints(0.393700787401575);
     ps.leftMargin = ps.rightMargin = ps.topMargin = ps.bottomMargin = cm;
     ps.headerMargin = ps.footerMargin = xl::InchesToPoints(0);
+}
+
+void ConverterLayout::finishPositionsteil(const char* context, const char* layoutContext, bool announce) {
+    guard(context, [&] {
+        select(*Positionsteil);
+        dlg.pump();
+        if (announce) status("Seitenlayout-Formatierung..");
+        guard(layoutContext, [&] {
+            status("Layout-Formatierung..");
+            pageSetup();
+            dlg.pump();
+        });
+        status("Formatiere das Tabellenblatt \"Positionsteil\"..");
+        windowLayout();
+        dlg.pump();
+    });
 }
 
 void ConverterLayout::windowLayout() {

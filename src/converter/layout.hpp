@@ -109,6 +109,9 @@ public:
     // "Teilsummen" as the GAEB 90 reader prepares it: column B price format,
     // A1:B1 bold with "Bezeichnung" and "Wert", A1 selected.
     xl::Worksheet& addTeilsummen();
+    // "Teilsummen" as the GAEB 2000 and XML readers prepare it: A1:B1 bold,
+    // C:E centred, "Bezeichnung" and "Wert", A1 selected.
+    xl::Worksheet& addTeilsummenCentred();
 
     // Row 7 texts ("Ordnungszahl" … "G-Preis", with calculation columns also
     // "Basispreis", "Faktor" and G:H grey).
@@ -170,6 +173,10 @@ public:
     void pageSetup();
     // Window zoom, column widths, panes frozen below row 7.
     void windowLayout();
+    // The last step of every reader's finishing: "Positionsteil" selected,
+    // its page setup (guarded on its own) and window layout. `announce` shows
+    // "Seitenlayout-Formatierung.." first.
+    void finishPositionsteil(const char* context, const char* layoutContext, bool announce);
 
     // The shorter finishing after a stopped run.
     void FormatNachFehler();

@@ -28,19 +28,8 @@ void finishWorkbook(ConverterLayout& L) {
             }
         }
     });
-    L.guard("GAEB2000-Modul \"gaeb2k_run\", 2. Seiten-Layout\n\n", [&] {
-        L.select(*L.Positionsteil);
-        dlg.pump();
-        L.status("Seitenlayout-Formatierung..");
-        L.guard("GAEB2000-Modul, Layout-Formatierung\n\n", [&] {
-            L.status("Layout-Formatierung..");
-            L.pageSetup();
-            dlg.pump();
-        });
-        L.status("Formatiere das Tabellenblatt \"Positionsteil\"..");
-        L.windowLayout();
-        dlg.pump();
-    });
+    L.finishPositionsteil("GAEB2000-Modul \"gaeb2k_run\", 2. Seiten-Layout\n\n",
+                          "GAEB2000-Modul, Layout-Formatierung\n\n", true);
     L.status("Konvertierung abgeschlossen..");
 }
 

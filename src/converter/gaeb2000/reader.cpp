@@ -169,14 +169,8 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     try {
         pos = &L.namePositionsteil();
         if (opt.CheckBox4) {
-            xl::Worksheet& ws = L.addSideSheet(kTeilsummen);
-            L.Teilsummen = &ws;
+            L.addTeilsummenCentred();
             dlg.pump();
-            ws.range("A1:B1").bold();
-            ws.columns("C:E").horizontalAlignment(xl::xlCenter);
-            ws.setText(1, 1, "Bezeichnung");
-            ws.setText(1, 2, "Wert");
-            ws.cells(1, 1).select();
         }
         if (opt.CheckBox1) {
             L.Hinweistext = &L.addSideSheet(kHinweistext);

@@ -39,18 +39,8 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
         if (L.RulesExported) fit(L.Regelungen, "Regelungen");
     });
 
-    L.guard("Prozedur \"gaeblesen\", 2. Seiten-Layout\n\n", [&] {
-        L.select(*L.Positionsteil);
-        dlg.pump();
-        L.guard("GAEB90-Modul, Layout-Formatierung\n\n", [&] {
-            L.status("Layout-Formatierung..");
-            L.pageSetup();
-            dlg.pump();
-        });
-        L.status("Formatiere das Tabellenblatt \"Positionsteil\"..");
-        L.windowLayout();
-        dlg.pump();
-    });
+    L.finishPositionsteil("Prozedur \"gaeblesen\", 2. Seiten-Layout\n\n", "GAEB90-Modul, Layout-Formatierung\n\n",
+                          false);
 
     L.status("Konvertierung abgeschlossen..");
 }

@@ -126,15 +126,7 @@ ReaderEnd GaebXmlReader::XML_start() {
 
 void GaebXmlReader::prepareSheets() {
     L.namePositionsteil();
-    if (opt.CheckBox4) {
-        xl::Worksheet& ws = L.addSideSheet(kTeilsummen);
-        L.Teilsummen = &ws;
-        ws.range("A1:B1").bold();
-        ws.columns("C:E").horizontalAlignment(xl::xlCenter);
-        ws.setText(1, 1, "Bezeichnung");
-        ws.setText(1, 2, "Wert");
-        ws.cells(1, 1).select();
-    }
+    if (opt.CheckBox4) L.addTeilsummenCentred();
     if (opt.CheckBox1) {
         L.Hinweistext = &L.addSideSheet(kHinweistext);
         dlg.pump();
@@ -205,20 +197,9 @@ void GaebXmlReader::finish() {
             }
         });
     }
-    L.guard("XML-Modul, Seitenlayout-Formatierung\n\n", [&] {
-        L.select(*L.Positionsteil);
-        dlg.pump();
-        L.status("Seitenlayout-Formatierung..");
-        L.guard("GAEB-XML, Layout-Formatierung\n\n", [&] {
-            L.status("Layout-Formatierung..");
-            L.pageSetup();
-            dlg.pump();
-        });
-        L.status("Formatiere das Tabellenblatt \"Positionsteil\"..");
-        L.variant.widthA = mask.MaskLength() < 7 ? 18 : 23;
-        L.windowLayout();
-        dlg.pump();
-    });
+    // column A as wide as the mask's position numbers need
+    L.variant.widthA = mask.MaskLength() < 7 ? 18 : 23;
+    L.finishPositionsteil("XML-Modul, Seitenlayout-Formatierung\n\n", "GAEB-XML, Layout-Formatierung\n\n", true);
     L.status("Konvertierung abgeschlossen..");
 }
 
