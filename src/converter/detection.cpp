@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "converter/convert.hpp"
 #include "platform/codepage.hpp"
@@ -109,6 +110,12 @@ std::string firstLineText(std::string_view b) {
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
     Detection d;
     std::string bytes;
+    std::error_code ec;
+    if (const std::uintmax_t size = std::filesystem::file_size(InputPath, ec); !ec && size > kMaxInputBytes) {
+        dlg.error("Die Datei " + InputPath + " ist mit " + std::to_string(size >> 20) +
+                  " MB zu groß: umgewandelt werden Dateien bis " + std::to_string(kMaxInputBytes >> 20) + " MB.");
+        return d;
+    }
     try {
         bytes = readFile(InputPath);
     } catch (const std::exception&) {

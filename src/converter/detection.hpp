@@ -3,6 +3,7 @@
 // bytes for the reader: a GAEB 90 file as the normalised copy (one record per
 // line, at most 80 bytes, no code-page conversion, records separated by
 // '\n'), a tagged file as read. The chosen file is only read.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@
 #include "ui/dialogs.hpp"
 
 namespace lv {
+
+// The largest input file read at all: a real tender of 100,000 positions
+// takes well under 100 MB in any format, and a larger file is not read into
+// memory only to be refused.
+inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{512} << 20;
 
 struct Detection {
     lv::InputKind InputKind = lv::InputKind::None;

@@ -148,3 +148,19 @@ TEST(TaggedKind, Utf16AndByteOrderMarksAreRecognised) {
     // a character beyond ASCII in the first line
     EXPECT_EQ(lv::firstLineText(utf16("<?xml \xE4\xFC\nx", true, false)), "<?xml ?" "?");
 }
+
+TEST(StrukturPruefen, AFileBeyondTheInputLimitIsRefusedWithoutReadingIt) {
+    TempDir dir("lv-gross");
+    const std::string path = dir.file("gross.x83");
+    {
+        std::ofstream(path) << "<?xml version=\"1.0\"?>";
+    }
+    fs::resize_file(path, lv::kMaxInputBytes + 1);  // sparse: costs no disk
+    lv::RecordingDialogs dlg;
+    const lv::Detection d = lv::struktur_pruefen(path, dlg);
+    EXPECT_FALSE(d.opened);
+    EXPECT_EQ(d.InputKind, Kind::None);
+    EXPECT_TRUE(d.bytes.empty());
+    ASSERT_EQ(dlg.messages().size(), 1u);
+    EXPECT_EQ(dlg.messages()[0], "Die Datei " + path + " ist mit 512 MB zu groß: umgewandelt werden Dateien bis 512 MB.");
+}
