@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "generator/output_formats.hpp"
+#include "spreadsheet/tender_facts.hpp"
 #include "ui/dialogs.hpp"
 
 namespace lv {
@@ -21,6 +22,9 @@ struct BidSettings {
     bool AllTexts = true;
     OutputKind Kind = OutputKind::D84;
     std::string OutputPath;
+    // What the workbook remembers of the tender (nothing for older
+    // workbooks and .csv files).
+    TenderFacts Tender;
 
     static constexpr std::size_t kMaxName = 60;
     static constexpr std::size_t kMaxCurrency = 4;

@@ -4,6 +4,7 @@
 #include "generator/bid_writer.hpp"
 #include "generator/d84/d84_writer.hpp"
 #include "generator/p84/p84_writer.hpp"
+#include "generator/x84/x84_writer.hpp"
 
 namespace lv {
 
@@ -20,10 +21,13 @@ std::unique_ptr<gen::BidWriter> make(const BidSettings& s, const RegionalSetting
 std::span<const OutputFormat> outputFormats() {
     static const OutputFormat formats[] = {
         {OutputKind::D84, "D84", "d84", "Angebotsabgabedatei (*.d84)|*.d84", "Erstelle D84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, 9, "", make<d84::D84Writer>},
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, 9, "", make<d84::D84Writer>, "GAEB90"},
         {OutputKind::P84, "P84", "p84", "Angebotsabgabedatei (*.p84)|*.p84", "Erstelle P84.. ",
          "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true, 100, kP84Notice,
-         make<p84::P84Writer>},
+         make<p84::P84Writer>, "GAEB2000"},
+        {OutputKind::X84, "X84", "x84", "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84", "Erstelle X84.. ",
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, 0, "", make<x84::X84Writer>,
+         "GAEBXML"},
     };
     return formats;
 }
@@ -41,6 +45,42 @@ const OutputFormat& formatForPositionLength(int length) {
         if (f.longestFirstPosition > widest->longestFirstPosition) widest = &f;
     }
     return *widest;
+}
+
+const OutputFormat* formatForTender(std::string_view tenderFormat) {
+    if (tenderFormat.empty()) return nullptr;
+    for (const OutputFormat& f : outputFormats())
+        if (f.tenderFormat == tenderFormat) return &f;
+    return nullptr;
+}
+
+namespace {
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const OutputFormat* formatNamed(std::string_view name) {
+    for (const OutputFormat& f : outputFormats())
+        if (sameNoCase(f.extension, name)) return &f;
+    return nullptr;
+}
+
+const OutputFormat* formatForFileName(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = base.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return nullptr;
+    return formatNamed(base.substr(dot + 1));
 }
 
 }  // namespace lv

@@ -9,7 +9,7 @@
 
 namespace lv {
 
-enum class OutputKind { D84, P84 };
+enum class OutputKind { D84, P84, X84 };
 
 struct BidSettings;
 struct RegionalSettings;
@@ -37,6 +37,8 @@ struct OutputFormat {
     // Shown when going on from step 2 with this format chosen; empty: none.
     std::string_view notice;
     WriterFactory makeWriter;
+    // The tender format (as TenderFacts::format names it) this format answers.
+    std::string_view tenderFormat;
 };
 
 // All formats in the wizard's order.
@@ -44,5 +46,11 @@ std::span<const OutputFormat> outputFormats();
 const OutputFormat& outputFormat(OutputKind kind);
 // The format a first position number of `length` counted characters chooses.
 const OutputFormat& formatForPositionLength(int length);
+// The format that answers a tender of the given format; null when none does.
+const OutputFormat* formatForTender(std::string_view tenderFormat);
+// The format whose extension the file name has (any letter case); null when none.
+const OutputFormat* formatForFileName(std::string_view path);
+// The format named on the command line ("d84", "p84", "x84"); null when none.
+const OutputFormat* formatNamed(std::string_view name);
 
 }  // namespace lv

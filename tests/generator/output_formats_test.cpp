@@ -46,6 +46,8 @@ TEST(OutputFormats, RowsCarryTheTextsOfTheirFormat) {
          "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true,
          "Da die Länge der Positionnummer 9 Stellen überschreitet,\n\nwird eine P84-Datei im GAEB2000-Format "
          "erstellt."},
+        {OutputKind::X84, "X84", "x84", "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84", "Erstelle X84.. ",
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, ""},
     };
     ASSERT_EQ(outputFormats().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -72,6 +74,7 @@ TEST(OutputFormats, EachRowsWriterWritesItsFormat) {
     } cases[] = {
         {OutputKind::D84, "01.02.0010", "00        84L"},
         {OutputKind::P84, "01.02.03.0010", "#begin[GAEB]\r\n#begin[GAEBInfo]\r\n"},
+        {OutputKind::X84, "01.02.0010", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GAEB xmlns="},
     };
     std::set<std::string_view> extensions;
     for (const auto& c : cases) {

@@ -1,0 +1,99 @@
+#pragma once
+// The GAEB DA XML bid file (.x84): exchange phase 84 of GAEB DA XML 3.3, or
+// 3.2 when the tender was 3.2; UTF-8.
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "generator/bid_writer.hpp"
+#include "generator/numbers.hpp"
+#include "spreadsheet/tender_facts.hpp"
+
+namespace lv::x84 {
+
+// A value of one of the schema's decimal types (totalDigits, fractionDigits)
+// in XML notation: rounded half away from zero to `fraction` places, '.'
+// between integer and fraction, '-' before a negative value. Empty when the
+// integer part needs more than total - fraction digits.
+std::string xmlDecimal(const gen::Decimal& d, int total, int fraction);
+
+// The breakdown of a bill whose workbook does not remember it. The lengths
+// come from the numbering mask the workbook shows beside "OZ-Maske:" (the
+// GAEB 90 form "1122PPPPI" or one digit per level); the position numbers
+// tell whether a part holds letters, whether the last digit of a digit mask
+// is an index, and every length when there is no mask.
+std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::vector<std::string>& numbers);
+
+// A position number cut into the parts of a breakdown (the points of the
+// number separate them; blanks around a part are padding).
+struct NumberParts {
+    std::vector<std::string> categories;  // outermost first
+    std::string item;
+    std::string index;  // empty: none
+    // Where each category's part ends in the number, after its point: the
+    // category's number as column A shows it is number.substr(0, end).
+    std::vector<std::size_t> categoryEnds;
+};
+std::optional<NumberParts> splitNumber(std::string_view number, const std::vector<BreakdownLevel>& breakdown);
+
+// Whether a part can be an RNoPart of the schema: 1 to 14 of _ 0-9 A-Z a-z.
+bool validPart(std::string_view part);
+
+class X84Writer : public gen::BidWriter {
+public:
+    X84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs, gen::RecordSink& out);
+
+private:
+    struct Item {
+        int row = 0;  // table row
+        std::string number;
+        NumberParts parts;
+        std::string qty, up, it;  // XML values; empty: not written
+        long long itCents = 0;
+        bool counts = true;  // whether its total goes into the sums
+        std::vector<std::string> text;
+        std::string id;
+    };
+    struct Category {
+        std::string part, id;
+        std::vector<int> categories;  // indexes into categories_
+        std::vector<int> items;       // indexes into items_
+        __int128 cents = 0;
+    };
+
+    void writeHeader(const std::string& firstPosition, std::time_t now) override;
+    std::string firstPositionMissing(const std::string& firstPosition) const override;
+    void writeRows() override;
+
+    void collect();
+    std::string findMask() const;
+    void place(Item& item, int index);
+    void prices(Item& item);
+    std::string uniqueId(std::string wanted);
+    void checkTotal(__int128 cents, const std::string& what);
+    void writeCategory(const Category& c, int depth);
+    void writeItem(const Item& item, int depth);
+    void writeDocument();
+
+    void open(int depth, std::string_view tag, std::string_view attributes = {});
+    void close(int depth, std::string_view tag);
+    void element(int depth, std::string_view tag, std::string_view text);
+
+    std::time_t now_ = 0;
+    int firstRow_ = 0;
+    std::vector<BreakdownLevel> breakdown_;
+    std::vector<Item> items_;
+    std::vector<Category> categories_;
+    std::vector<int> top_;        // top-level categories
+    std::vector<int> topItems_;   // items of a bill without categories
+    std::unordered_set<std::string> usedIds_;
+    std::unordered_map<std::string, int> categoryByNumber_;
+    std::unordered_set<std::string> itemNumbers_;
+    __int128 netCents_ = 0, vatCents_ = 0;
+};
+
+}  // namespace lv::x84

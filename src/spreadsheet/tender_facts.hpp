@@ -1,0 +1,42 @@
+#pragma once
+// What a workbook remembers of the tender it was made from and the sheets do
+// not show: enough to answer the tender in its own format.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lv {
+
+// One level of a bill's position-number breakdown, outermost first.
+struct BreakdownLevel {
+    enum class Type { Lot, BoQLevel, Item, Index };
+    Type type = Type::BoQLevel;
+    int length = 0;        // characters of the part
+    bool numeric = true;   // digits only
+    std::string label;     // the level's name in the tender, if it had one
+    bool operator==(const BreakdownLevel&) const = default;
+};
+
+struct TenderFacts {
+    // The tender's file format as the reader names it ("GAEB90", "GAEB2000",
+    // "GAEBXML"); empty when the workbook remembers nothing.
+    std::string format;
+    std::string phase;         // exchange phase, "83"
+    std::string xmlVersion;    // "3.3", "3.2" (XML only)
+    std::string xmlNamespace;  // the tender's namespace URI (XML only)
+    std::vector<BreakdownLevel> breakdown;
+    std::string projectName, projectLabel;
+    std::string billName, billLabel;
+    std::string currency, currencyLabel;
+    std::string client;
+    std::string billId;  // the bill's ID attribute (XML only)
+    // The tender's IDs of categories and items (XML only), keyed by the
+    // number as column A shows it: a category by its prefix with the
+    // closing point ("01.02."), an item by its whole number ("01.02.0010").
+    std::map<std::string, std::string> ids;
+
+    bool known() const { return !format.empty(); }
+    bool operator==(const TenderFacts&) const = default;
+};
+
+}  // namespace lv
