@@ -1,4 +1,4 @@
-// lvbid: the priced workbook becomes the bid file (.d84 or .p84).
+// lvbid: the priced workbook becomes the bid file (.d84, .p84 or .x84).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,12 +23,14 @@ std::string helpText() {
         "Aufruf:\n"
         "  lvbid                     Assistent im Fenster\n"
         "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
-        "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [-o DATEI] [--locale NAME]\n"
+        "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [--format d84|p84|x84]\n"
+        "        [-o DATEI] [--locale NAME]\n"
         "\n"
         "Erstellt aus der bepreisten Mappe (Tabellenblatt \"") + lv::kPositionSheet + "\", .xlsx oder\n"
-        "eine als CSV gespeicherte Fassung) die Angebotsabgabedatei: GAEB 90 (.d84), wenn\n"
-        "die erste Positionsnummer höchstens 9 Stellen hat (Punkte nicht gezählt), sonst\n"
-        "GAEB 2000 (.p84).\n"
+        "eine als CSV gespeicherte Fassung) die Angebotsabgabedatei. Ohne --format antwortet\n"
+        "sie im Format der Ausschreibung, wenn die Mappe es kennt; sonst GAEB 90 (.d84),\n"
+        "wenn die erste Positionsnummer höchstens 9 Stellen hat (Punkte nicht gezählt),\n"
+        "und GAEB 2000 (.p84) für längere.\n"
         "\n"
         "Optionen:\n"
         "  --batch                 ohne Fenster arbeiten\n"
@@ -41,8 +43,10 @@ std::string helpText() {
         "                          (Vorgabe Euro)\n"
         "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
         "  --ohne-texte            die Positionstexte nicht übergeben\n"
-        "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe, NAME.d84 oder\n"
-        "                          NAME.p84; ein bestehender Name wird nicht überschrieben)\n"
+        "  --format FORMAT         d84 (GAEB 90), p84 (GAEB 2000) oder x84 (GAEB DA XML)\n"
+        "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe, NAME.d84, NAME.p84\n"
+        "                          oder NAME.x84; ein bestehender Name wird nicht überschrieben);\n"
+        "                          die Endung .d84, .p84 oder .x84 wählt das Format\n"
         "  --locale NAME           Ländereinstellungen, z. B. de_DE oder en_US\n"
         "  -h, --help              diese Hilfe\n"
         "\n"
@@ -70,7 +74,7 @@ bool parseInt(const std::string& s, int& out) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool batch = false, allTexts = true;
-    std::string workbook, output, locale;
+    std::string workbook, output, locale, format;
     std::string tender, client, bidder, currency = "Euro";
     bool haveTender = false, haveClient = false, haveBidder = false;
     int row = 0, vat = 19;
@@ -119,6 +123,8 @@ int main(int argc, char** argv) {
             std::string v;
             if (!takeValue(v) || !parseInt(v, vat) || vat < 0 || vat > lv::BidSettings::kMaxVat)
                 return usage("--mwst braucht eine ganze Zahl von 0 bis 30.");
+        } else if (a == "--format") {
+            if (!takeValue(format) || format.empty()) return usage("--format braucht d84, p84 oder x84.");
         } else if (a == "-o" || a == "--ausgabe") {
             if (!takeValue(output) || output.empty()) return usage(a + " braucht einen Dateinamen.");
         } else if (a == "--locale") {
@@ -151,6 +157,10 @@ int main(int argc, char** argv) {
     if (lv::utf8Length(bidder) > lv::BidSettings::kMaxName) return usage("--bieter: höchstens 60 Zeichen.");
     if (lv::utf8Length(currency) > lv::BidSettings::kMaxCurrency)
         return usage("--waehrung: höchstens 4 Buchstaben.");
+    // The format asked for: --format or the extension of -o, which must agree.
+    const lv::FormatChoice asked = lv::chooseBidFormat(format, output, "", 0);
+    if (!asked.error.empty()) return usage(asked.error);
+    const bool formatAsked = !asked.byNumber;
 
     lv::RegionalSettings rs =
         locale.empty() ? lv::RegionalSettings::fromEnvironment() : lv::RegionalSettings::forLocale(locale);
@@ -183,6 +193,7 @@ int main(int argc, char** argv) {
                       ".\nBitte mit --zeile die Zeile der ersten Angebotsposition angeben.");
         return kNothingWritten;
     }
+    if (formatAsked) wizard.chooseFormat(asked.format->kind);
     if (!wizard.Weiter3()) return kNothingWritten;
     // Step 3: the output file.
     if (output.empty())

@@ -21,13 +21,14 @@ std::unique_ptr<gen::BidWriter> make(const BidSettings& s, const RegionalSetting
 std::span<const OutputFormat> outputFormats() {
     static const OutputFormat formats[] = {
         {OutputKind::D84, "D84", "d84", "Angebotsabgabedatei (*.d84)|*.d84", "Erstelle D84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, 9, "", make<d84::D84Writer>, "GAEB90"},
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, 9, "", make<d84::D84Writer>, "GAEB90",
+         "GAEB 90 (.d84)"},
         {OutputKind::P84, "P84", "p84", "Angebotsabgabedatei (*.p84)|*.p84", "Erstelle P84.. ",
          "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true, 100, kP84Notice,
-         make<p84::P84Writer>, "GAEB2000"},
+         make<p84::P84Writer>, "GAEB2000", "GAEB 2000 (.p84)"},
         {OutputKind::X84, "X84", "x84", "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84", "Erstelle X84.. ",
          "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, 0, "", make<x84::X84Writer>,
-         "GAEBXML"},
+         "GAEBXML", "GAEB DA XML (.x84)"},
     };
     return formats;
 }
@@ -81,6 +82,34 @@ const OutputFormat* formatForFileName(std::string_view path) {
     const auto dot = base.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return nullptr;
     return formatNamed(base.substr(dot + 1));
+}
+
+FormatChoice chooseBidFormat(std::string_view requested, std::string_view outputPath, std::string_view tenderFormat,
+                             int firstPositionLength) {
+    FormatChoice c;
+    const OutputFormat* asked = nullptr;
+    if (!requested.empty()) {
+        asked = formatNamed(requested);
+        if (!asked) {
+            c.error = "Unbekanntes Format \"" + std::string(requested) + "\" (erlaubt: d84, p84, x84).";
+            return c;
+        }
+    }
+    const OutputFormat* byName = outputPath.empty() ? nullptr : formatForFileName(outputPath);
+    if (asked && byName && asked != byName) {
+        c.error = "Das Format " + std::string(asked->extension) + " passt nicht zur Endung der Ausgabedatei " +
+                  std::string(outputPath) + ".";
+        return c;
+    }
+    if (asked || byName) {
+        c.format = asked ? asked : byName;
+    } else if (const OutputFormat* own = formatForTender(tenderFormat)) {
+        c.format = own;
+    } else {
+        c.format = &formatForPositionLength(firstPositionLength);
+        c.byNumber = true;
+    }
+    return c;
 }
 
 }  // namespace lv

@@ -5,6 +5,7 @@
 // read from this table; a new format is a new writer folder and a new row.
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lv {
@@ -39,6 +40,8 @@ struct OutputFormat {
     WriterFactory makeWriter;
     // The tender format (as TenderFacts::format names it) this format answers.
     std::string_view tenderFormat;
+    // How step 3 offers the format.
+    std::string_view title;
 };
 
 // All formats in the wizard's order.
@@ -52,5 +55,18 @@ const OutputFormat* formatForTender(std::string_view tenderFormat);
 const OutputFormat* formatForFileName(std::string_view path);
 // The format named on the command line ("d84", "p84", "x84"); null when none.
 const OutputFormat* formatNamed(std::string_view name);
+
+// Which format a bid is written in: the one asked for (`requested`, a name
+// as formatNamed takes it, or else the extension of `outputPath`), else the
+// tender's own format, else the rule of the first position number.
+// `error` (German) when the request names no format or contradicts the
+// output file's extension.
+struct FormatChoice {
+    const OutputFormat* format = nullptr;
+    bool byNumber = false;  // chosen by the length of the first position number
+    std::string error;
+};
+FormatChoice chooseBidFormat(std::string_view requested, std::string_view outputPath, std::string_view tenderFormat,
+                             int firstPositionLength);
 
 }  // namespace lv

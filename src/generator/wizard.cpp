@@ -144,7 +144,9 @@ bool BidWizard::pos_check(int row) {
     if (len < 1) return false;
     settings.FirstColumn = 1;
     settings.FirstRow = row;
-    settings.Kind = formatForPositionLength(len).kind;
+    const FormatChoice choice = chooseBidFormat("", "", settings.Tender.format, len);
+    settings.Kind = choice.format->kind;
+    kindByNumber_ = choice.byNumber;
     return true;
 }
 
@@ -156,8 +158,9 @@ bool BidWizard::spin_check(int row) {
 
 bool BidWizard::Weiter3() {
     if (!entry_check(settings, dialogs_)) return false;
+    // The notice explains a choice made by the first position number only.
     const std::string_view notice = outputFormat(settings.Kind).notice;
-    if (!notice.empty()) dialogs_.info(std::string(notice));
+    if (!notice.empty() && kindByNumber_) dialogs_.info(std::string(notice));
     columnList.clear();
     int c = settings.FirstColumn;
     columnList.emplace_back("Positionsnummern", Number2ABC(c, dialogs_));
@@ -166,6 +169,11 @@ bool BidWizard::Weiter3() {
     columnList.emplace_back("Mengeneinheiten", Number2ABC(c + 3, dialogs_));
     columnList.emplace_back("Preise", Number2ABC(c + 4, dialogs_) + " und " + Number2ABC(c + 5, dialogs_));
     return true;
+}
+
+void BidWizard::chooseFormat(OutputKind kind) {
+    settings.Kind = kind;
+    kindByNumber_ = false;
 }
 
 bool BidWizard::DateiSpeichern(const std::string& path) {

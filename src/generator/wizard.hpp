@@ -54,6 +54,11 @@ public:
     bool Weiter3();
     std::vector<std::pair<std::string, std::string>> columnList;
 
+    // Step 3 (or the command line): the format asked for, instead of the
+    // tender's own or the one the first position number chose.
+    void chooseFormat(OutputKind kind);
+    bool kindChosenByNumber() const { return kindByNumber_; }
+
     // Step 3: the output file. False (with the message) when it cannot be
     // created there.
     bool DateiSpeichern(const std::string& path);
@@ -69,6 +74,7 @@ private:
     const xl::Worksheet* sheet_ = nullptr;
     std::optional<PositionTable> csvTable_;
     bool weiter2_ = false, weiter3_ = false, weiter4_ = false;
+    bool kindByNumber_ = true;
 };
 
 // The sheet the generator reads.

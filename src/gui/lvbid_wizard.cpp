@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -411,6 +412,7 @@ void Step2Window::Weiter3() {
     lv::BidWizard& core = w_.core();
     if (!core.Weiter3()) return;
     Step3Window* s3 = w_.step3();
+    s3->showFormat();
     s3->ListView1->clear();
     s3->StaticText1->setText(Edit1->text());
     s3->StaticText2->setText(Edit2->text());
@@ -445,6 +447,13 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     StaticText1 = text(0, "Label8", QStringLiteral("Projekt:"), "StaticText1");
     StaticText2 = text(1, "Label9", QStringLiteral("Auftraggeber: "), "StaticText2");
     StaticText3 = text(2, "Label10", QStringLiteral("Bieter: "), "StaticText3");
+    // The formats of the table, in its order; the wizard preselects the
+    // tender's own (or the one the first position number chose).
+    grid->addWidget(named(new QLabel(QStringLiteral("Format:"), this), "LabelFormat"), 3, 0);
+    FormatBox = named(new QComboBox(this), "FormatBox");
+    for (const OutputFormat& f : outputFormats())
+        FormatBox->addItem(q(std::string(f.title)), static_cast<int>(f.kind));
+    grid->addWidget(FormatBox, 3, 1);
     lay->addLayout(grid);
     ListView1 = named(new QTreeWidget(this), "ListView1");
     ListView1->setColumnCount(2);
@@ -484,6 +493,13 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     setFixedSize(392, 473);
 
     connect(Button1, &QPushButton::clicked, this, &Step3Window::DateiSpeichern);
+    connect(FormatBox, &QComboBox::activated, this, [this](int index) {
+        const auto kind = static_cast<OutputKind>(FormatBox->itemData(index).toInt());
+        if (kind == w_.core().settings.Kind) return;
+        w_.core().chooseFormat(kind);
+        // A file chosen for the other format would carry its extension.
+        reset();
+    });
     connect(Button2, &QPushButton::clicked, this, [this] {  // Zurueck2
         reset();
         w_.moveTo(w_.step2());
@@ -492,6 +508,11 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
         w_.moveTo(w_.step4(w_.core().settings.Kind));
     });
     Button1->setFocus();
+}
+
+void Step3Window::showFormat() {
+    const int index = FormatBox->findData(static_cast<int>(w_.core().settings.Kind));
+    if (index >= 0) FormatBox->setCurrentIndex(index);
 }
 
 void Step3Window::reset() {

@@ -1,6 +1,7 @@
 #pragma once
 // lvbid's wizard: the windows of steps 1 to 3 (TForm1, TForm2, TForm3) and
-// one step-4 window per output format (TForm4 for .d84, TForm5 for .p84),
+// one step-4 window per output format (TForm4 for .d84, TForm5 for .p84,
+// TForm6 for .x84),
 // driving the generator's step logic.
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include "gui/qt_dialogs.hpp"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -81,10 +83,13 @@ public:
     QTreeWidget* ListView1;
     QLineEdit* Edit1;
     QPushButton *Button1, *Button2, *Button3;
+    QComboBox* FormatBox;
 
     // After the save dialog; also what tests call.
     void chooseOutput(const QString& path);
     void reset();
+    // Shows the format the wizard holds.
+    void showFormat();
 
 private:
     void DateiSpeichern();

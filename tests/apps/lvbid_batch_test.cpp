@@ -103,4 +103,38 @@ TEST_F(LvbidBatch, ExitStatusAndTheDefaultFirstRow) {
     }
 }
 
+TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string bid;  // "" = nothing written
+        std::string begins;
+    } cases[] = {
+        {"--format x84", 0, "kurz.x84", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GAEB xmlns="},
+        {"--format=P84", 0, "kurz.p84", "#begin[GAEB]\r\n"},
+        {"--format d84", 0, "kurz.d84", "00        84L"},
+        {"-o angebot.x84", 0, "angebot.x84", "<?xml"},
+        {"-o angebot.P84", 0, "angebot.P84", "#begin[GAEB]\r\n"},
+        {"--format x84 -o angebot.x84", 0, "angebot.x84", "<?xml"},
+        {"--format x84 -o angebot.txt", 0, "angebot.txt", "<?xml"},
+        {"-o angebot.txt", 0, "angebot.txt", "00        84L"},  // no format in the name: the number's rule
+        {"--format d84 -o angebot.x84", 64, "", ""},
+        {"-o angebot.p84 --format x84", 64, "", ""},
+        {"--format xml", 64, "", ""},
+        {"--format", 64, "", ""},
+    };
+    write("kurz.csv", workbook("01.02.0010"));
+    for (const auto& c : cases) {
+        for (const auto& f : files())
+            if (f != "kurz.csv") fs::remove(dir / f);
+        EXPECT_EQ(lvbid("kurz.csv", c.args), c.status) << c.args;
+        if (c.bid.empty()) {
+            EXPECT_EQ(files(), std::vector<std::string>{"kurz.csv"}) << c.args;
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(dir / c.bid)) << c.args;
+        EXPECT_EQ(lv::readFile((dir / c.bid).string()).substr(0, c.begins.size()), c.begins) << c.args;
+    }
+}
+
 }  // namespace

@@ -39,15 +39,18 @@ TEST(OutputFormats, RowsCarryTheTextsOfTheirFormat) {
         const char *name, *extension, *filter, *status, *caption, *window;
         bool statusStrip;
         std::string notice;
+        const char* title;
+        const char* tenderFormat;
     } rows[] = {
         {OutputKind::D84, "D84", "d84", "Angebotsabgabedatei (*.d84)|*.d84", "Erstelle D84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, ""},
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, "", "GAEB 90 (.d84)", "GAEB90"},
         {OutputKind::P84, "P84", "p84", "Angebotsabgabedatei (*.p84)|*.p84", "Erstelle P84.. ",
          "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true,
          "Da die Länge der Positionnummer 9 Stellen überschreitet,\n\nwird eine P84-Datei im GAEB2000-Format "
-         "erstellt."},
+         "erstellt.",
+         "GAEB 2000 (.p84)", "GAEB2000"},
         {OutputKind::X84, "X84", "x84", "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84", "Erstelle X84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, ""},
+         "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, "", "GAEB DA XML (.x84)", "GAEBXML"},
     };
     ASSERT_EQ(outputFormats().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -63,6 +66,10 @@ TEST(OutputFormats, RowsCarryTheTextsOfTheirFormat) {
         EXPECT_EQ(f.step4Window, r.window);
         EXPECT_EQ(f.step4StatusStrip, r.statusStrip);
         EXPECT_EQ(f.notice, r.notice);
+        EXPECT_EQ(f.title, r.title);
+        EXPECT_EQ(f.tenderFormat, r.tenderFormat);
+        EXPECT_EQ(formatForTender(r.tenderFormat), &f);
+        EXPECT_EQ(formatNamed(r.extension), &f);
     }
 }
 
@@ -96,6 +103,49 @@ TEST(OutputFormats, EachRowsWriterWritesItsFormat) {
         for (const auto& s : dialogs.statuses()) EXPECT_EQ(s.rfind(f.statusPrefix, 0), 0u) << s;
     }
     EXPECT_EQ(extensions.size(), std::size(cases));
+}
+
+TEST(OutputFormats, ChoiceOfTheBidFormat) {
+    struct Case {
+        std::string requested, output, tender;
+        int length;
+        OutputKind kind;
+        bool byNumber;
+        std::string error;
+    } cases[] = {
+        // The rule of the first position number.
+        {"", "", "", 9, OutputKind::D84, true, ""},
+        {"", "", "", 10, OutputKind::P84, true, ""},
+        // The tender's own format wins over the number.
+        {"", "", "GAEBXML", 9, OutputKind::X84, false, ""},
+        {"", "", "GAEB2000", 5, OutputKind::P84, false, ""},
+        {"", "", "GAEB90", 9, OutputKind::D84, false, ""},
+        {"", "", "unbekannt", 10, OutputKind::P84, true, ""},
+        // Asked for: --format, or the extension of the output file.
+        {"x84", "", "GAEB90", 9, OutputKind::X84, false, ""},
+        {"D84", "", "GAEBXML", 12, OutputKind::D84, false, ""},
+        {"", "/tmp/a.b/angebot.x84", "", 9, OutputKind::X84, false, ""},
+        {"", "angebot.P84", "GAEBXML", 9, OutputKind::P84, false, ""},
+        {"", "angebot.txt", "GAEBXML", 9, OutputKind::X84, false, ""},
+        {"", "/tmp/x84/angebot", "", 9, OutputKind::D84, true, ""},
+        {"p84", "angebot.p84", "", 9, OutputKind::P84, false, ""},
+        {"p84", "angebot.txt", "", 9, OutputKind::P84, false, ""},
+        // Contradictions and unknown names.
+        {"d84", "angebot.x84", "", 9, OutputKind::D84, false,
+         "Das Format d84 passt nicht zur Endung der Ausgabedatei angebot.x84."},
+        {"xml", "", "", 9, OutputKind::D84, false, "Unbekanntes Format \"xml\" (erlaubt: d84, p84, x84)."},
+    };
+    for (const auto& c : cases) {
+        const FormatChoice f = chooseBidFormat(c.requested, c.output, c.tender, c.length);
+        EXPECT_EQ(f.error, c.error) << c.requested << " " << c.output;
+        if (!c.error.empty()) {
+            EXPECT_EQ(f.format, nullptr);
+            continue;
+        }
+        ASSERT_NE(f.format, nullptr) << c.requested << " " << c.output;
+        EXPECT_EQ(f.format->kind, c.kind) << c.requested << " " << c.output << " " << c.tender;
+        EXPECT_EQ(f.byNumber, c.byNumber) << c.requested << " " << c.output << " " << c.tender;
+    }
 }
 
 }  // namespace

@@ -109,6 +109,73 @@ TEST_F(WizardFixture, Weiter3ShowsTheP84NoticeAndTheColumns) {
                                                  {"Mengeneinheiten", "D"}, {"Preise", "E und F"}}));
 }
 
+TEST_F(WizardFixture, TheTendersOwnFormatIsPreselectedWithoutTheP84Notice) {
+    struct Case {
+        std::string tender, firstNumber;
+        OutputKind kind;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"GAEBXML", "01.02.0010", OutputKind::X84, {}},
+        {"GAEBXML", "01.02.03.0010", OutputKind::X84, {}},
+        {"GAEB2000", "01.02.0010", OutputKind::P84, {}},  // a short number: no word about its length
+        {"GAEB90", "01.02.0010", OutputKind::D84, {}},
+        {"", "01.02.03.0010", OutputKind::P84, {kP84Notice}},
+    };
+    for (const auto& c : cases) {
+        dialogs.calls.clear();
+        wizard.settings.Tender = TenderFacts{};
+        wizard.settings.Tender.format = c.tender;
+        open(pricedWorkbook(c.firstNumber));
+        ASSERT_TRUE(wizard.spin_check(8)) << c.tender;
+        EXPECT_EQ(wizard.settings.Kind, c.kind) << c.tender;
+        ASSERT_TRUE(wizard.Weiter3());
+        EXPECT_EQ(dialogs.messages(), c.messages) << c.tender;
+    }
+    // A format chosen in step 3 replaces the preselection and its notice.
+    dialogs.calls.clear();
+    wizard.settings.Tender = TenderFacts{};
+    open(pricedWorkbook("01.02.03.0010"));
+    ASSERT_TRUE(wizard.spin_check(8));
+    wizard.chooseFormat(OutputKind::X84);
+    ASSERT_TRUE(wizard.Weiter3());
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(wizard.settings.Kind, OutputKind::X84);
+}
+
+TEST_F(WizardFixture, AnXmlBidFromAWorkbookWithoutRememberedFacts) {
+    open(pricedWorkbook("01.02.0010"));
+    ASSERT_TRUE(wizard.spin_check(8));
+    wizard.chooseFormat(OutputKind::X84);
+    ASSERT_TRUE(wizard.Weiter3());
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("angebot.x84")));
+    ASSERT_EQ(wizard.run().status, BidRunResult::Done) << ::testing::PrintToString(dialogs.messages());
+    const std::string data = readFile(dir.file("angebot.x84"));
+    EXPECT_NE(data.find("<Item ID=\"I_01_02_0010\" RNoPart=\"0010\">\n"
+                        "                    <Qty>12.500</Qty>\n"
+                        "                    <UP>12.345</UP>\n"
+                        "                    <IT>154.31</IT>\n"),
+              std::string::npos)
+        << data;
+    EXPECT_NE(data.find("<p><span>Mauerwerk aus Kalksandstein</span></p>"), std::string::npos);
+}
+
+TEST_F(WizardFixture, AStoppedXmlRunLeavesNoFile) {
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->sheet("Positionsteil").setNumber(8, 5, 12345678901.0);
+    open(std::move(wb));
+    ASSERT_TRUE(wizard.spin_check(8));
+    wizard.chooseFormat(OutputKind::X84);
+    dir.write("old.x84", "bisher");
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("old.x84")));
+    EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"Der Einzelpreis 12345678901,000 in der Zeile 8 ist zu groß für die X84-Datei "
+                                       "(höchstens 9999999999,999)." +
+                                       kAbort});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old.x84"});
+    EXPECT_EQ(readFile(dir.file("old.x84")), "bisher");
+}
+
 TEST(Number2ABC, RangeAndFault) {
     RecordingDialogs d;
     EXPECT_EQ(Number2ABC(1, d), "A");

@@ -346,6 +346,22 @@ TEST(X84Writer, BidderAndCurrency) {
     EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
 }
 
+TEST(X84Writer, APositionNeedsAQuantityOrAPrice) {
+    WriterRun r;
+    runWriter<x84::X84Writer>(r,
+                              sheetCsv("01.01.0010;K;1;m;1;1\n01.01.0020;nur Nummer;;;;\n"
+                                       "01.01.0030;Pauschal ohne Menge;;psch;500;500\n"),
+                              defaultSettings(), "01.01.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    Parsed x(r.out.data);
+    EXPECT_FALSE(x.item("0020"));
+    ASSERT_TRUE(x.item("0030"));
+    EXPECT_FALSE(x.item("0030").child("Qty"));
+    EXPECT_STREQ(x.item("0030").child("UP").text().get(), "500.000");
+    EXPECT_EQ(x.billTotal("Total"), "501.00");
+    EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
+}
+
 TEST(X84Writer, ABillWithoutCategories) {
     WriterRun r;
     runWriter<x84::X84Writer>(r, "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"

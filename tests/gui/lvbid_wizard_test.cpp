@@ -2,6 +2,7 @@
 // first-position check, the D84/P84 decision, the completeness message, the
 // output file and going back, a run to "fertig" and a row error.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -385,6 +386,41 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     EXPECT_EQ(s4->pos(), before);
     EXPECT_TRUE(wz.w.step1()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(wz.w.step1()->isVisible());
+}
+
+TEST(BidWizard, StepThreeOffersEveryFormatAndRunsTheChosenOne) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    wz.fill();
+    wz.chooseRow(8);
+    wz.w.step2()->Button2->click();
+    auto* s3 = wz.w.step3();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    QComboBox* box = s3->FormatBox;
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), "GAEB 90 (.d84)");
+    EXPECT_EQ(box->itemText(1), "GAEB 2000 (.p84)");
+    EXPECT_EQ(box->itemText(2), "GAEB DA XML (.x84)");
+    EXPECT_EQ(box->currentIndex(), 0);  // the short first number's format
+    s3->chooseOutput(QString::fromStdString(dir.file("Angebot.d84")));
+    EXPECT_TRUE(s3->Button3->isEnabled());
+    // Another format: the file chosen for the old one is gone.
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::X84);
+    EXPECT_TRUE(s3->Edit1->text().isEmpty());
+    EXPECT_FALSE(s3->Button3->isEnabled());
+    const std::string out = dir.file("Angebot.x84");
+    s3->chooseOutput(QString::fromStdString(out));
+    s3->Button3->click();
+    auto* s4 = wz.w.step4(lv::OutputKind::X84);
+    ASSERT_EQ(wz.w.visibleStep(), s4);
+    EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)");
+    s4->Button1->click();
+    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_EQ(readAll(out).substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_NE(readAll(out).find("<UP>10.500</UP>"), std::string::npos);
 }
 
 TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {

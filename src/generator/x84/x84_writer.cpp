@@ -278,7 +278,9 @@ void X84Writer::collect() {
     while (r < rows) {
         RowIndex = r;
         progress();
-        if (has(0, r)) {
+        // A position: its number with a quantity or a price. A number with
+        // neither is passed over, as in the other bid files.
+        if (has(0, r) && (has(2, r) || has(4, r))) {
             if (!has(4, r)) errorExit("Fehlender E-Preis in der Zeile " + rowText() + kAbort);
             Item item;
             item.row = r;
