@@ -9,6 +9,7 @@
 #include "generator/xlsx_table.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 
 namespace lv {
@@ -34,6 +35,7 @@ BidWizard::~BidWizard() = default;
 
 bool BidWizard::choose_xls(const std::string& path) {
     settings.WorkbookPath = path;
+    settings.Tender = TenderFacts{};
     workbook_.reset();
     sheet_ = nullptr;
     csvTable_.reset();
@@ -71,6 +73,13 @@ bool BidWizard::choose_xls(const std::string& path) {
             }
             settings.UsedRows = t.rowCount() + t.rowOffset();
             csvTable_ = std::move(t);
+            // What the workbook remembers of its tender; a workbook that
+            // cannot tell is answered as one that remembers nothing.
+            try {
+                settings.Tender = xl::readTenderFacts(path);
+            } catch (const std::exception&) {
+                settings.Tender = TenderFacts{};
+            }
         }
     } catch (const std::exception& e) {
         dialogs_.error(failureText("Starten von Excel\n\n", e));
@@ -94,6 +103,7 @@ bool BidWizard::openWorkbook(std::unique_ptr<xl::Workbook> wb) {
         }
         settings.UsedRows = ws->usedRange().rowCount();
         sheet_ = ws;
+        settings.Tender = wb->tenderFacts();
         workbook_ = std::move(wb);
     } catch (const std::exception& e) {
         dialogs_.error(failureText("Starten von Excel\n\n", e));

@@ -294,6 +294,9 @@ const Style& Workbook::style(int id) const {
 
 int Workbook::styleCount() const { return static_cast<int>(d_->styles.size()); }
 
+const TenderFacts& Workbook::tenderFacts() const { return d_->tender; }
+void Workbook::setTenderFacts(TenderFacts facts) { d_->tender = std::move(facts); }
+
 // ---------------------------------------------------------------- sheet storage
 
 const Cell* Worksheet::Impl::find(int row, int col) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "spreadsheet/tender_facts.hpp"
 
 namespace lv::xl {
 
@@ -250,6 +251,11 @@ public:
     Worksheet& activeSheet();
     const Worksheet& activeSheet() const;
     int activeIndex() const;                      // 1-based
+
+    // What the workbook remembers of its tender (saved as custom document
+    // properties, not on any sheet).
+    const TenderFacts& tenderFacts() const;
+    void setTenderFacts(TenderFacts facts);
 
     // Style interning: equal styles share one id.
     int styleId(const Style& s);

@@ -19,6 +19,7 @@
 
 #include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/numfmt.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_package.hpp"
 #include "spreadsheet/xlsx_sheet.hpp"
 
@@ -498,6 +499,7 @@ Workbook readImpl(const std::string& path, const ReadOptions& opt) {
     }
 
     if (parts.activeSheet < sheets.size()) wb.selectSheet(sheets[parts.activeSheet].name);
+    wb.setTenderFacts(tenderFactsFrom(readCustomProperties(pkg)));
     if (!opt.valuesOnly) {
         for (const DefinedName& dn : parts.definedNames) {
             if (dn.localSheet < 0 || static_cast<std::size_t>(dn.localSheet) >= sheets.size()) continue;

@@ -1,5 +1,7 @@
 #include "spreadsheet/xlsx_writer.hpp"
 
+#include "spreadsheet/tender_properties.hpp"
+
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -73,6 +75,9 @@ public:
         formats_.assign(static_cast<std::size_t>(wb_.styleCount()), nullptr);
         fixes_.resize(static_cast<std::size_t>(wb_.sheetCount()));
         for (int i = 1; i <= wb_.sheetCount(); ++i) writeSheet(i);
+        for (const auto& [name, value] : tenderProperties(wb_.tenderFacts()))
+            if (workbook_set_custom_property_string(lwb_, name.c_str(), value.c_str()) != LXW_NO_ERROR)
+                fail("die Angaben zur Ausschreibung können nicht gespeichert werden");
         lxw_workbook* w = lwb_;
         lwb_ = nullptr;
         sheets_.clear();  // freed by the close, whatever its outcome

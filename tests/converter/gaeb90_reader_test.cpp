@@ -86,6 +86,22 @@ TEST(HeaderRecords, HeaderBlockAndColumnHeaders) {
     }
 }
 
+TEST(HeaderRecords, TheWorkbookRemembersTheTender) {
+    Conv r;
+    r.go(file(head()));
+    ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
+    const lv::TenderFacts& f = r.wb.tenderFacts();
+    EXPECT_EQ(f.format, "GAEB90");
+    EXPECT_EQ(f.phase, "83");
+    EXPECT_EQ(f.projectName, "Neubau Grundschule");
+    EXPECT_EQ(f.billLabel, "Rohbau Schule");
+    EXPECT_EQ(f.client, std::string(lv::trimBlanks(r.text(4, 2))));
+    EXPECT_FALSE(f.client.empty());
+    // The breakdown stays with the mask row; GAEB 90 has no identifiers.
+    EXPECT_TRUE(f.breakdown.empty());
+    EXPECT_TRUE(f.ids.empty());
+}
+
 TEST(Positions, KindsMarkersAndTotals) {
     struct Case {
         const char* kind;

@@ -123,9 +123,12 @@ TEST_F(WizardFixture, TheTendersOwnFormatIsPreselectedWithoutTheP84Notice) {
     };
     for (const auto& c : cases) {
         dialogs.calls.clear();
-        wizard.settings.Tender = TenderFacts{};
-        wizard.settings.Tender.format = c.tender;
-        open(pricedWorkbook(c.firstNumber));
+        auto wb = pricedWorkbook(c.firstNumber);
+        TenderFacts facts;
+        facts.format = c.tender;
+        wb->setTenderFacts(facts);
+        open(std::move(wb));
+        EXPECT_EQ(wizard.settings.Tender.format, c.tender);
         ASSERT_TRUE(wizard.spin_check(8)) << c.tender;
         EXPECT_EQ(wizard.settings.Kind, c.kind) << c.tender;
         ASSERT_TRUE(wizard.Weiter3());
@@ -133,7 +136,6 @@ TEST_F(WizardFixture, TheTendersOwnFormatIsPreselectedWithoutTheP84Notice) {
     }
     // A format chosen in step 3 replaces the preselection and its notice.
     dialogs.calls.clear();
-    wizard.settings.Tender = TenderFacts{};
     open(pricedWorkbook("01.02.03.0010"));
     ASSERT_TRUE(wizard.spin_check(8));
     wizard.chooseFormat(OutputKind::X84);

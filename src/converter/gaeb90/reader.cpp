@@ -133,6 +133,13 @@ bool Gaeb90Reader::nextLine(std::string_view& line) {
 
 void Gaeb90Reader::progress() { dlg.setProgress(recordsRead, LineCount); }
 
+template <class Change>
+void Gaeb90Reader::remember(Change&& change) {
+    TenderFacts facts = L.wb.tenderFacts();
+    change(facts);
+    L.wb.setTenderFacts(std::move(facts));
+}
+
 std::string_view Gaeb90Reader::oem(std::string_view raw) {
     return isAscii(raw) ? raw : decodeInto(raw, CodePage::CP850, scratch_);
 }
@@ -190,6 +197,12 @@ ReaderEnd Gaeb90Reader::sa0() {
 
     phase = std::string(columns(line, 11, 12));
     mask = std::string(columns(line, 63, 71));
+    remember([&](TenderFacts& f) {
+        // The breakdown stays with the mask row of the sheet: only the
+        // position numbers tell whether a level holds letters.
+        f.format = "GAEB90";
+        f.phase = phase;
+    });
     for (char ch : mask) {
         switch (ch) {
             case '1': ++c1; break;
@@ -295,6 +308,7 @@ void Gaeb90Reader::sa1(std::string_view line) {
     L.guard("", [&] {
         L.select(*L.Positionsteil);
         L.headerLine(2, "LV-Bezeichnung:", oem(columns(line, 3, 42)));
+        remember([&](TenderFacts& f) { f.billLabel = std::string(trimBlanks(oem(columns(line, 3, 42)))); });
         L.headerLine(3, "LV-Datum:", oem(columns(line, 43, 50)));
     });
 }
@@ -303,6 +317,7 @@ void Gaeb90Reader::sa2(std::string_view line) {
     L.guard("Prozedur sa2\n\n", [&] {
         L.select(*L.Positionsteil);
         L.headerLine(1, "Projektname:", oem(columns(line, 3, 62)));
+        remember([&](TenderFacts& f) { f.projectName = std::string(trimBlanks(oem(columns(line, 3, 62)))); });
     });
 }
 
@@ -311,6 +326,7 @@ void Gaeb90Reader::sa3(std::string_view line) {
     L.guard("Prozedur sa3, Abschnitt 1\n\n", [&] {
         L.select(ws);
         L.headerLine(4, "Auftraggeber:", oem(columns(line, 3, 62)));
+        remember([&](TenderFacts& f) { f.client = std::string(trimBlanks(oem(columns(line, 3, 62)))); });
         L.headerLine(5, "OZ-Maske:", oem(mask));
         rows.PosRow = 7;
         L.columnHeaderTexts(ws);

@@ -58,6 +58,9 @@ private:
     std::string defectText(std::string_view recordType) const;
     bool nextLine(std::string_view& line);
 
+    // Records facts of the tender in the workbook (not on a sheet).
+    template <class Change>
+    void remember(Change&& change);
     void sa1(std::string_view line);
     void sa2(std::string_view line);
     void sa3(std::string_view line);

@@ -65,6 +65,8 @@ using gen::kAbort;
 
 constexpr int kIndent = 2;
 
+std::string trimmed(std::string_view text) { return std::string(trimBlanksAndControls(text)); }
+
 std::string escaped(std::string_view text, bool attribute) {
     std::string out;
     out.reserve(text.size());
@@ -97,7 +99,7 @@ std::vector<std::string_view> groups(std::string_view number) {
     std::vector<std::string_view> g;
     for (;;) {
         const auto dot = number.find('.');
-        g.push_back(gen::trimView(number.substr(0, dot)));
+        g.push_back(trimBlanksAndControls(number.substr(0, dot)));
         if (dot == std::string_view::npos) break;
         number.remove_prefix(dot + 1);
     }
@@ -115,7 +117,7 @@ const char* typeName(BreakdownLevel::Type t) {
 }
 
 std::string cut(std::string_view s, std::size_t n) {
-    return gen::trimBlanks(utf8Left(gen::trimBlanks(gen::oneLine(s)), n));
+    return trimmed(utf8Left(trimmed(gen::oneLine(s)), n));
 }
 
 // Cents as the XML value "-123.45".
@@ -164,7 +166,7 @@ std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::ve
     }
     std::vector<BreakdownLevel> levels;
     auto add = [&](T type, int length) { levels.push_back(BreakdownLevel{type, length, true, {}}); };
-    const std::string m = gen::trimBlanks(mask);
+    const std::string m = trimmed(mask);
     if (m.find_first_of("Pp") != std::string::npos) {
         // One character per character of a GAEB 90 number: 1-4 the group
         // levels, P the position, I the index.
@@ -221,7 +223,7 @@ std::optional<NumberParts> splitNumber(std::string_view number, const std::vecto
     std::vector<std::string_view> g;
     for (;;) {
         const auto dot = number.find('.', pos);
-        g.push_back(gen::trimView(number.substr(pos, dot == std::string_view::npos ? dot : dot - pos)));
+        g.push_back(trimBlanksAndControls(number.substr(pos, dot == std::string_view::npos ? dot : dot - pos)));
         if (dot == std::string_view::npos) break;
         if (g.size() <= categories) p.categoryEnds.push_back(dot + 1);
         pos = dot + 1;
@@ -266,7 +268,7 @@ std::string X84Writer::firstPositionMissing(const std::string& firstPosition) co
 
 std::string X84Writer::findMask() const {
     for (int r = 0; r < firstRow_; ++r)
-        if (gen::trimView(table_->cell(0, r)) == "OZ-Maske:") return std::string(gen::trimView(table_->cell(1, r)));
+        if (trimBlanksAndControls(table_->cell(0, r)) == "OZ-Maske:") return std::string(trimBlanksAndControls(table_->cell(1, r)));
     return std::string();
 }
 
@@ -284,19 +286,19 @@ void X84Writer::collect() {
             if (!has(4, r)) errorExit("Fehlender E-Preis in der Zeile " + rowText() + kAbort);
             Item item;
             item.row = r;
-            item.number = gen::trimBlanks(gen::oneLine(t.cell(0, r)));
+            item.number = trimmed(gen::oneLine(t.cell(0, r)));
             const std::string_view kind = t.cell(1, r);
             if (isKindMarker(kind) &&
                 (kind.find("Alternativ") != std::string_view::npos || kind.find("ohne G-Preis") != std::string_view::npos))
                 item.counts = false;
             if (s_.AllTexts) {
-                std::string shortText = gen::trimBlanks(gen::oneLine(kind));
+                std::string shortText = trimmed(gen::oneLine(kind));
                 if (!shortText.empty() && !isTextMarker(shortText)) item.text.push_back(std::move(shortText));
             }
             ++r;
             while (r < rows && !has(0, r) && !has(2, r)) {
                 if (s_.AllTexts) {
-                    std::string line = gen::trimBlanks(gen::oneLine(t.cell(1, r)));
+                    std::string line = trimmed(gen::oneLine(t.cell(1, r)));
                     if (!line.empty() && !isTextMarker(line)) item.text.push_back(std::move(line));
                 }
                 RowIndex = r;
@@ -373,7 +375,7 @@ void X84Writer::prices(Item& item) {
     // (thousands separators, currency signs) is passed over, as in the other
     // bid files. Empty: no number in the cell.
     auto read = [&](int col, std::optional<gen::Decimal>& value) -> bool {
-        const std::string_view text = gen::trimView(t.cell(col, item.row));
+        const std::string_view text = trimBlanksAndControls(t.cell(col, item.row));
         if (text.empty()) return true;
         const std::string digits = gen::keepDigits(text, rs_.decimal);
         try {
@@ -578,7 +580,7 @@ void X84Writer::writeDocument() {
     element(2, "DP", "84");
     open(2, "AwardInfo");
     const std::string currency = cut(s_.Currency, 50);
-    element(3, "Cur", gen::containsNoCase(currency, "euro") || currency == "€" ? "EUR" : utf8Left(currency, 4));
+    element(3, "Cur", containsAsciiNoCase(currency, "euro") || currency == "€" ? "EUR" : utf8Left(currency, 4));
     element(3, "CurLbl", currency);
     element(3, "BidDate", date);
     close(2, "AwardInfo");
@@ -586,7 +588,7 @@ void X84Writer::writeDocument() {
     open(3, "Address");
     const std::string bidder = cut(s_.BidderName, 80);
     element(4, "Name1", utf8Left(bidder, 40));
-    if (utf8Length(bidder) > 40) element(4, "Name2", gen::trimBlanks(bidder.substr(utf8Left(bidder, 40).size())));
+    if (utf8Length(bidder) > 40) element(4, "Name2", trimmed(bidder.substr(utf8Left(bidder, 40).size())));
     element(4, "Street", "");
     element(4, "PCode", "");
     element(4, "City", "");

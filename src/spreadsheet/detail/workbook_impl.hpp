@@ -197,6 +197,8 @@ struct Workbook::Impl {
     };
     std::unordered_map<TransKey, int, TransHash> transitions;
 
+    TenderFacts tender;
+
     int internFormat(const std::string& f);
 };
 

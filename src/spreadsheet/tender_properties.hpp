@@ -1,0 +1,32 @@
+#pragma once
+// The tender facts as custom document properties of the workbook (which
+// Excel and LibreOffice keep when they save): one text property per fact,
+// named "lvtab.…". A property holds at most 255 characters, so the IDs of
+// categories and items are spread over "lvtab.Ids.1", "lvtab.Ids.2", … as
+// "number=ID" entries separated by ';'. '%', ';', ',' and '=' inside a value
+// are written as %25, %3B, %2C and %3D.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spreadsheet/tender_facts.hpp"
+
+namespace lv::xl {
+
+class Package;
+
+inline constexpr std::size_t kMaxPropertyChars = 255;
+
+// The properties in a fixed order; none when nothing is known.
+std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFacts& facts);
+// Back from the properties (others are ignored; a damaged value gives what
+// can be read of it).
+TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& properties);
+
+// The text properties of docProps/custom.xml; none when the part is missing.
+std::map<std::string, std::string> readCustomProperties(Package& pkg);
+// The facts a workbook file remembers (nothing known for a file without them).
+TenderFacts readTenderFacts(const std::string& path);
+
+}  // namespace lv::xl
