@@ -193,7 +193,9 @@ int main(int argc, char** argv) {
                       ".\nBitte mit --zeile die Zeile der ersten Angebotsposition angeben.");
         return kNothingWritten;
     }
-    if (formatAsked) wizard.chooseFormat(asked.format->kind);
+    // A format asked for replaces the default (and the notice explaining it)
+    // only where it differs.
+    if (formatAsked && asked.format->kind != wizard.settings.Kind) wizard.chooseFormat(asked.format->kind);
     if (!wizard.Weiter3()) return kNothingWritten;
     // Step 3: the output file.
     if (output.empty())

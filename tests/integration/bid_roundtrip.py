@@ -15,6 +15,8 @@ Runs with Debian's own /usr/bin/python3 (python3-uno).
 import os
 import shutil
 import subprocess
+import xml.etree.ElementTree as ET
+import zipfile
 import sys
 import tempfile
 from decimal import Decimal, ROUND_HALF_UP
@@ -114,6 +116,44 @@ def check_bid(data, positions):
     return failures
 
 
+def check_x84(path, positions):
+    ns = "{http://www.gaeb.de/GAEB_DA_XML/DA84/3.3}"
+    failures = []
+    root = ET.parse(path).getroot()
+    if root.tag != ns + "GAEB":
+        return ["X84: Wurzel %s" % root.tag]
+    found = {}
+
+    def walk(body, prefix):
+        for c in body:
+            if c.tag == ns + "BoQCtgy":
+                sub = c.find(ns + "BoQBody")
+                if sub is not None:
+                    walk(sub, prefix + c.get("RNoPart") + ".")
+            elif c.tag == ns + "Itemlist":
+                for item in c.findall(ns + "Item"):
+                    number = prefix + item.get("RNoPart")
+                    if item.get("RNoIndex"):
+                        number += "." + item.get("RNoIndex")
+                    found.setdefault(number, []).append(item)
+
+    walk(root.find("%sAward/%sBoQ/%sBoQBody" % (ns, ns, ns)), "")
+    for number, e, f, _ in positions:
+        items = found.get(number.replace(" ", ""), [])
+        if len(items) != 1:
+            failures.append("X84: Position %s %d-mal" % (number, len(items)))
+            continue
+        up = items[0].find(ns + "UP")
+        it = items[0].find(ns + "IT")
+        if up is None or abs(float(up.text) - round(e, 3)) > 1e-9:
+            failures.append("X84: Position %s Einzelpreis %r statt %r" % (number, up is not None and up.text, e))
+        if f is not None and (it is None or abs(float(it.text) - round(f, 2)) > 1e-9):
+            failures.append("X84: Position %s Gesamtpreis %r statt %r" % (number, it is not None and it.text, f))
+    if sum(len(v) for v in found.values()) != len(positions):
+        failures.append("X84: %d Positionen statt %d" % (sum(len(v) for v in found.values()), len(positions)))
+    return failures
+
+
 def main():
     mode = sys.argv[1]
     if mode == "example":
@@ -148,6 +188,21 @@ def main():
             failures.append("Bietername nicht in Codepage 850")
         if bids[0].split(b"\r\n")[1][50:58] != b"14.12.26":
             failures.append("Datum folgt nicht SOURCE_DATE_EPOCH")
+
+        # LibreOffice kept what the workbook remembers of the tender.
+        with zipfile.ZipFile(priced) as z:
+            names = z.namelist()
+            custom = z.read("docProps/custom.xml").decode("utf-8") if "docProps/custom.xml" in names else ""
+        if 'name="lvtab.Format"' not in custom or "GAEB90" not in custom:
+            failures.append("die Angaben zur Ausschreibung fehlen nach dem Speichern in LibreOffice")
+
+        # The same priced workbook as GAEB DA XML: every position exactly
+        # once with its prices, the file well-formed in the DA84 namespace.
+        x84 = os.path.join(work, "angebot.x84")
+        run([lvbid, "--batch", priced, "--zeile", str(first_row), "--bezeichnung", "Neubau Grundschule Lindenweg",
+             "--auftraggeber", "Gemeinde Musterstadt", "--bieter", "Bau GmbH Müller", "--format", "x84", "-o", x84],
+            env=env)
+        failures += check_x84(x84, positions)
 
         # The bid read back by lvtab: the same prices and totals.
         back = os.path.join(work, "angebot.xlsx")
