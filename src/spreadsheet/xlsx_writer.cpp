@@ -96,9 +96,11 @@ private:
 
     // The text as the file stores it (see appendFileText); the pointer is
     // valid until the next call. libxlsxwriter escapes the control
-    // characters of plain texts but not those of formula results.
-    const char* fileText(const char* s) {
-        if (!needsFileEscapes(s)) return s;
+    // characters of plain texts but not those of formula results, and takes
+    // texts up to their first NUL, so a NUL is escaped here too.
+    const char* fileText(const char* stored) {
+        const std::string_view s = detail::StringArena::view(stored);
+        if (!needsFileEscapes(s)) return stored;
         escaped_.clear();
         appendFileText(escaped_, s);
         return escaped_.c_str();
