@@ -61,6 +61,10 @@ private:
     void sa1(std::string_view line);
     void sa2(std::string_view line);
     void sa3(std::string_view line);
+    // Column headings in row 7, column formats, positions from row 8: laid by
+    // record 03, or before the first group or position of a file without one.
+    void positionPart();
+    bool PositionPartLaid = false;
     void sa11(std::string_view line);
     void sa12(std::string_view line);
     void sa21(std::string_view line);
