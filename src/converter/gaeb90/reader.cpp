@@ -394,8 +394,11 @@ void Gaeb90Reader::sa21(std::string_view line) {
         put(ws, n, 1, oz);
         PositionRow = n;
         if (!full) return;
-        const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
-        ws.setNumber(n, 3, qty);
+        // a blank quantity (trailing blanks stripped from the record) is an empty quantity
+        if (!(allBlank(qtyInt) && allBlank(qtyDec))) {
+            const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
+            ws.setNumber(n, 3, qty);
+        }
         put(ws, n, 4, unit);
         L.positionPrices(ws, n, !trimBlanks(kind_).empty() && kind_ != "NEN");
         position(n);
@@ -409,27 +412,38 @@ void Gaeb90Reader::sa23(std::string_view line) {
     if (phase == "84") sa21(line);
     if (phase == "82") return;
     const std::string_view field = columns(line, 12, 23);
-    if (trimBlanks(field).empty() || PositionRow <= 0) return;
-    L.guard("Prozedur sa23\n\n", [&] {
-        const bool negative = columns(line, 12, 12) == "-";
-        const double u = fixedPoint(negative ? columns(line, 13, 20) : columns(line, 12, 20), columns(line, 21, 23),
-                                    negative, field);
-        xl::Worksheet& ws = *L.Positionsteil;
-        if (phase == "81" || phase == "83") {
-            ws.setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, u);
-        } else if (phase == "84") {
-            const int n = rows.PosRow;
+    const bool blank = trimBlanks(field).empty();
+    if (phase == "81" || phase == "83") {
+        if (blank || PositionRow <= 0) return;
+        L.guard("Prozedur sa23\n\n", [&] {
+            L.Positionsteil->setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, unitPrice(line, field));
+        });
+        return;
+    }
+    if (phase != "84") return;
+    // Every bid position keeps its own row: a price or total that fails (or a
+    // blank price) stays empty and the next position takes the next row.
+    const int n = rows.PosRow;
+    xl::Worksheet& ws = *L.Positionsteil;
+    if (!blank && PositionRow > 0) {
+        L.guard("Prozedur sa23\n\n", [&] {
+            const double u = unitPrice(line, field);
             L.bidQuantityFormula(ws, n);
             ws.setNumber(n, 5, u);
-            const std::string_view total = columns(line, 25, 36);
-            if (!trimBlanks(total).empty()) {
-                const double t =
-                    fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total);
-                ws.setNumber(n, 6, t);
-            }
-            ++rows.PosRow;
-        }
-    });
+        });
+        const std::string_view total = columns(line, 25, 36);
+        if (!trimBlanks(total).empty())
+            L.guard("Prozedur sa23\n\n", [&] {
+                ws.setNumber(n, 6,
+                             fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total));
+            });
+    }
+    ++rows.PosRow;
+}
+
+double Gaeb90Reader::unitPrice(std::string_view line, std::string_view field) {
+    const bool negative = columns(line, 12, 12) == "-";
+    return fixedPoint(negative ? columns(line, 13, 20) : columns(line, 12, 20), columns(line, 21, 23), negative, field);
 }
 
 void Gaeb90Reader::sa24(std::string_view line) {
