@@ -284,6 +284,7 @@ private:
         const PageSetup& p = ws.pageSetup();
         if (p.zoom != 100) worksheet_set_print_scale(lws, static_cast<uint16_t>(std::clamp(p.zoom, 10, 400)));
         if (p.orientation == xlLandscape) worksheet_set_landscape(lws);
+        if (p.paperSize > 0) worksheet_set_paper(lws, static_cast<uint8_t>(std::clamp(p.paperSize, 1, 255)));
         Worksheet& mws = const_cast<Worksheet&>(ws);  // range() only parses
         if (!p.printTitleRows.empty()) {
             Range r = parseSetupRange(mws, p.printTitleRows, "Drucktitelzeilen");

@@ -403,6 +403,7 @@ TEST(Sheets, AllOptionsGiveTheTabOrder) {
     const auto& ps = r.ws().pageSetup();
     EXPECT_EQ(ps.zoom, 75);
     EXPECT_EQ(ps.orientation, 2);
+    EXPECT_EQ(ps.paperSize, 9);  // A4, like the other sheets print
     EXPECT_EQ(ps.printTitleRows, "$7:$7");
     EXPECT_EQ(ps.printArea, "$A:$F");
     EXPECT_TRUE(ps.centerHorizontally);
