@@ -37,7 +37,8 @@ const char* const kHelp =
     "  -h, --help                  diese Hilfe\n"
     "\n"
     "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet; 2 nichts geschrieben;\n"
-    "64 falscher Aufruf.\n";
+    "64 falscher Aufruf. Bei mehreren DATEIen gilt der schlechteste Wert aller Dateien,\n"
+    "und für jede DATEI nennt eine Zeile, was geschrieben wurde.\n";
 
 int usage(const std::string& what) {
     std::cerr << "lvtab: " << what << "\nHilfe: lvtab --help\n";
@@ -113,11 +114,21 @@ int main(int argc, char** argv) {
 
     // The contract-rules question is answered Yes only with --regelungen.
     lv::ConsoleDialogs dialogs(std::cerr, [regelungen](const std::string&) { return regelungen; });
+    // Several files: each is converted on its own, a line per file says what
+    // was written, and the status is the worst of all.
     int status = 0;
-    for (const std::string& f : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        opt.programEndsAfterRun = i + 1 == files.size();
         lv::ConverterRun run(dialogs, opt);
-        const lv::RunResult r = run.Button1Click(f);
+        const lv::RunResult r = run.Button1Click(files[i]);
         if (r.exitCode() > status) status = r.exitCode();
+        if (files.size() > 1) {
+            std::cout << files[i] << ": "
+                      << (r.savedPath.empty() ? std::string("keine Arbeitsmappe geschrieben")
+                          : r.exitCode() == 0 ? "gespeichert als " + r.savedPath
+                                              : "mit gemeldeten Problemen gespeichert als " + r.savedPath)
+                      << std::endl;
+        }
     }
     return status;
 }

@@ -253,6 +253,7 @@ void ConverterLayout::pageSetup() {
     xl::PageSetup& ps = Positionsteil->pageSetup();
     ps.zoom = variant.pageZoom;
     ps.orientation = xl::xlLandscape;
+    ps.paperSize = xl::xlPaperA4;  // without it the sheet prints on the application's default, often US Letter
     ps.printTitleRows = "$7:$7";
     ps.printArea = "$A:$F";
     ps.centerHorizontally = true;

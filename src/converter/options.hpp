@@ -18,6 +18,9 @@ struct ConverterOptions {
     // Output: empty = "NAME.xlsx" beside the input (first free name).
     std::string outputPath;
     bool overwrite = false;  // replace an existing outputPath
+    // Off while more files of one batch call follow: the final messages then
+    // do not say that the program ends.
+    bool programEndsAfterRun = true;
 
     RegionalSettings regional = RegionalSettings::german();
 };

@@ -122,7 +122,7 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
     if (end == ReaderEnd::Finished) {
         t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath +
-               "\n\nDas Programm wird jetzt beendet.");
+               (opt_.programEndsAfterRun ? "\n\nDas Programm wird jetzt beendet." : ""));
     } else {
         res.outcome = RunResult::Outcome::DoneWithProblems;
         t.info("Die Arbeitsmappe wurde mit dem bis zum Abbruch gelesenen Inhalt gespeichert:\n" + res.savedPath);

@@ -95,9 +95,12 @@ inline int rowNumber(std::string_view digits);      // "12" -> 12; 0 unless a sh
 inline bool parseCellReference(const char* ref, int& row, int& col);
 std::string a1(int row, int col);
 
+inline constexpr int xlPaperA4 = 9;
+
 struct PageSetup {
     int zoom = 100;
     int orientation = xlPortrait;
+    int paperSize = 0;            // 0 the printer's default; 9 A4 (xlPaperA4)
     std::string printTitleRows;   // "$7:$7"
     std::string printArea;        // "$A:$F"
     bool centerHorizontally = false;

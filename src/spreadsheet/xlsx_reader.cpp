@@ -473,6 +473,9 @@ private:
             if (s >= 10 && s <= 400) ws->pageSetup().zoom = static_cast<int>(s);
             const char* o = attributeOf(atts, "orientation");
             if (o) ws->pageSetup().orientation = std::strcmp(o, "landscape") == 0 ? xlLandscape : xlPortrait;
+            double paper = 0;
+            num("paperSize", paper);
+            if (paper >= 1 && paper <= 255) ws->pageSetup().paperSize = static_cast<int>(paper);
         }
     }
 };

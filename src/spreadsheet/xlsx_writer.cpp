@@ -101,9 +101,11 @@ private:
 
     // The text as the file stores it (see appendFileText); the pointer is
     // valid until the next call. libxlsxwriter escapes the control
-    // characters of plain texts but not those of formula results.
-    const char* fileText(const char* s) {
-        if (!needsFileEscapes(s)) return s;
+    // characters of plain texts but not those of formula results, and takes
+    // texts up to their first NUL, so a NUL is escaped here too.
+    const char* fileText(const char* stored) {
+        const std::string_view s = detail::StringArena::view(stored);
+        if (!needsFileEscapes(s)) return stored;
         escaped_.clear();
         appendFileText(escaped_, s);
         return escaped_.c_str();
@@ -287,6 +289,7 @@ private:
         const PageSetup& p = ws.pageSetup();
         if (p.zoom != 100) worksheet_set_print_scale(lws, static_cast<uint16_t>(std::clamp(p.zoom, 10, 400)));
         if (p.orientation == xlLandscape) worksheet_set_landscape(lws);
+        if (p.paperSize > 0) worksheet_set_paper(lws, static_cast<uint8_t>(std::clamp(p.paperSize, 1, 255)));
         Worksheet& mws = const_cast<Worksheet&>(ws);  // range() only parses
         if (!p.printTitleRows.empty()) {
             Range r = parseSetupRange(mws, p.printTitleRows, "Drucktitelzeilen");

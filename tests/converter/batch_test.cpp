@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "gaeb90_fixture.hpp"
 #include "platform/files.hpp"
@@ -22,10 +23,11 @@ struct Batch : lv::testing::TempDirTest {
         return (dir / name).string();
     }
     // Runs lvtab; returns the exit status, standard error in `err`.
-    int lvtab(const std::string& args, std::string& err) {
+    // Standard output goes to `outFile` when one is named.
+    int lvtab(const std::string& args, std::string& err, const std::string& outFile = "/dev/null") {
         const std::string errFile = (dir / "stderr.txt").string();
         const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" + std::string(LV_BINARY_DIR) +
-                                "/lvtab' " + args + " </dev/null >/dev/null 2>'" + errFile + "'";
+                                "/lvtab' " + args + " </dev/null >'" + outFile + "' 2>'" + errFile + "'";
         int st = std::system(cmd.c_str());
         err = lv::readFile(errFile);
         fs::remove(errFile);
@@ -143,4 +145,47 @@ TEST_F(Batch, UsageAndHelp) {
     EXPECT_EQ(lvtab("--help", err), 0);
     EXPECT_EQ(lvtab("x.d83", err), 2);
     EXPECT_NE(err.find("Programmfenster"), std::string::npos) << err;
+}
+
+TEST_F(Batch, SeveralFilesGoOnAndReportTheWorstStatus) {
+    write("gut.d83", kTender);
+    write("defekt.d83", file(head() + std::vector<std::string>{"XY"}));
+    write("leer.d83", "");
+    write("auch.d83", kTender);
+    struct Case {
+        std::string args;
+        int status;  // the worst outcome of all files
+        std::vector<std::string> lines;
+        int endsSaid;  // "Das Programm wird jetzt beendet." only in the last file's messages
+    } cases[] = {
+        {"--batch gut.d83 auch.d83", 0,
+         {"gut.d83: gespeichert als ", "auch.d83: gespeichert als "}, 1},
+        {"--batch defekt.d83 gut.d83", 1,
+         {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "gut.d83: gespeichert als "}, 1},
+        {"--batch gut.d83 leer.d83 defekt.d83", 2,
+         {"gut.d83: gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben",
+          "defekt.d83: mit gemeldeten Problemen gespeichert als "}, 2},  // its warning and the final message
+        {"--batch defekt.d83 leer.d83", 2,
+         {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben"}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string outFile = (dir / "stdout.txt").string();
+        std::string err;
+        EXPECT_EQ(lvtab(c.args, err, outFile), c.status) << c.args << "\n" << err;
+        std::istringstream out(lv::readFile(outFile));
+        fs::remove(outFile);
+        std::vector<std::string> got;
+        for (std::string l; std::getline(out, l);) got.push_back(l);
+        ASSERT_EQ(got.size(), c.lines.size()) << c.args;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].substr(0, c.lines[i].size()), c.lines[i]) << c.args;
+            if (c.lines[i].back() == ' ') {
+                EXPECT_TRUE(fs::exists(dir / got[i].substr(c.lines[i].size()))) << got[i];
+            }
+        }
+        int ends = 0;
+        for (std::size_t at = 0; (at = err.find("Das Programm wird jetzt beendet.", at)) != std::string::npos; ++at)
+            ++ends;
+        EXPECT_EQ(ends, c.endsSaid) << c.args << "\n" << err;
+    }
 }

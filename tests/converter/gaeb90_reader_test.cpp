@@ -273,15 +273,16 @@ TEST(BadFields, LettersInNumericFieldsGiveMessagesAndTheRunGoesOn) {
                            Rec("21", 11).at(3, "0123"),                  // truncated record
                            Rec("24").at(3, "01").at(6, "0000ab01000").at(17, "m")}));
     const auto m = r.dlg.messages();
-    ASSERT_GE(m.size(), 4u);
+    ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0], "Prozedur sa21\n\nEConvertError : '0000a012' ist kein gültiger ganzzahliger Wert");
     EXPECT_EQ(m[1], "Prozedur sa23\n\nEConvertError : '00000x012500' ist kein gültiger Gleitkommawert");
-    EXPECT_EQ(m[2], "Prozedur sa21\n\nEConvertError : '' ist kein gültiger ganzzahliger Wert");
-    EXPECT_EQ(m[3], "Ungültiges Umwandlungsformat bei der Unterbeschreibung.");
+    EXPECT_EQ(m[2], "Ungültiges Umwandlungsformat bei der Unterbeschreibung.");
     // the failing position did not advance the row: the next one took it
     EXPECT_EQ(r.text(8, 1), "01.2346");
     EXPECT_EQ(r.number(8, 7), 0);
-    EXPECT_EQ(lv::trimTrailingBlanks(r.text(10, 2)), "Unterposition 01, Menge: 0000ab01000 m   :");
+    // the truncated record has a blank quantity: an ordinary position without one
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(9, 1)), "01.23");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(11, 2)), "Unterposition 01, Menge: 0000ab01000 m   :");
 }
 
 TEST(SubDescriptions, WithAndWithoutQuantity) {
@@ -418,6 +419,7 @@ TEST(Sheets, AllOptionsGiveTheTabOrder) {
     const auto& ps = r.ws().pageSetup();
     EXPECT_EQ(ps.zoom, 75);
     EXPECT_EQ(ps.orientation, 2);
+    EXPECT_EQ(ps.paperSize, 9);  // A4, like the other sheets print
     EXPECT_EQ(ps.printTitleRows, "$7:$7");
     EXPECT_EQ(ps.printArea, "$A:$F");
     EXPECT_TRUE(ps.centerHorizontally);
@@ -457,9 +459,129 @@ TEST(OpeningRecord, MissingOrRefusedInTheReader) {
               (std::vector<std::string>{"Die Austauschphase wird nicht unterstützt.\rSatzart: 00, Austauschphase: 85"}));
 }
 
-TEST(OpeningRecord, NoHeaderRecordMeansRowsFromOne) {
+TEST(OpeningRecord, WithoutRecord03PositionsStillStartAtRow8) {
+    struct Case {
+        std::vector<std::string> lines;
+        int priceRow;
+    } cases[] = {
+        {{rec00("83"), rec21("012345", "NNN", "00000001000", "St")}, 8},
+        {{rec00("83"), Rec("01").at(3, "Rohbau Schule"), Rec("02").at(3, "Neubau"), rec11("01"), rec12("Erdarbeiten"),
+          rec21("012345", "NNN", "00000001000", "St")}, 9},
+        {{rec00("84"), Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00")}, 8},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(file(c.lines));
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
+        EXPECT_EQ(r.text(7, 1), "Ordnungszahl");
+        EXPECT_EQ(r.text(7, 6), "G-Preis");
+        EXPECT_EQ(r.text(c.priceRow, 1), "01.2345");
+        EXPECT_EQ(r.ws().columnWidth(6), 12);  // column formats laid
+        const std::string n = std::to_string(c.priceRow);
+        EXPECT_EQ(r.formula(c.priceRow, c.lines[0] == rec00("84") ? 3 : 6),
+                  c.lines[0] == rec00("84") ? "=ROUND($F$" + n + "/$E$" + n + ",3)"
+                                           : "=ROUND($C$" + n + "*$E$" + n + ",2)");
+        for (int row = 1; row <= 6; ++row) EXPECT_NE(r.text(row, 1), "01.2345") << row;
+    }
+}
+
+TEST(BadFields, BlanksInsideAPriceFieldFailAndWriteNoValue) {
+    struct Case {
+        const char* field;  // columns 12-23 of record 23
+        bool ok;
+        double value;
+    } cases[] = {
+        {"000000012500", true, 12.5},
+        {"       12500", true, 12.5},   // blanks before the value
+        {"-      12500", true, -12.5},
+        {"000000012   ", true, 12},     // blanks after the value
+        {"        1  5", false, 0},     // would read 1.5
+        {"          50", false, 0},     // would read 0.5
+        {"12500       ", false, 0},     // digits moved out of place
+        {"      1 2500", false, 0},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"),
+                                                    Rec("23").at(12, c.field)}));
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished) << c.field;
+        EXPECT_DOUBLE_EQ(r.number(8, 7), c.value) << c.field;  // a failed field leaves the base price 0
+        if (c.ok) {
+            EXPECT_TRUE(r.dlg.messages().empty()) << c.field;
+        } else {
+            EXPECT_EQ(r.dlg.messages(),
+                      (std::vector<std::string>{"Prozedur sa23\n\nEConvertError : '" + std::string(c.field) +
+                                                "' ist kein gültiger Gleitkommawert"}))
+                << c.field;
+        }
+    }
+    // a total with a blank inside: reported, no value in F
     Conv r;
-    r.go(file({rec00("83"), rec21("012345", "NNN", "00000001000", "St")}));
-    EXPECT_EQ(r.text(1, 1), "01.2345");
-    EXPECT_EQ(r.formula(1, 6), "=ROUND($C$1*$E$1,2)");
+    r.go(file(head("84") + std::vector<std::string>{
+                               Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "         0 5")}));
+    EXPECT_EQ(r.dlg.messages(), (std::vector<std::string>{
+                                    "Prozedur sa23\n\nEConvertError : '         0 5' ist kein gültiger Gleitkommawert"}));
+    EXPECT_EQ(r.type(8, 6), ValueType::Empty);
+}
+
+TEST(Defects, RecordTypeIsTwoDigits) {
+    for (const char* type : {" 1", "+2", "1 ", "-3", " 3"}) {
+        Conv r;
+        r.go(file(head() + std::vector<std::string>{Rec(type).at(3, "Fremder Name"),
+                                                    rec21("012345", "NNN", "00000001000", "St")}));
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished) << type;
+        EXPECT_EQ(r.text(1, 2), "Neubau Grundschule" + std::string(42, ' ')) << type;  // header block kept
+        EXPECT_EQ(r.text(2, 2), "Rohbau Schule" + std::string(27, ' ')) << type;
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(4, 2)), "Gemeinde Musterstadt") << type;
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(1, 1, "Fehlerhafte Zeilen")),
+                  std::string(type) + "Fremder Name") << type;
+        EXPECT_EQ(r.text(8, 1), "01.2345") << type;
+    }
+}
+
+TEST(Phases, Phase84EveryPositionKeepsItsRow) {
+    const std::string good2 = Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "0000000010").at(35, "00");
+    struct Case {
+        const char* what;
+        std::string second;  // record 23 of the middle position
+        bool priceInE, totalInF;
+        std::size_t messages;
+    } cases[] = {
+        {"good", good2, true, true, 0},
+        {"blank price", Rec("23").at(3, "012346").at(25, "0000000010").at(35, "00"), false, false, 0},
+        {"bad price", Rec("23").at(3, "012346").at(12, "00000x002").at(21, "000").at(25, "0000000010").at(35, "00"), false, true, 1},
+        {"bad total", Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "00000000x0").at(35, "00"), true, false, 1},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(file(head("84") + std::vector<std::string>{
+                                   Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00"),
+                                   c.second,
+                                   Rec("23").at(3, "012347").at(12, "000000003").at(21, "000").at(25, "0000000030").at(35, "00")}));
+        EXPECT_EQ(r.text(8, 1), "01.2345") << c.what;
+        EXPECT_EQ(r.text(9, 1), "01.2346") << c.what;
+        EXPECT_EQ(r.type(9, 5), c.priceInE ? ValueType::Number : ValueType::Empty) << c.what;
+        EXPECT_EQ(r.type(9, 6), c.totalInF ? ValueType::Number : ValueType::Empty) << c.what;
+        EXPECT_EQ(r.text(10, 1), "01.2347") << c.what;
+        EXPECT_EQ(r.number(10, 5), 3) << c.what;
+        EXPECT_EQ(r.number(10, 6), 30) << c.what;
+        EXPECT_EQ(r.dlg.messages().size(), c.messages) << c.what;
+    }
+}
+
+TEST(Positions, BlankQuantityIsAnEmptyQuantity) {
+    // records whose trailing blanks were stripped: the quantity field is missing or blank
+    for (const std::string& first : {Rec("21", 14).at(3, "012345").at(12, "NNN").str(),
+                                     rec21("012345", "NNN", "           ", "")}) {
+        Conv r;
+        r.go(file(head() + std::vector<std::string>{first, rec21("012346", "NNN", "00000002000", "St")}));
+        EXPECT_TRUE(r.dlg.messages().empty());
+        EXPECT_EQ(r.text(8, 1), "01.2345");
+        EXPECT_EQ(r.type(8, 3), ValueType::Empty);
+        EXPECT_EQ(r.formula(8, 6), "=ROUND($C$8*$E$8,2)");
+        EXPECT_EQ(r.text(8, 2), "*** Normalposition, Typ NNN");
+        EXPECT_EQ(r.type(8, 7), ValueType::Number);  // input cells laid
+        EXPECT_EQ(r.text(9, 1), "01.2346");
+        EXPECT_EQ(r.number(9, 3), 2);
+    }
 }

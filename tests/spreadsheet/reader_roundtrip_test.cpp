@@ -56,6 +56,7 @@ protected:
         PageSetup& ps = pos.pageSetup();
         ps.zoom = 75;
         ps.orientation = xlLandscape;
+        ps.paperSize = xlPaperA4;
         ps.printTitleRows = "$7:$7";
         ps.printArea = "$A:$F";
         ps.centerHorizontally = true;
@@ -158,6 +159,7 @@ TEST_F(RoundTrip, StylesAndSheetSettingsWhenReadInFull) {
     const PageSetup& ps = got.pageSetup();
     EXPECT_EQ(ps.zoom, 75);
     EXPECT_EQ(ps.orientation, xlLandscape);
+    EXPECT_EQ(ps.paperSize, xlPaperA4);
     EXPECT_EQ(ps.printTitleRows, "$7:$7");
     EXPECT_EQ(ps.printArea, "$A:$F");
     EXPECT_TRUE(ps.centerHorizontally);

@@ -38,7 +38,8 @@ std::string sheetXml(const std::string& path) {
 using WriterTextTest = lv::testing::TempDirTest;
 
 TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
-    const char* const texts[] = {
+    using namespace std::string_literals;
+    const std::string texts[] = {
         "_x0041_",            // would read back as "A"
         "Preis_x20AC_ netto",  // would read back as a euro sign
         "_x00e4_ klein",      // lower-case hex digits count too
@@ -52,11 +53,13 @@ TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
         "Ümlaut _x00C4_ Ä",
         "Mauer\r\nwerk",    // CR LF, which XML would turn into LF
         "Tab\t\x01\x1F",      // control characters XML cannot carry
+        "vor\0nach"s,        // a NUL inside the text
+        "\0am Anfang"s,      // and at its start
     };
     Workbook wb;
     Worksheet& ws = wb.sheet(1);
     int row = 0;
-    for (const char* t : texts) {
+    for (const std::string& t : texts) {
         ++row;
         ws.setText(row, 1, t);
         ws.setFormula(row, 2, "=A" + std::to_string(row));  // a text result
@@ -71,7 +74,7 @@ TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
     Workbook back = readXlsx(path);
     const Worksheet& b = back.sheet(1);
     row = 0;
-    for (const char* t : texts) {
+    for (const std::string& t : texts) {
         ++row;
         CellData v = b.cell(row, 1);
         EXPECT_EQ(v.value.type, ValueType::Text) << t;

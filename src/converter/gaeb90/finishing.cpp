@@ -16,9 +16,9 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
     L.guard("Prozedur \"gaeblesen\", Löschen von leeren Tabellen\n\n", [&] {
         if (DefectRow > 1) {
             dlg.beep();
-            dlg.warning(
-                "Es wurden fehlerhafte Sätze in der Quelldatei gefunden.\rSie sind in der Tabelle \"Fehlerhafte "
-                "Zeilen\" aufgelistet.\rDas Programm wird jetzt beendet.");
+            dlg.warning(std::string("Es wurden fehlerhafte Sätze in der Quelldatei gefunden.\rSie sind in der Tabelle "
+                                    "\"Fehlerhafte Zeilen\" aufgelistet.") +
+                        (L.opt.programEndsAfterRun ? "\rDas Programm wird jetzt beendet." : ""));
         } else if (opt.CheckBox2 && L.FehlerhafteZeilen) {
             L.deleteSheet(L.FehlerhafteZeilen);
             dlg.pump();

@@ -15,6 +15,8 @@ namespace lv::gaeb90 {
 
 namespace {
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool allBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
@@ -25,23 +27,28 @@ std::string cut(std::string s, std::size_t n) {
 }
 
 // A decimal number from the digits of a fixed-point field: integer part and
-// decimals as read (blanks around removed). Throws EConvertError naming the
-// field when it holds anything but digits.
+// decimals joined, blanks around the value removed. Throws EConvertError
+// naming the field when it holds anything but digits, blanks inside the value
+// included (they would shift digits between the parts).
 double fixedPoint(std::string_view intPart, std::string_view decimals, bool negative, std::string_view shown) {
-    intPart = trimBlanks(intPart);
-    decimals = trimBlanks(decimals);
+    std::string joined;
+    joined.reserve(intPart.size() + 1 + decimals.size());
+    joined.append(intPart).append(1, '.').append(decimals);
+    const std::string_view value = trimBlanks(joined);
+    const std::size_t dot = value.find('.');
+    const std::string_view whole = value.substr(0, dot), fraction = value.substr(dot + 1);
     auto digits = [](std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    if (!digits(intPart) || !digits(decimals))
+    if (!digits(whole) || !digits(fraction))
         throw EConvertError("'" + ASCII2ANSI(shown) + "' ist kein gültiger Gleitkommawert");
     char buf[64];
     std::size_t n = 0;
-    for (char c : intPart)
+    for (char c : whole)
         if (n < 40) buf[n++] = c;
     if (n == 0) buf[n++] = '0';
     buf[n++] = '.';
-    for (char c : decimals)
+    for (char c : fraction)
         if (n < 60) buf[n++] = c;
     buf[n] = 0;
     double v = std::strtod(buf, nullptr);
@@ -251,8 +258,9 @@ ReaderEnd Gaeb90Reader::gaeblesen() {
                 regeltexte(line);
             } else if (recordType == "T0" || recordType == "T1" || recordType == "T9") {
                 // not converted and not reported
-            } else if (auto type = tryStrToInt(recordType)) {
-                next = dispatch(*type, line, recordType);
+            } else if (recordType.size() == 2 && isDigit(recordType[0]) && isDigit(recordType[1])) {
+                // exactly two digits: " 1" or "+2" would pass for a header record
+                next = dispatch((recordType[0] - '0') * 10 + (recordType[1] - '0'), line, recordType);
             } else {
                 next = FalscheSatznummer(line, recordType);
             }
@@ -322,12 +330,21 @@ void Gaeb90Reader::sa2(std::string_view line) {
 }
 
 void Gaeb90Reader::sa3(std::string_view line) {
-    xl::Worksheet& ws = *L.Positionsteil;
     L.guard("Prozedur sa3, Abschnitt 1\n\n", [&] {
-        L.select(ws);
+        L.select(*L.Positionsteil);
         L.headerLine(4, "Auftraggeber:", oem(columns(line, 3, 62)));
         remember([&](TenderFacts& f) { f.client = std::string(trimBlanks(oem(columns(line, 3, 62)))); });
         L.headerLine(5, "OZ-Maske:", oem(mask));
+    });
+    positionPart();
+}
+
+void Gaeb90Reader::positionPart() {
+    if (PositionPartLaid) return;
+    PositionPartLaid = true;
+    xl::Worksheet& ws = *L.Positionsteil;
+    L.guard("Prozedur sa3, Abschnitt 1\n\n", [&] {
+        L.select(ws);
         rows.PosRow = 7;
         L.columnHeaderTexts(ws);
     });
@@ -341,6 +358,7 @@ void Gaeb90Reader::sa3(std::string_view line) {
 // ---------------------------------------------------------------- groups and positions
 
 void Gaeb90Reader::sa11(std::string_view line) {
+    positionPart();
     GroupLevel = GroupEnds == 0 ? 1 : GroupLevel + 1;
     GroupNumber = std::string(trimTrailingBlanks(columns(line, 3, 11)));
     GroupLabel = formatGroupNumber(GroupNumber, c1, c2, c3, c4);
@@ -348,6 +366,7 @@ void Gaeb90Reader::sa11(std::string_view line) {
 }
 
 void Gaeb90Reader::sa12(std::string_view line) {
+    positionPart();
     InPosition = false;
     InNotes = true;
     GroupName = std::string(columns(line, 3, 42));
@@ -371,6 +390,7 @@ void Gaeb90Reader::position(int row) {
 }
 
 void Gaeb90Reader::sa21(std::string_view line) {
+    positionPart();
     InPosition = true;
     InNotes = false;
     TextStartPending = true;
@@ -390,8 +410,11 @@ void Gaeb90Reader::sa21(std::string_view line) {
         put(ws, n, 1, oz);
         PositionRow = n;
         if (!full) return;
-        const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
-        ws.setNumber(n, 3, qty);
+        // a blank quantity (trailing blanks stripped from the record) is an empty quantity
+        if (!(allBlank(qtyInt) && allBlank(qtyDec))) {
+            const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
+            ws.setNumber(n, 3, qty);
+        }
         put(ws, n, 4, unit);
         L.positionPrices(ws, n, !trimBlanks(kind_).empty() && kind_ != "NEN");
         position(n);
@@ -405,30 +428,42 @@ void Gaeb90Reader::sa23(std::string_view line) {
     if (phase == "84") sa21(line);
     if (phase == "82") return;
     const std::string_view field = columns(line, 12, 23);
-    if (trimBlanks(field).empty() || PositionRow <= 0) return;
-    L.guard("Prozedur sa23\n\n", [&] {
-        const bool negative = columns(line, 12, 12) == "-";
-        const double u = fixedPoint(negative ? columns(line, 13, 20) : columns(line, 12, 20), columns(line, 21, 23),
-                                    negative, field);
-        xl::Worksheet& ws = *L.Positionsteil;
-        if (phase == "81" || phase == "83") {
-            ws.setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, u);
-        } else if (phase == "84") {
-            const int n = rows.PosRow;
+    const bool blank = trimBlanks(field).empty();
+    if (phase == "81" || phase == "83") {
+        if (blank || PositionRow <= 0) return;
+        L.guard("Prozedur sa23\n\n", [&] {
+            L.Positionsteil->setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, unitPrice(line, field));
+        });
+        return;
+    }
+    if (phase != "84") return;
+    // Every bid position keeps its own row: a price or total that fails (or a
+    // blank price) stays empty and the next position takes the next row.
+    const int n = rows.PosRow;
+    xl::Worksheet& ws = *L.Positionsteil;
+    if (!blank && PositionRow > 0) {
+        L.guard("Prozedur sa23\n\n", [&] {
+            const double u = unitPrice(line, field);
             L.bidQuantityFormula(ws, n);
             ws.setNumber(n, 5, u);
-            const std::string_view total = columns(line, 25, 36);
-            if (!trimBlanks(total).empty()) {
-                const double t =
-                    fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total);
-                ws.setNumber(n, 6, t);
-            }
-            ++rows.PosRow;
-        }
-    });
+        });
+        const std::string_view total = columns(line, 25, 36);
+        if (!trimBlanks(total).empty())
+            L.guard("Prozedur sa23\n\n", [&] {
+                ws.setNumber(n, 6,
+                             fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total));
+            });
+    }
+    ++rows.PosRow;
+}
+
+double Gaeb90Reader::unitPrice(std::string_view line, std::string_view field) {
+    const bool negative = columns(line, 12, 12) == "-";
+    return fixedPoint(negative ? columns(line, 13, 20) : columns(line, 12, 20), columns(line, 21, 23), negative, field);
 }
 
 void Gaeb90Reader::sa24(std::string_view line) {
+    positionPart();
     const std::string_view number = columns(line, 3, 4);
     const std::string_view field = columns(line, 6, 16);
     const std::string_view unit = columns(line, 17, 20);
@@ -457,6 +492,7 @@ void Gaeb90Reader::sa24(std::string_view line) {
 // ---------------------------------------------------------------- texts and subtotals
 
 void Gaeb90Reader::sa25(std::string_view line) {
+    positionPart();
     L.guard("Prozedur sa25\n\n", [&] {
         const std::string_view text = cleaned(columns(line, 3, 72), 70, 70);
         xl::Worksheet& ws = *L.Positionsteil;
@@ -467,6 +503,7 @@ void Gaeb90Reader::sa25(std::string_view line) {
 }
 
 void Gaeb90Reader::sa26(std::string_view line) {
+    positionPart();
     L.guard("Prozedur sa26\n\n", [&] {
         const std::string_view text = cleaned(columns(line, 6, 60), 55, 55);
         const bool blank55 = text.size() == 55 && allBlank(text);

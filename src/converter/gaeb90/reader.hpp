@@ -64,6 +64,12 @@ private:
     void sa1(std::string_view line);
     void sa2(std::string_view line);
     void sa3(std::string_view line);
+    // Column headings in row 7, column formats, positions from row 8: laid by
+    // record 03, or before the first group or position of a file without one.
+    void positionPart();
+    // The unit price of record 23 (columns 12-23); throws EConvertError.
+    static double unitPrice(std::string_view line, std::string_view field);
+    bool PositionPartLaid = false;
     void sa11(std::string_view line);
     void sa12(std::string_view line);
     void sa21(std::string_view line);
