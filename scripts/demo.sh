@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, then the main job on the bundled examples: convert the
 # tenders (GAEB 90, GAEB 2000 and GAEB DA XML) into workbooks and write the
-# bid from the priced example workbook.
+# bids from the priced example workbooks (GAEB 90 and GAEB DA XML).
 # Results go to demo-ausgabe/ in the project folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +29,19 @@ echo "== lvbid: bepreiste Arbeitsmappe -> Angebot"
 "$build/lvbid" --batch "$root/examples/angebot_bepreist.xlsx" \
   --bezeichnung "Neubau Grundschule Lindenweg" --auftraggeber "Gemeinde Musterstadt" \
   --bieter "Bau GmbH Beispiel" --zeile 10 -o "$out/angebot.d84"
+
+# examples/angebot_xml_bepreist.xlsx is examples/ausschreibung.x83 converted
+# by lvtab and priced in LibreOffice, which only typed unit prices and saved:
+#   /usr/bin/python3 tests/integration/bid_roundtrip.py example build/lvtab \
+#     examples/ausschreibung.x83 examples/angebot_xml_bepreist.xlsx
+# The workbook remembers the XML tender, so lvbid answers it in GAEB DA XML.
+echo "== lvbid: bepreiste XML-Arbeitsmappe -> Angebot in GAEB DA XML"
+"$build/lvbid" --batch "$root/examples/angebot_xml_bepreist.xlsx" \
+  --bezeichnung "Kita Sonnenblume" --auftraggeber "Stadt Günzburg" \
+  --bieter "Bau GmbH Beispiel" --zeile 11 -o "$out/angebot.x84"
+echo "== lvtab: XML-Angebot -> Arbeitsmappe (jeder Preis wie in der bepreisten Mappe)"
+"$build/lvtab" --batch --ohne-kalkulationsspalten --ueberschreiben \
+  -o "$out/angebot_x84.xlsx" "$out/angebot.x84"
 
 echo "Ergebnisse in $out:"
 ls -l "$out"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,3 +139,26 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
 }
 
 }  // namespace
+
+// The bundled priced XML workbook remembers its tender: without --format and
+// -o its bid is GAEB DA XML, byte for byte the bundled example bid.
+TEST_F(LvbidBatch, TheBundledXmlWorkbookIsAnsweredInXmlAsTheExampleBid) {
+    const fs::path examples = fs::path(LV_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "angebot_xml_bepreist.xlsx", dir / "mappe.xlsx");
+    const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+                            std::string(LV_BINARY_DIR) +
+                            "/lvbid' --batch mappe.xlsx --bezeichnung 'Kita Sonnenblume' "
+                            "--auftraggeber 'Stadt Günzburg' --bieter 'Bau GmbH Beispiel' --zeile 11"
+                            " </dev/null >/dev/null 2>/dev/null";
+    const int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"mappe.x84", "mappe.xlsx"}));
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string bid = read(dir / "mappe.x84");
+    EXPECT_FALSE(bid.empty());
+    EXPECT_TRUE(bid == read(examples / "angebot_bepreist.x84"));
+}

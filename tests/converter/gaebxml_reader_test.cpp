@@ -2,6 +2,8 @@
 // category walk, item rows, texts, notes and subtotals.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -604,4 +606,84 @@ TEST(GaebXmlScreening, DeclaredSingleByteEncodingsAreRead) {
         ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.encoding;
         EXPECT_EQ(x.text(11, 2), c.text) << c.encoding;
     }
+}
+
+// ---------------------------------------------------------------- tender facts
+
+TEST(GaebXmlFacts, TheWorkbookRemembersTheTender) {
+    struct Case {
+        std::string name, ns, version, bkdn;
+        std::vector<lv::BreakdownLevel> levels;
+    } cases[] = {
+        {"3.3, numeric", "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", "3.3", mask2241(),
+         {{lv::BreakdownLevel::Type::BoQLevel, 2, true, ""},
+          {lv::BreakdownLevel::Type::BoQLevel, 2, true, ""},
+          {lv::BreakdownLevel::Type::Item, 4, true, ""},
+          {lv::BreakdownLevel::Type::Index, 1, true, ""}}},
+        {"3.2, lot, labels and letters", "http://www.gaeb.de/GAEB_DA_XML/DA83/3.2", "3.2",
+         "<BoQBkdn><Type>Lot</Type><LblBoQBkdn>Los</LblBoQBkdn><Length>1</Length><Num>Yes</Num></BoQBkdn>"
+         "<BoQBkdn><Type>BoQLevel</Type><LblBoQBkdn>Titel</LblBoQBkdn><Length>2</Length><Num>No</Num></BoQBkdn>"
+         "<BoQBkdn><Type>BoQLevel</Type><Length>2</Length></BoQBkdn>"
+         "<BoQBkdn><Type>Item</Type><Length>4</Length><Num>No</Num></BoQBkdn>",
+         {{lv::BreakdownLevel::Type::Lot, 1, true, "Los"},
+          {lv::BreakdownLevel::Type::BoQLevel, 2, false, "Titel"},
+          {lv::BreakdownLevel::Type::BoQLevel, 2, true, ""},
+          {lv::BreakdownLevel::Type::Item, 4, false, ""}}},
+    };
+    for (const Case& c : cases) {
+        std::string doc = gaebDoc("83", c.bkdn,
+                                  ctgy("1", "Rohbau",
+                                       ctgy("2", "Erdarbeiten",
+                                            itemlist(item("3", "<Qty>1</Qty><QU>m</QU>") +
+                                                     item("4", "<Qty>2</Qty><QU>m</QU>", "K", {}, " RNoIndex=\"1\""))),
+                                       "CAT_1"),
+                                  c.ns);
+        doc.replace(doc.find("<PrjInfo>"), 0,
+                    "<GAEBInfo><Version>" + c.version + "</Version><ProgName>X</ProgName></GAEBInfo>");
+        doc.replace(doc.find("<LblBoQ>"), 0, "<Name>LV 7</Name>");
+        doc.replace(doc.find("<OWN>"), 0, "<AwardInfo><Cur>EUR</Cur><CurLbl>Euro</CurLbl></AwardInfo>");
+        XConv x;
+        x.go(doc);
+        ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.name;
+        const lv::TenderFacts& f = x.wb.tenderFacts();
+        EXPECT_EQ(f.format, "GAEBXML") << c.name;
+        EXPECT_EQ(f.phase, "83") << c.name;
+        EXPECT_EQ(f.xmlVersion, c.version) << c.name;
+        EXPECT_EQ(f.xmlNamespace, c.ns) << c.name;
+        EXPECT_EQ(f.breakdown, c.levels) << c.name;
+        EXPECT_EQ(f.projectName, "Neubau Kita") << c.name;
+        EXPECT_EQ(f.projectLabel, "Am Park 3") << c.name;
+        EXPECT_EQ(f.billName, "LV 7") << c.name;
+        EXPECT_EQ(f.billLabel, "Rohbau") << c.name;
+        EXPECT_EQ(f.billId, "b") << c.name;
+        EXPECT_EQ(f.currency, "EUR") << c.name;
+        EXPECT_EQ(f.currencyLabel, "Euro") << c.name;
+        EXPECT_EQ(f.client, "Stadt Musterhausen") << c.name;
+    }
+    // The IDs are keyed by the numbers column A shows.
+    XConv x;
+    x.go(gaebDoc("83", mask2241(),
+                 ctgy("1", "Rohbau",
+                      ctgy("2", "Erdarbeiten",
+                           itemlist(item("3", "<Qty>1</Qty>") + item("4", "<Qty>2</Qty>", "K", {}, " RNoIndex=\"1\"")),
+                           "CAT_1_2"),
+                      "CAT_1") +
+                     ctgy("2", "Ausbau", ctgy("1", "Putz", itemlist(item("10", "<Qty>1</Qty>"))))));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    const std::map<std::string, std::string> ids = {
+        {"01.", "CAT_1"},      {"01.02.", "CAT_1_2"}, {"01.02.0003", "I3"}, {"01.02.0004.1", "I4"},
+        {"02.", "C2"},         {"02.01.", "C1"},      {"02.01.0010", "I10"}};
+    EXPECT_EQ(x.wb.tenderFacts().ids, ids);
+    // An item's key is exactly its number in column A.
+    std::set<std::string> columnA;
+    for (int r = 8; r < 40; ++r) columnA.insert(x.text(r, 1));
+    for (const auto& [number, id] : ids)
+        if (number.back() != '.') EXPECT_TRUE(columnA.count(number)) << number;
+}
+
+TEST(GaebXmlFacts, ARefusedPhaseRemembersNothing) {
+    XConv x;
+    x.go(twoLevels(item("1", "<Qty>1</Qty>"), "85"));
+    EXPECT_EQ(x.end, lv::ReaderEnd::Refused);
+    EXPECT_FALSE(x.wb.tenderFacts().known());
 }

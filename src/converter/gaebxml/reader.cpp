@@ -23,6 +23,17 @@ std::string upperAscii(std::string_view s) {
 
 std::string_view orEmpty(std::optional<std::string_view> v) { return v ? *v : std::string_view(); }
 
+// A header value for the tender facts, at most n characters; one the header
+// block cannot read either (it reports that itself) stays empty.
+template <class Read>
+std::string quietly(std::size_t n, Read&& read) {
+    try {
+        return cut(orEmpty(read()), n);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 constexpr int kMaxRows = xl::Worksheet::kMaxRows;
 
 // The text of a category note or a remark: Description/CompleteText/DetailTxt/Text.
@@ -103,6 +114,7 @@ ReaderEnd GaebXmlReader::XML_start() {
         return ReaderEnd::Refused;
     }
     phase84_ = ExchangePhase == "84";
+    rememberTender(root);
 
     try {
         screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
@@ -118,8 +130,10 @@ ReaderEnd GaebXmlReader::XML_start() {
             guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(body); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
     } catch (const Abbruch& a) {
+        storeIds();
         return a.end;
     }
+    storeIds();
     finish();
     return ReaderEnd::Finished;
 }
@@ -147,6 +161,54 @@ OzBreakdown GaebXmlReader::funcOZMaske(XmlNode root) {
     }
     b.OzMask = cut(m, 100);
     return b;
+}
+
+void GaebXmlReader::rememberTender(XmlNode root) {
+    TenderFacts f;
+    f.format = "GAEBXML";
+    f.phase = ExchangePhase;
+    f.xmlNamespace = std::string(root.namespaceUri());
+    const XmlNode award = root.child("Award");
+    const XmlNode boq = award.child("BoQ");
+    const XmlNode info = boq.child("BoQInfo");
+    const XmlNode prj = root.child("PrjInfo");
+    const XmlNode awardInfo = award.child("AwardInfo");
+    f.xmlVersion = quietly(10, [&] { return root.child("GAEBInfo").value("Version"); });
+    for (XmlNode n : info.children("BoQBkdn")) {
+        BreakdownLevel l;
+        const std::string type = upperAscii(quietly(20, [&] { return n.value("Type"); }));
+        if (type == "LOT") l.type = BreakdownLevel::Type::Lot;
+        else if (type == "ITEM") l.type = BreakdownLevel::Type::Item;
+        else if (type == "INDEX") l.type = BreakdownLevel::Type::Index;
+        else l.type = BreakdownLevel::Type::BoQLevel;
+        l.length = static_cast<int>(tryStrToInt(quietly(10, [&] { return n.value("Length"); })).value_or(0));
+        l.numeric = upperAscii(quietly(10, [&] { return n.value("Num"); })) != "NO";
+        l.label = quietly(40, [&] { return n.value("LblBoQBkdn"); });
+        f.breakdown.push_back(std::move(l));
+    }
+    f.projectName = quietly(60, [&] { return prj.value("NamePrj"); });
+    f.projectLabel = quietly(100, [&] { return prj.value("LblPrj"); });
+    f.billName = quietly(20, [&] { return info.value("Name"); });
+    f.billLabel = quietly(100, [&] { return info.value("LblBoQ"); });
+    f.billId = quietly(100, [&] { return boq.attribute("ID"); });
+    f.currency = quietly(10, [&] { return awardInfo.value("Cur"); });
+    f.currencyLabel = quietly(50, [&] { return awardInfo.value("CurLbl"); });
+    f.client = quietly(80, [&] { return award.child("OWN").child("Address").value("Name1"); });
+    L.wb.setTenderFacts(std::move(f));
+}
+
+void GaebXmlReader::rememberId(const std::string& number, XmlNode node) {
+    const std::optional<std::string_view> id = node.attribute("ID");
+    if (!id || id->empty() || number.empty()) return;
+    ids_.emplace(number, std::string(*id));
+}
+
+void GaebXmlReader::storeIds() {
+    if (ids_.empty()) return;
+    TenderFacts f = L.wb.tenderFacts();
+    f.ids.merge(ids_);
+    ids_.clear();
+    L.wb.setTenderFacts(std::move(f));
 }
 
 void GaebXmlReader::Kopfdaten(XmlNode root) {
@@ -247,6 +309,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
                 SumLabel.clear();
                 CategoryPrefix =
                     cut(levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, 1), 100);
+                rememberId(CategoryPrefix, c);
                 try {
                     label = categoryLabel(1, c);
                 } catch (const std::exception& e) {
@@ -289,6 +352,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
             SumLabel.clear();
             CategoryPrefix =
                 cut(CategoryPrefix + levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, level), 100);
+            rememberId(CategoryPrefix, c);
             try {
                 label = categoryLabel(level, c);
             } catch (const std::exception& e) {
@@ -426,6 +490,7 @@ void GaebXmlReader::writeItem(XmlNode I) {
         }
     }
     itemRow(r, c);
+    rememberId(ItemOz, I);
     rows.PosRow = r + 1;
     itemTexts(I);
 }

@@ -3,6 +3,7 @@
 // the header block (`Kopfdaten`), the breakdown mask (`funcOZMaske`), the
 // category walk (`Hauptteil` and the deeper levels), the item rows
 // (`PositionNeu`) and the text writers, writing the converter workbook.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,11 @@ private:
     };
 
     void prepareSheets();
+    // What a bid in the tender's own format needs and the sheet does not
+    // show: kept in the workbook's tender facts.
+    void rememberTender(XmlNode root);
+    void rememberId(const std::string& number, XmlNode node);
+    void storeIds();
     void Kopfdaten(XmlNode root);
     void XMLHauptHinweistext(XmlNode body);
     void Hauptteil(XmlNode body);
@@ -105,6 +111,7 @@ private:
     bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
     std::string scratch_;
     FormulaText f_;
+    std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
 };
 
 }  // namespace lv::gaebxml

@@ -1,0 +1,103 @@
+// A GAEB DA XML tender read by lvtab, priced, answered by lvbid's X84 writer
+// from the workbook's table and what the workbook remembers, and the .x84
+// read back by lvtab: every unit price and total comes back.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <map>
+#include <string>
+
+#include "converter/gaebxml_fixture.hpp"
+#include "generator/position_table.hpp"
+#include "generator/writer_support.hpp"
+#include "generator/x84/x84_writer.hpp"
+#include "spreadsheet/formula.hpp"
+
+using namespace lvtest;
+
+namespace {
+
+std::string tender() {
+    std::string doc = gaebDoc(
+        "83", mask2241(),
+        ctgy("1", "Rohbau",
+             ctgy("2", "Erdarbeiten",
+                  itemlist(item("3", "<Qty>12.5</Qty><QU>m2</QU>") +
+                           item("4", "<Qty>3</Qty><QU>St</QU>", "Zarge", {}, " RNoIndex=\"1\"") +
+                           item("5", "<Provis>WithoutTotal</Provis><Qty>45.5</Qty><QU>m3</QU>")),
+                  "T_1_2"),
+             "T_1") +
+            ctgy("2", "Ausbau", ctgy("1", "Putz", itemlist(item("10", "<Qty>2</Qty><QU>m</QU>"))), "T_2"));
+    doc.replace(doc.find("<PrjInfo>"), 0, "<GAEBInfo><Version>3.3</Version></GAEBInfo>");
+    return doc;
+}
+
+struct Price {
+    double up, it;
+};
+
+}  // namespace
+
+TEST(X84RoundTrip, AnXmlTenderAnsweredInXmlReadsBackWithEveryPrice) {
+    XConv tenderBook;
+    tenderBook.go(tender(), "ausschreibung.x83");
+    ASSERT_EQ(tenderBook.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(tenderBook.dlg.messages());
+    ASSERT_EQ(tenderBook.wb.tenderFacts().format, "GAEBXML");
+
+    // Prices typed into column E, the totals computed by the sheet.
+    const std::map<std::string, double> typed = {
+        {"01.02.0003", 12.5}, {"01.02.0004.1", 1234.56}, {"01.02.0005", 23.1}, {"02.01.0010", 0.99}};
+    lv::xl::Worksheet& ws = tenderBook.ws();
+    for (int r = 8; r <= ws.lastRow(); ++r)
+        if (auto p = typed.find(tenderBook.text(r, 1)); p != typed.end()) ws.setNumber(r, 5, p->second);
+    lv::xl::evaluateFormulas(tenderBook.wb);
+    std::map<std::string, Price> priced;
+    for (int r = 8; r <= ws.lastRow(); ++r)
+        if (typed.count(tenderBook.text(r, 1)))
+            priced[tenderBook.text(r, 1)] = {tenderBook.number(r, 5), tenderBook.number(r, 6)};
+    ASSERT_EQ(priced.size(), typed.size());
+    EXPECT_EQ(priced["01.02.0004.1"].it, 3703.68);
+
+    const lv::RegionalSettings rs = lv::RegionalSettings::german();
+    lv::PositionTable table;
+    lv::loadFromWorksheet(table, ws, rs);
+    lv::BidSettings s = lv::testing::defaultSettings();
+    s.Tender = tenderBook.wb.tenderFacts();
+    lv::RecordingDialogs dialogs;
+    lv::gen::StringSink out;
+    lv::x84::X84Writer w(s, rs, dialogs, out);
+    ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
+    ASSERT_NO_THROW(w.run(table, "01.02.0003", lv::testing::kNoon14Dec2026))
+        << ::testing::PrintToString(dialogs.messages());
+    ::unsetenv("SOURCE_DATE_EPOCH");
+
+    // The bid keeps the tender's IDs and namespace version.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(out.data.c_str()));
+    EXPECT_STREQ(doc.child("GAEB").attribute("xmlns").value(), "http://www.gaeb.de/GAEB_DA_XML/DA84/3.3");
+    std::map<std::string, int> itemIds;
+    for (auto n : doc.select_nodes("//Item")) ++itemIds[n.node().attribute("ID").value()];
+    EXPECT_EQ(itemIds, (std::map<std::string, int>{{"I3", 1}, {"I4", 1}, {"I5", 1}, {"I10", 1}}));
+    std::map<std::string, int> ctgyIds;
+    for (auto n : doc.select_nodes("//BoQCtgy")) ++ctgyIds[n.node().attribute("ID").value()];
+    EXPECT_EQ(ctgyIds, (std::map<std::string, int>{{"T_1", 1}, {"T_1_2", 1}, {"T_2", 1}, {"C1", 1}}));
+
+    XConv bid;
+    bid.go(out.data, "angebot.x84");
+    ASSERT_EQ(bid.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(bid.dlg.messages());
+    EXPECT_TRUE(bid.dlg.messages().empty()) << ::testing::PrintToString(bid.dlg.messages());
+    EXPECT_EQ(bid.reader->ExchangePhase, "84");
+    EXPECT_EQ(bid.wb.tenderFacts().phase, "84");
+    lv::xl::evaluateFormulas(bid.wb);
+    std::map<std::string, Price> back;
+    for (int r = 8; r <= bid.ws().lastRow(); ++r)
+        if (typed.count(bid.text(r, 1))) {
+            EXPECT_FALSE(back.count(bid.text(r, 1))) << bid.text(r, 1);
+            back[bid.text(r, 1)] = {bid.number(r, 5), bid.number(r, 6)};
+        }
+    ASSERT_EQ(back.size(), priced.size());
+    for (const auto& [number, p] : priced) {
+        EXPECT_EQ(back[number].up, p.up) << number;
+        EXPECT_EQ(back[number].it, p.it) << number;
+    }
+}
