@@ -677,8 +677,11 @@ TEST(GaebXmlFacts, TheWorkbookRemembersTheTender) {
     // An item's key is exactly its number in column A.
     std::set<std::string> columnA;
     for (int r = 8; r < 40; ++r) columnA.insert(x.text(r, 1));
-    for (const auto& [number, id] : ids)
-        if (number.back() != '.') EXPECT_TRUE(columnA.count(number)) << number;
+    for (const auto& [number, id] : ids) {
+        if (number.back() != '.') {
+            EXPECT_TRUE(columnA.count(number)) << number;
+        }
+    }
 }
 
 TEST(GaebXmlFacts, ARefusedPhaseRemembersNothing) {
