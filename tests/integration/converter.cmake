@@ -1,6 +1,7 @@
 # lvtab's workbooks in the real LibreOffice: the example tender (with subtotals
 # over "Positionsteil!", notes and contract rules) and the example bid
-# (quantities as quotients) are converted, and LibreOffice's own recalculation
+# (quantities as quotients), and the GAEB 2000 and GAEB DA XML examples, are
+# converted, and LibreOffice's own recalculation
 # must give every result lvtab stored.
 add_test(NAME integration_converter_recalc
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/converter_recalc.py

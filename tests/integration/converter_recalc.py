@@ -35,6 +35,12 @@ CASES = [
        lambda s: sum(1 for (sheet, ref), (f, kind, v) in s.items()
                      if sheet == "Positionsteil" and re.match(r"C\d+$", ref) and "/" in f
                      and kind == "number" and v != 0) >= 5)]),
+    ("ausschreibung.p83", ["--teilsummen", "--hinweistext"],
+     [("Teilsummen über Positionsteil!",
+       lambda s: sum(1 for (sheet, _), (f, _, _) in s.items()
+                     if sheet == "Teilsummen" and f.startswith("SUM(Positionsteil!")) >= 2),
+      ("Gesamt in Teilsummen",
+       lambda s: any(sheet == "Teilsummen" and f.startswith("ROUND(SUM(") for (sheet, _), (f, _, _) in s.items()))]),
     ("ausschreibung.x83", ["--teilsummen", "--hinweistext"],
      [("Teilsummen über Positionsteil!",
        lambda s: sum(1 for (sheet, _), (f, _, _) in s.items()
