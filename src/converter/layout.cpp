@@ -262,6 +262,18 @@ void ConverterLayout::pageSetup() {
     ps.headerMargin = ps.footerMargin = xl::InchesToPoints(0);
 }
 
+void ConverterLayout::finishHinweistext() {
+    status("Formatiere das Tabellenblatt \"Hinweistext\"..");
+    select(*Hinweistext);
+    dlg.pump();
+    fitSheet(*Hinweistext);
+    dlg.pump();
+    if (rows.NoteRow <= 1) {
+        deleteSheet(Hinweistext);
+        dlg.pump();
+    }
+}
+
 void ConverterLayout::finishPositionsteil(const char* context, const char* layoutContext, bool announce) {
     guard(context, [&] {
         select(*Positionsteil);

@@ -165,6 +165,8 @@ public:
     // "Gesamt" in row SumRow+1 of "Teilsummen", blue texts, fitted A, B
     // right-aligned with PriceFormat.
     void finishTeilsummen();
+    // "Hinweistext" fitted, or deleted when no note row was written.
+    void finishHinweistext();
     // Deletes a sheet without asking (DisplayAlerts off).
     void deleteSheet(xl::Worksheet*& ws);
     // UsedRange.Columns.AutoFit and A1 selected.

@@ -5,6 +5,7 @@
 #include "generator/d84/d84_writer.hpp"
 #include "generator/p84/p84_writer.hpp"
 #include "generator/x84/x84_writer.hpp"
+#include "platform/text.hpp"
 
 namespace lv {
 
@@ -55,24 +56,9 @@ const OutputFormat* formatForTender(std::string_view tenderFormat) {
     return nullptr;
 }
 
-namespace {
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 const OutputFormat* formatNamed(std::string_view name) {
     for (const OutputFormat& f : outputFormats())
-        if (sameNoCase(f.extension, name)) return &f;
+        if (equalsAsciiNoCase(f.extension, name)) return &f;
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "generator/numbers.hpp"
 #include "generator/text.hpp"
+#include "platform/text.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "spreadsheet/xlsx_package.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
@@ -19,17 +20,6 @@ namespace {
 // What the table cannot take as it streams by; the caller then reads the
 // file through the full workbook reader.
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // A number as the file writes it ("12.345", "-3", "0.5") turned straight
 // into the full-value text, when that is what formatting its double to 15
@@ -158,7 +148,7 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
     xl::WorkbookParts parts = xl::readWorkbookParts(pkg);
     const xl::SheetEntry* sheet = nullptr;
     for (const xl::SheetEntry& s : parts.sheets)
-        if (!sheet && equalNoCase(s.name, sheetName)) sheet = &s;
+        if (!sheet && equalsAsciiNoCase(s.name, sheetName)) sheet = &s;
     if (!sheet) fail("no sheet");
 
     auto sst = std::make_shared<const xl::SharedStrings>(xl::readSharedStrings(pkg, parts.sharedStringsPart));

@@ -34,6 +34,18 @@ std::string_view trimBlanksAndControls(std::string_view text);
 // case; npos when it does not occur.
 std::size_t findAsciiNoCase(std::string_view haystack, std::string_view needle);
 // Whether `haystack` contains `needle`, the letters A-Z compared without case.
+// Whether both texts are equal with ASCII letters compared without case.
+inline bool equalsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 inline bool containsAsciiNoCase(std::string_view haystack, std::string_view needle) {
     return findAsciiNoCase(haystack, needle) != std::string_view::npos;
 }

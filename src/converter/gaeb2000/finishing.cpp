@@ -8,15 +8,7 @@ void finishWorkbook(ConverterLayout& L) {
     const RowCursor& rows = L.rows;
     L.guard("GAEB2000-Modul \"gaeb2k_run\", 1. Seiten-Layout\n\n", [&] {
         if (opt.CheckBox1 && L.Hinweistext) {
-            L.status("Formatiere das Tabellenblatt \"Hinweistext\"..");
-            L.select(*L.Hinweistext);
-            dlg.pump();
-            L.fitSheet(*L.Hinweistext);
-            dlg.pump();
-            if (rows.NoteRow <= 1) {
-                L.deleteSheet(L.Hinweistext);
-                dlg.pump();
-            }
+            L.finishHinweistext();
         }
         if (opt.CheckBox4 && L.Teilsummen) {
             if (rows.SumRow > 2) {

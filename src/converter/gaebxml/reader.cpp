@@ -248,15 +248,7 @@ void GaebXmlReader::finish() {
     }
     if (opt.CheckBox1 && L.Hinweistext) {
         L.guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] {
-            L.status("Formatiere das Tabellenblatt \"Hinweistext\"..");
-            L.select(*L.Hinweistext);
-            dlg.pump();
-            L.fitSheet(*L.Hinweistext);
-            dlg.pump();
-            if (rows.NoteRow <= 1) {
-                L.deleteSheet(L.Hinweistext);
-                dlg.pump();
-            }
+            L.finishHinweistext();
         });
     }
     // column A as wide as the mask's position numbers need
