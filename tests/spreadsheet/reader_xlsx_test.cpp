@@ -51,8 +51,6 @@ protected:
         ADD_FAILURE() << "no error for " << path;
         return {};
     }
-
-    fs::path dir_;
 };
 
 const char* kRootRels =
