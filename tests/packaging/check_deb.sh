@@ -20,7 +20,13 @@ if [ $# -gt 0 ] && [[ $1 == *.deb ]]; then
   deb=$(realpath "$1")
 else
   echo "== Paket bauen (scripts/package.sh)"
-  deb=$(bash "$root/scripts/package.sh" "$@" | tee /dev/stderr | tail -n 1)
+  # The build's output is shown, and its last line names the package. (tee to
+  # /dev/stderr would reopen a log file that stderr points to and cut it.)
+  built=$(mktemp)
+  bash "$root/scripts/package.sh" "$@" >"$built"
+  cat "$built"
+  deb=$(tail -n 1 "$built")
+  rm -f "$built"
 fi
 [ -f "$deb" ] || { echo "FEHLER: kein Paket: $deb" >&2; exit 1; }
 echo "== Paket: $deb"
