@@ -17,6 +17,17 @@ struct BreakdownLevel {
     bool operator==(const BreakdownLevel&) const = default;
 };
 
+// The level's type as GAEB DA XML names it (also how the workbook stores it).
+inline const char* breakdownTypeName(BreakdownLevel::Type t) {
+    switch (t) {
+        case BreakdownLevel::Type::Lot: return "Lot";
+        case BreakdownLevel::Type::BoQLevel: return "BoQLevel";
+        case BreakdownLevel::Type::Item: return "Item";
+        case BreakdownLevel::Type::Index: return "Index";
+    }
+    return "BoQLevel";
+}
+
 struct TenderFacts {
     // The tender's file format as the reader names it ("GAEB90", "GAEB2000",
     // "GAEBXML"); empty when the workbook remembers nothing.

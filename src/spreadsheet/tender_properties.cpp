@@ -58,16 +58,6 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     return out;
 }
 
-const char* typeName(BreakdownLevel::Type t) {
-    switch (t) {
-        case BreakdownLevel::Type::Lot: return "Lot";
-        case BreakdownLevel::Type::BoQLevel: return "BoQLevel";
-        case BreakdownLevel::Type::Item: return "Item";
-        case BreakdownLevel::Type::Index: return "Index";
-    }
-    return "BoQLevel";
-}
-
 struct Scalar {
     const char* name;
     std::string TenderFacts::*field;
@@ -94,7 +84,7 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         std::string b;
         for (const auto& l : f.breakdown) {
             if (!b.empty()) b += ';';
-            b += std::string(typeName(l.type)) + "," + std::to_string(l.length) + "," + (l.numeric ? "Yes" : "No");
+            b += std::string(breakdownTypeName(l.type)) + "," + std::to_string(l.length) + "," + (l.numeric ? "Yes" : "No");
             if (!l.label.empty()) b += "," + escaped(l.label);
         }
         out.emplace_back(std::string(kPrefix) + "Breakdown", utf8Left(b, kMaxPropertyChars));

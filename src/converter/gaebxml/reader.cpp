@@ -594,6 +594,10 @@ void GaebXmlReader::XMLHinweistext(std::string_view label, XmlNode text) {
     L.select(*L.Hinweistext);
     if (!label.empty()) noteRow(label, true);
     dlg.pump();
+    notesParagraphs(text);
+}
+
+void GaebXmlReader::notesParagraphs(XmlNode text) {
     // Every paragraph is written, however many the text holds.
     for (XmlNode p : text.children("p")) {
         for (XmlNode span : p.children("span")) {
@@ -611,16 +615,7 @@ void GaebXmlReader::XMLHauptHinweistext(XmlNode body) {
     if (!body.hasChildNodes()) return;
     for (XmlNode remark : body.children("Remark")) {
         L.select(*L.Hinweistext);
-        for (XmlNode p : detailText(remark).children("p")) {
-            for (XmlNode span : p.children("span")) {
-                try {
-                    const std::string_view t = span.text();
-                    forEachLine140(t, [&](std::string_view line) { noteRow(line, false); });
-                } catch (const std::exception& e) {
-                    dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e));
-                }
-            }
-        }
+        notesParagraphs(detailText(remark));
     }
 }
 

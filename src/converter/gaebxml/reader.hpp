@@ -59,6 +59,8 @@ private:
     void storeIds();
     void Kopfdaten(XmlNode root);
     void XMLHauptHinweistext(XmlNode body);
+    // The lines of every span of every paragraph as note rows.
+    void notesParagraphs(XmlNode text);
     void Hauptteil(XmlNode body);
     void SubBereich(int level, XmlNode body);
     std::string categoryLabel(int level, XmlNode category);

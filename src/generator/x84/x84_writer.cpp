@@ -106,16 +106,6 @@ std::vector<std::string_view> groups(std::string_view number) {
     return g;
 }
 
-const char* typeName(BreakdownLevel::Type t) {
-    switch (t) {
-        case BreakdownLevel::Type::Lot: return "Lot";
-        case BreakdownLevel::Type::BoQLevel: return "BoQLevel";
-        case BreakdownLevel::Type::Item: return "Item";
-        case BreakdownLevel::Type::Index: return "Index";
-    }
-    return "BoQLevel";
-}
-
 std::string cut(std::string_view s, std::size_t n) {
     return trimmed(utf8Left(trimmed(gen::oneLine(s)), n));
 }
@@ -600,7 +590,7 @@ void X84Writer::writeDocument() {
     element(4, "Name", cut(f.billName.empty() ? s_.TenderName : f.billName, 20));
     for (const auto& l : breakdown_) {
         open(4, "BoQBkdn");
-        element(5, "Type", typeName(l.type));
+        element(5, "Type", breakdownTypeName(l.type));
         if (!l.label.empty()) element(5, "LblBoQBkdn", cut(l.label, 40));
         element(5, "Length", std::to_string(l.length));
         element(5, "Num", l.numeric ? "Yes" : "No");
