@@ -170,6 +170,100 @@ TEST(Gaeb2000Header, NumberingMask) {
     EXPECT_EQ(r.text(5, 2), "2");
 }
 
+TEST(Gaeb2000Header, TheWorkbookRemembersTheTender) {
+    using Level = lv::BreakdownLevel;
+    using T = Level::Type;
+    auto facts = [](const char* phase) {
+        lv::TenderFacts f;
+        f.format = "GAEB2000";
+        f.phase = phase;
+        return f;
+    };
+    // Every header key the bid needs, with level labels.
+    const Lines full = {"#begin[GAEB]",         "#begin[GAEBInfo]",       "[Version]1.2[end]",
+                        "#end[GAEBInfo]",       "#begin[PrjInfo]",        "  [Name] Kita 7 [end]",
+                        "  [Bez]Neubau Kita Sonnenschein[end]",           "  [Wae]EUR[end]",
+                        "  [WaeBez]Euro[end]",  "#end[PrjInfo]",          "#begin[Vergabe]",
+                        "[DP]83[end]",          "#begin[VergabeInfo]",    "[Datum]01.03.2025[end]",
+                        "#end[VergabeInfo]",    "#begin[AG]",             "#begin[Adresse]",
+                        "[Name1]Gemeinde Musterstadt - Bauamt [end]",     "#end[Adresse]",
+                        "#end[AG]",             "#begin[LV]",             "#begin[LVInfo]",
+                        "  [Name]LV 01[end]",   "  [Bez]Rohbauarbeiten[end]", "#begin[LVGlied]",
+                        "[Typ]LVStufe[end]",    "[Bez]Gewerk[end]",       "[Laenge]2[end]",
+                        "#end[LVGlied]",        "#begin[LVGlied]",        "[Typ]LVStufe[end]",
+                        "[Bez]Titel[end]",      "[Laenge]3[end]",         "#end[LVGlied]",
+                        "#begin[LVGlied]",      "[Typ]Position[end]",     "[Bez]Position[end]",
+                        "[Laenge]4[end]",       "#end[LVGlied]",          "#end[LVInfo]"};
+    lv::TenderFacts fullFacts = facts("83");
+    fullFacts.projectName = "Kita 7";
+    fullFacts.projectLabel = "Neubau Kita Sonnenschein";
+    fullFacts.currency = "EUR";
+    fullFacts.currencyLabel = "Euro";
+    fullFacts.client = "Gemeinde Musterstadt - Bauamt";
+    fullFacts.billName = "LV 01";
+    fullFacts.billLabel = "Rohbauarbeiten";
+    fullFacts.breakdown = {Level{T::BoQLevel, 2, true, "Gewerk"}, Level{T::BoQLevel, 3, true, "Titel"},
+                           Level{T::Item, 4, true, "Position"}};
+
+    // The award's currency replaces the project's.
+    Lines awardCurrency = full;
+    awardCurrency.insert(std::find(awardCurrency.begin(), awardCurrency.end(), "#end[VergabeInfo]"),
+                         {"[Wae]CHF[end]", "[WaeBez]Schweizer Franken[end]"});
+    lv::TenderFacts awardFacts = fullFacts;
+    awardFacts.currency = "CHF";
+    awardFacts.currencyLabel = "Schweizer Franken";
+
+    lv::TenderFacts plain = facts("83");  // the fixture's head: no names, no currency, no level labels
+    plain.projectLabel = "Neubau Grundschule";
+    plain.client = "Gemeinde Musterstadt";
+    plain.billLabel = "Rohbauarbeiten";
+    plain.breakdown = {Level{T::BoQLevel, 2, true, {}}, Level{T::BoQLevel, 2, true, {}}, Level{T::Item, 4, true, {}}};
+    lv::TenderFacts bid = plain;
+    bid.phase = "84";
+    // An index level is no part of the numbers the sheet shows.
+    lv::TenderFacts withIndex = plain;
+    withIndex.breakdown = {Level{T::BoQLevel, 2, true, {}}, Level{T::Item, 4, true, {}}};
+    // A length that is no whole number: no breakdown (the bid derives it).
+    lv::TenderFacts badLength = plain;
+    badLength.breakdown.clear();
+    // Letters in a part of a position number make that level alphanumeric.
+    lv::TenderFacts letters = plain;
+    letters.breakdown[1].numeric = false;
+
+    struct Case {
+        const char* name;
+        std::string file;
+        lv::TenderFacts expected;
+    } cases[] = {
+        {"full", join(full + area("01", "Rohbau", position("010010010")) + tail()), fullFacts},
+        {"award currency", join(awardCurrency + tail()), awardFacts},
+        {"fixture head", tender(area("01", "Rohbau", position("01010010"))), plain},
+        {"bid", tender(area("01", "Rohbau", position("01010010", "K", {"[EP]1,00[end]"})), "84"), bid},
+        {"index level", join(head("83", {"LVStufe:2", "Index:1", "Position:4"}) + tail()), withIndex},
+        {"bad length", join(head("83", {"LVStufe:2", "LVStufe:2", "Position:vier"}) + tail()), badLength},
+        {"letters", tender(area("01", "Rohbau", area("0101", "A", position("01010010") + position("01A10020")))),
+         letters},
+        {"phase only", join(Lines{"#begin[GAEB]", "[DP]83[end]", "#end[GAEB]"}), facts("83")},
+        {"refused phase", join(Lines{"#begin[GAEB]", "[DP]82[end]", "#end[GAEB]"}), lv::TenderFacts{}},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(c.file);
+        const lv::TenderFacts& f = r.wb.tenderFacts();
+        EXPECT_EQ(f.format, c.expected.format) << c.name;
+        EXPECT_EQ(f.phase, c.expected.phase) << c.name;
+        EXPECT_EQ(f.projectName, c.expected.projectName) << c.name;
+        EXPECT_EQ(f.projectLabel, c.expected.projectLabel) << c.name;
+        EXPECT_EQ(f.currency, c.expected.currency) << c.name;
+        EXPECT_EQ(f.currencyLabel, c.expected.currencyLabel) << c.name;
+        EXPECT_EQ(f.client, c.expected.client) << c.name;
+        EXPECT_EQ(f.billName, c.expected.billName) << c.name;
+        EXPECT_EQ(f.billLabel, c.expected.billLabel) << c.name;
+        EXPECT_EQ(f.breakdown, c.expected.breakdown) << c.name;
+        EXPECT_TRUE(f == c.expected) << c.name;  // and nothing that GAEB 2000 does not carry
+    }
+}
+
 TEST(Gaeb2000Areas, MainAreaHeadingPositionsAndSubtotal) {
     Lines body;
     for (int i = 1; i <= 3; ++i) body = body + position("010000" + std::to_string(i) + "0", "Position " + std::to_string(i));

@@ -36,6 +36,17 @@ bool containsMarker(std::string_view line) {
     return has(line, "#begin[") || has(line, "#end[");
 }
 
+// A header value for the tender facts: the key and "[end]" removed, blanks
+// trimmed; empty when the block has no such key.
+std::string factValue(const LineStore& block, std::string_view key) {
+    const Index i = block.find(key);
+    return i == -1 ? std::string() : std::string(trimBlanks(KeyValue(block.at(i), key)));
+}
+
+bool allDigits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 LayoutVariant gaeb2000Variant() {
@@ -102,6 +113,7 @@ void Gaeb2000Reader::positionRow(const PositionFields& f, const PositionKind& ki
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
     L.text(ws, r, 1, f.OZ);
+    notePositionParts(f.OZ);
     dlg.pump();
     const char dec = opt.regional.decimal;
     if (ExchangePhase != "84") {
@@ -123,6 +135,33 @@ void Gaeb2000Reader::positionRow(const PositionFields& f, const PositionKind& ki
 }
 
 // ------------------------------------------------------------ frame
+
+template <class Change>
+void Gaeb2000Reader::remember(Change&& change) {
+    TenderFacts facts = L.wb.tenderFacts();
+    change(facts);
+    L.wb.setTenderFacts(std::move(facts));
+}
+
+void Gaeb2000Reader::notePositionParts(std::string_view number) {
+    std::size_t part = 0;
+    for (;;) {
+        const std::size_t dot = number.find('.');
+        if (partHasLetters_.size() <= part) partHasLetters_.resize(part + 1, false);
+        if (!allDigits(trimBlanks(number.substr(0, dot)))) partHasLetters_[part] = true;
+        if (dot == std::string_view::npos) break;
+        number.remove_prefix(dot + 1);
+        ++part;
+    }
+}
+
+void Gaeb2000Reader::rememberAlphanumericParts() {
+    if (L.wb.tenderFacts().breakdown.empty()) return;
+    remember([&](TenderFacts& f) {
+        for (std::size_t i = 0; i < f.breakdown.size() && i < partHasLetters_.size(); ++i)
+            if (partHasLetters_[i]) f.breakdown[i].numeric = false;
+    });
+}
 
 void Gaeb2000Reader::progressTo(long position) {
     progress_ = position;
@@ -196,6 +235,10 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
         dlg.error("--- GAEB 2000 ---\rKann die Austauschphase von " + inputPath_ + " nicht ermitteln!\rProgrammabbruch.");
         return ReaderEnd::Refused;
     }
+    remember([&](TenderFacts& f) {
+        f.format = "GAEB2000";
+        f.phase = ExchangePhase;
+    });
 
     L.select(*pos);
     pos->columns("A:B").numberFormat("@");
@@ -249,6 +292,8 @@ void Gaeb2000Reader::gaeb2k_run() {
         dlg.error("Fehler bei LVBereich");
     }
 
+    rememberAlphanumericParts();
+
     StringList.clear();
     progressTo(FileLineCount);
     dlg.pump();
@@ -271,12 +316,29 @@ void Gaeb2000Reader::PrjInfo() {
             const std::string v = KeyValue(StringList2.at(i), "[Bez]");
             if (!v.empty()) headerCell(1, "Projektname:", v);
         }
+        // The sheet shows the project's label as its name; the bid names
+        // the project as the tender did.
+        remember([&](TenderFacts& f) {
+            f.projectName = factValue(StringList2, "[Name]");
+            f.projectLabel = factValue(StringList2, "[Bez]");
+            f.currency = factValue(StringList2, "[Wae]");
+            f.currencyLabel = factValue(StringList2, "[WaeBez]");
+        });
     });
 }
 
 void Gaeb2000Reader::VergabeInfo() {
-    L.guard("Verarbeitungsfehler auf VergabeInfo-Ebene\n\n",
-            [&] { CutSection("#begin[VergabeInfo]", "#end[VergabeInfo]", true); });
+    L.guard("Verarbeitungsfehler auf VergabeInfo-Ebene\n\n", [&] {
+        if (!CutSection("#begin[VergabeInfo]", "#end[VergabeInfo]", true)) return;
+        // The award's currency, where the tender names one, is the bid's.
+        const std::string currency = factValue(StringList2, "[Wae]");
+        if (currency.empty()) return;
+        const std::string label = factValue(StringList2, "[WaeBez]");
+        remember([&](TenderFacts& f) {
+            f.currency = currency;
+            f.currencyLabel = label;
+        });
+    });
 }
 
 void Gaeb2000Reader::Auftraggeber() {
@@ -288,6 +350,7 @@ void Gaeb2000Reader::Auftraggeber() {
             if (const Index i = StringList2.find("[Name1]"); i != -1)
                 name = cut(KeyValue(StringList2.at(i), "[Name1]", 150), 150);
         if (!name.empty()) headerCell(4, "Auftraggeber:", name);
+        remember([&](TenderFacts& f) { f.client = std::string(trimBlanks(name)); });
     });
     rows.PosRow = 7;
     xl::Worksheet& ws = *L.Positionsteil;
@@ -308,7 +371,9 @@ void Gaeb2000Reader::LVInfo() {
         if (!CutSection("#begin[LVInfo]", "#end[LVInfo]", false)) return;
         L.select(*L.Positionsteil);
         if (const Index i = StringList2.find("[Bez]"); i != -1) {
-            headerCell(2, "LV-Bezeichnung:", cut(KeyValue(StringList2.at(i), "[Bez]", 250), 250));
+            const std::string label = cut(KeyValue(StringList2.at(i), "[Bez]", 250), 250);
+            headerCell(2, "LV-Bezeichnung:", label);
+            remember([&](TenderFacts& f) { f.billLabel = std::string(trimBlanks(label)); });
             dlg.pump();
         }
         if (const Index i = StringList2.find("[Datum]"); i != -1) {
@@ -316,6 +381,15 @@ void Gaeb2000Reader::LVInfo() {
             dlg.pump();
         }
         OzMask.clear();
+        // The levels the mask is made of, as the bid's breakdown; none when
+        // a length is no whole number.
+        std::vector<BreakdownLevel> breakdown;
+        bool breakdownSound = true;
+        auto level = [&](BreakdownLevel::Type type, const std::string& len) {
+            const std::optional<long long> n = tryStrToInt(trimBlanks(len));
+            if (!n || *n < 1 || *n > 99) breakdownSound = false;
+            breakdown.push_back(BreakdownLevel{type, n ? static_cast<int>(*n) : 0, true, factValue(Memo5, "[Bez]")});
+        };
         bool firstStufe = true;
         for (;;) {
             Memo5.clear();
@@ -332,14 +406,21 @@ void Gaeb2000Reader::LVInfo() {
                 if (firstStufe) StrToInt(len);
                 firstStufe = false;
                 OzMask = cut(OzMask + len, 20);
+                level(BreakdownLevel::Type::BoQLevel, len);
             }
             if (Memo5.find("[Typ]Position") != -1 && Memo5.find("[Laenge]") != -1) {
                 const std::string len = length();
                 StrToInt(len);
                 OzMask = cut(OzMask + len, 20);
+                level(BreakdownLevel::Type::Item, len);
             }
         }
         Memo5.clear();
+        // What is left of the block are the bill's own keys.
+        remember([&](TenderFacts& f) {
+            f.billName = factValue(StringList2, "[Name]");
+            if (breakdownSound) f.breakdown = std::move(breakdown);
+        });
         headerCell(5, "OZ-Maske:", OzMask);
     });
 }

@@ -94,6 +94,15 @@ private:
     void missingEnd(std::string_view begin, std::string_view end, std::string_view consequence);
     void progressTo(long position);
 
+    // Records facts of the tender in the workbook (not on a sheet).
+    template <class Change>
+    void remember(Change&& change);
+    // Notes which parts of a position number hold more than digits; the
+    // breakdown the file gives does not say.
+    void notePositionParts(std::string_view number);
+    void rememberAlphanumericParts();
+    std::vector<bool> partHasLetters_;
+
     // Everything written into the workbook passes through these.
     std::string_view fitCell(std::string_view text, int row, int col);
     void headerCell(int row, std::string_view label, std::string_view value);
