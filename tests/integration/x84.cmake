@@ -1,0 +1,14 @@
+# The GAEB DA XML tender answered in its own format: lvtab converts it,
+# LibreOffice prices and saves the workbook, lvbid --batch (no --format, no
+# -o) must write the .x84 from what the workbook remembers, x84_check finds
+# every item of the tender in it exactly once, and lvtab reads it back with
+# every price.
+add_executable(x84_check ${CMAKE_CURRENT_LIST_DIR}/x84_check.cpp)
+target_link_libraries(x84_check PRIVATE PkgConfig::PUGIXML)
+
+add_test(NAME integration_x84_roundtrip
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/x84_roundtrip.py
+                 $<TARGET_FILE:lvtab> $<TARGET_FILE:lvbid> $<TARGET_FILE:x84_check>
+                 ${CMAKE_SOURCE_DIR}/examples/ausschreibung.x83)
+set_tests_properties(integration_x84_roundtrip PROPERTIES
+  LABELS integration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
