@@ -220,9 +220,10 @@ TEST(Gaeb2000Header, TheWorkbookRemembersTheTender) {
     plain.breakdown = {Level{T::BoQLevel, 2, true, {}}, Level{T::BoQLevel, 2, true, {}}, Level{T::Item, 4, true, {}}};
     lv::TenderFacts bid = plain;
     bid.phase = "84";
-    // An index level is no part of the numbers the sheet shows.
+    // An index level is no part of its own in the numbers the sheet shows:
+    // the index widens the item part.
     lv::TenderFacts withIndex = plain;
-    withIndex.breakdown = {Level{T::BoQLevel, 2, true, {}}, Level{T::Item, 4, true, {}}};
+    withIndex.breakdown = {Level{T::BoQLevel, 2, true, {}}, Level{T::Item, 5, true, {}}};
     // A length that is no whole number: no breakdown (the bid derives it).
     lv::TenderFacts badLength = plain;
     badLength.breakdown.clear();
@@ -239,7 +240,9 @@ TEST(Gaeb2000Header, TheWorkbookRemembersTheTender) {
         {"award currency", join(awardCurrency + tail()), awardFacts},
         {"fixture head", tender(area("01", "Rohbau", position("01010010"))), plain},
         {"bid", tender(area("01", "Rohbau", position("01010010", "K", {"[EP]1,00[end]"})), "84"), bid},
-        {"index level", join(head("83", {"LVStufe:2", "Index:1", "Position:4"}) + tail()), withIndex},
+        {"index level",
+         join(head("83", {"LVStufe:2", "Position:4", "Index:1"}) + area("01", "Rohbau", position("0100101")) + tail()),
+         withIndex},
         {"bad length", join(head("83", {"LVStufe:2", "LVStufe:2", "Position:vier"}) + tail()), badLength},
         {"letters", tender(area("01", "Rohbau", area("0101", "A", position("01010010") + position("01A10020")))),
          letters},

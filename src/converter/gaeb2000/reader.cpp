@@ -147,19 +147,26 @@ void Gaeb2000Reader::notePositionParts(std::string_view number) {
     std::size_t part = 0;
     for (;;) {
         const std::size_t dot = number.find('.');
-        if (partHasLetters_.size() <= part) partHasLetters_.resize(part + 1, false);
-        if (!allDigits(trimBlanks(number.substr(0, dot)))) partHasLetters_[part] = true;
+        if (partHasLetters_.size() <= part) {
+            partHasLetters_.resize(part + 1, false);
+            partLength_.resize(part + 1, 0);
+        }
+        const std::string_view text = trimBlanks(number.substr(0, dot));
+        if (!allDigits(text)) partHasLetters_[part] = true;
+        partLength_[part] = std::max(partLength_[part], static_cast<int>(utf8Length(text)));
         if (dot == std::string_view::npos) break;
         number.remove_prefix(dot + 1);
         ++part;
     }
 }
 
-void Gaeb2000Reader::rememberAlphanumericParts() {
+void Gaeb2000Reader::rememberPartsAsTheyCame() {
     if (L.wb.tenderFacts().breakdown.empty()) return;
     remember([&](TenderFacts& f) {
-        for (std::size_t i = 0; i < f.breakdown.size() && i < partHasLetters_.size(); ++i)
+        for (std::size_t i = 0; i < f.breakdown.size() && i < partHasLetters_.size(); ++i) {
             if (partHasLetters_[i]) f.breakdown[i].numeric = false;
+            f.breakdown[i].length = std::max(f.breakdown[i].length, partLength_[i]);
+        }
     });
 }
 
@@ -292,7 +299,7 @@ void Gaeb2000Reader::gaeb2k_run() {
         dlg.error("Fehler bei LVBereich");
     }
 
-    rememberAlphanumericParts();
+    rememberPartsAsTheyCame();
 
     StringList.clear();
     progressTo(FileLineCount);

@@ -97,11 +97,13 @@ private:
     // Records facts of the tender in the workbook (not on a sheet).
     template <class Change>
     void remember(Change&& change);
-    // Notes which parts of a position number hold more than digits; the
-    // breakdown the file gives does not say.
+    // Notes which parts of a position number hold more than digits (the
+    // breakdown the file gives does not say) and how long each part is (an
+    // index level of the file is no part of its own in the numbers).
     void notePositionParts(std::string_view number);
-    void rememberAlphanumericParts();
+    void rememberPartsAsTheyCame();
     std::vector<bool> partHasLetters_;
+    std::vector<int> partLength_;
 
     // Everything written into the workbook passes through these.
     std::string_view fitCell(std::string_view text, int row, int col);
