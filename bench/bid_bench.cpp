@@ -273,7 +273,7 @@ int childBid(const std::string& book, const std::string& out, const std::string&
     w.settings.TenderName = "Benchmark";
     w.settings.ClientName = "Auftraggeber";
     w.settings.BidderName = "Bieter";
-    if (!w.choose_xls(book) || !w.spin_check(8)) {
+    if (!w.choose_xls(book) || !w.spin_check(w.firstPositionRow())) {
         std::cerr << sink.str();
         return 2;
     }
