@@ -3,9 +3,12 @@
 // (for GAEB 2000: into lines; for GAEB DA XML: parsing it with pugixml) and
 // saving the same cells with libxlsxwriter's streaming (constant memory) mode.
 // Each measurement runs in a fresh process so that its peak memory is its own.
-//   bench_convert [--runs N] [--format 90|2000|xml] [--xml] [POSITIONEN…]
-//   (default: GAEB 90 and XML, 3 runs of 1000 and 100000; GAEB 2000: 10000, 30000 and 100000)
-// LV_KEEP_FLOOR=1 keeps the floor's workbook beside the conversion's, to compare them.
+// Runs alternate (conversion, floor, conversion, floor, …); the figures are
+// the medians of wall and CPU time of the measured part.
+//   bench_convert [--runs N] [--format 90|2000|xml] [--xml] [--table] [POSITIONEN…]
+//   (default: 5 runs of 1000, 10000 and 100000 positions)
+// --table prints one line per size for bench/report.sh.
+// LV_KEEP_FLOOR=1 keeps the floor's workbook beside the conversion's (and the folder), to compare them.
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,7 @@
 #include "gaebgen.hpp"
 #include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 
@@ -67,7 +72,10 @@ long statusKb(const char* field) {
 // machine may be shared: the CPU time is the steadier figure there.
 struct Clock {
     double wall = now(), cpu = cpuNow();
-    void print() const { std::printf("%.4f %.4f\n", now() - wall, cpuNow() - cpu); }
+    // with the process's peak memory: posix_spawn runs the child in the
+    // parent's memory until exec, and exec counts the parent's peak as the
+    // child's, so rusage cannot tell it
+    void print() const { std::printf("%.4f %.4f %ld\n", now() - wall, cpuNow() - cpu, statusKb("VmHWM")); }
 };
 
 class Quiet : public lv::Dialogs {
@@ -115,6 +123,10 @@ struct FlatSheet {
         const lv::xl::Style* style;
     };
     std::vector<Column> columns;  // index col-1
+    lv::xl::PageSetup page;
+    lv::xl::WindowView window;
+    lv::xl::CellAddress selected;
+    bool active = false;
 };
 
 // The same formats as the conversion's workbook, made with libxlsxwriter's own calls.
@@ -152,6 +164,34 @@ private:
     std::map<const lv::xl::Style*, lxw_format*> made_;
 };
 
+// Page setup, window and selection as the conversion's writer passes them on.
+void writeLayout(lxw_worksheet* ws, const FlatSheet& s) {
+    const lv::xl::PageSetup& p = s.page;
+    if (p.zoom != 100) worksheet_set_print_scale(ws, static_cast<uint16_t>(p.zoom));
+    if (p.orientation == lv::xl::xlLandscape) worksheet_set_landscape(ws);
+    if (p.paperSize > 0) worksheet_set_paper(ws, static_cast<uint8_t>(p.paperSize));
+    int r1 = 0, r2 = 0;  // "$7:$7"
+    if (std::sscanf(p.printTitleRows.c_str(), "$%d:$%d", &r1, &r2) == 2)
+        worksheet_repeat_rows(ws, static_cast<lxw_row_t>(r1 - 1), static_cast<lxw_row_t>(r2 - 1));
+    char c1 = 0, c2 = 0;  // "$A:$F"
+    if (std::sscanf(p.printArea.c_str(), "$%c:$%c", &c1, &c2) == 2)
+        worksheet_print_area(ws, 0, static_cast<lxw_col_t>(c1 - 'A'), LXW_ROW_MAX - 1, static_cast<lxw_col_t>(c2 - 'A'));
+    if (p.centerHorizontally) worksheet_center_horizontally(ws);
+    worksheet_set_margins(ws, p.leftMargin / 72.0, p.rightMargin / 72.0, p.topMargin / 72.0, p.bottomMargin / 72.0);
+    lxw_header_footer_options h{}, f{};
+    h.margin = p.headerMargin > 0 ? p.headerMargin / 72.0 : 1e-9;
+    f.margin = p.footerMargin > 0 ? p.footerMargin / 72.0 : 1e-9;
+    worksheet_set_header_opt(ws, "", &h);
+    worksheet_set_footer_opt(ws, "", &f);
+    const lv::xl::WindowView& w = s.window;
+    if (w.zoom != 100) worksheet_set_zoom(ws, static_cast<uint16_t>(w.zoom));
+    if (w.freezePanes && (w.splitRow > 0 || w.splitColumn > 0))
+        worksheet_freeze_panes(ws, static_cast<lxw_row_t>(w.splitRow), static_cast<lxw_col_t>(w.splitColumn));
+    if (s.selected.row != 1 || s.selected.col != 1)
+        worksheet_set_selection(ws, static_cast<lxw_row_t>(s.selected.row - 1), static_cast<lxw_col_t>(s.selected.col - 1),
+                                static_cast<lxw_row_t>(s.selected.row - 1), static_cast<lxw_col_t>(s.selected.col - 1));
+}
+
 // Child: the floor. The cells, formats, column settings and row outline come
 // from the conversion's workbook, built in memory (not saved, so that
 // libxlsxwriter and zlib start as cold as in the conversion) before the clock
@@ -185,6 +225,10 @@ int childFloor(const std::string& in, const std::string& out) {
         const lv::xl::Worksheet& ws = wb.sheet(i);
         FlatSheet fs;
         fs.name = ws.name();
+        fs.page = ws.pageSetup();
+        fs.window = ws.window();
+        fs.selected = ws.selectedCell();
+        fs.active = i == wb.activeIndex();
         for (int c = 1; c <= 16; ++c) fs.columns.push_back({ws.columnWidth(c), ws.columnStyle(c)});
         for (int r = 1; r <= ws.lastRow(); ++r) {
             if (int level = ws.outlineLevel(r)) fs.outline.emplace_back(r, level);
@@ -204,6 +248,7 @@ int childFloor(const std::string& in, const std::string& out) {
         }
         sheets.push_back(std::move(fs));
     }
+    const std::vector<std::pair<std::string, std::string>> properties = lv::xl::tenderProperties(wb.tenderFacts());
     const std::string floorOut = out + ".floor.xlsx";
     // The prepared cells are the floor's input, not its work: its peak memory
     // is what the timed part adds to a fresh process. Writing 5 to
@@ -223,13 +268,19 @@ int childFloor(const std::string& in, const std::string& out) {
     wo.constant_memory = LXW_TRUE;
     lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
     FloorFormats formats(lwb);
+    std::vector<std::unique_ptr<char[]>> rowBuffers;
     for (const FlatSheet& s : sheets) {
         lxw_worksheet* ws = workbook_add_worksheet(lwb, s.name.c_str());
+        if (s.active) worksheet_activate(ws);
+        // the same 64 KB buffer for the row file as the conversion's writer
+        rowBuffers.emplace_back(new char[64 << 10]);
+        if (ws->optimize_tmpfile) std::setvbuf(ws->optimize_tmpfile, rowBuffers.back().get(), _IOFBF, 64 << 10);
         for (std::size_t c = 0; c < s.columns.size(); ++c)
             if (s.columns[c].width > 0 || s.columns[c].style)
                 worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                      s.columns[c].width > 0 ? s.columns[c].width : LXW_DEF_COL_WIDTH,
                                      formats.get(s.columns[c].style));
+        writeLayout(ws, s);
         std::size_t next = 0;
         for (const FlatCell& f : s.cells) {
             while (next < s.outline.size() && s.outline[next].first <= f.row) {
@@ -254,6 +305,8 @@ int childFloor(const std::string& in, const std::string& out) {
                                   &ro);
         }
     }
+    for (const auto& [name, value] : properties)
+        workbook_set_custom_property_string(lwb, name.c_str(), value.c_str());
     workbook_close(lwb);
     const double wall = now() - clock.wall, cpu = cpuNow() - clock.cpu;
     std::printf("%.4f %.4f %ld\n", wall, cpu, startKb + std::max(0L, statusKb("VmHWM") - preparedKb));
@@ -263,8 +316,7 @@ int childFloor(const std::string& in, const std::string& out) {
 
 struct Result {
     double seconds = -1, cpu = -1;
-    long maxRssKb = 0;
-    long ownPeakKb = 0;  // the floor: peak of its timed part in a fresh process
+    long peakKb = 0;  // the conversion: the child's; the floor: that of its timed part
 };
 
 Result runChild(const char* self, const char* mode, const std::string& in, const std::string& out) {
@@ -275,16 +327,21 @@ Result runChild(const char* self, const char* mode, const std::string& in, const
     const char* argv[] = {self, "--child", mode, in.c_str(), out.c_str(), nullptr};
     pid_t pid;
     Result r;
-    if (posix_spawn(&pid, self, &fa, nullptr, const_cast<char* const*>(argv), environ) != 0) return r;
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    const int spawned = posix_spawn(&pid, self, &fa, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&fa);
-    r.maxRssKb = ru.ru_maxrss;
-    std::ifstream(tmp) >> r.seconds >> r.cpu >> r.ownPeakKb;
+    if (spawned != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream(tmp) >> r.seconds >> r.cpu >> r.peakKb;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = r.cpu = -1;
     fs::remove(tmp);
     return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.empty() ? -1 : v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 }  // namespace
@@ -294,10 +351,11 @@ int main(int argc, char** argv) {
         return std::string(argv[2]) == "convert" ? childConvert(argv[3], argv[4]) : childFloor(argv[3], argv[4]);
     }
     std::vector<long> sizes;
-    int runs = 3;  // the best of several runs: the machine may be busy with other work
-    bool g2k = false, xml = false;
+    int runs = 5;
+    bool g2k = false, xml = false, table = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--xml") xml = true;
+        else if (std::string(argv[i]) == "--table") table = true;
         else if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--format" && i + 1 < argc) {
             const std::string f = argv[++i];
@@ -306,10 +364,9 @@ int main(int argc, char** argv) {
         }
         else sizes.push_back(std::atol(argv[i]));
     }
-    if (sizes.empty()) sizes = g2k ? std::vector<long>{10000, 30000, 100000} : std::vector<long>{1000, 100000};
-    // GAEB 2000: at most 1.5 times the floor and twice its peak memory
+    if (sizes.empty()) sizes = {1000, 10000, 100000};
     const double maxRatio = g2k ? 1.5 : 1.2;
-    double firstPerPosition = 0;
+    const char* formatName = g2k ? "2000" : xml ? "xml" : "90";
 
     char tmpl[] = "/tmp/lvbenchXXXXXX";
     const fs::path dir = mkdtemp(tmpl);
@@ -328,42 +385,39 @@ int main(int argc, char** argv) {
             std::ofstream(in, std::ios::binary) << data;
         }
         const std::string out = (dir / ("lv" + std::to_string(n) + ".xlsx")).string();
-        Result conv, floor;
-        auto best = [](Result& b, const Result& r) {
-            if (r.seconds < 0) return;
-            if (b.seconds < 0 || r.seconds < b.seconds) b.seconds = r.seconds;
-            if (b.cpu < 0 || r.cpu < b.cpu) b.cpu = r.cpu;
-            b.maxRssKb = std::max(b.maxRssKb, r.maxRssKb);
-            b.ownPeakKb = std::max(b.ownPeakKb, r.ownPeakKb);
-        };
-        for (int k = 0; k < runs; ++k) {  // alternating, so that a busy spell hits both
-            best(conv, runChild(self.c_str(), "convert", in, out));
-            best(floor, runChild(self.c_str(), "floor", in, out));
+        std::vector<double> convWall, convCpu, floorWall, floorCpu;
+        long convPeak = 0, floorPeak = 0;
+        bool failed = false;
+        for (int k = 0; k < runs && !failed; ++k) {  // alternating, so that a busy spell hits both
+            const Result c = runChild(self.c_str(), "convert", in, out);
+            const Result f = runChild(self.c_str(), "floor", in, out);
+            failed = c.seconds < 0 || f.seconds < 0;
+            convWall.push_back(c.seconds), convCpu.push_back(c.cpu), floorWall.push_back(f.seconds),
+                floorCpu.push_back(f.cpu);
+            convPeak = std::max(convPeak, c.peakKb);
+            floorPeak = std::max(floorPeak, f.peakKb);
         }
-        if (conv.seconds < 0 || floor.seconds < 0) {
-            std::printf("%7ld Positionen: Messung fehlgeschlagen\n", n);
+        if (failed) {
+            std::printf(table ? "convert %s %ld FEHLER\n" : "%s, %ld Positionen: Messung fehlgeschlagen\n", formatName,
+                        n);
             rc = 1;
             continue;
         }
-        const double ratio = conv.seconds / floor.seconds;
-        const double cpuRatio = floor.cpu > 0 ? conv.cpu / floor.cpu : 0;
+        const double cw = median(convWall), cc = median(convCpu), fw = median(floorWall), fc = median(floorCpu);
+        if (table) {
+            // kind format size ours(wall cpu peakKb) floor(wall cpu peakKb) runs
+            std::printf("convert %s %ld %.4f %.4f %ld %.4f %.4f %ld %d\n", formatName, n, cw, cc, convPeak, fw, fc,
+                        floorPeak, runs);
+            continue;
+        }
+        const double ratio = cw / fw, cpuRatio = fc > 0 ? cc / fc : 0;
         std::printf("%7ld Positionen, %6.1f MB: Umwandlung %.3f s (CPU %.3f s), %.0f MB Spitze; "
-                    "Untergrenze %.3f s (CPU %.3f s); Verhältnis %.2f (CPU %.2f); beste von %d\n",
-                    n, bytes / 1e6, conv.seconds, conv.cpu, conv.maxRssKb / 1024.0, floor.seconds, floor.cpu, ratio,
-                    cpuRatio, runs);
-        // growth: CPU time per position against the smallest size measured
-        const double perPosition = conv.cpu / static_cast<double>(n);
-        if (firstPerPosition == 0) firstPerPosition = perPosition;
-        std::printf("        %.2f µs CPU je Position (%.2f-fach der kleinsten Größe); Speicher %.2f-fach der Untergrenze\n",
-                    perPosition * 1e6, perPosition / firstPerPosition,
-                    static_cast<double>(conv.maxRssKb) / static_cast<double>(std::max(1L, floor.maxRssKb)));
-        const double memRatio = floor.ownPeakKb > 0 ? static_cast<double>(conv.maxRssKb) / floor.ownPeakKb : 0;
-        if (xml) std::printf("        Spitzenspeicher: Umwandlung %.0f MB, Untergrenze %.0f MB, Verhältnis %.2f\n",
-                             conv.maxRssKb / 1024.0, floor.ownPeakKb / 1024.0, memRatio);
-        if (n >= 100000 && ratio > maxRatio) rc = 1;
-        if (n >= 100000 && (xml ? memRatio > 2.0 : g2k ? conv.maxRssKb > 2 * floor.maxRssKb : conv.maxRssKb > 300 * 1024))
-            rc = 1;
+                    "Untergrenze %.3f s (CPU %.3f s), %.0f MB Spitze; Verhältnis %.2f (CPU %.2f); Median von %d\n",
+                    n, bytes / 1e6, cw, cc, convPeak / 1024.0, fw, fc, floorPeak / 1024.0, ratio, cpuRatio, runs);
+        if (cpuRatio > maxRatio) rc = 1;
+        if (n >= 100000 && (xml ? convPeak > 2 * floorPeak : convPeak > 300 * 1024)) rc = 1;
     }
-    fs::remove_all(dir);
+    if (std::getenv("LV_KEEP_FLOOR")) std::fprintf(stderr, "Mappen in %s\n", dir.c_str());
+    else fs::remove_all(dir);
     return rc;
 }

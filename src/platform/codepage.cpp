@@ -153,6 +153,12 @@ std::string encode(std::string_view utf8, CodePage cp) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        // runs of ASCII, most of any text, go over as they are in one piece
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+        out.append(utf8.data() + i, ascii - i);
+        i = ascii;
+        if (i == utf8.size()) break;
         char32_t c;
         std::size_t len = nextUtf8(utf8, i, c);
         if (len == 0) {

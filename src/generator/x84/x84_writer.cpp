@@ -67,9 +67,16 @@ constexpr int kIndent = 2;
 
 std::string trimmed(std::string_view text) { return std::string(trimBlanksAndControls(text)); }
 
-std::string escaped(std::string_view text, bool attribute) {
-    std::string out;
-    out.reserve(text.size());
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+    // Most values need no escaping: one piece then.
+    const bool plain = std::all_of(text.begin(), text.end(), [&](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 0x20 || c == '\t') && c != '&' && c != '<' && c != '>' && !(attribute && c == '"');
+    });
+    if (plain) {
+        out += text;
+        return;
+    }
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
@@ -88,6 +95,11 @@ std::string escaped(std::string_view text, bool attribute) {
                 if (u >= 0x20 || c == '\t') out += c;
         }
     }
+}
+
+std::string escaped(std::string_view text, bool attribute) {
+    std::string out;
+    appendEscaped(out, text, attribute);
     return out;
 }
 
@@ -281,20 +293,13 @@ void X84Writer::collect() {
             if (isKindMarker(kind) &&
                 (kind.find("Alternativ") != std::string_view::npos || kind.find("ohne G-Preis") != std::string_view::npos))
                 item.counts = false;
-            if (s_.AllTexts) {
-                std::string shortText = trimmed(gen::oneLine(kind));
-                if (!shortText.empty() && !isTextMarker(shortText)) item.text.push_back(std::move(shortText));
-            }
             ++r;
             while (r < rows && !has(0, r) && !has(2, r)) {
-                if (s_.AllTexts) {
-                    std::string line = trimmed(gen::oneLine(t.cell(1, r)));
-                    if (!line.empty() && !isTextMarker(line)) item.text.push_back(std::move(line));
-                }
                 RowIndex = r;
                 progress();
                 ++r;
             }
+            item.textEnd = r;
             items_.push_back(std::move(item));
             continue;
         }
@@ -304,11 +309,20 @@ void X84Writer::collect() {
     }
 }
 
+template <class F> void X84Writer::forEachTextLine(const Item& item, F&& f) const {
+    if (!s_.AllTexts) return;
+    for (int r = item.row; r < item.textEnd; ++r) {
+        const std::string line = trimmed(gen::oneLine(table_->cell(1, r)));
+        if (!line.empty() && !isTextMarker(line)) f(line);
+    }
+}
+
 std::string X84Writer::uniqueId(std::string wanted) {
-    std::string id = wanted;
-    for (int n = 2; usedIds_.count(id); ++n) id = wanted + "_" + std::to_string(n);
-    usedIds_.insert(id);
-    return id;
+    if (usedIds_.insert(wanted).second) return wanted;
+    for (int n = 2;; ++n) {
+        std::string id = wanted + "_" + std::to_string(n);
+        if (usedIds_.insert(id).second) return id;
+    }
 }
 
 void X84Writer::place(Item& item, int index) {
@@ -317,9 +331,8 @@ void X84Writer::place(Item& item, int index) {
     if (!parts)
         errorExit("Die Positionsnummer " + item.number + " in der Zeile " + rowText() +
                   " passt nicht zur Gliederung des Leistungsverzeichnisses." + kAbort);
-    item.parts = *parts;
-    bool valid = validPart(item.parts.item) && (item.parts.index.empty() || item.parts.index.size() == 1);
-    for (const auto& c : item.parts.categories) valid = valid && validPart(c);
+    bool valid = validPart(parts->item) && (parts->index.empty() || parts->index.size() == 1);
+    for (const auto& c : parts->categories) valid = valid && validPart(c);
     if (!valid)
         errorExit("Die Positionsnummer " + item.number + " in der Zeile " + rowText() +
                   " kann so nicht in die X84-Datei (je Stufe 1 bis 14 Ziffern, Buchstaben A-Z oder _, "
@@ -331,14 +344,14 @@ void X84Writer::place(Item& item, int index) {
     const auto& ids = s_.Tender.ids;
     std::string path;
     int parent = -1;
-    for (std::size_t k = 0; k < item.parts.categories.size(); ++k) {
-        path += "_" + item.parts.categories[k];
-        const std::string key = item.number.substr(0, item.parts.categoryEnds[k]);
+    for (std::size_t k = 0; k < parts->categories.size(); ++k) {
+        path += "_" + parts->categories[k];
+        const std::string key = item.number.substr(0, parts->categoryEnds[k]);
         auto found = categoryByNumber_.find(key);
         int c;
         if (found == categoryByNumber_.end()) {
             Category cat;
-            cat.part = item.parts.categories[k];
+            cat.part = parts->categories[k];
             const auto id = ids.find(key);
             cat.id = id != ids.end() ? id->second : uniqueId("C" + path);
             c = static_cast<int>(categories_.size());
@@ -351,10 +364,11 @@ void X84Writer::place(Item& item, int index) {
         parent = c;
     }
     (parent < 0 ? topItems_ : categories_[parent].items).push_back(index);
+    item.part = parts->item;
+    item.index = parts->index;
     const auto id = ids.find(item.number);
     item.id = id != ids.end() ? id->second
-                              : uniqueId("I" + path + "_" + item.parts.item +
-                                         (item.parts.index.empty() ? "" : "_" + item.parts.index));
+                              : uniqueId("I" + path + "_" + item.part + (item.index.empty() ? "" : "_" + item.index));
 }
 
 void X84Writer::prices(Item& item) {
@@ -440,6 +454,9 @@ void X84Writer::writeRows() {
         errorExit(std::string("Die Gliederung der Positionsnummern passt nicht in die X84-Datei "
                               "(höchstens 7 Stufen zu je 1 bis 14 Zeichen).") +
                   kAbort);
+    // one table each for the whole bill, without growing on the way
+    usedIds_.reserve(usedIds_.size() + 2 * items_.size());
+    itemNumbers_.reserve(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
         place(items_[i], static_cast<int>(i));
         prices(items_[i]);
@@ -469,54 +486,67 @@ void X84Writer::writeRows() {
     writeDocument();
 }
 
+void X84Writer::flush(bool always) {
+    if (buf_.empty() || (!always && buf_.size() < (std::size_t{64} << 10))) return;
+    out_.write(buf_);
+    buf_.clear();
+}
+
 void X84Writer::open(int depth, std::string_view tag, std::string_view attributes) {
-    std::string line(static_cast<std::size_t>(depth * kIndent), ' ');
-    line += '<';
-    line += tag;
-    line += attributes;
-    line += ">\n";
-    out_.write(line);
+    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    buf_ += '<';
+    buf_ += tag;
+    buf_ += attributes;
+    buf_ += ">\n";
 }
 
 void X84Writer::close(int depth, std::string_view tag) {
-    std::string line(static_cast<std::size_t>(depth * kIndent), ' ');
-    line += "</";
-    line += tag;
-    line += ">\n";
-    out_.write(line);
+    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    buf_ += "</";
+    buf_ += tag;
+    buf_ += ">\n";
 }
 
 void X84Writer::element(int depth, std::string_view tag, std::string_view text) {
-    std::string line(static_cast<std::size_t>(depth * kIndent), ' ');
-    line += '<';
-    line += tag;
+    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    buf_ += '<';
+    buf_ += tag;
     if (text.empty()) {
-        line += "/>\n";
+        buf_ += "/>\n";
     } else {
-        line += '>';
-        line += escaped(text, false);
-        line += "</";
-        line += tag;
-        line += ">\n";
+        buf_ += '>';
+        appendEscaped(buf_, text, false);
+        buf_ += "</";
+        buf_ += tag;
+        buf_ += ">\n";
     }
-    out_.write(line);
 }
 
 void X84Writer::writeItem(const Item& item, int depth) {
-    std::string attributes = " ID=\"" + escaped(item.id, true) + "\" RNoPart=\"" + item.parts.item + "\"";
-    if (!item.parts.index.empty()) attributes += " RNoIndex=\"" + item.parts.index + "\"";
+    std::string attributes = " ID=\"";
+    appendEscaped(attributes, item.id, true);
+    attributes += "\" RNoPart=\"" + item.part + "\"";
+    if (!item.index.empty()) attributes += " RNoIndex=\"" + item.index + "\"";
     open(depth, "Item", attributes);
     if (!item.qty.empty()) element(depth + 1, "Qty", item.qty);
     if (!item.up.empty()) element(depth + 1, "UP", item.up);
     if (!item.it.empty()) element(depth + 1, "IT", item.it);
-    if (!item.text.empty()) {
-        open(depth + 1, "Description");
-        open(depth + 2, "CompleteText");
-        open(depth + 3, "DetailTxt");
-        open(depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
-        open(depth + 5, "ComplBody");
-        const std::string pad(static_cast<std::size_t>((depth + 6) * kIndent), ' ');
-        for (const auto& line : item.text) out_.write(pad + "<p><span>" + escaped(line, false) + "</span></p>\n");
+    bool described = false;
+    forEachTextLine(item, [&](const std::string& line) {
+        if (!described) {
+            open(depth + 1, "Description");
+            open(depth + 2, "CompleteText");
+            open(depth + 3, "DetailTxt");
+            open(depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
+            open(depth + 5, "ComplBody");
+            described = true;
+        }
+        buf_.append(static_cast<std::size_t>((depth + 6) * kIndent), ' ');
+        buf_ += "<p><span>";
+        appendEscaped(buf_, line, false);
+        buf_ += "</span></p>\n";
+    });
+    if (described) {
         close(depth + 5, "ComplBody");
         close(depth + 4, "TextComplement");
         close(depth + 3, "DetailTxt");
@@ -524,6 +554,7 @@ void X84Writer::writeItem(const Item& item, int depth) {
         close(depth + 1, "Description");
     }
     close(depth, "Item");
+    flush(false);
     RowIndex = item.row;
     progress();
 }
@@ -550,7 +581,8 @@ void X84Writer::writeDocument() {
     const bool v32 = f.xmlVersion == "3.2";
     const std::string version = v32 ? "3.2" : "3.3";
     const std::string date = formatDateTime(now_, "yyyy-MM-dd");
-    out_.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    buf_.clear();
+    buf_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     open(0, "GAEB", " xmlns=\"http://www.gaeb.de/GAEB_DA_XML/DA84/" + version + "\"");
     open(1, "GAEBInfo");
     element(2, "Version", version);
@@ -618,6 +650,7 @@ void X84Writer::writeDocument() {
     close(2, "BoQ");
     close(1, "Award");
     close(0, "GAEB");
+    flush(true);
 }
 
 }  // namespace lv::x84

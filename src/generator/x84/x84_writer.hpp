@@ -49,13 +49,13 @@ public:
 
 private:
     struct Item {
-        int row = 0;  // table row
+        int row = 0;      // table row
+        int textEnd = 0;  // the row after its text rows
         std::string number;
-        NumberParts parts;
+        std::string part, index;  // RNoPart and RNoIndex (empty: none)
         std::string qty, up, it;  // XML values; empty: not written
         long long itCents = 0;
         bool counts = true;  // whether its total goes into the sums
-        std::vector<std::string> text;
         std::string id;
     };
     struct Category {
@@ -79,9 +79,14 @@ private:
     void writeItem(const Item& item, int depth);
     void writeDocument();
 
+    // The item's text lines as the bid carries them (the table's rows stay
+    // at hand, so the lines are not kept for the whole bill), to f(line).
+    template <class F> void forEachTextLine(const Item& item, F&& f) const;
+
     void open(int depth, std::string_view tag, std::string_view attributes = {});
     void close(int depth, std::string_view tag);
     void element(int depth, std::string_view tag, std::string_view text);
+    void flush(bool always);
 
     std::time_t now_ = 0;
     int firstRow_ = 0;
@@ -94,6 +99,7 @@ private:
     std::unordered_map<std::string, int> categoryByNumber_;
     std::unordered_set<std::string> itemNumbers_;
     __int128 netCents_ = 0, vatCents_ = 0;
+    std::string buf_;  // the file's next bytes, handed on in large pieces
 };
 
 }  // namespace lv::x84
