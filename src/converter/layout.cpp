@@ -64,6 +64,7 @@ void ConverterLayout::status(const std::string& text) { dlg.setStatus(text); }
 xl::Worksheet& ConverterLayout::namePositionsteil() {
     xl::Worksheet& ws = wb.sheet(1);
     ws.setName(std::string(kPositionsteil));
+    ws.pageSetup().paperSize = xl::xlPaperA4;
     Positionsteil = &ws;
     return ws;
 }
@@ -72,6 +73,8 @@ xl::Worksheet& ConverterLayout::addSideSheet(std::string_view name) {
     wb.addSheet();
     xl::Worksheet& ws = wb.sheet(1);
     ws.setName(std::string(name));
+    // Every sheet prints on A4, not on the application's default paper (often US Letter).
+    ws.pageSetup().paperSize = xl::xlPaperA4;
     select(ws);
     ws.columns("A:A").numberFormat("@");
     return ws;
@@ -130,7 +133,7 @@ void ConverterLayout::columnHeaderDecoration(xl::Worksheet& ws, const std::funct
     }
 }
 
-void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, bool withTotal) {
+void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, PositionTotal total) {
     if (opt.ExcelVorlage1) {
         ws.setNumber(n, 7, 0);
         ws.setNumber(n, 8, 1);
@@ -141,8 +144,16 @@ void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, bool withTotal) {
         ws.setNumber(n, 5, 0);
         ws.cells(n, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     }
-    if (withTotal)
+    if (total != PositionTotal::None)
         ws.setFormula(n, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
+    countTotal(n, total);
+}
+
+void ConverterLayout::countTotal(int n, PositionTotal total) {
+    if (!notCounted_.empty() && notCounted_.back() == n) notCounted_.pop_back();
+    if (total != PositionTotal::NotCounted) return;
+    notCounted_.push_back(n);
+    Positionsteil->cells(n, 6).numberFormat(notCountedFormat()).fontColor(kNotCountedGrey);
 }
 
 void ConverterLayout::bidQuantityFormula(xl::Worksheet& ws, int n) {
@@ -217,7 +228,21 @@ bool ConverterLayout::subtotalFormula() {
     if (!(rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow)) return false;
     xl::Worksheet& ws = *Teilsummen;
     select(ws);
-    ws.setFormula(rows.SumRow, 2, f_.make("=SUM(Positionsteil!$F$", rows.AreaStartRow, ":$F$", rows.LastPosRow, ")"));
+    const std::string_view sum = f_.make("=SUM(Positionsteil!$F$", rows.AreaStartRow, ":$F$", rows.LastPosRow, ")");
+    auto first = std::lower_bound(notCounted_.begin(), notCounted_.end(), rows.AreaStartRow);
+    const auto last = std::upper_bound(first, notCounted_.end(), rows.LastPosRow);
+    if (first == last) {
+        ws.setFormula(rows.SumRow, 2, sum);
+        return true;
+    }
+    // The group's column F less the totals that no sum counts.
+    sumFormula_.assign(sum);
+    char digits[16];
+    for (; first != last; ++first) {
+        sumFormula_ += "-Positionsteil!$F$";
+        sumFormula_.append(digits, std::to_chars(digits, digits + sizeof digits, *first).ptr);
+    }
+    ws.setFormula(rows.SumRow, 2, sumFormula_);
     return true;
 }
 
@@ -253,7 +278,7 @@ void ConverterLayout::pageSetup() {
     xl::PageSetup& ps = Positionsteil->pageSetup();
     ps.zoom = variant.pageZoom;
     ps.orientation = xl::xlLandscape;
-    ps.paperSize = xl::xlPaperA4;  // without it the sheet prints on the application's default, often US Letter
+    ps.paperSize = xl::xlPaperA4;
     ps.printTitleRows = "$7:$7";
     ps.printArea = "$A:$F";
     ps.centerHorizontally = true;

@@ -4,10 +4,12 @@
 // markers, sub-descriptions, notes, text blocks, subtotals) and the finishing
 // pieces. All readers write through these; each states its own deviations in
 // a LayoutVariant.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/options.hpp"
 #include "spreadsheet/workbook.hpp"
@@ -27,6 +29,8 @@ inline constexpr std::int64_t kBlue = 16711680;
 inline constexpr std::int64_t kRed = 255;
 inline constexpr std::int64_t kPurple = 8388736;
 inline constexpr int kGrey = 15, kLightYellow = 36, kLightTurquoise = 34;
+// The font of a total that no sum counts (grey 50 %).
+inline constexpr std::int64_t kNotCountedGrey = 8421504;
 
 // The first data row of "Positionsteil" and its header row.
 inline constexpr int kHeaderRow = 7;
@@ -41,6 +45,20 @@ struct RowCursor {
     int LastPosRow = 0;    // row of the last position of that group; 0 none
     int TextGroupStart = 0, TextGroupEnd = 0;  // a position's long-text block, grouped as an outline
 };
+
+// How a position's total enters the workbook. One rule for every format: an
+// alternative is priced instead of another position, never in addition. It
+// keeps its unit price and shows its own total, but that total is marked as
+// not counted and no subtotal (and so no "Gesamt") adds it.
+enum class PositionTotal : std::uint8_t {
+    None,        // no total at all (a need position without total, no kind)
+    Counted,     // the total counts in its group's subtotal
+    NotCounted,  // an alternative: shown, marked, left out of every sum
+};
+constexpr PositionTotal positionTotal(bool hasTotal, bool alternative) {
+    if (!hasTotal) return PositionTotal::None;
+    return alternative ? PositionTotal::NotCounted : PositionTotal::Counted;
+}
 
 // What differs between the readers.
 struct LayoutVariant {
@@ -102,9 +120,9 @@ public:
     // Label4: the status line.
     void status(const std::string& text);
 
-    // Sheets(1).Name := "Positionsteil".
+    // Sheets(1).Name := "Positionsteil", on A4 paper.
     xl::Worksheet& namePositionsteil();
-    // Sheets.Add, Sheets(1).Name := name, select it, column A text.
+    // Sheets.Add, Sheets(1).Name := name, A4 paper, select it, column A text.
     xl::Worksheet& addSideSheet(std::string_view name);
     // "Teilsummen" as the GAEB 90 reader prepares it: column B price format,
     // A1:B1 bold with "Bezeichnung" and "Wert", A1 selected.
@@ -122,8 +140,17 @@ public:
     void columnHeaderDecoration(xl::Worksheet& ws, const std::function<void()>& afterEachCell = {});
 
     // The price cells of a position in row n: formulas (or 0) in E, G, H and
-    // the total formula in F when withTotal; input cells turquoise with a box.
-    void positionPrices(xl::Worksheet& ws, int n, bool withTotal);
+    // the total formula in F unless the position has none; input cells
+    // turquoise with a box. Registers the total (countTotal).
+    void positionPrices(xl::Worksheet& ws, int n, PositionTotal total);
+    // The total in F of row n as the sums treat it: a total that is not
+    // counted is shown in brackets and grey (on screen and on paper) and left
+    // out of the subtotal of its group; a position rewritten in the same row
+    // forgets an earlier registration. Every reader calls it for every
+    // position row it writes a total to.
+    void countTotal(int n, PositionTotal total);
+    // The number format of a total that no sum counts: PriceFormat in brackets.
+    std::string notCountedFormat() const { return "(" + PriceFormat + ")"; }
     // C/E/F of a bid position (phase 84): the quantity from total and unit price.
     void bidQuantityFormula(xl::Worksheet& ws, int n);
 
@@ -157,8 +184,9 @@ public:
     // The label of the pending subtotal into column A of "Teilsummen" at SumRow.
     void subtotalLabel(std::string_view label);
     // "=SUM(Positionsteil!$F$" AreaStartRow ":$F$" LastPosRow ")" into column
-    // B at SumRow, when the pending group has a position; returns whether it
-    // was written.
+    // B at SumRow, when the pending group has a position, less
+    // "-Positionsteil!$F$" r for every total in those rows that is not
+    // counted; returns whether it was written.
     bool subtotalFormula();
 
     // Finishing pieces.
@@ -188,6 +216,8 @@ private:
 
     FormulaText f_;
     xl::Worksheet* active_ = nullptr;
+    std::vector<int> notCounted_;  // rows of "Positionsteil" whose total no sum counts, ascending
+    std::string sumFormula_;
 };
 
 }  // namespace lv

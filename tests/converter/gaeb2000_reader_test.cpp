@@ -8,6 +8,7 @@
 
 #include "converter/reader.hpp"
 #include "gaeb2000_fixture.hpp"
+#include "spreadsheet/formula.hpp"
 
 using namespace lvtest2k;
 using lv::ReaderEnd;
@@ -351,15 +352,17 @@ TEST(Gaeb2000Positions, KindsMarkersAndTotals) {
         Lines keys;
         const char* marker;
         bool total;
+        bool notCounted;  // shown, marked, and in no sum
     } cases[] = {
-        {{}, "*** Normalposition, Typ NNN", true},
-        {{"[Bedarf][end]"}, "*** Normalposition, Typ NNN", true},
-        {{"[Bedarf]E[end]"}, "*** Bedarfsposition ohne G-Preis, Typ NEN", false},
-        {{"[Bedarf]M[end]"}, "*** Bedarfsposition mit G-Preis, Typ NMN", true},
-        {{"[Bedarf]A[end]"}, "*** Alternativposition, Typ ANN", false},
-        {{"[Bedarf]G[end]"}, "*** Grundposition, Typ GNN", true},  // the base position counts
-        {{"[Bedarf]e[end]"}, "e", false},
-        {{"[Bedarf]Ja[end]"}, "Ja", false},
+        {{}, "*** Normalposition, Typ NNN", true, false},
+        {{"[Bedarf][end]"}, "*** Normalposition, Typ NNN", true, false},
+        {{"[Bedarf]E[end]"}, "*** Bedarfsposition ohne G-Preis, Typ NEN", false, false},
+        {{"[Bedarf]M[end]"}, "*** Bedarfsposition mit G-Preis, Typ NMN", true, false},
+        // an alternative shows its total as in every format
+        {{"[Bedarf]A[end]"}, "*** Alternativposition, Typ ANN", true, true},
+        {{"[Bedarf]G[end]"}, "*** Grundposition, Typ GNN", true, false},  // the base position counts
+        {{"[Bedarf]e[end]"}, "e", false, false},
+        {{"[Bedarf]Ja[end]"}, "Ja", false, false},
     };
     for (const auto& c : cases) {
         Conv r;
@@ -371,6 +374,8 @@ TEST(Gaeb2000Positions, KindsMarkersAndTotals) {
         EXPECT_EQ(r.text(9, 4), "m2");
         EXPECT_EQ(r.formula(9, 5), "=ROUND($G$9*$H$9,2)");
         EXPECT_EQ(r.formula(9, 6), c.total ? "=ROUND($C$9*$E$9,2)" : "");
+        EXPECT_EQ(r.ws().cell(9, 6).style->numberFormat, c.notCounted ? "(#,###,##0.00)" : "#,###,##0.00");
+        EXPECT_EQ(r.ws().cell(9, 6).style->fontColor, c.notCounted ? lv::kNotCountedGrey : -1);
         EXPECT_EQ(r.number(9, 7), 12.5);  // the unit price from the file
         EXPECT_EQ(r.number(9, 8), 1);
         EXPECT_EQ(r.ws().cell(9, 7).style->fillIndex, 34);
@@ -417,12 +422,17 @@ TEST(Gaeb2000Positions, BidPhaseTakesThePricesFromTheFile) {
     EXPECT_EQ(r.number(9, 5), 12.5);
     EXPECT_EQ(r.number(9, 6), 125);
     EXPECT_EQ(r.type(9, 7), ValueType::Empty);
-    // an alternative's total is never counted in the sums
+    // an alternative shows its total, marked, but it is never counted in the sums
     EXPECT_EQ(r.number(11, 5), 3);
-    EXPECT_EQ(r.type(11, 6), ValueType::Empty);
+    EXPECT_EQ(r.number(11, 6), 30);
+    EXPECT_EQ(r.ws().cell(11, 6).style->numberFormat, "(#,###,##0.00)");
+    EXPECT_EQ(r.ws().cell(11, 6).style->fontColor, lv::kNotCountedGrey);
+    EXPECT_EQ(r.ws().cell(9, 6).style->fontColor, -1);
     EXPECT_EQ(r.number(13, 5), 0);
     EXPECT_EQ(r.number(13, 6), 0);
-    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$9:$F$13)");
+    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$9:$F$13)-Positionsteil!$F$11");
+    lv::xl::evaluateFormulas(r.wb);
+    EXPECT_EQ(r.number(2, 2, "Teilsummen"), 125);
 }
 
 TEST(Gaeb2000Positions, QuantitiesInTheRegionalNotation) {

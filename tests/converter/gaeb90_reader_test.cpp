@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "gaeb90_fixture.hpp"
+#include "spreadsheet/formula.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
 
 using namespace lvtest;
 using lv::xl::ValueType;
@@ -107,15 +109,16 @@ TEST(Positions, KindsMarkersAndTotals) {
         const char* kind;
         const char* marker;
         bool total;
+        bool notCounted;  // the total is shown, marked, and in no sum
     } cases[] = {
-        {"NNN", "*** Normalposition, Typ NNN", true},
-        {"NEN", "*** Bedarfsposition ohne G-Preis, Typ NEN", false},
-        {"NMN", "*** Bedarfsposition mit G-Preis, Typ NMN", true},
-        {"ANN", "*** Alternativposition, Typ ANN", true},
-        {"GNN", "*** Grundposition, Typ GNN", true},
-        {"NNL", "*** Leitende Position, Typ NNL", true},
-        {"XYZ", "", true},
-        {"   ", "", false},
+        {"NNN", "*** Normalposition, Typ NNN", true, false},
+        {"NEN", "*** Bedarfsposition ohne G-Preis, Typ NEN", false, false},
+        {"NMN", "*** Bedarfsposition mit G-Preis, Typ NMN", true, false},
+        {"ANN", "*** Alternativposition, Typ ANN", true, true},
+        {"GNN", "*** Grundposition, Typ GNN", true, false},
+        {"NNL", "*** Leitende Position, Typ NNL", true, false},
+        {"XYZ", "", true, false},
+        {"   ", "", false, false},
     };
     for (const auto& c : cases) {
         Conv r;
@@ -129,6 +132,8 @@ TEST(Positions, KindsMarkersAndTotals) {
         EXPECT_EQ(r.text(8, 4), "m2  ") << c.kind;
         EXPECT_EQ(r.formula(8, 5), "=ROUND($G$8*$H$8,2)") << c.kind;
         EXPECT_EQ(r.formula(8, 6), c.total ? "=ROUND($C$8*$E$8,2)" : "") << c.kind;
+        EXPECT_EQ(r.ws().cell(8, 6).style->numberFormat, c.notCounted ? "(#,###,##0.00)" : "#,###,##0.00") << c.kind;
+        EXPECT_EQ(r.ws().cell(8, 6).style->fontColor, c.notCounted ? lv::kNotCountedGrey : -1) << c.kind;
         EXPECT_EQ(r.number(8, 7), 0);
         EXPECT_EQ(r.number(8, 8), 1);
         EXPECT_EQ(r.ws().cell(8, 7).style->fillIndex, 34);
@@ -349,6 +354,48 @@ TEST(Subtotals, InnermostGroupsGetLinesAndTheTotal) {
     EXPECT_EQ(r.ws("Teilsummen").cell(3, 2).style->align, lv::xl::HAlign::Right);
     EXPECT_EQ(r.ws("Teilsummen").selectedCell().row, 2);
     EXPECT_EQ(r.text(10, 1), "01.01.0010");
+}
+
+TEST(Subtotals, AnAlternativeShowsItsTotalButNoSumCountsIt) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    Conv r(o);
+    auto price = [](const std::string& oz, const std::string& euros) {
+        return Rec("23").at(3, oz).at(12, euros).at(21, "000").str();
+    };
+    r.go(file(head("83", "1122PPPPI") +
+              std::vector<std::string>{rec11("01"), rec12("Rohbau"), rec11("0101"), rec12("Erdarbeiten"),
+                                       rec21("01010010", "NNN", "00000002000", "m3"), price("01010010", "000000010"),
+                                       rec21("01010020", "GNN", "00000001000", "St"), price("01010020", "000000005"),
+                                       rec21("01010030", "ANN", "00000003000", "St"), price("01010030", "000000100"),
+                                       rec31("0101"), rec11("0102"), rec12("Beton"),
+                                       rec21("01020010", "NNN", "00000001000", "St"), price("01020010", "000000007"),
+                                       rec31("0102"), rec31("01")}));
+    ASSERT_EQ(r.text(12, 2), "*** Alternativposition, Typ ANN");
+    // the alternative keeps its own total formula; the subtotal takes it out again
+    EXPECT_EQ(r.formula(12, 6), "=ROUND($C$12*$E$12,2)");
+    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-Positionsteil!$F$12");
+    EXPECT_EQ(r.formula(3, 2, "Teilsummen"), "=SUM(Positionsteil!$F$14:$F$14)");
+    EXPECT_EQ(r.formula(5, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$3),2)");
+
+    lv::xl::evaluateFormulas(r.wb);
+    EXPECT_EQ(r.number(12, 6), 300);                 // shown with its unit price
+    EXPECT_EQ(r.number(2, 2, "Teilsummen"), 2 * 10 + 5);  // base and normal position only
+    EXPECT_EQ(r.number(3, 2, "Teilsummen"), 7);
+    EXPECT_EQ(r.number(5, 2, "Teilsummen"), 32);     // "Gesamt" without the alternative
+
+    // what the bidder sees, on screen and on paper: the alternative's total in
+    // brackets and grey; the other totals as before
+    const lv::RegionalSettings de = lv::RegionalSettings::german();
+    EXPECT_EQ(lv::xl::displayText(r.ws().cell(12, 6), de), "(300,00)");
+    EXPECT_EQ(r.ws().cell(12, 6).style->fontColor, lv::kNotCountedGrey);
+    EXPECT_EQ(lv::xl::displayText(r.ws().cell(10, 6), de), "20,00");
+    EXPECT_EQ(r.ws().cell(10, 6).style->fontColor, -1);
+    EXPECT_EQ(lv::xl::displayText(r.ws().cell(11, 6), de), "5,00");
+    // nothing else of the row changes
+    EXPECT_EQ(r.ws().cell(12, 7).value.number, 100);
+    EXPECT_EQ(r.ws().cell(12, 5).style->numberFormat, "#,###,##0.00");
+    EXPECT_EQ(r.ws().cell(12, 2).style->fontColor, lv::kRed);
 }
 
 TEST(Subtotals, NoSubtotalRemovesTheSheetAndPhase84HasNoFormula) {

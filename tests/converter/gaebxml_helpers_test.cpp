@@ -122,21 +122,23 @@ TEST(GaebXmlItems, KindTable) {
         O provis, aln;
         bool phase84;
         std::string label;
-        bool noTotal, alternative, totalInF;
+        bool noTotal, alternative;
     } cases[] = {
-        {{}, {}, false, "*** Normalposition", false, false, true},
-        {{}, {}, true, "*** Angebotsposition", false, false, true},
+        {{}, {}, false, "*** Normalposition", false, false},
+        {{}, {}, true, "*** Angebotsposition", false, false},
         // ALNSerNo 0 is the base item: plain kind, with its total
-        {{}, O("0"), false, "*** Normalposition", false, false, true},
-        {{}, O("0"), true, "*** Angebotsposition", false, false, true},
-        {{}, O("1"), false, "*** Normalposition (Alternative)", true, true, false},
-        {{}, O("9"), true, "*** Normalposition (Alternative)", true, true, false},
-        {O("WithTotal"), {}, false, "*** Bedarfsposition mit G-Preis", false, false, true},
-        {O("withtotal"), O("0"), false, "*** Bedarfsposition mit G-Preis", false, false, true},
-        {O("WithTotal"), O("2"), false, "*** Bedarfsposition mit G-Preis (Alternative)", true, true, false},
-        {O("WithoutTotal"), {}, false, "*** Bedarfsposition ohne G-Preis", true, false, true},
-        {O("WITHOUTTOTAL"), {}, true, "*** Bedarfsposition ohne G-Preis", true, false, true},
-        {O("Sonstwas"), {}, false, "", false, false, true},
+        {{}, O("0"), false, "*** Normalposition", false, false},
+        {{}, O("0"), true, "*** Angebotsposition", false, false},
+        // an alternative shows its total; the layout keeps it out of the sums
+        {{}, O("1"), false, "*** Normalposition (Alternative)", false, true},
+        {{}, O("9"), true, "*** Normalposition (Alternative)", false, true},
+        {O("WithTotal"), {}, false, "*** Bedarfsposition mit G-Preis", false, false},
+        {O("withtotal"), O("0"), false, "*** Bedarfsposition mit G-Preis", false, false},
+        {O("WithTotal"), O("2"), false, "*** Bedarfsposition mit G-Preis (Alternative)", false, true},
+        {O("WithoutTotal"), {}, false, "*** Bedarfsposition ohne G-Preis", true, false},
+        {O("WITHOUTTOTAL"), {}, true, "*** Bedarfsposition ohne G-Preis", true, false},
+        {O("WithoutTotal"), O("3"), false, "*** Bedarfsposition ohne G-Preis", true, true},
+        {O("Sonstwas"), {}, false, "", false, false},
     };
     for (const Case& c : cases) {
         const ItemKind k = itemKind(c.provis, c.aln, c.phase84);
@@ -144,7 +146,6 @@ TEST(GaebXmlItems, KindTable) {
         EXPECT_EQ(k.TypeLabel, c.label) << what;
         EXPECT_EQ(k.NoTotal, c.noTotal) << what;
         EXPECT_EQ(k.alternative, c.alternative) << what;
-        EXPECT_EQ(totalInColumnF(k), c.totalInF) << what;
     }
 }
 

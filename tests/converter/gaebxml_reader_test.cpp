@@ -297,11 +297,11 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         {"need without total", "83", true, true, "<Provis>WithoutTotal</Provis><Qty>1</Qty><QU>m</QU>",
          {"n:1", "m", "=ROUND($G$10*$H$10,2)", "", "n:0", "n:1"}},
         {"alternative", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo><Qty>2</Qty><QU>m</QU>",
-         {"n:2", "m", "=ROUND($G$10*$H$10,2)", "", "n:0", "n:1"}},
+         {"n:2", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
         {"base item", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>0</ALNSerNo><Qty>2</Qty><QU>m</QU>",
          {"n:2", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
         {"alternative in a bid", "84", true, true, "<ALNSerNo>2</ALNSerNo><Qty>2</Qty><UP>5</UP><IT>10</IT>",
-         {"n:2", "", "=ROUND($G$10*$H$10,2)", "", "n:5", "n:1"}},
+         {"=$F$10/$E$10", "", "=ROUND($G$10*$H$10,2)", "n:10", "n:5", "n:1"}},
     };
     for (const Case& c : cases) {
         lv::ConverterOptions o;
@@ -321,6 +321,10 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         }
         const int input = c.calc ? 7 : 5;
         EXPECT_EQ(x.style(10, input).fillIndex, lv::kLightTurquoise) << c.name;
+        // an alternative's total is marked as counted in no sum
+        const bool alternative = std::string_view(c.name).find("alternative") != std::string_view::npos;
+        EXPECT_EQ(x.style(10, 6).fontColor, alternative ? lv::kNotCountedGrey : -1) << c.name;
+        EXPECT_EQ(x.style(10, 6).numberFormat, alternative ? "(#,###,##0.00)" : "#,###,##0.00") << c.name;
         EXPECT_EQ(x.font(10, 2), lv::kRed) << c.name;
     }
 }
@@ -465,11 +469,12 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
     EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
     EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
                                           "Gesamt"}));
-    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)");
+    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-Positionsteil!$F$12");
     EXPECT_EQ(x.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
     for (int r = 2; r <= 6; ++r) EXPECT_EQ(x.font(r, 1, "Teilsummen"), lv::kBlue) << r;
     lv::xl::evaluateFormulas(x.wb);
-    // the alternative (99) is in no subtotal and not in the total
+    // the alternative (99) shows its total but is in no subtotal and not in the total
+    EXPECT_EQ(x.number(12, 6), 99);
     EXPECT_EQ(x.number(2, 2, "Teilsummen"), 10);
     EXPECT_EQ(x.number(6, 2, "Teilsummen"), 10 + 7 + 3);
 }

@@ -4,10 +4,13 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "converter/layout.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
 
 using lv::xl::ValueType;
 
@@ -142,5 +145,72 @@ TEST(RowWriters, SubtotalFormulaOnlyForAGroupWithPositions) {
         EXPECT_EQ(f.cell(3, 1, "Teilsummen").value.text, "LV-Gruppe 01 - Rohbau");
         EXPECT_EQ(f.cell(3, 2, "Teilsummen").formula, c.formula ? c.formula : "");
         EXPECT_EQ(f.L.rows.SumRow, 3);  // the reader decides when the row is done
+    }
+}
+
+TEST(RowWriters, SubtotalLeavesOutTheTotalsThatNoSumCounts) {
+    using lv::PositionTotal;
+    struct Case {
+        int areaStart, lastPos;
+        std::vector<std::pair<int, PositionTotal>> totals;  // in the order the rows are written
+        const char* formula;
+    } cases[] = {
+        {9, 14, {{9, PositionTotal::Counted}, {10, PositionTotal::NotCounted}, {12, PositionTotal::NotCounted},
+                  {14, PositionTotal::Counted}},
+         "=SUM(Positionsteil!$F$9:$F$14)-Positionsteil!$F$10-Positionsteil!$F$12"},
+        // only the alternatives inside the group's rows
+        {11, 13, {{10, PositionTotal::NotCounted}, {11, PositionTotal::NotCounted}, {13, PositionTotal::NotCounted},
+                  {14, PositionTotal::NotCounted}},
+         "=SUM(Positionsteil!$F$11:$F$13)-Positionsteil!$F$11-Positionsteil!$F$13"},
+        // a group of one alternative sums to nothing
+        {9, 9, {{9, PositionTotal::NotCounted}}, "=SUM(Positionsteil!$F$9:$F$9)-Positionsteil!$F$9"},
+        // a row written again by a counted position (or one without total) forgets the alternative
+        {9, 12, {{10, PositionTotal::NotCounted}, {10, PositionTotal::Counted}, {12, PositionTotal::NotCounted},
+                 {12, PositionTotal::None}},
+         "=SUM(Positionsteil!$F$9:$F$12)"},
+        {9, 12, {{9, PositionTotal::None}, {11, PositionTotal::Counted}}, "=SUM(Positionsteil!$F$9:$F$12)"},
+    };
+    for (const auto& c : cases) {
+        Fresh f;
+        lv::xl::Worksheet& ws = *f.L.Positionsteil;
+        for (const auto& [row, total] : c.totals) {
+            ws.setNumber(row, 3, 1);
+            f.L.positionPrices(ws, row, total);
+        }
+        f.L.rows.SumRow = 2;
+        f.L.rows.AreaStartRow = c.areaStart;
+        f.L.rows.LastPosRow = c.lastPos;
+        EXPECT_TRUE(f.L.subtotalFormula());
+        EXPECT_EQ(f.cell(2, 2, "Teilsummen").formula, c.formula) << c.areaStart << ":" << c.lastPos;
+    }
+}
+
+TEST(RowWriters, ANotCountedTotalIsBracketedAndGreyInEveryNotation) {
+    struct Case {
+        lv::RegionalSettings rs;
+        double total;
+        const char* shown;
+    } cases[] = {
+        {lv::RegionalSettings::german(), 1234.5, "(1.234,50)"},
+        {lv::RegionalSettings::german(), -12, "-(12,00)"},
+        {lv::RegionalSettings::english(), 1234.5, "(1,234.50)"},
+    };
+    for (const auto& c : cases) {
+        lv::RecordingDialogs dlg;
+        lv::ConverterOptions opt;
+        opt.regional = c.rs;
+        lv::xl::Workbook wb;
+        lv::ConverterLayout L{wb, dlg, opt};
+        lv::xl::Worksheet& ws = L.namePositionsteil();
+        L.columnFormats(ws);
+        ws.setNumber(9, 6, c.total);
+        L.countTotal(9, lv::PositionTotal::NotCounted);
+        ws.setNumber(10, 6, c.total);
+        L.countTotal(10, lv::PositionTotal::Counted);
+        EXPECT_EQ(lv::xl::displayText(ws.cell(9, 6), c.rs), c.shown);
+        EXPECT_EQ(ws.cell(9, 6).style->fontColor, lv::kNotCountedGrey);
+        // the counted total next to it stays as the column formats it
+        EXPECT_EQ(ws.cell(10, 6).style->numberFormat, L.PriceFormat);
+        EXPECT_EQ(ws.cell(10, 6).style->fontColor, -1);
     }
 }

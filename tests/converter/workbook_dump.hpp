@@ -45,7 +45,8 @@ inline std::string dumpWorkbook(lv::xl::Workbook& wb) {
           << (w.freezePanes ? " frozen" : "") << " selected=" << lv::xl::a1(ws.selectedCell().row, ws.selectedCell().col)
           << "\n";
         const auto& p = ws.pageSetup();
-        o << "  page zoom=" << p.zoom << " orientation=" << p.orientation << " titles=" << p.printTitleRows
+        o << "  page zoom=" << p.zoom << " orientation=" << p.orientation << " paper=" << p.paperSize
+          << " titles=" << p.printTitleRows
           << " area=" << p.printArea << (p.centerHorizontally ? " centered" : "") << " margins=" << num(p.leftMargin)
           << "," << num(p.rightMargin) << "," << num(p.topMargin) << "," << num(p.bottomMargin) << ","
           << num(p.headerMargin) << "," << num(p.footerMargin) << "\n";

@@ -2,11 +2,14 @@
 recalculates every formula itself, and each result must equal the one lvtab
 stored in the file.
 
-Usage: /usr/bin/python3 converter_recalc.py LVTAB EXAMPLES_DIR
+Usage: /usr/bin/python3 converter_recalc.py LVTAB EXAMPLES_DIR TEST_DATA_DIR
 
 The tender is converted with subtotals, notes and contract rules, so that the
 "Teilsummen" sheet holds SUM formulas over "Positionsteil!" ranges; the bid
 (phase 84) holds the quantity as the quotient of total and unit price in C.
+A priced tender with an alternative position inside a group must give, as
+LibreOffice computes them, subtotals and "Gesamt" without the alternative,
+while the alternative shows its own total in brackets.
 """
 import os
 import re
@@ -16,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice  # noqa: E402
+from lo_session import LibreOffice, cell_result, same_number  # noqa: E402
 from lo_recalc import compare, stored_results  # noqa: E402
 
 CASES = [
@@ -47,12 +50,47 @@ CASES = [
                      if sheet == "Teilsummen" and f.startswith("SUM(Positionsteil!")) >= 5),
       ("Gesamt in Teilsummen",
        lambda s: any(sheet == "Teilsummen" and f.startswith("ROUND(SUM(") for (sheet, _), (f, _, _) in s.items()))]),
+    # tests/data: 2 m3 x 10.50 + 1 psch x 5 + 1.5 m3 x 4 in group 01.01, the
+    # alternative 3 St x 100.25 (row 14) beside them; 1.5 m3 x 7 in group 01.02
+    ("data:gaeb90/alternative.d83", ["--teilsummen"],
+     [("Alternative aus der Teilsumme herausgerechnet",
+       lambda s: s.get(("Teilsummen", "B2"), ("",))[0] == "SUM(Positionsteil!$F$10:$F$17)-Positionsteil!$F$14")]),
     ("angebot.x84", ["--teilsummen"],
      [("Mengen als Quotient in C",
        lambda s: sum(1 for (sheet, ref), (f, kind, v) in s.items()
                      if sheet == "Positionsteil" and re.match(r"C\d+$", ref) and "/" in f
                      and kind == "number" and v != 0) >= 5)]),
 ]
+
+
+# What LibreOffice computes, cell by cell: a number, or a pattern of the shown text.
+RECALCULATED = {
+    "data:gaeb90/alternative.d83": {
+        ("Positionsteil", "F10"): 21, ("Positionsteil", "F12"): 5, ("Positionsteil", "F17"): 6,
+        ("Positionsteil", "F14"): 300.75,  # the alternative's own total ...
+        ("Positionsteil", "F14", "shown"): r"^\(300[.,]75\)$",  # ... shown in brackets
+        ("Teilsummen", "B2"): 32,  # ... but in no subtotal
+        ("Teilsummen", "B3"): 10.5,
+        ("Teilsummen", "B5"): 42.5,  # "Gesamt"
+    },
+}
+
+
+def check_recalculated(lo, book, expected, failures, name):
+    doc = lo.load(book)
+    try:
+        doc.calculateAll()
+        for key, want in expected.items():
+            cell = doc.Sheets.getByName(key[0]).getCellRangeByName(key[1])
+            if len(key) == 3:
+                if not re.match(want, cell.getString()):
+                    failures.append("%s: %s!%s zeigt %r" % (name, key[0], key[1], cell.getString()))
+                continue
+            kind, value = cell_result(cell)
+            if kind != "number" or not same_number(value, want):
+                failures.append("%s: %s!%s ist %s %r statt %r" % (name, key[0], key[1], kind, value, want))
+    finally:
+        doc.close(True)
 
 
 def convert(lvtab, source, options, out):
@@ -65,14 +103,15 @@ def convert(lvtab, source, options, out):
 
 
 def main():
-    lvtab, examples = sys.argv[1], sys.argv[2]
+    lvtab, examples, data = sys.argv[1], sys.argv[2], sys.argv[3]
     work = tempfile.mkdtemp(prefix="lv_lo_converter_")
     try:
         books = []
         failures = []
         for name, options, checks in CASES:
-            book = os.path.join(work, name.replace(".", "_") + ".xlsx")  # one workbook per example
-            convert(lvtab, os.path.join(examples, name), options, book)
+            source = os.path.join(data, name[5:]) if name.startswith("data:") else os.path.join(examples, name)
+            book = os.path.join(work, os.path.basename(source).replace(".", "_") + ".xlsx")  # one workbook per file
+            convert(lvtab, source, options, book)
             stored = stored_results(book)
             for what, check in checks:
                 if not check(stored):
@@ -81,6 +120,8 @@ def main():
         with LibreOffice(work) as lo:
             for name, book, stored in books:
                 seen = compare(lo, book, stored, failures)
+                if name in RECALCULATED:
+                    check_recalculated(lo, book, RECALCULATED[name], failures, name)
                 print("%s: %d Formeln von LibreOffice nachgerechnet" % (name, seen))
         if failures:
             print("FEHLER:\n  " + "\n  ".join(failures))

@@ -61,14 +61,12 @@ PositionKind positionKind(bool hasBedarfLine, const std::string& bedarf) {
     if (!hasBedarfLine || bedarf.empty()) return {"*** Normalposition, Typ NNN", false};
     if (bedarf == "E") return {"*** Bedarfsposition ohne G-Preis, Typ NEN", true};
     if (bedarf == "M") return {"*** Bedarfsposition mit G-Preis, Typ NMN", false};
-    if (bedarf == "A") return {"*** Alternativposition, Typ ANN", true};
+    if (bedarf == "A") return {"*** Alternativposition, Typ ANN", false, true};
     // The base position is the one built unless an alternative is chosen:
     // its total belongs in the sum.
     if (bedarf == "G") return {"*** Grundposition, Typ GNN", false};
     return {bedarf, true};
 }
-
-bool totalCounts(bool hasBedarfLine, const std::string& bedarf) { return !(hasBedarfLine && bedarf == "A"); }
 
 Gaeb2000Reader::Gaeb2000Reader(ConverterLayout& layout, std::string bytes, std::string inputPath)
     : rows(layout.rows), L(layout), dlg(layout.dlg), opt(layout.opt), bytes_(std::move(bytes)),
@@ -122,14 +120,15 @@ void Gaeb2000Reader::positionRow(const PositionFields& f, const PositionKind& ki
         ws.setNumber(r, 3, StrToFloat(qty, dec));
         L.text(ws, r, 4, f.ME);
         const double ep = f.EP.empty() ? 0 : StrToFloat(f.EP, dec);
-        L.positionPrices(ws, r, !kind.NoTotal);
+        L.positionPrices(ws, r, positionTotal(!kind.NoTotal, kind.alternative));
         if (opt.ExcelVorlage1) ws.setNumber(r, 7, ep);
         L.kindMarkerRow(r, kind.TypeLabel);
     } else {
         L.bidQuantityFormula(ws, r);
         ws.setNumber(r, 5, f.EP.empty() ? 0 : StrToFloat(f.EP, dec));
         const double gb = f.GB.empty() ? 0 : StrToFloat(f.GB, dec);
-        if (totalCounts(f.hasBedarf, f.Bedarf)) ws.setNumber(r, 6, gb);
+        ws.setNumber(r, 6, gb);
+        L.countTotal(r, positionTotal(true, kind.alternative));
     }
     ++rows.PosRow;
 }

@@ -26,18 +26,15 @@ std::unique_ptr<ConverterReader> makeReader(ReaderInput&& input);
 // The layout deviations of this reader.
 LayoutVariant gaeb2000Variant();
 
-// Position kind ("[Bedarf]" value) to marker text and whether column F gets
-// no total formula.
+// Position kind ("[Bedarf]" value) to marker text, whether column F gets no
+// total formula, and whether the position is an alternative (its total is
+// shown but counted in no sum).
 struct PositionKind {
     std::string TypeLabel;
     bool NoTotal = false;
+    bool alternative = false;
 };
 PositionKind positionKind(bool hasBedarfLine, const std::string& bedarf);
-
-// Alternatives are priced instead of another position, never in addition:
-// their total is never counted in a subtotal or "Gesamt". Returns whether a
-// position of this kind may carry a total that the sums count.
-bool totalCounts(bool hasBedarfLine, const std::string& bedarf);
 
 class Gaeb2000Reader {
 public:

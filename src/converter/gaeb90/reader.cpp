@@ -416,7 +416,7 @@ void Gaeb90Reader::sa21(std::string_view line) {
             ws.setNumber(n, 3, qty);
         }
         put(ws, n, 4, unit);
-        L.positionPrices(ws, n, !trimBlanks(kind_).empty() && kind_ != "NEN");
+        L.positionPrices(ws, n, positionTotal(!trimBlanks(kind_).empty() && kind_ != "NEN", kind_ == "ANN"));
         position(n);
         kind_.clear();
         rows.LastPosRow = n;

@@ -28,11 +28,11 @@ bool isAlternative(std::optional<std::string_view> aln) {
 ItemKind itemKind(std::optional<std::string_view> provis, std::optional<std::string_view> alnSerNo, bool phase84) {
     const bool alt = isAlternative(alnSerNo);
     if (!provis) {
-        if (alt) return {"*** Normalposition (Alternative)", true, true};
+        if (alt) return {"*** Normalposition (Alternative)", false, true};
         return {phase84 ? "*** Angebotsposition" : "*** Normalposition", false, false};
     }
     if (equalsUpper(*provis, "WITHTOTAL")) {
-        if (alt) return {"*** Bedarfsposition mit G-Preis (Alternative)", true, true};
+        if (alt) return {"*** Bedarfsposition mit G-Preis (Alternative)", false, true};
         return {"*** Bedarfsposition mit G-Preis", false, false};
     }
     if (equalsUpper(*provis, "WITHOUTTOTAL")) return {"*** Bedarfsposition ohne G-Preis", true, alt};

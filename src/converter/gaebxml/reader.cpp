@@ -456,25 +456,17 @@ void GaebXmlReader::writeItem(XmlNode I) {
             c.unit = unit;
         } catch (const std::exception&) {
         }
-    } else if (c.kind.alternative) {
-        // An alternative of a bid has no total to derive its quantity from.
-        if (std::optional<std::string_view> q = I.value("Qty")) {
-            try {
-                c.quantity = xmlNumber(*q);
-            } catch (const std::exception&) {
-            }
-        }
     }
     if (!unitPrice.empty()) {
         try {
             c.unitPrice = xmlNumber(unitPrice);
-            c.bidQuantity = phase84_ && *c.unitPrice > 0 && totalInColumnF(c.kind);
+            c.bidQuantity = phase84_ && *c.unitPrice > 0;
         } catch (const std::exception& e) {
             dlg.error(failureText("Der Einheitspreis der Position " + ItemOz + " ist keine Zahl.\n\n", e));
         }
     }
-    c.totalFormula = !c.kind.NoTotal && !phase84_ && totalInColumnF(c.kind);
-    if (phase84_ && !total.empty() && totalInColumnF(c.kind)) {
+    c.totalFormula = !c.kind.NoTotal && !phase84_;
+    if (phase84_ && !total.empty()) {
         try {
             c.total = xmlNumber(total);
         } catch (const std::exception& e) {
@@ -699,6 +691,7 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
         ws.setFormula(r, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
     else if (c.total)
         ws.setNumber(r, 6, *c.total);
+    L.countTotal(r, positionTotal(c.totalFormula || c.total, c.kind.alternative));
     L.kindMarkerRow(r, c.kind.TypeLabel);
     dlg.pump();
 }
