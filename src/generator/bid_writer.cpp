@@ -46,7 +46,10 @@ bool isShortTextMarker(std::string_view text) {
 }
 
 bool isAlternativeMarker(std::string_view text) {
-    return text.find("*** Alternativposition") != std::string_view::npos;
+    // GAEB 90 and GAEB 2000 tenders name the kind; a GAEB DA XML tender marks
+    // the alternatives of its item kinds with "(Alternative)".
+    if (text.find("*** Alternativposition") != std::string_view::npos) return true;
+    return text.find("***") != std::string_view::npos && text.find("(Alternative)") != std::string_view::npos;
 }
 
 bool isTextRowMarker(std::string_view text) {

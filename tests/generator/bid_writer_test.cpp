@@ -146,14 +146,19 @@ TEST(PositionNumber, OnOneLineWithoutPoints) {
     EXPECT_EQ(gen::withoutPoints("..."), "");
 }
 
-TEST(Markers, ShortTextsKeepAreaHeadingsTextRowsDropEveryMarker) {
+TEST(Markers, ShortTextsKeepAreaHeadingsTextRowsDropEveryMarkerAlternativesByKind) {
     struct Case {
         const char* text;
         bool shortText, textRow;
+        bool alternative = false;
     } cases[] = {
         {"*** Normalposition, Typ NNN", true, true},
         {"*** Bedarfsposition ohne G-Preis, Typ NEN", true, true},
-        {"*** Alternativposition", true, true},
+        {"*** Alternativposition", true, true, true},
+        {"*** Alternativposition, Typ ANN", true, true, true},
+        {"*** Normalposition (Alternative)", true, true, true},
+        {"*** Bedarfsposition mit G-Preis (Alternative)", true, true, true},
+        {"Alternative (Alternative)", false, false},
         {"*** Grundposition", true, true},
         {"*** Leitende Position", true, true},
         {"LV-Gruppe 01", true, true},
@@ -167,6 +172,7 @@ TEST(Markers, ShortTextsKeepAreaHeadingsTextRowsDropEveryMarker) {
     for (const auto& c : cases) {
         EXPECT_EQ(gen::isShortTextMarker(c.text), c.shortText) << c.text;
         EXPECT_EQ(gen::isTextRowMarker(c.text), c.textRow) << c.text;
+        EXPECT_EQ(gen::isAlternativeMarker(c.text), c.alternative) << c.text;
     }
 }
 

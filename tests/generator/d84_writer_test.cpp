@@ -258,7 +258,8 @@ TEST(D84Writer, AlternativeTotalsStayOutOfTheBidSum) {
                                        "01.02.0030;*** Alternativposition, Typ ANN;1;m;30;30\n"
                                        "01.02.0040;*** Bedarfsposition mit G-Preis, Typ NMN;1;m;4;4\n"
                                        "01.02.0050;*** Bedarfsposition ohne G-Preis, Typ NEN;1;m;5;\n"
-                                       "01.02.0060;*** Alternativposition, Typ ANN;2;m;-7;-14\n"),
+                                       "01.02.0060;*** Alternativposition, Typ ANN;2;m;-7;-14\n"
+                                       "01.02.0070;*** Normalposition (Alternative);1;m;50;50\n"),
                               defaultSettings(), "01.02.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     std::vector<std::string> records;
@@ -267,8 +268,9 @@ TEST(D84Writer, AlternativeTotalsStayOutOfTheBidSum) {
                 ElementsAre("2301020010  00000100000 000000010000", "2301020020  00000020000 000000002000",
                             "2301020030  00000030000 000000003000", "2301020040  00000004000 000000000400",
                             "2301020050  00000005000 000000000000", "2301020060 -00000007000-000000001400",
+                            "2301020070  00000050000 000000005000",
                             "99000000012400       1900000000014756"));
-    EXPECT_EQ(r.lines().back().substr(69, 5), "00006");  // every position counts in the number of positions
+    EXPECT_EQ(r.lines().back().substr(69, 5), "00007");  // every position counts in the number of positions
 }
 
 // Record 01 carries the bill's date as the workbook shows it (the tender's

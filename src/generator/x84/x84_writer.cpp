@@ -291,7 +291,7 @@ void X84Writer::collect() {
             item.number = trimmed(gen::oneLine(t.cell(0, r)));
             const std::string_view kind = t.cell(1, r);
             if (isKindMarker(kind) &&
-                (kind.find("Alternativ") != std::string_view::npos || kind.find("ohne G-Preis") != std::string_view::npos))
+                (gen::isAlternativeMarker(kind) || kind.find("ohne G-Preis") != std::string_view::npos))
                 item.counts = false;
             ++r;
             while (r < rows && !has(0, r) && !has(2, r)) {
