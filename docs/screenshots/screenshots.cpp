@@ -1,6 +1,8 @@
 // Takes the manual's pictures from the real windows: converts the example
 // tender in lvtab's main window, then walks lvbid's wizard with the workbook
-// it wrote. Run it through scripts/screenshots.sh (under Xvfb).
+// it wrote. Run it through scripts/screenshots.sh (under Xvfb), which gives
+// it a user's documents folder to work in, so that the pictures show the
+// paths a user sees.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -12,10 +14,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "gui/lvbid_wizard.hpp"
 #include "gui/lvtab_window.hpp"
@@ -44,11 +46,15 @@ class Boxes : public QObject {
 public:
     QStringList names;  // taken in order
     bool answer = false;
+    // Called with each box before it is photographed (the windows behind it
+    // show the state it was asked in).
+    std::function<void()> onBox;
     Boxes() {
         timer_.setInterval(30);
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
+            if (onBox) onBox();
             if (!names.isEmpty()) shot(box, qPrintable(names.takeFirst()));
             QAbstractButton* b = box->button(answer ? QMessageBox::Yes : QMessageBox::No);
             if (!b) b = box->button(QMessageBox::Ok);
@@ -66,11 +72,13 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lv::gui::installGermanTranslations();
-    if (argc != 3 && argc != 4) {
-        std::fputs("Aufruf: lv_screenshots AUSGABEORDNER AUSSCHREIBUNG.d83 [BEPREISTE_MAPPE.xlsx]\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("Aufruf: lv_screenshots AUSGABEORDNER ARBEITSORDNER AUSSCHREIBUNG.d83 [BEPREISTE_MAPPE.xlsx]\n",
+                   stderr);
         return 64;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
+    const QDir work(QString::fromLocal8Bit(argv[2]));
     // A window that waits for an answer nobody gives must not hang the script.
     QTimer::singleShot(60000, [] {
         QWidget* m = QApplication::activeModalWidget();
@@ -81,9 +89,13 @@ int main(int argc, char** argv) {
         std::_Exit(3);
     });
     QDir().mkpath(outDir);
-    QTemporaryDir work;
+    if (!work.exists()) {
+        std::fprintf(stderr, "screenshots: Arbeitsordner %s fehlt\n", argv[2]);
+        return 2;
+    }
     const QString tender = work.filePath(QStringLiteral("ausschreibung.d83"));
-    QFile::copy(QString::fromLocal8Bit(argv[2]), tender);
+    QFile::remove(tender);
+    QFile::copy(QString::fromLocal8Bit(argv[3]), tender);
 
     // lvtab
     std::string workbook;
@@ -120,17 +132,13 @@ int main(int argc, char** argv) {
         wait->hide();
         Boxes boxes;
         boxes.names = {QStringLiteral("lvtab-frage-regelungen"), QStringLiteral("lvtab-fertig")};
-        QTimer during;
+        // The run as the question about the contract rules finds it.
         bool taken = false;
-        during.setInterval(50);
-        QObject::connect(&during, &QTimer::timeout, [&] {
-            auto* l = w.findChild<QLabel*>(QStringLiteral("Label4"));
-            if (!taken && l && l->isVisible() && QApplication::activeModalWidget() == nullptr) {
-                taken = true;
-                shot(&w, "lvtab-lauf");
-            }
-        });
-        during.start();
+        boxes.onBox = [&] {
+            if (taken) return;
+            taken = true;
+            shot(&w, "lvtab-lauf");
+        };
         w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
         workbook = w.savedWorkbook();
     }
@@ -140,9 +148,10 @@ int main(int argc, char** argv) {
     }
 
     // lvbid, with the priced example when there is one.
-    if (argc == 4) {
+    if (argc == 5) {
         const QString priced = work.filePath(QStringLiteral("angebot_bepreist.xlsx"));
-        QFile::copy(QString::fromLocal8Bit(argv[3]), priced);
+        QFile::remove(priced);
+        QFile::copy(QString::fromLocal8Bit(argv[4]), priced);
         workbook = priced.toStdString();
     }
     lv::gui::WizardWindows wz;
@@ -167,7 +176,7 @@ int main(int argc, char** argv) {
     boxes.names = {QStringLiteral("lvbid-hinweis")};
     s2->Button2->click();
     shot(wz.step3(), "lvbid-schritt3");
-    wz.step3()->chooseOutput(QDir(work.path()).filePath(
+    wz.step3()->chooseOutput(work.filePath(
         wz.core().settings.Kind == lv::OutputKind::P84 ? QStringLiteral("angebot.p84") : QStringLiteral("angebot.d84")));
     shot(wz.step3(), "lvbid-schritt3-datei");
     wz.step3()->Button3->click();

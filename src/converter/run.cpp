@@ -120,6 +120,7 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
 
     if (!save(target, res, t)) return res;
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
+    if (finishing) finishing();
     if (end == ReaderEnd::Finished) {
         t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath +
                (opt_.programEndsAfterRun ? "\n\nDas Programm wird jetzt beendet." : ""));

@@ -51,6 +51,9 @@ public:
     std::function<void(const ConverterReader&)> readerStarts;
     // Called before every message of the run (the window comes to the front).
     std::function<void()> beforeMessage;
+    // Called once the workbook is saved, before the run's final message (the
+    // window leaves its running state).
+    std::function<void()> finishing;
 
     // Run state.
     lv::InputKind InputKind = lv::InputKind::None;

@@ -29,6 +29,8 @@ struct BidSettings {
     static constexpr std::size_t kMaxName = 60;
     static constexpr std::size_t kMaxCurrency = 4;
     static constexpr int kMinRow = 2, kMaxRow = 400;
+    // A row typed into the field may lie beyond kMaxRow; the check accepts it up to here.
+    static constexpr int kMaxTypedRow = 65000;
     static constexpr int kMaxVat = 30;
 };
 

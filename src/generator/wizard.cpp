@@ -149,7 +149,7 @@ bool BidWizard::pos_check(int row) {
         text.clear();
     }
     if (!qualifiesAsPosition(text)) return false;
-    if (row < 2 || row > 65000) return false;
+    if (row < BidSettings::kMinRow || row > BidSettings::kMaxTypedRow) return false;
     int len = pos_toolong(text);
     if (len < 1) return false;
     settings.FirstColumn = 1;

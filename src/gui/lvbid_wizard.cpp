@@ -98,6 +98,28 @@ QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const 
     return g;
 }
 
+// The row field: its arrows move within the rows the field is designed for;
+// a row typed into it is taken as typed, up to the last row the first-position
+// check accepts.
+class RowSpinBox : public QSpinBox {
+public:
+    explicit RowSpinBox(QWidget* parent) : QSpinBox(parent) {
+        setRange(BidSettings::kMinRow, BidSettings::kMaxTypedRow);
+    }
+    void stepBy(int steps) override {
+        const int target = std::clamp(value() + steps * singleStep(), BidSettings::kMinRow, BidSettings::kMaxRow);
+        QSpinBox::stepBy((target - value()) / std::max(1, singleStep()));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override {
+        StepEnabled e = StepNone;
+        if (value() < BidSettings::kMaxRow) e |= StepUpEnabled;
+        if (value() > BidSettings::kMinRow) e |= StepDownEnabled;
+        return e;
+    }
+};
+
 }  // namespace
 
 // What the wizard's steps say: messages are boxes over the visible step;
@@ -149,7 +171,7 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
 
     connect(Button3, &QPushButton::clicked, this, &Step1Window::choose_xls);
     connect(Button4, &QPushButton::clicked, this, [this] {
-        if (!Edit1->text().isEmpty()) w_.openDocument(s(Edit1->text()));
+        if (!Edit1->text().isEmpty()) w_.showDocument(s(Edit1->text()));
     });
     connect(Button1, &QPushButton::clicked, this, [this] {
         // Beenden: no spreadsheet application of ours is running, so there is none to close.
@@ -159,6 +181,8 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
     connect(Button2, &QPushButton::clicked, this, [this] { w_.moveTo(w_.step2()); });  // Weiter2
     Button3->setFocus();
 }
+
+void Step1Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
 
 void Step1Window::choose_xls() {
     QFileDialog dlg(this);
@@ -267,8 +291,7 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     l4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     g1->addWidget(l4, 0, 0, 1, 4);
     g1->addWidget(named(new QLabel(QStringLiteral("Excel-Zeile:"), p1), "Label7"), 1, 0);
-    SpinEdit2 = named(new QSpinBox(p1), "SpinEdit2");
-    SpinEdit2->setRange(BidSettings::kMinRow, BidSettings::kMaxRow);
+    SpinEdit2 = named(new RowSpinBox(p1), "SpinEdit2");
     SpinEdit2->setValue(8);
     SpinEdit2->setToolTip(QStringLiteral("Bitte die Zeilennummer der ersten Angebotsposition einstellen."));
     g1->addWidget(SpinEdit2, 1, 1);
@@ -361,6 +384,8 @@ Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     Edit1->setFocus();
 }
 
+void Step2Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
+
 void Step2Window::loadPreview() {
     const lv::BidWizard& core = w_.core();
     // The sheet, when the wizard holds one, is what the bid is written from.
@@ -434,6 +459,7 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
                                QStringLiteral("    und legen Sie den Dateinamen fest."),
                                QStringLiteral("3. Klicken Sie auf \"Weiter\" um fortzufahren.")}));
     auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
     auto text = [&](int row, const char* labelName, const QString& label, const char* name) {
         grid->addWidget(named(new QLabel(label, this), labelName), row, 0);
         auto* t = named(new QLabel(this), name);
@@ -441,6 +467,9 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
         t->setAutoFillBackground(true);
         t->setStyleSheet(QStringLiteral("background:%1;").arg(QString::fromLatin1(kLightGrey)));
         t->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A name of up to 60 characters stays whole: a long one takes a second line.
+        t->setWordWrap(true);
+        t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(t, row, 1);
         return t;
     };
@@ -510,6 +539,8 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     Button1->setFocus();
 }
 
+void Step3Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
+
 void Step3Window::showFormat() {
     const int index = FormatBox->findData(static_cast<int>(w_.core().settings.Kind));
     if (index >= 0) FormatBox->setCurrentIndex(index);
@@ -573,6 +604,13 @@ Step4Window::Step4Window(WizardWindows& w, const OutputFormat& format) : w_(w) {
     rowl->addWidget(Label1, 1);
     rowl->addWidget(Label2, 1);
     lay->addLayout(rowl);
+    OutputLabel = named(new QLabel(this), "OutputLabel");
+    OutputLabel->setAlignment(Qt::AlignCenter);
+    OutputLabel->setWordWrap(true);
+    OutputLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    OutputLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    OutputLabel->hide();
+    lay->addWidget(OutputLabel);
     auto* row = new QHBoxLayout;
     Button1 = named(new QPushButton(QStringLiteral("&Datei erstellen"), this), "Button1");
     Button2 = named(new QPushButton(QStringLiteral("Programm &beenden"), this), "Button2");
@@ -601,10 +639,7 @@ void Step4Window::setPercent(int p) {
     Label2->setText(QString::number(rows * p / 100));
 }
 
-void Step4Window::closeEvent(QCloseEvent* e) {
-    if (running_) e->ignore();
-    else QWidget::closeEvent(e);
-}
+void Step4Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
 
 void Step4Window::Dauer() { StaticText1->setText(q(lv::elapsedText((lv::tickMs() - RunStart) / 1000))); }
 
@@ -634,6 +669,8 @@ void Step4Window::CreateLauf() {
     }
     Label1->setText(QStringLiteral("fertig"));
     Label2->clear();
+    OutputLabel->setText(QStringLiteral("Gespeichert unter: ") + q(r.outputPath));
+    OutputLabel->show();
     Gauge1->setValue(100);
     Gauge2->setValue(0);
     Button2->setEnabled(true);
@@ -680,11 +717,33 @@ void WizardWindows::start() {
 
 void WizardWindows::moveTo(QWidget* target) {
     if (!target || target == current_) return;
-    if (current_) target->move(current_->pos());
+    if (current_) {
+        // The frame the window manager gave the visible step; the target gets the same.
+        const QRect g = current_->geometry(), f = current_->frameGeometry();
+        const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        QPoint pos = current_->pos();
+        QScreen* sc = current_->screen();
+        if (!sc) sc = QGuiApplication::primaryScreen();
+        if (sc) pos = keepOnScreen(QRect(pos, target->size().grownBy(frame)), sc->availableGeometry());
+        target->move(pos);
+    }
     target->show();
     if (current_) current_->hide();
     current_ = target;
     dialogs_->setOwner(target);
+}
+
+void WizardWindows::closeRequested(QCloseEvent* e) {
+    e->ignore();
+    for (const auto& s4 : s4_)
+        if (s4->running()) return;
+    // Beenden: no spreadsheet application of ours is running, so there is none to close.
+    endProgram(exitCode);
+}
+
+void WizardWindows::showDocument(const std::string& path) {
+    if (openDocument(path)) return;
+    dialogs_->warning(cannotShowText(path));
 }
 
 void WizardWindows::Wenn_inaktiv() {

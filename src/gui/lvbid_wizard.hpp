@@ -40,6 +40,9 @@ public:
     // choose_xls after the open dialog; also what tests call.
     void openWorkbook(const QString& path);
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void choose_xls();
     WizardWindows& w_;
@@ -66,6 +69,9 @@ public:
     void showFirstPosition(int worksheetRow);
     void highlightRow(int worksheetRow);
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     class TableModel;
     void On_EditsChange();
@@ -91,6 +97,9 @@ public:
     // Shows the format the wizard holds.
     void showFormat();
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void DateiSpeichern();
     WizardWindows& w_;
@@ -102,12 +111,15 @@ class Step4Window : public QWidget {
 public:
     Step4Window(WizardWindows& w, const OutputFormat& format);
     QLabel *StaticText1, *Label1, *Label2;
+    // Where the bid was written, once it is "fertig".
+    QLabel* OutputLabel;
     QProgressBar *Gauge1, *Gauge2;
     QPushButton *Button1, *Button2;
     QTimer Timer1;
 
     void CreateLauf();
     void setPercent(int p);
+    bool running() const { return running_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -140,8 +152,14 @@ public:
     Step4Window* step4(OutputKind kind);
     QWidget* visibleStep() const { return current_; }
 
-    // The move from the visible step to `target`, at the same position.
+    // The move from the visible step to `target`, at the same position, as
+    // far as the screen allows: every step stays wholly on the screen.
     void moveTo(QWidget* target);
+    // A step window asked to close (Alt+F4, the window menu): the program
+    // ends as "Beenden" ends it; a run in step 4 is not left half way.
+    void closeRequested(QCloseEvent* e);
+    // Opens a file in the desktop's application; says so when that fails.
+    void showDocument(const std::string& path);
     // Wenn_inaktiv: the wizard stays in front of the spreadsheet.
     void Wenn_inaktiv();
 

@@ -8,6 +8,7 @@ LvtabRunResult runLvtabConversion(const std::string& input, const ConverterOptio
                                   const LvtabRunHooks& hooks) {
     ConverterRun run(dlg, opt);
     run.beforeMessage = hooks.showMe;
+    run.finishing = hooks.finishing;
     run.readerStarts = [&](const ConverterReader& reader) {
         if (hooks.readerStarts)
             hooks.readerStarts(!reader.progressMaximum().has_value(), [&run] { return run.Dauer(); });

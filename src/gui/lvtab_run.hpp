@@ -17,6 +17,8 @@ struct LvtabRunHooks {
     std::function<void(bool movingBar, std::function<std::string()> elapsed)> readerStarts;
     // Before a message box: the program comes to the front (ShowMe).
     std::function<void()> showMe;
+    // The workbook is saved and the final message comes next.
+    std::function<void()> finishing;
 };
 
 struct LvtabRunResult {

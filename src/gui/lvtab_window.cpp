@@ -50,6 +50,23 @@ QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const 
     return g;
 }
 
+// The run's Dialogs: a question stops the clock while it waits for the
+// answer; the run starts the time again afterwards.
+class RunDialogs : public ForwardingDialogs {
+public:
+    RunDialogs(Dialogs& d, QTimer& clock) : ForwardingDialogs(d), clock_(clock) {}
+    bool askYesNo(const std::string& text) override {
+        const bool ticking = clock_.isActive();
+        clock_.stop();
+        const bool yes = ForwardingDialogs::askYesNo(text);
+        if (ticking) clock_.start();
+        return yes;
+    }
+
+private:
+    QTimer& clock_;
+};
+
 }  // namespace
 
 InfoBox::InfoBox(QWidget* parent) : QDialog(parent) {
@@ -60,14 +77,13 @@ InfoBox::InfoBox(QWidget* parent) : QDialog(parent) {
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("Memo1"));
     memo->setReadOnly(true);
+    // Every line centred: a plain-text document lays its lines out by the
+    // document's text option (it ignores block alignment).
+    QTextOption centred = memo->document()->defaultTextOption();
+    centred.setAlignment(Qt::AlignHCenter);
+    memo->document()->setDefaultTextOption(centred);
     memo->setPlainText(QStringLiteral("\nKalvera Ver. 2.20.05 Server-Edition\n\nfür MS Excel 2003 bis 2019\n"));
     memo->setStyleSheet(QStringLiteral("QPlainTextEdit{background:white;}"));
-    // Centre every line.
-    QTextCursor c(memo->document());
-    c.select(QTextCursor::Document);
-    QTextBlockFormat f;
-    f.setAlignment(Qt::AlignHCenter);
-    c.mergeBlockFormat(f);
     auto* link = new QLabel(this);
     link->setObjectName(QStringLiteral("Label1"));
     link->setText(QStringLiteral("<a href=\"%1\" style=\"color:blue;font-weight:bold;text-decoration:underline\">%1</a>")
@@ -333,6 +349,26 @@ void LvtabWindow::setRunning(bool running) {
     }
 }
 
+void LvtabWindow::runFinished() {
+    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+                       static_cast<QWidget*>(Button3), static_cast<QWidget*>(DateiBox),
+                       static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Textoptionen),
+                       static_cast<QWidget*>(ExcelFunktionen)})
+        w->setEnabled(true);
+    if (elapsed_) Dauer();  // the time the run took stays on show
+    Timer1.stop();
+    Timer2.stop();
+    Label4->setText(QStringLiteral("Konvertierung abgeschlossen.."));
+    centreInParent(Label4);
+    ProgressBar1->hide();
+    Gauge1->hide();
+    Gauge2->hide();
+}
+
+void LvtabWindow::showDocument(const std::string& path) {
+    if (!openDocument(path)) dialogs_->warning(cannotShowText(path));
+}
+
 void LvtabWindow::Button1Click() {
     if (running_) return;
     InputPath = s(Edit1->text());
@@ -363,8 +399,10 @@ void LvtabWindow::Button1Click() {
         raise();
         activateWindow();
     };
+    hooks.finishing = [this] { runFinished(); };
 
-    LvtabRunResult r = runLvtabConversion(InputPath, opt, *dialogs_, hooks);
+    RunDialogs runDialogs(*dialogs_, Timer1);
+    LvtabRunResult r = runLvtabConversion(InputPath, opt, runDialogs, hooks);
     running_ = false;
     if (elapsed_) Dauer();
     elapsed_ = nullptr;
@@ -375,7 +413,7 @@ void LvtabWindow::Button1Click() {
         case LvtabRunResult::End::Saved:
             saved_ = r.workbook;
             // The saved workbook opens in the desktop's spreadsheet application.
-            if (!saved_.empty()) openDocument(saved_);
+            if (!saved_.empty()) showDocument(saved_);
             endProgram(r.exitCode);
             return;
         case LvtabRunResult::End::NotStarted:
@@ -420,7 +458,7 @@ void LvtabWindow::Kropki() {
 
 void LvtabWindow::PDFHilfe() {
     const QString pdf = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lvtab.pdf"));
-    if (QFileInfo::exists(pdf)) openDocument(s(pdf));
+    if (QFileInfo::exists(pdf)) showDocument(s(pdf));
 }
 
 void LvtabWindow::InfoFenster() { FormInfo->exec(); }

@@ -54,6 +54,8 @@ public:
     // The workbook the last run saved ("" when none).
     const std::string& savedWorkbook() const { return saved_; }
     QtDialogs& dialogs() { return *dialogs_; }
+    // Whether the elapsed-time display is running.
+    bool clockRunning() const { return Timer1.isActive(); }
 
 public slots:
     void Button1Click();  // OK: the run
@@ -70,6 +72,11 @@ private:
     void Dauer();
     void Kropki();
     void setRunning(bool running);
+    // The run is over and its final message comes next: controls enabled,
+    // clock off, the status says so, no progress bar.
+    void runFinished();
+    // Opens a file in the desktop's application; says so when that fails.
+    void showDocument(const std::string& path);
     // Where the workbook goes when the input's folder takes no new files;
     // false when the user cancelled.
     bool chooseOutput(const std::string& input, ConverterOptions& opt);

@@ -1,6 +1,8 @@
 #include "gui/qt_dialogs.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -68,6 +70,21 @@ WaitBox::WaitBox(QWidget* parent) : QDialog(parent) {
 
 void WaitBox::setText(const QString& text) { label_->setText(text); }
 QString WaitBox::text() const { return label_->text(); }
+
+QPoint keepOnScreen(const QRect& frame, const QRect& available) {
+    int x = frame.x(), y = frame.y();
+    if (x + frame.width() > available.right() + 1) x = available.right() + 1 - frame.width();
+    if (y + frame.height() > available.bottom() + 1) y = available.bottom() + 1 - frame.height();
+    x = std::max(x, available.left());
+    y = std::max(y, available.top());
+    return {x, y};
+}
+
+std::string cannotShowText(const std::string& path) {
+    return "Die Datei\n" + path +
+           "\nkann nicht geöffnet werden: Für diesen Dateityp ist kein Programm eingerichtet, "
+           "oder es ließ sich nicht starten.";
+}
 
 void centreInParent(QLabel* label) {
     if (!label || !label->parentWidget()) return;
@@ -137,6 +154,14 @@ void QtDialogs::setWaitBox(const std::string& text) {
     wait_->setText(q(text));
     wait_->show();
     wait_->raise();
+    // The work that follows keeps the event loop busy: the box is drawn
+    // before it starts (the window system shows a new window only after a
+    // round trip).
+    QElapsedTimer waited;
+    waited.start();
+    while (!(wait_->windowHandle() && wait_->windowHandle()->isExposed()) && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    wait_->repaint();
     QCoreApplication::processEvents();
 }
 

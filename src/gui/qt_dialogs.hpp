@@ -3,7 +3,9 @@
 // progress bar and the wait box.
 #include <QDialog>
 #include <QFont>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include "ui/dialogs.hpp"
@@ -73,8 +75,16 @@ private:
     std::vector<std::string> shown_;
 };
 
+// Where a window whose frame would cover `frame` goes so that it lies
+// wholly inside `available`: moved by as little as possible; a window larger
+// than the area keeps its left and top edge inside it.
+QPoint keepOnScreen(const QRect& frame, const QRect& available);
+
 // Centres a label horizontally in its parent: left := (parent width − label width) div 2.
 void centreInParent(QLabel* label);
+
+// What the user is told when the desktop opens no application for a file.
+std::string cannotShowText(const std::string& path);
 
 // Shows a message box with the application title, as the core's messages do.
 void showMessage(QWidget* owner, MessageKind kind, const std::string& text);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gui/qt_dialogs.hpp"
@@ -26,7 +27,17 @@ namespace lvtest {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || std::string(platform) == "offscreen") {
+            // One screen of 1024 x 768, the smallest display the windows are made for.
+            static const std::string config =
+                (std::filesystem::temp_directory_path() / ("lv_gui_screen_" + std::to_string(getpid()) + ".json"))
+                    .string();
+            std::ofstream(config) << R"({"screens": [{"name": "Bildschirm", "x": 0, "y": 0, "width": 1024,)"
+                                     R"( "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+            configFile_ = config;
+            setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        }
         static int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};
@@ -35,10 +46,12 @@ public:
     void TearDown() override {
         delete app_;
         app_ = nullptr;
+        if (!configFile_.empty()) std::filesystem::remove(configFile_);
     }
 
 private:
     QApplication* app_ = nullptr;
+    std::string configFile_;
 };
 
 // Answers every modal box and file dialog as it appears, in the order they

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "generator/bid_settings.hpp"
@@ -316,6 +318,12 @@ TEST(BidWizard, StepFourRunsToFertig) {
     EXPECT_TRUE(answerer.boxes.empty());
     EXPECT_EQ(s4->Label1->text(), "fertig");
     EXPECT_TRUE(s4->Label2->text().isEmpty());
+    // Where the bid went, readable in the window.
+    EXPECT_TRUE(s4->OutputLabel->isVisible());
+    EXPECT_EQ(s4->OutputLabel->text().toStdString(), "Gespeichert unter: " + out);
+    QApplication::processEvents();
+    EXPECT_GE(s4->OutputLabel->contentsRect().height(),
+              s4->OutputLabel->heightForWidth(s4->OutputLabel->contentsRect().width()));
     EXPECT_EQ(s4->Gauge1->value(), 100);
     EXPECT_EQ(s4->Gauge2->value(), 0);
     EXPECT_FALSE(s4->Button1->isEnabled());
@@ -357,9 +365,11 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
 TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     TempDir dir;
     Wizard wz;
+    // Where the wider step 2 fits beside it, each step opens where the last one stood.
+    wz.w.step1()->move(40, 30);
     const QPoint start = wz.w.step1()->pos();
     wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
-    EXPECT_EQ(wz.w.step2()->pos(), start);  // each step opens where the last one stood
+    EXPECT_EQ(wz.w.step2()->pos(), start);
     wz.fill();
     wz.chooseRow(12);
     Answerer answerer;
@@ -469,8 +479,9 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
     EXPECT_EQ(child<QLabel>(s2, "Label6")->text(), "maximal 4 Buchstaben");
     EXPECT_EQ(child<QLabel>(s2, "Label7")->text(), "Excel-Zeile:");
     EXPECT_EQ(child<QLabel>(s2, "Label9")->text(), "Mehrwertsteuer in Prozent:");
+    // A typed row may go up to 65000; the arrows keep to 2 to 400 (TypedRowIsTakenAsTyped).
     EXPECT_EQ((std::array{s2->SpinEdit2->minimum(), s2->SpinEdit2->maximum(), s2->SpinEdit2->value()}),
-              (std::array{2, 400, 8}));
+              (std::array{2, 65000, 8}));
     EXPECT_EQ(s2->SpinEdit2->toolTip(), "Bitte die Zeilennummer der ersten Angebotsposition einstellen.");
     EXPECT_EQ((std::array{s2->SpinEdit1->minimum(), s2->SpinEdit1->maximum(), s2->SpinEdit1->value()}),
               (std::array{0, 30, 19}));
@@ -558,4 +569,204 @@ TEST(BidWizard, WeiterRightAfterARowChangeChecksTheNewRowFirst) {
     wz.settle();
     EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::P84);
     EXPECT_EQ(wz.w.core().settings.FirstRow, 12);
+}
+
+TEST(BidWizard, TypedRowIsTakenAsTyped) {
+    TempDir dir;
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Lang.xlsx",
+                        {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+                         {500, "01.02.0500", "*** Normalposition, Typ NNN", 1, "St", 4, 4}}));
+    wz.fill();
+    auto* spin = wz.w.step2()->SpinEdit2;
+    struct Case {
+        const char* typed;
+        int value;      // what the field holds afterwards
+        bool weiter;    // the row holds a first position
+    } cases[] = {
+        {"500", 500, true},      // beyond the arrows' rows, within the check's
+        {"8", 8, true},
+        {"12", 12, false},
+        {"65000", 65000, false},
+        {"650001", 65000, false},  // the last row the check accepts is the most the field takes
+        {"400", 400, false},
+    };
+    for (const auto& c : cases) {
+        spin->selectAll();
+        QTest::keyClicks(spin, c.typed);
+        wz.settle();
+        EXPECT_EQ(spin->value(), c.value) << c.typed;
+        EXPECT_EQ(wz.w.core().settings.FirstRow, c.value) << c.typed;
+        EXPECT_EQ(wz.w.step2()->Button2->isEnabled(), c.weiter) << c.typed;
+    }
+    // The arrows keep to the rows 2 to 400.
+    spin->setValue(400);
+    spin->stepUp();
+    EXPECT_EQ(spin->value(), 400);
+    spin->setValue(2);
+    spin->stepDown();
+    EXPECT_EQ(spin->value(), 2);
+}
+
+TEST(BidWizard, EveryStepStaysWhollyOnTheScreen) {
+    TempDir dir;
+    const std::string path = workbook(dir, "Preise.xlsx", kPriced);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect avail = screen->availableGeometry();
+    ASSERT_EQ(avail.size(), QSize(1024, 768));
+    auto onScreen = [&](QWidget* w) {
+        QApplication::processEvents();
+        return avail.contains(w->frameGeometry());
+    };
+    struct Case {
+        const char* where;
+        std::function<QPoint(QWidget*)> step1At;  // null: where start() puts it
+        bool step2AtStep1;                         // step 2 opens at step 1's corner
+    } cases[] = {
+        {"centred", nullptr, false},
+        {"top left", [&](QWidget*) { return avail.topLeft(); }, true},
+        {"right edge", [&](QWidget* w) { return QPoint(avail.right() + 1 - w->frameGeometry().width(), 100); }, false},
+        {"bottom right",
+         [&](QWidget* w) { return avail.bottomRight() + QPoint(1, 1) - QPoint(w->frameGeometry().width(), w->frameGeometry().height()); },
+         false},
+    };
+    for (const auto& c : cases) {
+        Wizard wz;
+        auto* s1 = wz.w.step1();
+        QApplication::processEvents();
+        if (c.step1At) s1->move(c.step1At(s1));
+        ASSERT_TRUE(onScreen(s1)) << c.where;
+        const QPoint start = s1->pos();
+        wz.toStep2(path);
+        EXPECT_TRUE(onScreen(wz.w.step2())) << c.where;
+        if (c.step2AtStep1) {
+            EXPECT_EQ(wz.w.step2()->pos(), start) << c.where;
+        }
+        wz.fill();
+        wz.chooseRow(8);
+        wz.w.step2()->Button2->click();
+        ASSERT_EQ(wz.w.visibleStep(), wz.w.step3()) << c.where;
+        EXPECT_TRUE(onScreen(wz.w.step3())) << c.where;
+        wz.w.step3()->chooseOutput(QString::fromStdString(dir.file("Angebot.d84")));
+        wz.w.step3()->Button3->click();
+        EXPECT_TRUE(onScreen(wz.w.visibleStep())) << c.where;
+        wz.w.moveTo(wz.w.step1());
+        EXPECT_TRUE(onScreen(wz.w.step1())) << c.where;
+    }
+}
+
+TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
+    TempDir dir;
+    const std::string path = workbook(dir, "Preise.xlsx", kPriced);
+    struct Case {
+        int step;  // the step whose window gets the close event
+    } cases[] = {{1}, {2}, {3}, {4}};
+    for (const auto& c : cases) {
+        Wizard wz;
+        if (c.step >= 2) wz.toStep2(path);
+        if (c.step >= 3) {
+            wz.fill();
+            wz.chooseRow(8);
+            wz.w.step2()->Button2->click();
+        }
+        if (c.step >= 4) {
+            wz.w.step3()->chooseOutput(QString::fromStdString(dir.file("Angebot.d84")));
+            wz.w.step3()->Button3->click();
+        }
+        QWidget* w = wz.w.visibleStep();
+        ASSERT_NE(w, nullptr);
+        // No close button: only the minimise box.
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << c.step;
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::CustomizeWindowHint)) << c.step;
+        EXPECT_FALSE(w->close()) << c.step;  // Alt+F4
+        EXPECT_EQ(wz.ended, std::vector<int>{0}) << c.step;
+    }
+    // While step 4 writes, closing is refused; afterwards the program ends
+    // with the run's exit status.
+    Wizard wz;
+    wz.toStep2(workbook(dir, "Fehler.xlsx",
+                        {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}}));
+    wz.fill();
+    wz.chooseRow(8);
+    wz.w.step2()->Button2->click();
+    wz.w.step3()->chooseOutput(QString::fromStdString(dir.file("Fehler.d84")));
+    wz.w.step3()->Button3->click();
+    auto* s4 = wz.w.step4(lv::OutputKind::D84);
+    Answerer answerer;
+    std::vector<int> endedDuringRun;
+    bool closedDuringRun = true;
+    answerer.duringBox = [&](const QString&) {
+        closedDuringRun = s4->close();
+        endedDuringRun = wz.ended;
+    };
+    s4->Button1->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(endedDuringRun.empty());
+    EXPECT_EQ(wz.ended, std::vector<int>{2});
+}
+
+TEST(BidWizard, StepThreeShowsLongNamesWhole) {
+    TempDir dir;
+    const std::string path = workbook(dir, "Preise.xlsx", kPriced);
+    const QString names[] = {
+        "Erweiterung und Sanierung der Grundschule am Lindenweg.",
+        "Gemeinde Musterstadt, Bauamt, Abteilung Hochbau u. Tief",
+        "Mühlenbach Wohnungsbaugesellschaft Oberschwaben mbH+Co.",
+        "WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMMMMMM WWWWWWWWW MMMMM",
+    };
+    for (const QString& name : names) {
+        ASSERT_EQ(name.size(), 55) << name.toStdString();
+        Wizard wz;
+        wz.toStep2(path);
+        wz.fill();
+        for (QLineEdit* e : {wz.w.step2()->Edit1, wz.w.step2()->Edit2, wz.w.step2()->Edit3}) e->setText(name);
+        wz.chooseRow(8);
+        wz.w.step2()->Button2->click();
+        auto* s3 = wz.w.step3();
+        ASSERT_EQ(wz.w.visibleStep(), s3);
+        QApplication::processEvents();
+        for (QLabel* t : {s3->StaticText1, s3->StaticText2, s3->StaticText3}) {
+            EXPECT_EQ(t->text(), name);
+            const QRect room = t->contentsRect();
+            const QRect needed =
+                t->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, t->text());
+            EXPECT_LE(needed.width(), room.width()) << t->objectName().toStdString() << " " << name.toStdString();
+            EXPECT_LE(needed.height(), room.height()) << t->objectName().toStdString() << " " << name.toStdString();
+            EXPECT_TRUE(t->isVisible());
+        }
+        EXPECT_EQ(s3->size(), QSize(392, 473));
+    }
+}
+
+TEST(BidWizard, MappeAnzeigenSaysWhenNoApplicationOpensTheWorkbook) {
+    TempDir dir;
+    const std::string path = workbook(dir, "Preise.xlsx", kPriced);
+    struct Case {
+        bool opens;
+        std::size_t boxes;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const auto& c : cases) {
+        Wizard wz;
+        wz.w.openDocument = [&](const std::string& p) {
+            wz.opened.push_back(p);
+            return c.opens;
+        };
+        wz.w.step1()->openWorkbook(QString::fromStdString(path));
+        Answerer answerer;
+        wz.w.step1()->Button4->click();
+        EXPECT_EQ(wz.opened, std::vector<std::string>{path});
+        ASSERT_EQ(answerer.boxes.size(), c.boxes);
+        if (!c.opens) {
+            EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+                      "Die Datei\n" + path +
+                          "\nkann nicht geöffnet werden: Für diesen Dateityp ist kein Programm eingerichtet, oder es "
+                          "ließ sich nicht starten.");
+            EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Warning);
+            EXPECT_EQ(answerer.boxes[0].title, "Bidora Server-Edition");
+        }
+        EXPECT_TRUE(wz.ended.empty());
+    }
 }

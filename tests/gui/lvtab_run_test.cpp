@@ -41,6 +41,12 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
             EXPECT_EQ(dlg.count(lv::RecordingDialogs::Kind::Progress), 0) << "before the first progress step";
         };
         hooks.showMe = [&] { ++showMe; };
+        int finishing = 0;
+        std::size_t messagesBeforeFinishing = 0;
+        hooks.finishing = [&] {
+            ++finishing;
+            messagesBeforeFinishing = dlg.messages().size();
+        };
         const lv::gui::LvtabRunResult r = lv::gui::runLvtabConversion(input, lv::ConverterOptions{}, dlg, hooks);
         EXPECT_EQ(starts, c.starts) << c.name;
         EXPECT_EQ(r.end, c.end) << c.name;
@@ -49,6 +55,11 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
         if (c.starts) {
             EXPECT_EQ(movingBar, c.moving) << c.name;  // GAEB 90 and GAEB 2000 step the bar, XML moves it
             EXPECT_EQ(elapsed, "0 Min : 0 Sek") << c.name;
+        }
+        // The window leaves its running state once the workbook is saved, before the final message.
+        EXPECT_EQ(finishing, c.end == End::Saved ? 1 : 0) << c.name;
+        if (finishing) {
+            EXPECT_EQ(messagesBeforeFinishing, c.messages - 1) << c.name;
         }
         if (c.end == End::Saved) {
             EXPECT_EQ(r.workbook, dir.file("lv.xlsx")) << c.name;

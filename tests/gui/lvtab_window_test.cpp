@@ -1,6 +1,9 @@
 // lvtab's main window: the file field and OK, the controls as the user
 // sees them, and a conversion started from the window.
 #include <QCheckBox>
+#include <QDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -8,6 +11,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "gui/lvtab_window.hpp"
 #include "gui/programs.hpp"
@@ -180,9 +187,11 @@ TEST(LvtabWindow, ConversionFromTheOpenDialogWritesTheWorkbookAndEnds) {
     ASSERT_EQ(answerer.fileDialogs, 1);
     ASSERT_TRUE(win.c<QPushButton>("Button1")->isEnabled());
 
-    bool disabledDuringRun = false, statusShown = false;
+    // The final message comes after the run has given the controls back
+    // (disabled while it reads: QuestionStopsTheClockAndTheRunEndsBeforeTheFinalMessage).
+    bool enabledAtFinalMessage = false, statusShown = false;
     answerer.duringBox = [&](const QString&) {
-        disabledDuringRun = !win.c<QPushButton>("Button2")->isEnabled() && !win.c<QLineEdit>("Edit1")->isEnabled();
+        enabledAtFinalMessage = win.c<QPushButton>("Button2")->isEnabled() && win.c<QLineEdit>("Edit1")->isEnabled();
         statusShown = win.c<QLabel>("Label4")->isVisible();
     };
     win.c<QPushButton>("Button1")->click();
@@ -194,7 +203,7 @@ TEST(LvtabWindow, ConversionFromTheOpenDialogWritesTheWorkbookAndEnds) {
     EXPECT_TRUE(last.startsWith("Konvertierung abgeschlossen.\n\n")) << last.toStdString();
     EXPECT_TRUE(last.contains(QString::fromStdString(out))) << last.toStdString();
     EXPECT_EQ(answerer.boxes.back().title, "Kalvera Server-Edition");
-    EXPECT_TRUE(disabledDuringRun);
+    EXPECT_TRUE(enabledAtFinalMessage);
     EXPECT_TRUE(statusShown);
     EXPECT_EQ(win.opened, std::vector<std::string>{out});
     EXPECT_EQ(win.ended, std::vector<int>{0});
@@ -264,4 +273,121 @@ TEST(LvtabWindow, ReadOnlyInputFolderAsksWhereTheWorkbookGoes) {
     EXPECT_EQ(answerer.fileDialogs, 1);
     EXPECT_TRUE(lv::fileExists(dir.file("ziel/lv.xlsx")));
     EXPECT_EQ(win.ended, std::vector<int>{0});
+}
+
+TEST(LvtabWindow, QuestionStopsTheClockAndTheRunEndsBeforeTheFinalMessage) {
+    TempDir dir;
+    std::string rules;
+    for (const std::string& r : {rec("T0", {{3, "Vertragliche Regelungen"}}), rec("T1", {{3, "Es gilt die VOB/B."}})})
+        rules += r + "\r\n";
+    const std::string input = dir.write("Regeln.d83", rules + tender("83"));
+    Window win;
+    Answerer answerer;
+    answerer.answers = {false};
+    struct State {
+        QString box;
+        bool clock, button1, button2, button3, edit, options, bar;
+        QString status;
+    };
+    std::vector<State> seen;
+    answerer.duringBox = [&](const QString& text) {
+        seen.push_back({text.section('\n', 0, 0), win.w.clockRunning(), win.c<QPushButton>("Button1")->isEnabled(),
+                        win.c<QPushButton>("Button2")->isEnabled(), win.c<QPushButton>("Button3")->isEnabled(),
+                        win.c<QLineEdit>("Edit1")->isEnabled(), win.c<QGroupBox>("Textoptionen")->isEnabled() &&
+                                                                    win.c<QGroupBox>("ExcelFunktionen")->isEnabled(),
+                        win.c<QProgressBar>("ProgressBar1")->isVisible(), win.c<QLabel>("Label4")->text()});
+    };
+    win.w.Kommando(QString::fromStdString(input));
+    win.c<QPushButton>("Button1")->click();
+    const State expected[] = {
+        // The question: the clock waits, the run goes on afterwards.
+        {"Sätze mit s.g. vertraglichen Regelungen gefunden.", false, false, false, false, false, false, true,
+         "Konvertierung läuft. Bitte warten.."},
+        // The final message: the run is over.
+        {"Konvertierung abgeschlossen.", false, true, true, true, true, true, false, "Konvertierung abgeschlossen.."},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const State& s = seen[i];
+        const State& e = expected[i];
+        EXPECT_EQ(s.box, e.box);
+        EXPECT_EQ(s.clock, e.clock) << i;
+        EXPECT_EQ(s.button1, e.button1) << i;
+        EXPECT_EQ(s.button2, e.button2) << i;
+        EXPECT_EQ(s.button3, e.button3) << i;
+        EXPECT_EQ(s.edit, e.edit) << i;
+        EXPECT_EQ(s.options, e.options) << i;
+        EXPECT_EQ(s.bar, e.bar) << i;
+        EXPECT_EQ(s.status, e.status) << i;
+    }
+    EXPECT_EQ(win.ended, std::vector<int>{0});
+}
+
+TEST(LvtabWindow, InfoBoxLinesAreCentred) {
+    Window win;
+    auto* info = win.c<QDialog>("TFormInfo");
+    info->show();
+    QApplication::processEvents();
+    auto* memo = child<QPlainTextEdit>(info, "Memo1");
+    int lines = 0;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().isEmpty()) continue;
+        ++lines;
+        ASSERT_NE(b.layout(), nullptr);
+        ASSERT_GE(b.layout()->lineCount(), 1);
+        const QTextLine line = b.layout()->lineAt(0);
+        // The text sits in the middle of the line's width.
+        EXPECT_NEAR(line.naturalTextRect().center().x(), line.rect().center().x(), 1.0) << b.text().toStdString();
+        EXPECT_GT(line.naturalTextRect().left(), 10.0) << b.text().toStdString();
+    }
+    EXPECT_EQ(lines, 2);
+    info->hide();
+}
+
+TEST(LvtabWindow, OpeningFailuresAreReportedWithThePath) {
+    TempDir dir;
+    const std::string input = dir.write("Schule.d83", tender("83"));
+    const std::string pdf = QDir(QCoreApplication::applicationDirPath()).filePath("lvtab.pdf").toStdString();
+    const bool ownPdf = !lv::fileExists(pdf);
+    if (ownPdf) std::ofstream(pdf) << "%PDF-1.4\n";
+    auto says = [](const std::string& path) {
+        return "Die Datei\n" + path +
+               "\nkann nicht geöffnet werden: Für diesen Dateityp ist kein Programm eingerichtet, oder es ließ sich "
+               "nicht starten.";
+    };
+    struct Case {
+        const char* what;
+        bool opens;
+        std::function<void(Window&)> act;
+        std::string path;
+        std::vector<std::string> boxes;  // the messages after the action's own
+    } cases[] = {
+        {"Hilfe", false, [](Window& w) { w.w.PDFHilfe(); }, pdf, {says(pdf)}},
+        {"Hilfe geöffnet", true, [](Window& w) { w.w.PDFHilfe(); }, pdf, {}},
+        {"Mappe", false,
+         [&](Window& w) {
+             w.w.Kommando(QString::fromStdString(input));
+             w.c<QPushButton>("Button1")->click();
+         },
+         dir.file("Schule.xlsx"), {says(dir.file("Schule.xlsx"))}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("Schule.xlsx"));
+        Window win;
+        win.w.openDocument = [&](const std::string& p) {
+            win.opened.push_back(p);
+            return c.opens;
+        };
+        Answerer answerer;
+        c.act(win);
+        EXPECT_EQ(win.opened, std::vector<std::string>{c.path}) << c.what;
+        std::vector<std::string> after;
+        for (const auto& b : answerer.boxes)
+            if (!b.text.startsWith("Konvertierung abgeschlossen.")) after.push_back(b.text.toStdString());
+        EXPECT_EQ(after, c.boxes) << c.what;
+        if (!c.boxes.empty()) {
+            EXPECT_EQ(answerer.boxes.back().icon, QMessageBox::Warning) << c.what;
+        }
+    }
+    if (ownPdf) std::filesystem::remove(pdf);
 }

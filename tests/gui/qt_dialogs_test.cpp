@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "gui/gui_text.hpp"
 #include "gui_support.hpp"
@@ -85,5 +86,36 @@ TEST(QtDialogs, FileDialogFiltersShowTheDescriptionsAsWritten) {
         QStringList shown;
         for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
         EXPECT_EQ(shown, c.shown) << c.filter;
+    }
+}
+
+TEST(QtDialogs, WaitBoxIsOnScreenBeforeTheWorkStarts) {
+    // Counts what the box has been drawn with.
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    };
+    QWidget owner;
+    owner.show();
+    QApplication::processEvents();
+    lv::gui::WaitBox wait(&owner);
+    Paints paints;
+    wait.installEventFilter(&paints);
+    QtDialogs d(&owner);
+    d.setWaitBoxWidget(&wait);
+    for (int round = 0; round < 2; ++round) {
+        const int before = paints.count;
+        // What follows setWaitBox is work that lets no event through: the
+        // box has to be on the screen, drawn, when the call returns.
+        d.setWaitBox("Prüflauf. Bitte warten..");
+        EXPECT_TRUE(wait.isVisible()) << round;
+        ASSERT_NE(wait.windowHandle(), nullptr);
+        EXPECT_TRUE(wait.windowHandle()->isExposed()) << round;
+        EXPECT_GT(paints.count, before) << round;
+        d.setWaitBox("");
+        EXPECT_FALSE(wait.isVisible()) << round;
     }
 }
