@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ std::string failure(F&& f) {
     }
     return {};
 }
+
+// Workbooks lvtab wrote and LibreOffice priced (the examples), saved by
+// LibreOffice in its own format with `soffice --headless --convert-to ods`.
+std::string example(const std::string& name) { return std::string(LV_SOURCE_DIR) + "/examples/" + name; }
+std::string savedByLibreOffice(const std::string& name) { return std::string(LV_TEST_DATA) + "/ods/" + name; }
 
 struct OdsTable : ::testing::Test {
     testing::TempDir dir{"lvbid_ods"};
@@ -250,10 +256,31 @@ TEST_F(OdsTable, HostileAndDamagedFilesAreRefusedNamingTheFile) {
               "Die Datei \"" + plain + "\" ist keine .ods-Tabelle (kein ZIP-Archiv).");
 }
 
-// Workbooks lvtab wrote and LibreOffice priced (the examples), saved by
-// LibreOffice in its own format with `soffice --headless --convert-to ods`.
-std::string example(const std::string& name) { return std::string(LV_SOURCE_DIR) + "/examples/" + name; }
-std::string savedByLibreOffice(const std::string& name) { return std::string(LV_TEST_DATA) + "/ods/" + name; }
+TEST_F(OdsTable, StepOneNamesWhatIsWrongWithAnOdsFile) {
+    const std::string other = testing::writeZip(
+        dir.file("andere.ods"), odsParts(contentXml(sheet("Tabelle1", row(str("Ordnungszahl"))))));
+    const std::string empty = testing::writeZip(dir.file("leer.ods"), odsParts(positions(row(empties(8)))));
+    const std::string plain = dir.write("text.ods", "Dies ist keine Tabelle");
+    const std::string xlsx = dir.file("umbenannt.ods");
+    std::filesystem::copy_file(example("angebot_bepreist.xlsx"), xlsx);
+    const std::string facts = "Starten von Excel\n\nEXlsxFehler : ";
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {other, facts + "Die Mappe " + other + " enthält kein Tabellenblatt \"Positionsteil\"."},
+        {empty, "Das Tabellenblatt \"Positionsteil\" der Mappe " + empty + " ist leer."},
+        {plain, facts + "Die Datei \"" + plain + "\" ist keine .ods-Tabelle (kein ZIP-Archiv)."},
+        {xlsx, facts + "Die Datei \"" + xlsx + "\" ist keine .ods-Tabelle (Teil content.xml fehlt)."},
+    };
+    for (const Case& c : cases) {
+        RecordingDialogs dialogs;
+        BidWizard wizard(dialogs, rs);
+        EXPECT_FALSE(wizard.choose_xls(c.path));
+        EXPECT_FALSE(wizard.weiter2Enabled());
+        EXPECT_EQ(dialogs.messages(), std::vector<std::string>{c.message});
+    }
+}
+
 
 TEST_F(OdsTable, LibreOfficesOwnFormatGivesTheTableOfTheXlsx) {
     for (const char* name : {"angebot_bepreist", "angebot_xml_bepreist"}) {
