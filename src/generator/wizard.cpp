@@ -9,6 +9,7 @@
 #include "generator/xlsx_table.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
+#include "spreadsheet/ods_reader.hpp"
 #include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 
@@ -58,14 +59,20 @@ bool BidWizard::choose_xls(const std::string& path) {
             // The sheet is streamed straight into the table; anything that
             // stream cannot take goes through the full reader, which also
             // names what is wrong with the file.
+            // LibreOffice's own format is known by its extension.
+            const bool ods = endsWithNoCase(path, ".ods");
             PositionTable t;
             bool streamed = false;
             try {
-                loadFromXlsx(t, path, rs_, kPositionSheet);
+                if (ods)
+                    loadFromOds(t, path, rs_, kPositionSheet);
+                else
+                    loadFromXlsx(t, path, rs_, kPositionSheet);
                 streamed = true;
             } catch (const std::exception&) {
             }
-            if (!streamed) return openWorkbook(std::make_unique<xl::Workbook>(xl::readXlsx(path)));
+            if (!streamed)
+                return openWorkbook(std::make_unique<xl::Workbook>(ods ? xl::readOds(path) : xl::readXlsx(path)));
             if (t.allEmpty()) {
                 dialogs_.error("Das Tabellenblatt \"" + std::string(kPositionSheet) + "\" der Mappe " + path +
                                " ist leer.");

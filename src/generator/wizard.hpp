@@ -29,9 +29,9 @@ public:
 
     BidSettings settings;
 
-    // Step 1: opens the workbook (.xlsx; a .csv export is read with the CSV
-    // rules) and takes its sheet "Positionsteil". True when "Weiter" may be
-    // enabled.
+    // Step 1: opens the workbook (.xlsx, or LibreOffice's .ods; a .csv
+    // export is read with the CSV rules) and takes its sheet
+    // "Positionsteil". True when "Weiter" may be enabled.
     bool choose_xls(const std::string& path);
     // The same for a workbook already in memory (WorkbookPath names it).
     bool openWorkbook(std::unique_ptr<xl::Workbook> wb);

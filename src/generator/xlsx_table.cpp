@@ -8,6 +8,7 @@
 #include "generator/numbers.hpp"
 #include "generator/text.hpp"
 #include "platform/text.hpp"
+#include "spreadsheet/ods_sheet.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "spreadsheet/xlsx_package.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
@@ -140,6 +141,12 @@ private:
     std::string cellText_;
 };
 
+// The last line is never taken for the heading.
+void dropHeading(PositionTable& table, const TableSink& sink) {
+    if (sink.headingRow() > 0 && sink.headingRow() < sink.tableRows())
+        table.dropLeadingRows(static_cast<int>(sink.headingRow()));
+}
+
 }  // namespace
 
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
@@ -160,9 +167,24 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
     table.keepAlive(sst);
     TableSink sink(table, sstHeading, rs);
     xl::readSheet(pkg, sheet->part, sheet->name, *sst, sink);
-    // The last line is never taken for the heading.
-    if (sink.headingRow() > 0 && sink.headingRow() < sink.tableRows())
-        table.dropLeadingRows(static_cast<int>(sink.headingRow()));
+    dropHeading(table, sink);
+}
+
+void loadFromOds(PositionTable& table, const std::string& path, const RegionalSettings& rs,
+                 const std::string& sheetName, std::uint64_t maxUncompressedBytes) {
+    xl::Package pkg(path, maxUncompressedBytes, xl::kOdsPackage);
+    xl::checkOdsPackage(pkg);
+    table.clear();
+    static const std::vector<bool> noSharedStrings;
+    TableSink sink(table, noSharedStrings, rs);
+    bool found = false;
+    xl::readOdsSheets(pkg, [&](const std::string& name) -> xl::SheetSink* {
+        if (found || !equalsAsciiNoCase(name, sheetName)) return nullptr;
+        found = true;
+        return &sink;
+    });
+    if (!found) fail("no sheet");
+    dropHeading(table, sink);
 }
 
 }  // namespace lv

@@ -1,7 +1,8 @@
 #pragma once
-// The sheet "Positionsteil" of an .xlsx file straight into the position
-// table: one streaming pass over the sheet and its shared strings, without
-// building the whole workbook. Cell texts are those of cellText().
+// The sheet "Positionsteil" of an .xlsx or .ods file straight into the
+// position table: one streaming pass over the sheet (and the shared strings
+// of an .xlsx), without building the whole workbook. Cell texts are those
+// of cellText().
 #include <cstdint>
 #include <string>
 
@@ -15,5 +16,11 @@ namespace lv {
 // fault (not an xlsx, encrypted, damaged, no such sheet).
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
                   const std::string& sheetName, std::uint64_t maxUncompressedBytes = 2ull << 30);
+
+// The same for an OpenDocument spreadsheet (.ods). Its faults (no such
+// sheet aside) are thrown as XlsxError naming the file, as the full reader
+// (xl::readOds) names them.
+void loadFromOds(PositionTable& table, const std::string& path, const RegionalSettings& rs,
+                 const std::string& sheetName, std::uint64_t maxUncompressedBytes = 2ull << 30);
 
 }  // namespace lv

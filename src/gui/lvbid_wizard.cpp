@@ -189,7 +189,9 @@ void Step1Window::choose_xls() {
     dlg.setObjectName(QStringLiteral("OpenDialog1"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    setDialogFilter(dlg, "Excel-Dateien (*.xl*)|*.xl*");
+    // LibreOffice's own format beside Excel's; both are offered at first.
+    setDialogFilter(dlg, "Arbeitsmappen (*.xl*, *.ods)|*.xl*;*.ods|Excel-Dateien (*.xl*)|*.xl*|"
+                         "OpenDocument-Tabellen (*.ods)|*.ods");
     // Cancelling keeps the workbook chosen before.
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     openWorkbook(dlg.selectedFiles().first());

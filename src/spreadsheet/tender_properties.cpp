@@ -162,8 +162,26 @@ std::map<std::string, std::string> readCustomProperties(Package& pkg) {
     return out;
 }
 
+std::map<std::string, std::string> readOdsUserProperties(Package& pkg) {
+    std::map<std::string, std::string> out;
+    const std::string part = "meta.xml";
+    if (!pkg.has(part)) return out;
+    pugi::xml_document doc;
+    parsePart(pkg, part, doc);
+    const pugi::xml_node meta = childElement(doc.document_element(), "meta");
+    for (pugi::xml_node p = meta.first_child(); p; p = p.next_sibling()) {
+        if (p.type() != pugi::node_element || std::string_view(localName(p.name())) != "user-defined") continue;
+        const pugi::xml_attribute name = attributeNamed(p, "name");
+        if (!name) continue;
+        out[name.value()] = p.text().get();
+    }
+    return out;
+}
+
 TenderFacts readTenderFacts(const std::string& path) {
     Package pkg(path, 2ull << 30);
+    // An OpenDocument file keeps them in meta.xml, an .xlsx in docProps.
+    if (!pkg.has("docProps/custom.xml") && pkg.has("meta.xml")) return tenderFactsFrom(readOdsUserProperties(pkg));
     return tenderFactsFrom(readCustomProperties(pkg));
 }
 

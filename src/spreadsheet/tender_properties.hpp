@@ -26,7 +26,10 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& properties
 
 // The text properties of docProps/custom.xml; none when the part is missing.
 std::map<std::string, std::string> readCustomProperties(Package& pkg);
-// The facts a workbook file remembers (nothing known for a file without them).
+// The user-defined properties of an OpenDocument file's meta.xml (where
+// LibreOffice keeps custom properties); none when the part is missing.
+std::map<std::string, std::string> readOdsUserProperties(Package& pkg);
+// The facts a workbook file (.xlsx or .ods) remembers (nothing known for a file without them).
 TenderFacts readTenderFacts(const std::string& path);
 
 }  // namespace lv::xl

@@ -24,7 +24,7 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
-void checkSignature(const std::string& path) {
+void checkSignature(const std::string& path, PackageKind kind) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) failXlsx(path, "wurde nicht gefunden.");
@@ -49,11 +49,11 @@ void checkSignature(const std::string& path) {
                                "Bitte die Arbeitsmappe ohne Kennwort speichern.");
             carry = chunk.substr(chunk.size() > needle.size() ? chunk.size() - needle.size() : 0);
         }
-        failXlsx(path, "ist eine Arbeitsmappe im alten Excel-Format (.xls), keine .xlsx-Datei. "
-                       "Bitte als .xlsx speichern.");
+        failXlsx(path, std::string("ist eine Arbeitsmappe im alten Excel-Format (.xls), keine ") + kind.extension +
+                           "-Datei. Bitte als " + kind.extension + " speichern.");
     }
     if (got < 4 || head[0] != 'P' || head[1] != 'K')
-        failXlsx(path, got == 0 ? "ist leer." : "ist keine .xlsx-Arbeitsmappe (kein ZIP-Archiv).");
+        failXlsx(path, got == 0 ? std::string("ist leer.") : std::string("ist keine ") + kind.document + " (kein ZIP-Archiv).");
 }
 
 bool is(const char* n, const char* want) { return std::strcmp(localName(n), want) == 0; }
@@ -167,13 +167,14 @@ void damagedXlsx(const std::string& path, const std::string& detail) {
 
 // ---------------------------------------------------------------- package
 
-Package::Package(const std::string& path, std::uint64_t maxBytes) : path_(path), budget_(maxBytes), limit_(maxBytes) {
-    checkSignature(path);
+Package::Package(const std::string& path, std::uint64_t maxBytes, PackageKind kind)
+    : path_(path), budget_(maxBytes), limit_(maxBytes) {
+    checkSignature(path, kind);
     int err = 0;
     z_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!z_) {
         if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ) failXlsx(path, "kann nicht geöffnet werden.");
-        if (err == ZIP_ER_NOZIP) failXlsx(path, "ist keine .xlsx-Arbeitsmappe (kein ZIP-Archiv).");
+        if (err == ZIP_ER_NOZIP) failXlsx(path, std::string("ist keine ") + kind.document + " (kein ZIP-Archiv).");
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
         std::string detail = zip_error_strerror(&ze);

@@ -27,16 +27,26 @@ namespace lv::xl {
 // "... ist beschädigt und kann nicht gelesen werden (detail)."
 [[noreturn]] void damagedXlsx(const std::string& path, const std::string& detail);
 
+// What a package is meant to be, for the messages that refuse a file.
+struct PackageKind {
+    const char* document;   // ".xlsx-Arbeitsmappe"
+    const char* extension;  // ".xlsx"
+};
+inline constexpr PackageKind kXlsxPackage{".xlsx-Arbeitsmappe", ".xlsx"};
+inline constexpr PackageKind kOdsPackage{".ods-Tabelle", ".ods"};
+
 class Package {
 public:
     // Refuses what is no zip package before opening it: an empty file, an
     // encrypted workbook, an old .xls workbook.
-    Package(const std::string& path, std::uint64_t maxUncompressedBytes);
+    Package(const std::string& path, std::uint64_t maxUncompressedBytes, PackageKind kind = kXlsxPackage);
     ~Package();
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
     const std::string& path() const { return path_; }
+    // The bound on what the whole file may inflate to.
+    std::uint64_t limit() const { return limit_; }
     // Part names compare without case, as the format allows.
     bool has(const std::string& name) const;
     // Feeds the part's bytes in chunks. The declared size and the bytes

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "spreadsheet/detail/workbook_impl.hpp"
+#include "spreadsheet/detail/workbook_sink.hpp"
 #include "spreadsheet/numfmt.hpp"
 #include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_package.hpp"
@@ -525,6 +527,11 @@ bool germanWords(const RegionalSettings& rs) {
 }
 
 }  // namespace
+
+std::unique_ptr<SheetSink> workbookValueSink(const std::string& path, Workbook& wb, Worksheet& ws) {
+    static const std::vector<CellFormat> noFormats;
+    return std::make_unique<WorkbookSink>(path, wb, ws, noFormats, false);
+}
 
 Workbook readXlsx(const std::string& path, const ReadOptions& opt) {
     try {

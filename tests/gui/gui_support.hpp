@@ -71,6 +71,8 @@ public:
     // Called while a message box is open (to look at the windows meanwhile).
     std::function<void(const QString& text)> duringBox;
     int fileDialogs = 0;
+    // The name filters each file dialog offered, in their order.
+    std::vector<QStringList> nameFilters;
 
     Answerer() {
         timer_.setInterval(5);
@@ -101,6 +103,7 @@ private:
                 f = lastFile_;  // still open: the same answer again
             } else {
                 ++fileDialogs;
+                nameFilters.push_back(dlg->nameFilters());
                 f = files.empty() ? QString() : files.front();
                 if (!files.empty()) files.pop_front();
                 lastDialog_ = dlg;

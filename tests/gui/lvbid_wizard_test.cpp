@@ -164,6 +164,30 @@ TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
     EXPECT_FALSE(p->index(0, 0).data().isValid());
 }
 
+TEST(BidWizard, StepOneOffersAndOpensLibreOfficesOwnFormat) {
+    TempDir dir;
+    // A priced workbook saved by LibreOffice in its own format.
+    const std::string ods = dir.file("Preise.ods");
+    std::filesystem::copy_file(std::string(LV_TEST_DATA) + "/ods/angebot_xml_bepreist.ods", ods);
+    Wizard wz;
+    Answerer answerer;
+    answerer.files = {QString::fromStdString(ods)};
+    wz.w.step1()->Button3->click();
+    ASSERT_EQ(answerer.nameFilters.size(), 1u);
+    // Offered at first beside Excel's (the dialog starts with the first
+    // filter), and on its own.
+    const QStringList& offered = answerer.nameFilters[0];
+    ASSERT_EQ(offered.size(), 3);
+    EXPECT_TRUE(offered[0].contains(QStringLiteral("*.ods")) && offered[0].contains(QStringLiteral("*.xl*")))
+        << offered[0].toStdString();
+    EXPECT_TRUE(offered[2].contains(QStringLiteral("(*.ods)"))) << offered[2].toStdString();
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
+    QAbstractItemModel* p = wz.w.step2()->Preview->model();
+    EXPECT_EQ(p->index(6, 0).data().toString(), "Ordnungszahl");
+    EXPECT_EQ(wz.w.core().settings.Tender.format, "GAEBXML");
+}
+
 TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
     TempDir dir;
     Wizard wz;

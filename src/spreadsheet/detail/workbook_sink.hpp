@@ -1,0 +1,15 @@
+#pragma once
+// The in-memory workbook as the sink of a sheet reader, for the readers of
+// formats other than .xlsx: values (and error results) only, no formats.
+#include <memory>
+#include <string>
+
+#include "spreadsheet/workbook.hpp"
+#include "spreadsheet/xlsx_sheet.hpp"
+
+namespace lv::xl {
+
+// `path` names the file in messages; the sink writes into `ws` of `wb`.
+std::unique_ptr<SheetSink> workbookValueSink(const std::string& path, Workbook& wb, Worksheet& ws);
+
+}  // namespace lv::xl
