@@ -107,6 +107,10 @@ TEST(SplitLines, EveryKindOfLineEnd) {
         {"", {}},
         {"\n", {""}},
         {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+        // lone CRs before and after the next LF, and at the very end
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
+        {"\r\n\r", {"", ""}},
     };
     for (const auto& c : cases) {
         LineStore s;

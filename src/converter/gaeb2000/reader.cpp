@@ -898,7 +898,7 @@ class Reader : public ConverterReader {
 public:
     explicit Reader(ReaderInput&& in) : in_(std::move(in)) {
         // the lines of the file, until the reader has counted them itself
-        lines_ = static_cast<long>(std::count(in_.bytes.begin(), in_.bytes.end(), '\n'));
+        lines_ = static_cast<long>(countByte(in_.bytes, '\n'));
     }
     std::optional<long> progressMaximum() const override { return lines_; }
     ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
