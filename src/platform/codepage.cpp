@@ -185,12 +185,16 @@ std::string encode(std::string_view utf8, CodePage cp) {
 
 std::size_t utf8Length(std::string_view s) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++n) {
+    for (std::size_t i = 0;;) {
+        const std::size_t run = asciiPrefix(s.substr(i));  // one character per byte
+        n += run;
+        i += run;
+        if (i == s.size()) return n;
         char32_t c;
         std::size_t len = nextUtf8(s, i, c);
         i += len ? len : 1;
+        ++n;
     }
-    return n;
 }
 
 std::string utf8Left(std::string_view s, std::size_t n) {
