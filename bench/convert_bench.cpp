@@ -192,12 +192,75 @@ void writeLayout(lxw_worksheet* ws, const FlatSheet& s) {
                                 static_cast<lxw_row_t>(s.selected.row - 1), static_cast<lxw_col_t>(s.selected.col - 1));
 }
 
+bool isGaeb2000(const std::string& path) { return fs::path(path).extension() == ".p83"; }
+
+// What the floor reads is kept by the caller, so that freeing it falls
+// outside the measured part, as before. Not inlined: a profiler can select
+// the measured part by this name.
+struct FloorKept {
+    std::string bytes;
+    lv::gaeb2000::LineStore lines;  // GAEB 2000: the file as lines
+    pugi::xml_document doc;         // kept to the end, as a reader keeps its document
+};
+
+[[gnu::noinline]] bool floorMeasured(const std::string& in, const std::string& floorOut, bool g2k,
+                                     const std::vector<FlatSheet>& sheets,
+                                     const std::vector<std::pair<std::string, std::string>>& properties,
+                                     FloorKept& kept) {
+    kept.bytes = lv::readFile(in);
+    if (g2k) lv::gaeb2000::splitLines(kept.bytes, kept.lines);
+    if (isXml(in) && !kept.doc.load_buffer_inplace(kept.bytes.data(), kept.bytes.size())) return false;
+    lxw_workbook_options wo{};
+    wo.constant_memory = LXW_TRUE;
+    lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
+    FloorFormats formats(lwb);
+    std::vector<std::unique_ptr<char[]>> rowBuffers;
+    for (const FlatSheet& s : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(lwb, s.name.c_str());
+        if (s.active) worksheet_activate(ws);
+        // the same 64 KB buffer for the row file as the conversion's writer
+        rowBuffers.emplace_back(new char[64 << 10]);
+        if (ws->optimize_tmpfile) std::setvbuf(ws->optimize_tmpfile, rowBuffers.back().get(), _IOFBF, 64 << 10);
+        for (std::size_t c = 0; c < s.columns.size(); ++c)
+            if (s.columns[c].width > 0 || s.columns[c].style)
+                worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                     s.columns[c].width > 0 ? s.columns[c].width : LXW_DEF_COL_WIDTH,
+                                     formats.get(s.columns[c].style));
+        writeLayout(ws, s);
+        std::size_t next = 0;
+        for (const FlatCell& f : s.cells) {
+            while (next < s.outline.size() && s.outline[next].first <= f.row) {
+                lxw_row_col_options ro{};
+                ro.level = static_cast<uint8_t>(s.outline[next].second);
+                worksheet_set_row_opt(ws, static_cast<lxw_row_t>(s.outline[next].first - 1), LXW_DEF_ROW_HEIGHT,
+                                      nullptr, &ro);
+                ++next;
+            }
+            lxw_format* fmt = formats.get(f.style);
+            const auto r = static_cast<lxw_row_t>(f.row - 1);
+            const auto c = static_cast<lxw_col_t>(f.col - 1);
+            if (f.kind == 0) worksheet_write_number(ws, r, c, f.number, fmt);
+            else if (f.kind == 1) worksheet_write_string(ws, r, c, f.text.c_str(), fmt);
+            else if (f.kind == 2) worksheet_write_formula_num(ws, r, c, f.text.c_str() + 1, fmt, f.number);
+            else if (fmt) worksheet_write_blank(ws, r, c, fmt);
+        }
+        for (; next < s.outline.size(); ++next) {
+            lxw_row_col_options ro{};
+            ro.level = static_cast<uint8_t>(s.outline[next].second);
+            worksheet_set_row_opt(ws, static_cast<lxw_row_t>(s.outline[next].first - 1), LXW_DEF_ROW_HEIGHT, nullptr,
+                                  &ro);
+        }
+    }
+    for (const auto& [name, value] : properties)
+        workbook_set_custom_property_string(lwb, name.c_str(), value.c_str());
+    workbook_close(lwb);
+    return true;
+}
+
 // Child: the floor. The cells, formats, column settings and row outline come
 // from the conversion's workbook, built in memory (not saved, so that
 // libxlsxwriter and zlib start as cold as in the conversion) before the clock
 // starts; the timed part reads the file and writes them with libxlsxwriter alone.
-bool isGaeb2000(const std::string& path) { return fs::path(path).extension() == ".p83"; }
-
 int childFloor(const std::string& in, const std::string& out) {
     const long startKb = statusKb("VmRSS");
     std::vector<FlatSheet> sheets;
@@ -259,59 +322,12 @@ int childFloor(const std::string& in, const std::string& out) {
     const long preparedKb = statusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     Clock clock;
-    std::string bytes = lv::readFile(in);
-    lv::gaeb2000::LineStore lines;  // GAEB 2000: the file as lines
-    if (g2k) lv::gaeb2000::splitLines(bytes, lines);
-    pugi::xml_document doc;  // kept to the end, as a reader keeps its document
-    if (isXml(in) && !doc.load_buffer_inplace(bytes.data(), bytes.size())) return 1;
-    lxw_workbook_options wo{};
-    wo.constant_memory = LXW_TRUE;
-    lxw_workbook* lwb = workbook_new_opt(floorOut.c_str(), &wo);
-    FloorFormats formats(lwb);
-    std::vector<std::unique_ptr<char[]>> rowBuffers;
-    for (const FlatSheet& s : sheets) {
-        lxw_worksheet* ws = workbook_add_worksheet(lwb, s.name.c_str());
-        if (s.active) worksheet_activate(ws);
-        // the same 64 KB buffer for the row file as the conversion's writer
-        rowBuffers.emplace_back(new char[64 << 10]);
-        if (ws->optimize_tmpfile) std::setvbuf(ws->optimize_tmpfile, rowBuffers.back().get(), _IOFBF, 64 << 10);
-        for (std::size_t c = 0; c < s.columns.size(); ++c)
-            if (s.columns[c].width > 0 || s.columns[c].style)
-                worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                     s.columns[c].width > 0 ? s.columns[c].width : LXW_DEF_COL_WIDTH,
-                                     formats.get(s.columns[c].style));
-        writeLayout(ws, s);
-        std::size_t next = 0;
-        for (const FlatCell& f : s.cells) {
-            while (next < s.outline.size() && s.outline[next].first <= f.row) {
-                lxw_row_col_options ro{};
-                ro.level = static_cast<uint8_t>(s.outline[next].second);
-                worksheet_set_row_opt(ws, static_cast<lxw_row_t>(s.outline[next].first - 1), LXW_DEF_ROW_HEIGHT,
-                                      nullptr, &ro);
-                ++next;
-            }
-            lxw_format* fmt = formats.get(f.style);
-            const auto r = static_cast<lxw_row_t>(f.row - 1);
-            const auto c = static_cast<lxw_col_t>(f.col - 1);
-            if (f.kind == 0) worksheet_write_number(ws, r, c, f.number, fmt);
-            else if (f.kind == 1) worksheet_write_string(ws, r, c, f.text.c_str(), fmt);
-            else if (f.kind == 2) worksheet_write_formula_num(ws, r, c, f.text.c_str() + 1, fmt, f.number);
-            else if (fmt) worksheet_write_blank(ws, r, c, fmt);
-        }
-        for (; next < s.outline.size(); ++next) {
-            lxw_row_col_options ro{};
-            ro.level = static_cast<uint8_t>(s.outline[next].second);
-            worksheet_set_row_opt(ws, static_cast<lxw_row_t>(s.outline[next].first - 1), LXW_DEF_ROW_HEIGHT, nullptr,
-                                  &ro);
-        }
-    }
-    for (const auto& [name, value] : properties)
-        workbook_set_custom_property_string(lwb, name.c_str(), value.c_str());
-    workbook_close(lwb);
+    FloorKept kept;
+    if (!floorMeasured(in, floorOut, g2k, sheets, properties, kept)) return 1;
     const double wall = now() - clock.wall, cpu = cpuNow() - clock.cpu;
     std::printf("%.4f %.4f %ld\n", wall, cpu, startKb + std::max(0L, statusKb("VmHWM") - preparedKb));
     if (!std::getenv("LV_KEEP_FLOOR")) fs::remove(floorOut);
-    return bytes.empty() || (g2k && lines.empty()) ? 1 : 0;
+    return kept.bytes.empty() || (g2k && kept.lines.empty()) ? 1 : 0;
 }
 
 struct Result {

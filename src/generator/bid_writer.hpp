@@ -31,13 +31,17 @@ public:
 };
 
 // Writes into a temporary file that becomes the bid file only when the run
-// completes; buffered, so a long bid costs few system calls.
+// completes; buffered, so a long bid costs few system calls. The buffer has
+// one size from the start: grown by doubling, it would touch (and copy) fresh
+// memory at every step, which costs a small bid more than its writing.
 class FileSink : public RecordSink {
 public:
-    explicit FileSink(AtomicFile& file) : file_(file) {}
+    static constexpr std::size_t kBuffer = 64 << 10;
+    explicit FileSink(AtomicFile& file) : file_(file) { buf_.reserve(kBuffer); }
     void write(std::string_view bytes) override {
-        buf_.append(bytes);
-        if (buf_.size() >= (1u << 20)) flush();
+        if (buf_.size() + bytes.size() > kBuffer) flush();
+        if (bytes.size() >= kBuffer) file_.write(bytes);
+        else buf_.append(bytes);
     }
     void flush() {
         if (!buf_.empty()) file_.write(buf_);

@@ -18,12 +18,14 @@ namespace detail {
 
 void BlockFree::operator()(void* p) const noexcept { std::free(p); }
 
-HugeBlock allocateHugeBlock(std::size_t bytes) {
+HugeBlock allocateHugeBlock(std::size_t bytes, bool hugePages) {
     bytes = (bytes + kHugeBlock - 1) / kHugeBlock * kHugeBlock;
     void* p = std::aligned_alloc(kHugeBlock, bytes);
     if (!p) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, bytes, MADV_HUGEPAGE);
+    if (hugePages) ::madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)hugePages;
 #endif
     return HugeBlock(static_cast<char*>(p));
 }
@@ -76,7 +78,7 @@ void PositionTable::addCell(int col, std::string_view text) {
     if (col + 1 > cols_) cols_ = col + 1;
     if (text.size() > blockFree_) {
         std::size_t size = std::max(detail::kHugeBlock, text.size());
-        blocks_.push_back(detail::allocateHugeBlock(size));
+        blocks_.push_back(detail::allocateHugeBlock(size, !blocks_.empty()));
         blockPos_ = blocks_.back().get();
         blockFree_ = size;
     }

@@ -18,11 +18,14 @@ namespace detail {
 
 // Memory in 2 MB blocks that the kernel may back with huge pages: a large
 // table then costs few page faults, and nothing already stored ever moves.
+// A store's first block takes small pages: a small table touches only a few
+// of them, where a huge page costs clearing (and perhaps first compacting)
+// 2 MB per store.
 struct BlockFree {
     void operator()(void* p) const noexcept;
 };
 using HugeBlock = std::unique_ptr<char[], BlockFree>;
-HugeBlock allocateHugeBlock(std::size_t bytes);
+HugeBlock allocateHugeBlock(std::size_t bytes, bool hugePages);
 inline constexpr std::size_t kHugeBlock = std::size_t{2} << 20;
 
 // A growing array in huge blocks; elements never move.
@@ -42,7 +45,7 @@ public:
         size_ = 0;
     }
     void push_back(const T& v) {
-        if (size_ % kPer == 0 && size_ / kPer == chunks_.size()) chunks_.push_back(allocateHugeBlock(kHugeBlock));
+        if (size_ % kPer == 0 && size_ / kPer == chunks_.size()) chunks_.push_back(allocateHugeBlock(kHugeBlock, !chunks_.empty()));
         reinterpret_cast<T*>(chunks_[size_ / kPer].get())[size_ % kPer] = v;
         ++size_;
     }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/text.hpp"
+
 namespace lv {
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -119,9 +121,14 @@ std::string decode(std::string_view bytes, CodePage cp) {
     const Table& t = table(cp);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (unsigned char c : bytes) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else out.append(t.utf8[c], t.utf8Len[c]);
+    for (std::size_t i = 0; i < bytes.size();) {
+        // runs of ASCII go over as they are in one piece
+        const std::size_t run = asciiPrefix(bytes.substr(i));
+        out.append(bytes.data() + i, run);
+        i += run;
+        if (i == bytes.size()) break;
+        const auto c = static_cast<unsigned char>(bytes[i++]);
+        out.append(t.utf8[c], t.utf8Len[c]);
     }
     return out;
 }
@@ -154,10 +161,9 @@ std::string encode(std::string_view utf8, CodePage cp) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         // runs of ASCII, most of any text, go over as they are in one piece
-        std::size_t ascii = i;
-        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
-        out.append(utf8.data() + i, ascii - i);
-        i = ascii;
+        const std::size_t run = asciiPrefix(utf8.substr(i));
+        out.append(utf8.data() + i, run);
+        i += run;
         if (i == utf8.size()) break;
         char32_t c;
         std::size_t len = nextUtf8(utf8, i, c);
@@ -179,12 +185,16 @@ std::string encode(std::string_view utf8, CodePage cp) {
 
 std::size_t utf8Length(std::string_view s) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++n) {
+    for (std::size_t i = 0;;) {
+        const std::size_t run = asciiPrefix(s.substr(i));  // one character per byte
+        n += run;
+        i += run;
+        if (i == s.size()) return n;
         char32_t c;
         std::size_t len = nextUtf8(s, i, c);
         i += len ? len : 1;
+        ++n;
     }
-    return n;
 }
 
 std::string utf8Left(std::string_view s, std::size_t n) {
@@ -198,13 +208,14 @@ std::string utf8Left(std::string_view s, std::size_t n) {
 }
 
 bool isValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = 0;;) {
+        i += asciiPrefix(s.substr(i));  // ASCII is valid as it stands
+        if (i == s.size()) return true;
         char32_t c;
         std::size_t len = nextUtf8(s, i, c);
         if (!len) return false;
         i += len;
     }
-    return true;
 }
 
 }  // namespace lv

@@ -143,7 +143,7 @@ AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(tar
 
 AtomicFile::~AtomicFile() { discard(); }
 
-void AtomicFile::write(const std::string& bytes) {
+void AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
     const char* p = bytes.data();
     std::size_t left = bytes.size();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.hpp"
 
@@ -38,7 +39,7 @@ public:
 
     const std::string& tempPath() const { return temp_; }
     const std::string& target() const { return target_; }
-    void write(const std::string& bytes);  // appends
+    void write(std::string_view bytes);  // appends
     void commit();                         // flush, fsync, rename into place
     void discard();
 

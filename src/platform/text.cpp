@@ -23,6 +23,19 @@ std::string_view trimBlanksAndControls(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+std::size_t countByte(std::string_view s, char c) {
+    // memchr skips the bytes between two occurrences far faster than a loop
+    // over every byte (lines of text are tens of bytes long)
+    std::size_t n = 0;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end && (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))))) {
+        ++n;
+        ++p;
+    }
+    return n;
+}
+
 std::size_t findAsciiNoCase(std::string_view h, std::string_view n) {
     if (n.empty()) return 0;
     auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };

@@ -8,20 +8,25 @@
 
 namespace lv {
 
-// Whether every byte is below 0x80 (then no code page needs converting).
-// Inline: the readers ask it for every text cell.
-inline bool isAscii(std::string_view s) {
-    // eight bytes at a time: most texts are short lines of plain ASCII
+// How many bytes at the start of `s` are below 0x80. Inline: the readers and
+// code page conversions skip runs of ASCII, most of any text, with it.
+inline std::size_t asciiPrefix(std::string_view s) {
+    // eight bytes at a time: most texts are plain ASCII
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) return false;
+        if (w & 0x8080808080808080ull) break;
     }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-    return true;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
 }
+
+// Whether every byte is below 0x80 (then no code page needs converting).
+inline bool isAscii(std::string_view s) { return asciiPrefix(s) == s.size(); }
+
+// How often the byte `c` occurs in `s`.
+std::size_t countByte(std::string_view s, char c);
 
 // Without trailing blanks (' ' only).
 std::string_view trimTrailingBlanks(std::string_view text);

@@ -90,17 +90,24 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         out.emplace_back(std::string(kPrefix) + "Breakdown", utf8Left(b, kMaxPropertyChars));
     }
     std::string chunk;
+    std::size_t chunkChars = 0;  // utf8Length(chunk), kept as it grows
     int n = 0;
     auto flush = [&] {
         if (chunk.empty()) return;
         out.emplace_back(std::string(kPrefix) + "Ids." + std::to_string(++n), chunk);
         chunk.clear();
+        chunkChars = 0;
     };
     for (const auto& [number, id] : f.ids) {
         const std::string entry = escaped(number) + "=" + escaped(id);
-        if (!chunk.empty() && utf8Length(chunk) + 1 + utf8Length(entry) > kMaxPropertyChars) flush();
-        if (!chunk.empty()) chunk += ';';
+        const std::size_t entryChars = utf8Length(entry);
+        if (!chunk.empty() && chunkChars + 1 + entryChars > kMaxPropertyChars) flush();
+        if (!chunk.empty()) {
+            chunk += ';';
+            ++chunkChars;
+        }
         chunk += entry;
+        chunkChars += entryChars;
     }
     flush();
     return out;

@@ -212,16 +212,17 @@ void Package::stream(const std::string& name, const std::function<void(const cha
     zip_file_t* f = zip_fopen_index(z_, static_cast<zip_uint64_t>(idx), 0);
     if (!f) damagedXlsx(path_, "Teil " + name + ": " + zip_strerror(z_));
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(f, zip_fclose);
-    std::vector<char> buf(1 << 18);
+    constexpr std::size_t kChunk = 64 << 10;
+    if (!chunk_) chunk_.reset(new char[kChunk]);
     std::uint64_t total = 0;
     for (;;) {
-        zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        zip_int64_t n = zip_fread(f, chunk_.get(), kChunk);
         if (n < 0) damagedXlsx(path_, "Teil " + name + ": " + zip_file_strerror(f));
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (total > budget_) tooBig();
         if ((st.valid & ZIP_STAT_SIZE) && total > declared) damagedXlsx(path_, "Teil " + name + " ist größer als angegeben");
-        feed(buf.data(), static_cast<std::size_t>(n));
+        feed(chunk_.get(), static_cast<std::size_t>(n));
     }
     budget_ -= total;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ private:
     std::uint64_t budget_;  // what the remaining parts may still inflate to
     std::uint64_t limit_;
     ::zip* z_ = nullptr;
+    // One buffer for every part streamed, left uninitialised: zero-filling
+    // (and first touching) a fresh one per part costs more than a small
+    // workbook's parsing.
+    std::unique_ptr<char[]> chunk_;
 };
 
 // A small part as a document. A document type declaration is refused.

@@ -6,6 +6,7 @@
 #include "converter/convert.hpp"
 #include "converter/gaeb2000/line_store.hpp"
 #include "converter/gaeb2000/tagged_text.hpp"
+#include "platform/text.hpp"
 
 using namespace lv::gaeb2000;
 
@@ -78,6 +79,44 @@ TEST(LineStore, MoveToTakesLeadingControlsAwayAndDeletes) {
     EXPECT_EQ(a.lines(), (std::vector<std::string>{"x", "z"}));
 }
 
+TEST(LineStore, SearchesFindWhatReadingEveryLineFinds) {
+    // Keys anywhere in a line, in any case, nested and unclosed brackets,
+    // needles with and without a whole key; after moves, edits and takes.
+    const std::vector<std::string> lines = {
+        "#begin[Position]", "  [oz]01[END]", "[Kurztext]a[b]c[end]", "x [LANGTEXT]{\\rtf1 y}[end]", "[[OZ]]",
+        "[Menge", "]ME[", "#End[position]", "[Typ]LVStufe[end]", "{\\rtf1 z}", "", "[a]x[OZ]"};
+    const std::vector<std::string> needles = {
+        "[OZ]", "[oz]01", "#begin[Position]", "#end[Position]", "[Langtext]", "[end]", "[b]", "[Menge]", "[Menge",
+        "]ME[", "{\\rtf", "[Typ]LVStufe", "[Typ]Position", "z}", "[[OZ]]", "x[OZ]", "[a]"};
+    auto naive = [](const LineStore& s, std::string_view n, LineStore::Index from = 0) -> LineStore::Index {
+        for (auto i = s.first(from); i != -1; i = s.next(i))
+            if (lv::containsAsciiNoCase(s.at(i), n)) return i;
+        return -1;
+    };
+    LineStore s = store(lines);
+    for (const auto& n : needles) EXPECT_EQ(s.find(n), naive(s, n)) << n;
+    LineStore moved;
+    s.moveTo(2, 9, moved);
+    for (const auto& n : needles) EXPECT_EQ(moved.find(n), naive(moved, n)) << n;
+    for (const auto& n : needles) EXPECT_EQ(moved.findFrom(n, 3), naive(moved, n, 3)) << n;
+    moved.edit(0) = "[Menge]5[end]";
+    EXPECT_EQ(moved.find("[Menge]"), 0);
+    EXPECT_EQ(moved.find("[b]"), -1);  // edited away
+    LineStore kept;
+    for (auto i = moved.first(); i != -1; i = moved.next(i)) kept.append(moved.take(i));
+    for (const auto& n : needles) EXPECT_EQ(kept.find(n), naive(kept, n)) << n;
+}
+
+TEST(LineStore, ClosingCountsNestedBlocks) {
+    LineStore s = store({"#begin[LVBereich]", "#begin[lvbereich]", "x", "#end[LVBereich]", "#END[LVBereich]", "y",
+                         "#end[LVBereich]"});
+    EXPECT_EQ(s.closing(0, "#begin[LVBereich]", "#end[LVBereich]"), 4);
+    EXPECT_EQ(s.closing(1, "#begin[LVBereich]", "#end[LVBereich]"), 3);
+    EXPECT_EQ(s.closing(4, "#begin[LVBereich]", "#end[LVBereich]"), 6);
+    s.erase(3, 4);
+    EXPECT_EQ(s.closing(0, "#begin[LVBereich]", "#end[LVBereich]"), -1);
+}
+
 TEST(LineStore, ManyDeletionsFromTheFrontStayFast) {
     // 200,000 lines consumed from the front, each after a search from the
     // first line left: quadratic work would take minutes here.
@@ -107,6 +146,10 @@ TEST(SplitLines, EveryKindOfLineEnd) {
         {"", {}},
         {"\n", {""}},
         {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+        // lone CRs before and after the next LF, and at the very end
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
+        {"\r\n\r", {"", ""}},
     };
     for (const auto& c : cases) {
         LineStore s;

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "platform/files.hpp"
+#include "support/temp_dir.hpp"
 #include "writer_support.hpp"
 
 namespace lv {
@@ -174,6 +176,29 @@ TEST(Markers, ShortTextsKeepAreaHeadingsTextRowsDropEveryMarkerAlternativesByKin
         EXPECT_EQ(gen::isTextRowMarker(c.text), c.textRow) << c.text;
         EXPECT_EQ(gen::isAlternativeMarker(c.text), c.alternative) << c.text;
     }
+}
+
+TEST(FileSink, PiecesOfEverySizeReachTheFileInOrder) {
+    // below, at and above the buffer, and pieces that just overflow it
+    const std::size_t k = gen::FileSink::kBuffer;
+    const std::size_t sizes[] = {10, k + 7000, 5, k, k - 6, 7, 1, k - 1, 2};
+    lv::testing::TempDir dir("filesink");
+    const std::string path = dir.file("angebot.d84");
+    std::string expected;
+    {
+        AtomicFile file(path, false);
+        gen::FileSink sink(file);
+        char c = 'a';
+        for (std::size_t n : sizes) {
+            const std::string piece(n, c);
+            c = c == 'z' ? 'a' : static_cast<char>(c + 1);
+            sink.write(piece);
+            expected += piece;
+        }
+        sink.flush();
+        file.commit();
+    }
+    EXPECT_TRUE(readFile(path) == expected);
 }
 
 }  // namespace

@@ -49,6 +49,19 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
     }
 }
 
+TEST(CodePage, HighBytesAmidLongAsciiRuns) {
+    for (std::size_t at : {0u, 7u, 8u, 9u, 40u, 49u}) {
+        std::string bytes(50, 'a');
+        bytes[at] = '\xE4';
+        const std::string text = std::string(at, 'a') + "ä" + std::string(49 - at, 'a');
+        EXPECT_EQ(lv::decode(bytes, CodePage::CP1252), text) << at;
+        EXPECT_FALSE(lv::isValidUtf8(bytes)) << at;
+        EXPECT_TRUE(lv::isValidUtf8(text)) << at;
+        EXPECT_EQ(lv::utf8Length(text), 50u) << at;
+        EXPECT_EQ(lv::encode(text, CodePage::CP1252), bytes) << at;
+    }
+}
+
 TEST(CodePage, Ascii2AnsiOfEmptyIsEmpty) { EXPECT_EQ(lv::ASCII2ANSI(""), ""); }
 
 TEST(Utf8, LengthAndLeftCountCharacters) {

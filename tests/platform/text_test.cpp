@@ -66,6 +66,27 @@ TEST(IsAscii, AHighByteAnywhereIsFound) {
     EXPECT_TRUE(lv::isAscii(""));
 }
 
+TEST(AsciiPrefix, EndsAtTheFirstHighByte) {
+    for (std::size_t len : {0u, 1u, 7u, 8u, 9u, 17u, 30u})
+        for (std::size_t at = 0; at <= len; ++at) {
+            std::string s(len, 'a');
+            if (at < len) s[at] = '\xC3';
+            EXPECT_EQ(lv::asciiPrefix(s), at) << len;
+        }
+}
+
+TEST(CountByte, EveryOccurrenceCounts) {
+    struct Case {
+        std::string text;
+        char c;
+        std::size_t n;
+    } cases[] = {
+        {"", '\n', 0}, {"\n", '\n', 1}, {"a\nb\n\nc", '\n', 3}, {"abc", '\n', 0}, {std::string(1000, 'x'), 'x', 1000},
+        {std::string("\0a\0", 3), '\0', 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lv::countByte(c.text, c.c), c.n) << c.text;
+}
+
 TEST(FileText, Utf8OrElseCodePage1252) {
     struct Case {
         std::string bytes, text;

@@ -11,6 +11,12 @@
 // where the previous one stopped, because deleting lines never creates a
 // match before it. Reading a whole file of n lines thus stays linear, even
 // though every search starts at the first line that is left.
+//
+// The needles searched for are keys and markers such as "[OZ]" or
+// "#begin[Position]". Each line notes, once looked at, a few bits for the
+// bracketed keys it contains, so that a search passes over the lines without
+// the needle's key without reading them again; the bits travel with a moved
+// line. The result of a search is the same as reading every line.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,7 +49,7 @@ public:
     // For changing a line in place.
     std::string& edit(Index i);
     // Moves the line's text out; the line stays (empty) until erased.
-    std::string take(Index i) { return std::move(lines_[static_cast<std::size_t>(i)]); }
+    std::string take(Index i);
 
     // The first line left that contains `needle`, the letters A-Z compared
     // without regard to case; -1 when none does.
@@ -52,6 +58,10 @@ public:
     Index findFrom(std::string_view needle, Index from) const;
     // The first line left that contains `needle` exactly (same case).
     Index findExact(std::string_view needle) const;
+    // The line after `begin` that closes the block `begin` opens: the first
+    // containing `close` that is not taken by a nested line containing
+    // `open`; -1 when the store ends first.
+    Index closing(Index begin, std::string_view open, std::string_view close) const;
 
     // Deletes the lines left between a and b (both included).
     void erase(Index a, Index b);
@@ -65,10 +75,22 @@ public:
     std::vector<std::string> lines() const;
 
 private:
+    // Bits of the bracketed keys in a line; kUnread: not looked at yet.
+    using Keys = std::uint32_t;
+    static constexpr Keys kUnread = 0;
+    static Keys keysOf(std::string_view line);
+    static Keys neededKey(std::string_view needle);
+    Keys keys(Index i) const;
+    bool mayContain(Index i, Keys needed) const { return needed == 0 || (keys(i) & needed) != 0; }
+    void append(std::string line, Keys keys);
+    Index findFrom(std::string_view needle, Keys needed, Index from) const;
+    bool contains(Index i, std::string_view needle, Keys needed) const;
+
     Index root(Index i) const;
     void forget();
 
     std::vector<std::string> lines_;
+    mutable std::vector<Keys> keys_;  // per line
     // skip_[i] == i for a line left; for a deleted line a later index to
     // look at (lines_.size() = past the end).
     mutable std::vector<std::uint32_t> skip_;
@@ -77,6 +99,7 @@ private:
     // deleted or appended; clear() and edit() start afresh.
     struct Memo {
         std::string needle;
+        Keys needed = 0;    // neededKey(needle)
         Index found = -1;   // the first match, or -1
         Index resume = 0;   // when none: where the next search goes on
     };

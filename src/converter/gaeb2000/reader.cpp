@@ -552,22 +552,6 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
 
 // ------------------------------------------------------------ areas
 
-namespace {
-
-// The line that ends the block opened at `begin`, counting nested blocks; -1
-// when the store ends first.
-Index matchingEnd(const LineStore& s, Index begin, std::string_view open, std::string_view close) {
-    int depth = 1;
-    for (Index i = s.next(begin); i != -1; i = s.next(i)) {
-        const std::string& line = s.at(i);
-        if (has(line, open)) ++depth;
-        if (has(line, close) && --depth == 0) return i;
-    }
-    return -1;
-}
-
-}  // namespace
-
 void Gaeb2000Reader::LVBereich() {
     try {
         StringList2.clear();
@@ -585,7 +569,7 @@ void Gaeb2000Reader::LVBereich() {
                 StringList4.clear();
                 break;
             }
-            const Index end = matchingEnd(StringList, begin, "#begin[LVBereich]", "#end[LVBereich]");
+            const Index end = StringList.closing(begin, "#begin[LVBereich]", "#end[LVBereich]");
             if (end == -1) {
                 missingEnd("#begin[LVBereich]", "#end[LVBereich]",
                            "Die Bereiche und Positionen ab dort werden nicht gelesen.");
@@ -676,7 +660,7 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
     for (;;) {
         const Index b = lines.find("#begin[LVBereich]");
         if (b == -1) break;
-        const Index e = matchingEnd(lines, b, "#begin[LVBereich]", "#end[LVBereich]");
+        const Index e = lines.closing(b, "#begin[LVBereich]", "#end[LVBereich]");
         if (e == -1) {
             missingEnd("#begin[LVBereich]", "#end[LVBereich]",
                        "Die Bereiche und Positionen ab dort werden nicht gelesen.");
@@ -898,7 +882,7 @@ class Reader : public ConverterReader {
 public:
     explicit Reader(ReaderInput&& in) : in_(std::move(in)) {
         // the lines of the file, until the reader has counted them itself
-        lines_ = static_cast<long>(std::count(in_.bytes.begin(), in_.bytes.end(), '\n'));
+        lines_ = static_cast<long>(countByte(in_.bytes, '\n'));
     }
     std::optional<long> progressMaximum() const override { return lines_; }
     ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {

@@ -138,7 +138,19 @@ private:
         if (stack_.empty()) ended_ = true;  // the document's own group is closed
     }
 
+    // Printable ASCII that is no RTF syntax: most of a text.
+    static bool plain(char c) { return (c >= 0x20 && c < 0x7F && c != '{' && c != '}' && c != '\\') || c == '\t'; }
+
     void literal() {
+        if (fallbackLeft_ == 0 && plain(s_[i_])) {
+            // a run of plain characters goes over in one piece
+            const std::size_t start = i_;
+            while (i_ < s_.size() && plain(s_[i_])) ++i_;
+            if (!visible()) return;
+            flushSurrogate();
+            line_.append(s_, start, i_ - start);
+            return;
+        }
         std::size_t len = utf8SequenceLength(s_, i_);
         std::string_view bytes = s_.substr(i_, len ? len : 1);
         i_ += bytes.size();

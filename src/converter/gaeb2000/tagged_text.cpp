@@ -51,15 +51,21 @@ std::string format(std::string_view number, std::string_view maske, bool checkLe
 }  // namespace
 
 void splitLines(std::string_view t, LineStore& to) {
-    std::size_t i = 0;
     const std::size_t n = t.size();
-    to.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
-    while (i < n) {
-        std::size_t e = i;
-        while (e < n && t[e] != '\r' && t[e] != '\n') ++e;
+    to.reserve(countByte(t, '\n') + 1);
+    // The line ends are found with memchr. The next LF is kept while lone
+    // CRs end the lines before it, so that no byte is searched twice.
+    auto find = [&](std::size_t from, std::size_t to, char c) {
+        const void* p = std::memchr(t.data() + from, c, to - from);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - t.data()) : to;
+    };
+    std::size_t lf = n ? find(0, n, '\n') : 0;
+    for (std::size_t i = 0; i < n;) {
+        if (lf < i) lf = find(i, n, '\n');
+        const std::size_t e = find(i, lf, '\r');  // the line is [i, e)
         to.append(std::string(t.substr(i, e - i)));
-        if (e + 1 < n && t[e] == '\r' && t[e + 1] == '\n') ++e;
         i = e + 1;
+        if (e + 1 < n && t[e] == '\r' && t[e + 1] == '\n') ++i;
     }
 }
 

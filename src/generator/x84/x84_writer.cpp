@@ -279,6 +279,9 @@ void X84Writer::collect() {
     const int rows = t.rowCount();
     auto has = [&](int col, int r) { return !t.cell(col, r).empty(); };
     int r = RowIndex;
+    // Room for as many items as there are rows, the most there can be: only
+    // what the items fill is ever touched, and the list never moves.
+    items_.reserve(items_.size() + static_cast<std::size_t>(std::max(0, rows - r)));
     while (r < rows) {
         RowIndex = r;
         progress();
