@@ -122,6 +122,11 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         dlg.error(InputPath + " kann nicht geöffnet werden!");
         return d;
     }
+    return struktur_pruefen_bytes(std::move(bytes), dlg);
+}
+
+Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg) {
+    Detection d;
     d.opened = true;
     d.InputKind = taggedKind(firstLineText(bytes));
     if (d.InputKind != InputKind::None) {
