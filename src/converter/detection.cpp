@@ -117,7 +117,7 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         return d;
     }
     try {
-        bytes = readFile(InputPath);
+        bytes = readFile(InputPath, kMaxInputBytes);
     } catch (const std::exception&) {
         dlg.error(InputPath + " kann nicht geöffnet werden!");
         return d;

@@ -163,7 +163,7 @@ std::map<std::string, std::string> readCustomProperties(Package& pkg) {
 }
 
 TenderFacts readTenderFacts(const std::string& path) {
-    Package pkg(path, 2ull << 30);
+    Package pkg(path, kMaxUncompressedBytes);
     return tenderFactsFrom(readCustomProperties(pkg));
 }
 
