@@ -311,7 +311,7 @@ void streamPart(Package& pkg, const std::string& part, XmlHandler& h) {
                                                                                      XML_ParserFree);
     if (!parser) throw std::bad_alloc();
     XML_Parser p = parser.get();
-    Ctx ctx{&h, p, &pkg, &part};
+    Ctx ctx{&h, p, &pkg, &part, 0, nullptr};
     XML_SetUserData(p, &ctx);
     XML_SetElementHandler(
         p,

@@ -32,7 +32,7 @@ inline constexpr std::uint64_t kMaxUncompressedBytes = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t kMaxDocumentPartBytes = std::uint64_t{64} << 20;
 // Cells of all sheets of one file, and entries of the shared strings.
 inline constexpr std::uint64_t kMaxCells = 20'000'000;
-inline constexpr std::uint64_t kMaxSharedStrings = 5'000'000;
+inline constexpr std::uint64_t kMaxSharedStrings = 10'000'000;
 // Elements nested in one another in any part.
 inline constexpr int kMaxXmlDepth = 1000;
 

@@ -27,7 +27,7 @@ namespace lv::gaebxml {
 // Limits against hostile documents, checked before the tree is built; a
 // tender of 100,000 positions stays far inside both.
 inline constexpr int kMaxXmlDepth = 1000;
-inline constexpr std::size_t kMaxXmlElements = 50'000'000;
+inline constexpr std::size_t kMaxXmlElements = 20'000'000;
 struct XmlLimits {
     int maxDepth = kMaxXmlDepth;
     std::size_t maxElements = kMaxXmlElements;
