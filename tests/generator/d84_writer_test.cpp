@@ -304,7 +304,8 @@ TEST(D84Writer, HeaderDatesAndCurrency) {
 TEST(D84Writer, PositionCountIsBlankWhenItHasMoreThanFiveDigits) {
     RecordingDialogs d;
     gen::StringSink out;
-    d84::D84Writer w(defaultSettings(), RegionalSettings::german(), d, out);
+    const BidSettings settings = defaultSettings();  // the writer keeps a reference
+    d84::D84Writer w(settings, RegionalSettings::german(), d, out);
     w.RecordNo = 9;
     for (long n : {99999L, 100000L}) {
         out.data.clear();
@@ -339,7 +340,8 @@ TEST(D84Writer, TooManyRecordsNamesTheLastRow) {
     t.addCell(1, "Schlusstext");
     RecordingDialogs d;
     gen::StringSink out;
-    d84::D84Writer w(defaultSettings(), RegionalSettings::german(), d, out);
+    const BidSettings settings = defaultSettings();  // the writer keeps a reference
+    d84::D84Writer w(settings, RegionalSettings::german(), d, out);
     EXPECT_THROW(w.run(t, numbers.front(), testing::kNoon14Dec2026), gen::RunStopped);
     ::unsetenv("SOURCE_DATE_EPOCH");
     // The table's last row is worksheet row 1 + positions + 1.
