@@ -2,9 +2,8 @@
 # Builds the whole test suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ and runs it there. Undefined
 # behaviour stops the program (-fno-sanitize-recover); leaks are reported
-# for every test program, except the known ones in
-# scripts/sanitize-leaks.supp (allocations Qt's platform libraries keep
-# for the life of the process).
+# for every test program, the window tests included (none needs a
+# suppression).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${SANITIZE_BUILD_DIR:-$root/build-asan}"
@@ -15,6 +14,5 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_SANITIZE=ON 
 cmake --build "$build" -j"${SANITIZE_BUILD_JOBS:-$(nproc)}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-leaks.supp:print_suppressions=0"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@"
