@@ -117,11 +117,16 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         return d;
     }
     try {
-        bytes = readFile(InputPath);
+        bytes = readFile(InputPath, kMaxInputBytes);
     } catch (const std::exception&) {
         dlg.error(InputPath + " kann nicht geöffnet werden!");
         return d;
     }
+    return struktur_pruefen_bytes(std::move(bytes), dlg);
+}
+
+Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg) {
+    Detection d;
     d.opened = true;
     d.InputKind = taggedKind(firstLineText(bytes));
     if (d.InputKind != InputKind::None) {

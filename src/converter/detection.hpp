@@ -45,5 +45,7 @@ void normaliseGaeb90(std::string& bytes, Detection& d);
 
 // The detection run for one file (messages, wait box through dlg).
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg);
+// The same for a file's bytes already read (opened is set).
+Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg);
 
 }  // namespace lv

@@ -21,7 +21,7 @@ std::string_view kindMarker(std::string_view kind) {
 
 namespace {
 char* put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }
 char* put(char* p, int n) { return std::to_chars(p, p + 12, n).ptr; }

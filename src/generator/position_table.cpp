@@ -135,24 +135,44 @@ int csvFieldCount(std::string_view line, char separator) {
     return n;
 }
 
-void loadFromCsv(PositionTable& table, std::string_view text, char separator) {
+void loadFromCsv(PositionTable& table, std::string_view text, char separator, std::uint64_t maxCells) {
     std::vector<std::string_view> lines;
+    auto take = [&](std::string_view line) {
+        if (line.size() > kMaxCsvLineBytes)
+            throw CsvFehler("Die Zeile " + std::to_string(lines.size() + 1) + " der CSV-Datei ist länger als " +
+                            std::to_string(kMaxCsvLineBytes >> 20) + " MB; die Datei wird nicht gelesen.");
+        if (lines.size() >= static_cast<std::size_t>(xl::Worksheet::kMaxRows))
+            throw CsvFehler("Die CSV-Datei hat mehr als " + std::to_string(xl::Worksheet::kMaxRows) +
+                            " Zeilen; die Datei wird nicht gelesen.");
+        lines.push_back(line);
+    };
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
+            take(text.substr(start, i - start));
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             start = i + 1;
         }
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size()) take(text.substr(start));
 
     table.clear();
+    std::uint64_t cellCount = 0;
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        table.widenTo(csvFieldCount(lines[n], separator));
+        const int fields = csvFieldCount(lines[n], separator);
+        if (fields > xl::Worksheet::kMaxCols)
+            throw CsvFehler("Die Zeile " + std::to_string(n + 1) + " der CSV-Datei hat mehr als " +
+                            std::to_string(xl::Worksheet::kMaxCols) + " Felder; die Datei wird nicht gelesen.");
+        table.widenTo(fields);
         if (n > 0) table.beginRow();
         auto cells = splitCsvLine(lines[n], separator);
-        for (std::size_t j = 0; j < cells.size(); ++j) table.addCell(static_cast<int>(j), cells[j]);
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            if (cells[j].empty()) continue;
+            if (++cellCount > maxCells)
+                throw CsvFehler("Die CSV-Datei hat mehr als " + std::to_string(maxCells) +
+                                " Zellen; die Datei wird nicht gelesen.");
+            table.addCell(static_cast<int>(j), cells[j]);
+        }
     }
     int heading = headingLineIndex(lines.size(), [&](std::size_t i) { return gen::containsHeading(lines[i]); });
     table.dropLeadingRows(heading + 1);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.hpp"
 #include "platform/regional.hpp"
 #include "spreadsheet/workbook.hpp"
 
@@ -132,14 +133,30 @@ int headingLineIndex(std::size_t lineCount, LineContains&& containsHeading) {
     return -1;
 }
 
+// Limits of a CSV file: no spreadsheet application saves more rows or
+// columns than a sheet holds, and a bid of half a million rows stays far
+// inside the rest.
+inline constexpr std::uint64_t kMaxCsvBytes = std::uint64_t{512} << 20;
+inline constexpr std::size_t kMaxCsvLineBytes = std::size_t{1} << 20;
+inline constexpr std::uint64_t kMaxCsvCells = 20'000'000;  // as in a workbook
+
+// A CSV file beyond the limits (class name "ECsvFehler").
+class CsvFehler : public Error {
+public:
+    explicit CsvFehler(const std::string& message) : Error("ECsvFehler", message) {}
+};
+
 // LoadFromCSV's reading of one line into cells (see loadFromCsv).
 std::vector<std::string> splitCsvLine(std::string_view line, char separator);
 // Number of fields of a line: 1 + separators outside quotes.
 int csvFieldCount(std::string_view line, char separator);
 
 // Fills the table from CSV text (UTF-8) with LoadFromCSV's rules after
-// DelHeadlines has removed the heading lines.
-void loadFromCsv(PositionTable& table, std::string_view utf8Text, char separator);
+// DelHeadlines has removed the heading lines. Throws CsvFehler for a line
+// longer than kMaxCsvLineBytes, more lines than a sheet has rows, a line of
+// more fields than a sheet has columns, or more than maxCells cells.
+void loadFromCsv(PositionTable& table, std::string_view utf8Text, char separator,
+                 std::uint64_t maxCells = kMaxCsvCells);
 
 // The CSV file as program text: UTF-8 (with or without byte-order mark), or
 // else the ANSI code page 1252.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "generator/bid_writer.hpp"
 #include "generator/output_formats.hpp"
@@ -48,7 +49,14 @@ bool BidWizard::choose_xls(const std::string& path) {
     try {
         if (endsWithNoCase(path, ".csv")) {
             PositionTable t;
-            loadFromCsv(t, csvFileText(readFile(path)), rs_.list);
+            std::error_code ec;
+            if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
+                dialogs_.error("Die Datei " + path + " ist mit " + std::to_string(size >> 20) +
+                               " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) +
+                               " MB.");
+                return false;
+            }
+            loadFromCsv(t, csvFileText(readFile(path, kMaxCsvBytes)), rs_.list);
             settings.UsedRows = t.rowCount();
             if (t.allEmpty()) {
                 dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");

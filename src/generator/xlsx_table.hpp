@@ -8,6 +8,7 @@
 
 #include "generator/position_table.hpp"
 #include "platform/regional.hpp"
+#include "spreadsheet/xlsx_package.hpp"
 
 namespace lv {
 
@@ -15,12 +16,12 @@ namespace lv {
 // caller then reads it through the full workbook reader, which names the
 // fault (not an xlsx, encrypted, damaged, no such sheet).
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                  const std::string& sheetName, std::uint64_t maxUncompressedBytes = 2ull << 30);
+                  const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes);
 
 // The same for an OpenDocument spreadsheet (.ods). Its faults (no such
 // sheet aside) are thrown as XlsxError naming the file, as the full reader
 // (xl::readOds) names them.
 void loadFromOds(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                 const std::string& sheetName, std::uint64_t maxUncompressedBytes = 2ull << 30);
+                 const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes);
 
 }  // namespace lv

@@ -1,5 +1,7 @@
 #include "gui/lvtab_run.hpp"
 
+#include <memory>
+
 #include "converter/run.hpp"
 
 namespace lv::gui {
@@ -7,13 +9,24 @@ namespace lv::gui {
 LvtabRunResult runLvtabConversion(const std::string& input, const ConverterOptions& opt, Dialogs& dlg,
                                   const LvtabRunHooks& hooks) {
     ConverterRun run(dlg, opt);
+    // The window may ask for the elapsed time once more after the run has
+    // returned: then it gets the time the run ended with.
+    struct Clock {
+        const ConverterRun* run = nullptr;
+        std::string last;
+    };
+    auto clock = std::make_shared<Clock>();
+    clock->run = &run;
     run.beforeMessage = hooks.showMe;
     run.finishing = hooks.finishing;
     run.readerStarts = [&](const ConverterReader& reader) {
         if (hooks.readerStarts)
-            hooks.readerStarts(!reader.progressMaximum().has_value(), [&run] { return run.Dauer(); });
+            hooks.readerStarts(!reader.progressMaximum().has_value(),
+                               [clock] { return clock->run ? clock->run->Dauer() : clock->last; });
     };
     RunResult r = run.Button1Click(input);
+    clock->last = run.Dauer();
+    clock->run = nullptr;
 
     LvtabRunResult out;
     out.exitCode = r.exitCode();

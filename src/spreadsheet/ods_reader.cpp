@@ -14,7 +14,7 @@ namespace lv::xl {
 namespace {
 
 Workbook readImpl(const std::string& path, const ReadOptions& opt) {
-    Package pkg(path, opt.maxUncompressedBytes, kOdsPackage);
+    Package pkg(path, opt.maxUncompressedBytes, kOdsPackage, opt.maxCells, opt.maxSharedStrings);
     checkOdsPackage(pkg);
     Workbook wb;
     int sheets = 0;

@@ -24,6 +24,42 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
+// 20000000 -> "20.000.000"
+std::string groupedNumber(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+[[noreturn]] void tooDeep(const std::string& path, const std::string& part) {
+    failXlsx(path, "ist beschädigt und kann nicht gelesen werden (Teil " + part + ": Elemente tiefer als " +
+                       groupedNumber(kMaxXmlDepth) + " Ebenen verschachtelt).");
+}
+
+// How deep nodes nest below a node (its children are level 1), counted
+// without recursion and only up to just beyond the limit.
+int depthBelow(pugi::xml_node root, int limit) {
+    pugi::xml_node n = root.first_child();
+    int depth = n ? 1 : 0, deepest = depth;
+    while (n && deepest <= limit) {
+        if (n.first_child()) {
+            n = n.first_child();
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n == root) break;
+        n = n.next_sibling();
+    }
+    return deepest;
+}
+
 void checkSignature(const std::string& path, PackageKind kind) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -114,7 +150,7 @@ constexpr std::size_t kMaxTextBytes = 16u << 20;
 
 class SharedStringsHandler : public XmlHandler {
 public:
-    explicit SharedStringsHandler(SharedStrings& out) : out_(out) {}
+    SharedStringsHandler(const Package& pkg, SharedStrings& out) : pkg_(pkg), out_(out) {}
 
     void start(const char* n, const char** atts) override {
         if (nameIs(n, "si")) {
@@ -138,6 +174,9 @@ public:
             --phonetic_;
         } else if (nameIs(n, "si")) {
             inSi_ = false;
+            if (out_.ends.size() >= pkg_.maxSharedStrings())
+                failXlsx(pkg_.path(), "enthält mehr als " + groupedNumber(pkg_.maxSharedStrings()) +
+                                          " gemeinsame Texte und wird nicht gelesen.");
             appendFromFileText(out_.bytes, current_);
             out_.ends.push_back(out_.bytes.size());
         }
@@ -149,6 +188,7 @@ public:
     }
 
 private:
+    const Package& pkg_;
     SharedStrings& out_;
     std::string current_;
     int phonetic_ = 0;
@@ -167,8 +207,9 @@ void damagedXlsx(const std::string& path, const std::string& detail) {
 
 // ---------------------------------------------------------------- package
 
-Package::Package(const std::string& path, std::uint64_t maxBytes, PackageKind kind)
-    : path_(path), budget_(maxBytes), limit_(maxBytes) {
+Package::Package(const std::string& path, std::uint64_t maxBytes, PackageKind kind, std::uint64_t maxCells,
+                 std::uint64_t maxSharedStrings)
+    : path_(path), budget_(maxBytes), limit_(maxBytes), maxCells_(maxCells), maxSharedStrings_(maxSharedStrings) {
     checkSignature(path, kind);
     int err = 0;
     z_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -197,6 +238,10 @@ bool Package::has(const std::string& name) const { return find(name) >= 0; }
 
 void Package::tooBig() const {
     failXlsx(path_, "ist zu groß: entpackt mehr als " + megabytes(limit_) + " (beschädigte Datei oder ZIP-Bombe).");
+}
+
+void Package::tooManyCells() const {
+    failXlsx(path_, "enthält mehr als " + groupedNumber(maxCells_) + " Zellen und wird nicht gelesen.");
 }
 
 void Package::stream(const std::string& name, const std::function<void(const char*, std::size_t)>& feed) {
@@ -236,18 +281,28 @@ std::string Package::read(const std::string& name) {
 // ---------------------------------------------------------------- parsing
 
 void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc) {
-    std::string bytes = pkg.read(name);
+    std::string bytes;
+    pkg.stream(name, [&](const char* p, std::size_t n) {
+        if (bytes.size() + n > kMaxDocumentPartBytes)
+            failXlsx(pkg.path(), "ist zu groß: Teil " + name + " entpackt mehr als " +
+                                     megabytes(kMaxDocumentPartBytes) + " (beschädigte Datei oder ZIP-Bombe).");
+        bytes.append(p, n);
+    });
     pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
     if (!r) damagedXlsx(pkg.path(), "XML-Fehler in " + name + ": " + r.description());
     // A workbook part never declares a document type.
     for (pugi::xml_node n : doc.children())
         if (n.type() == pugi::node_doctype) damagedXlsx(pkg.path(), "Teil " + name + ": DOCTYPE nicht erlaubt");
+    if (depthBelow(doc, kMaxXmlDepth) > kMaxXmlDepth) tooDeep(pkg.path(), name);
 }
 
 void streamPart(Package& pkg, const std::string& part, XmlHandler& h) {
     struct Ctx {
         XmlHandler* h;
         XML_Parser p;
+        Package* pkg;
+        const std::string* part;
+        int depth = 0;
         std::exception_ptr error;
         void stop() {
             error = std::current_exception();
@@ -258,13 +313,14 @@ void streamPart(Package& pkg, const std::string& part, XmlHandler& h) {
                                                                                      XML_ParserFree);
     if (!parser) throw std::bad_alloc();
     XML_Parser p = parser.get();
-    Ctx ctx{&h, p, nullptr};
+    Ctx ctx{&h, p, &pkg, &part, 0, nullptr};
     XML_SetUserData(p, &ctx);
     XML_SetElementHandler(
         p,
         [](void* u, const XML_Char* name, const XML_Char** atts) {
             Ctx* c = static_cast<Ctx*>(u);
             try {
+                if (++c->depth > kMaxXmlDepth) tooDeep(c->pkg->path(), *c->part);
                 c->h->start(localName(name), atts);
             } catch (...) {
                 c->stop();
@@ -273,6 +329,7 @@ void streamPart(Package& pkg, const std::string& part, XmlHandler& h) {
         [](void* u, const XML_Char* name) {
             Ctx* c = static_cast<Ctx*>(u);
             try {
+                --c->depth;
                 c->h->end(localName(name));
             } catch (...) {
                 c->stop();
@@ -401,7 +458,7 @@ WorkbookParts readWorkbookParts(Package& pkg) {
 SharedStrings readSharedStrings(Package& pkg, const std::string& part) {
     SharedStrings sst;
     if (part.empty() || !pkg.has(part)) return sst;
-    SharedStringsHandler h(sst);
+    SharedStringsHandler h(pkg, sst);
     streamPart(pkg, part, h);
     return sst;
 }

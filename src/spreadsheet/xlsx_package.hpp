@@ -24,6 +24,19 @@ struct zip;  // libzip's archive
 
 namespace lv::xl {
 
+// Limits against hostile workbooks. A bid of half a million rows stays far
+// inside every one of them.
+// What all parts of one file may inflate to together.
+inline constexpr std::uint64_t kMaxUncompressedBytes = std::uint64_t{1} << 30;
+// A part read as a whole document (workbook, relationships, styles,
+// properties): the parser needs many times its size.
+inline constexpr std::uint64_t kMaxDocumentPartBytes = std::uint64_t{64} << 20;
+// Cells of all sheets of one file, and entries of the shared strings.
+inline constexpr std::uint64_t kMaxCells = 20'000'000;
+inline constexpr std::uint64_t kMaxSharedStrings = 10'000'000;
+// Elements nested in one another in any part.
+inline constexpr int kMaxXmlDepth = 1000;
+
 [[noreturn]] void failXlsx(const std::string& path, const std::string& what);
 // "... ist beschädigt und kann nicht gelesen werden (detail)."
 [[noreturn]] void damagedXlsx(const std::string& path, const std::string& detail);
@@ -40,7 +53,8 @@ class Package {
 public:
     // Refuses what is no zip package before opening it: an empty file, an
     // encrypted workbook, an old .xls workbook.
-    Package(const std::string& path, std::uint64_t maxUncompressedBytes, PackageKind kind = kXlsxPackage);
+    Package(const std::string& path, std::uint64_t maxUncompressedBytes, PackageKind kind = kXlsxPackage,
+            std::uint64_t maxCells = kMaxCells, std::uint64_t maxSharedStrings = kMaxSharedStrings);
     ~Package();
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
@@ -54,14 +68,22 @@ public:
     // actually inflated both count against the bound for the whole file.
     void stream(const std::string& name, const std::function<void(const char*, std::size_t)>& feed);
     std::string read(const std::string& name);
+    // Counts one more cell of the file; refuses the file beyond its maximum.
+    void countCell() {
+        if (++cells_ > maxCells_) tooManyCells();
+    }
+    std::uint64_t maxSharedStrings() const { return maxSharedStrings_; }
 
 private:
     std::int64_t find(const std::string& name) const;
     [[noreturn]] void tooBig() const;
+    [[noreturn]] void tooManyCells() const;
 
     std::string path_;
     std::uint64_t budget_;  // what the remaining parts may still inflate to
     std::uint64_t limit_;
+    std::uint64_t maxCells_, maxSharedStrings_;
+    std::uint64_t cells_ = 0;
     ::zip* z_ = nullptr;
     // One buffer for every part streamed, left uninitialised: zero-filling
     // (and first touching) a fresh one per part costs more than a small
@@ -69,7 +91,8 @@ private:
     std::unique_ptr<char[]> chunk_;
 };
 
-// A small part as a document. A document type declaration is refused.
+// A small part as a document (at most kMaxDocumentPartBytes). A document
+// type declaration is refused, and so is nesting deeper than kMaxXmlDepth.
 void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc);
 
 // The local part of a name ("x:row" -> "row").
@@ -104,7 +127,8 @@ public:
 // Streams a part through expat. What a handler throws stops the parser and
 // is thrown again once expat has returned (never through its C frames);
 // exceptions other than XlsxError and bad_alloc become "damaged" naming the
-// part. A document type declaration is refused.
+// part. A document type declaration is refused, and so is nesting deeper
+// than kMaxXmlDepth.
 void streamPart(Package& pkg, const std::string& part, XmlHandler& h);
 
 // An attribute of a streamed element by local name; null when absent.

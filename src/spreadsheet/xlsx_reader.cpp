@@ -489,7 +489,7 @@ std::string withoutSheet(const std::string& ref) {
 }
 
 Workbook readImpl(const std::string& path, const ReadOptions& opt) {
-    Package pkg(path, opt.maxUncompressedBytes);
+    Package pkg(path, opt.maxUncompressedBytes, kXlsxPackage, opt.maxCells, opt.maxSharedStrings);
     WorkbookParts parts = readWorkbookParts(pkg);
     const std::vector<SheetEntry>& sheets = parts.sheets;
     std::vector<CellFormat> xfs = readStyles(pkg, parts.stylesPart, !opt.valuesOnly);

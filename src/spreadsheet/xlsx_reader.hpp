@@ -3,11 +3,14 @@
 
 #include "platform/regional.hpp"
 #include "spreadsheet/workbook.hpp"
+#include "spreadsheet/xlsx_package.hpp"
 
 namespace lv::xl {
 
 struct ReadOptions {
-    std::uint64_t maxUncompressedBytes = 2ull << 30;  // guards against zip bombs
+    std::uint64_t maxUncompressedBytes = kMaxUncompressedBytes;  // guards against zip bombs
+    std::uint64_t maxCells = kMaxCells;                  // of all sheets together
+    std::uint64_t maxSharedStrings = kMaxSharedStrings;
     bool valuesOnly = true;   // skip styles beyond number formats
 };
 

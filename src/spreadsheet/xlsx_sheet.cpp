@@ -47,8 +47,9 @@ CellKind kindOf(const char* t) {
 
 class SheetReader : public XmlHandler {
 public:
-    SheetReader(const std::string& path, const std::string& sheetName, const SharedStrings& sst, SheetSink& sink)
-        : path_(path), sheetName_(sheetName), sst_(sst), sink_(sink), elements_(sink.wantsSheetElements()) {}
+    SheetReader(Package& pkg, const std::string& sheetName, const SharedStrings& sst, SheetSink& sink)
+        : pkg_(pkg), path_(pkg.path()), sheetName_(sheetName), sst_(sst), sink_(sink),
+          elements_(sink.wantsSheetElements()) {}
 
     void start(const char* n, const char** atts) override {
         if (inCell_) {
@@ -135,6 +136,7 @@ private:
     }
 
     void startCell(const char** atts) {
+        pkg_.countCell();
         inCell_ = true;
         const char *r = nullptr, *t = nullptr, *st = nullptr;
         for (const char** a = atts; *a; a += 2) {
@@ -198,6 +200,7 @@ private:
         sink_.cell(ev_);
     }
 
+    Package& pkg_;
     const std::string& path_;
     const std::string& sheetName_;
     const SharedStrings& sst_;
@@ -216,7 +219,7 @@ private:
 
 void readSheet(Package& pkg, const std::string& part, const std::string& sheetName, const SharedStrings& sst,
                SheetSink& sink) {
-    SheetReader reader(pkg.path(), sheetName, sst, sink);
+    SheetReader reader(pkg, sheetName, sst, sink);
     streamPart(pkg, part, reader);
 }
 

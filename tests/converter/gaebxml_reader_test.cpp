@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gaebxml_fixture.hpp"
+#include "converter/gaebxml/xml_doc.hpp"
 #include "converter/reader.hpp"
 #include "platform/codepage.hpp"
 #include "workbook_dump.hpp"
@@ -86,10 +87,14 @@ TEST(GaebXmlScreening, RootAndNamespace) {
 }
 
 TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
-    std::string deep = "<?xml version=\"1.0\"?><GAEB><Award><DP>83</DP><BoQ><BoQBody>";
-    for (int i = 0; i < 100000; ++i) deep += "<x>";
-    for (int i = 0; i < 100000; ++i) deep += "</x>";
-    deep += "</BoQBody></BoQ></Award></GAEB>";
+    // BoQBody is the fourth level: nested up to the limit, or far beyond it
+    auto nestedBody = [](int levels) {
+        std::string d = "<?xml version=\"1.0\"?><GAEB><Award><DP>83</DP><BoQ><BoQBody>";
+        for (int i = 0; i < levels; ++i) d += "<x>";
+        for (int i = 0; i < levels; ++i) d += "</x>";
+        return d + "</BoQBody></BoQ></Award></GAEB>";
+    };
+    const std::string atLimit = nestedBody(lv::gaebxml::kMaxXmlDepth - 4), deep = nestedBody(100000);
     struct Case {
         std::string name, bytes, start;
         lv::ReaderEnd end;
@@ -105,8 +110,12 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
         {"mask length with child elements",
          gaebDoc("83", "<BoQBkdn><Type>Item</Type><Length><b>4</b></Length></BoQBkdn>", ""),
          "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlTextFehler : ", lv::ReaderEnd::NothingWritten},
-        // deeply nested elements are parsed and simply not read
-        {"100000 levels", deep, "", lv::ReaderEnd::Finished},
+        // nested elements are parsed and simply not read, up to the limit
+        {"1000 levels", atLimit, "", lv::ReaderEnd::Finished},
+        {"100000 levels", deep,
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 1: Elemente tiefer als "
+         "1000 Ebenen verschachtelt.",
+         lv::ReaderEnd::NothingWritten},
     };
     for (const Case& c : cases) {
         XConv x;

@@ -218,7 +218,8 @@ TEST(XmlDocumentLoading, HundredThousandNestedLevelsAreReadAndReleased) {
     for (int i = 1; i < depth; ++i) s += "</a>";
     s += "</GAEB>";
     {
-        XmlDocument doc = XmlDocument::fromBytes(std::move(s));
+        // far beyond what a file may nest (see below): the document itself takes it
+        XmlDocument doc = XmlDocument::fromBytes(std::move(s), lv::gaebxml::XmlLimits{depth, 1u << 20});
         XmlNode n = doc.root();
         int levels = 1;
         while (XmlNode c = n.child("a")) {
@@ -231,6 +232,29 @@ TEST(XmlDocumentLoading, HundredThousandNestedLevelsAreReadAndReleased) {
         EXPECT_THROW(doc.root().text(), XmlTextFehler);
     }  // the document is released here
     SUCCEED();
+}
+
+// Nesting and element count are bounded before the tree is built; markup
+// that holds no element (comments, CDATA, instructions, quoted attribute
+// values) does not count.
+TEST(XmlDocumentLoading, NestingAndElementCountAreBounded) {
+    using lv::gaebxml::kMaxXmlDepth;
+    auto nested = [](int levels, const std::string& inner) {
+        std::string s;
+        for (int i = 0; i < levels; ++i) s += i == 0 ? "<GAEB>\n" : "<a x=\"/>\" y='>'>";
+        s += inner;
+        for (int i = 0; i < levels; ++i) s += i + 1 == levels ? "</GAEB>" : "</a>";
+        return s;
+    };
+    const std::string noElements = "<!-- <a> --><![CDATA[<a><a>]]><?pi <a>?><b/><c />";
+    EXPECT_EQ(loadFailure(nested(kMaxXmlDepth, noElements)), "");
+    EXPECT_EQ(loadFailure(nested(kMaxXmlDepth + 1, noElements)),
+              "EXmlFehler : XML-Fehler in Zeile 2: Elemente tiefer als 1000 Ebenen verschachtelt.");
+
+    const lv::gaebxml::XmlLimits few{kMaxXmlDepth, 4};
+    EXPECT_EQ(failureOf([&] { XmlDocument::fromBytes(nested(2, noElements), few); }), "");
+    EXPECT_EQ(failureOf([&] { XmlDocument::fromBytes(nested(2, noElements + "\n<d/>"), few); }),
+              "EXmlFehler : XML-Fehler in Zeile 3: mehr als 4 Elemente.");
 }
 
 TEST(XmlDocumentLoading, FromFileReadsTheFileAndReportsAMissingOne) {

@@ -159,7 +159,8 @@ TEST(D84Writer, ClosingRecordTotals) {
         gen::StringSink out;
         auto s = defaultSettings();
         s.VatPercent = c.vat;
-        d84::D84Writer w(s, RegionalSettings::german(), d, out);
+        const RegionalSettings rs = RegionalSettings::german();  // the writer keeps a reference
+        d84::D84Writer w(s, rs, d, out);
         w.TotalNet = c.net;
         w.RecordNo = 42;
         w.create99csv();
@@ -306,7 +307,10 @@ TEST(D84Writer, HeaderDatesAndCurrency) {
 TEST(D84Writer, PositionCountIsBlankWhenItHasMoreThanFiveDigits) {
     RecordingDialogs d;
     gen::StringSink out;
-    d84::D84Writer w(defaultSettings(), RegionalSettings::german(), d, out);
+    // the writer keeps references to both
+    const BidSettings settings = defaultSettings();
+    const RegionalSettings rs = RegionalSettings::german();
+    d84::D84Writer w(settings, rs, d, out);
     w.RecordNo = 9;
     for (long n : {99999L, 100000L}) {
         out.data.clear();
@@ -341,7 +345,10 @@ TEST(D84Writer, TooManyRecordsNamesTheLastRow) {
     t.addCell(1, "Schlusstext");
     RecordingDialogs d;
     gen::StringSink out;
-    d84::D84Writer w(defaultSettings(), RegionalSettings::german(), d, out);
+    // the writer keeps references to both
+    const BidSettings settings = defaultSettings();
+    const RegionalSettings rs = RegionalSettings::german();
+    d84::D84Writer w(settings, rs, d, out);
     EXPECT_THROW(w.run(t, numbers.front(), testing::kNoon14Dec2026), gen::RunStopped);
     ::unsetenv("SOURCE_DATE_EPOCH");
     // The table's last row is worksheet row 1 + positions + 1.

@@ -125,5 +125,35 @@ TEST(CsvFileText, Utf8OrAnsi) {
     EXPECT_EQ(csvFileText("a;\xE4"), "a;\xC3\xA4");
 }
 
+// Each limit of a CSV file: just inside it the file is read, one beyond it
+// the file is refused with its message.
+TEST(CsvLimits, EachLimitRefusesOnlyBeyondIt) {
+    struct Case {
+        std::string inside, beyond, message;
+        std::uint64_t maxCells = kMaxCsvCells;
+    };
+    const std::string longLine(kMaxCsvLineBytes, 'x');
+    const Case cases[] = {
+        {"a\n" + longLine + "\n", "a\n" + longLine + "x\n",
+         "Die Zeile 2 der CSV-Datei ist länger als 1 MB; die Datei wird nicht gelesen."},
+        {std::string(xl::Worksheet::kMaxRows, '\n'), std::string(xl::Worksheet::kMaxRows, '\n') + "x",
+         "Die CSV-Datei hat mehr als 1048576 Zeilen; die Datei wird nicht gelesen."},
+        {"a\r\n" + std::string(xl::Worksheet::kMaxCols - 1, ';'), "a\r\n" + std::string(xl::Worksheet::kMaxCols, ';'),
+         "Die Zeile 2 der CSV-Datei hat mehr als 16384 Felder; die Datei wird nicht gelesen."},
+        {"a;;b\n;c", "a;;b\n;c;d", "Die CSV-Datei hat mehr als 3 Zellen; die Datei wird nicht gelesen.", 3},
+    };
+    for (const Case& c : cases) {
+        PositionTable t;
+        EXPECT_NO_THROW(loadFromCsv(t, c.inside, ';', c.maxCells)) << c.message;
+        try {
+            loadFromCsv(t, c.beyond, ';', c.maxCells);
+            ADD_FAILURE() << "not refused: " << c.message;
+        } catch (const CsvFehler& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.className(), "ECsvFehler");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lv

@@ -311,6 +311,70 @@ TEST_F(ReaderTest, ZipBombIsStoppedByTheBound) {
     EXPECT_NO_THROW((void)readXlsx(path, opt));
 }
 
+// The cells of all sheets count together (26 in the first, 1 in the second).
+TEST_F(ReaderTest, CellCountIsBoundedForTheWholeFile) {
+    std::string path = makeZip("zellen.xlsx", goodParts());
+    ReadOptions opt;
+    opt.maxCells = 27;
+    EXPECT_NO_THROW((void)readXlsx(path, opt));
+    opt.maxCells = 26;
+    std::string msg = errorOf(path, opt);
+    EXPECT_NE(msg.find("enthält mehr als 26 Zellen und wird nicht gelesen."), std::string::npos) << msg;
+}
+
+TEST_F(ReaderTest, SharedStringCountIsBounded) {
+    std::string path = makeZip("texte.xlsx", goodParts());
+    ReadOptions opt;
+    opt.maxSharedStrings = 4;
+    EXPECT_NO_THROW((void)readXlsx(path, opt));
+    opt.maxSharedStrings = 3;
+    std::string msg = errorOf(path, opt);
+    EXPECT_NE(msg.find("enthält mehr als 3 gemeinsame Texte und wird nicht gelesen."), std::string::npos) << msg;
+}
+
+// Nesting beyond the limit is refused in a streamed part and in one parsed
+// as a document; up to the limit it is read.
+TEST_F(ReaderTest, NestingIsBoundedInEveryKindOfPart) {
+    auto nested = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) open += "<x>", close += "</x>";
+        return open + close;
+    };
+    struct Case {
+        const char* part;
+        const char* before;  // the nesting goes in front of this text
+        int outer;           // levels the part has above it
+    };
+    const Case cases[] = {{"xl/worksheets/data_a.xml", "<sheetData>", 1}, {"xl/workbook.xml", "<bookViews>", 1}};
+    for (const Case& c : cases) {
+        for (int levels : {kMaxXmlDepth - c.outer, kMaxXmlDepth - c.outer + 1}) {
+            Parts parts = goodParts();
+            for (auto& p : parts)
+                if (p.first == c.part) p.second.insert(p.second.find(c.before), nested(levels));
+            const std::string path = makeZip("tief.xlsx", parts);
+            if (levels + c.outer <= kMaxXmlDepth) {
+                EXPECT_NO_THROW((void)readXlsx(path)) << c.part;
+            } else {
+                std::string msg = errorOf(path);
+                EXPECT_NE(msg.find("(Teil " + std::string(c.part) + ": Elemente tiefer als 1.000 Ebenen verschachtelt)"),
+                          std::string::npos)
+                    << msg;
+            }
+        }
+    }
+}
+
+// A part parsed as a whole document may not inflate beyond its own bound,
+// however much the whole file may.
+TEST_F(ReaderTest, DocumentPartsAreBounded) {
+    Parts parts = goodParts();
+    for (auto& p : parts)
+        if (p.first == "xl/styles.xml")
+            p.second.insert(p.second.find("<cellXfs"), std::string(kMaxDocumentPartBytes, ' '));
+    std::string msg = errorOf(makeZip("formate.xlsx", parts));
+    EXPECT_NE(msg.find("ist zu groß: Teil xl/styles.xml entpackt mehr als 64 MB"), std::string::npos) << msg;
+}
+
 TEST_F(ReaderTest, CompoundFilesAreEncryptedOrOldWorkbooks) {
     std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     std::string name;

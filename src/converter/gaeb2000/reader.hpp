@@ -123,7 +123,6 @@ private:
     std::string posOz_;    // for messages
     bool stopped_ = false;
     long progress_ = 0;
-    FormulaText f_;
 };
 
 }  // namespace lv::gaeb2000

@@ -115,7 +115,7 @@ std::string cleanText(std::string_view raw, std::size_t width, std::size_t exami
 std::string_view Gaeb90Reader::cleaned(std::string_view raw, std::size_t width, std::size_t examined) {
     const std::string_view v = raw.substr(0, width);
     const std::string_view e = v.substr(0, examined);
-    if (!std::memchr(e.data(), '"', e.size()) && !std::memchr(e.data(), '\t', e.size())) return v;
+    if (e.empty() || (!std::memchr(e.data(), '"', e.size()) && !std::memchr(e.data(), '\t', e.size()))) return v;
     textBuf_ = cleanText(raw, width, examined);
     return textBuf_;
 }

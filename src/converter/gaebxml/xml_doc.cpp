@@ -313,6 +313,64 @@ void screenProlog(std::string_view s) {
     }
 }
 
+// Counts the elements and their nesting before the parser builds the tree,
+// whose nodes take many times the bytes of their tags: a document beyond
+// the limits is refused here. Markup the parser would
+// reject is left to it.
+void screenMarkup(std::string_view s, const XmlLimits& limits) {
+    const char* const b = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0, depth = 0, elements = 0;
+    for (;;) {
+        const char* lt = i < n ? static_cast<const char*>(std::memchr(b + i, '<', n - i)) : nullptr;
+        if (!lt) return;
+        i = static_cast<std::size_t>(lt - b);
+        std::size_t end = npos, skip = 0;
+        if (s.compare(i, 4, "<!--") == 0) {
+            end = s.find("-->", i + 4), skip = 3;
+        } else if (s.compare(i, 9, "<![CDATA[") == 0) {
+            end = s.find("]]>", i + 9), skip = 3;
+        } else if (s.compare(i, 2, "<?") == 0) {
+            end = s.find("?>", i + 2), skip = 2;
+        } else if (s.compare(i, 2, "<!") == 0) {
+            end = s.find('>', i + 2), skip = 1;
+        }
+        if (skip) {
+            if (end == npos) return;
+            i = end + skip;
+            continue;
+        }
+        // The tag ends at the first '>' outside quoted attribute values.
+        const char* gt = static_cast<const char*>(std::memchr(b + i, '>', n - i));
+        if (!gt) return;
+        std::size_t j = static_cast<std::size_t>(gt - b);
+        if (std::memchr(b + i, '"', j - i) || std::memchr(b + i, '\'', j - i)) {
+            char quote = 0;
+            for (j = i + 1; j < n; ++j) {
+                const char c = b[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= n) return;
+        }
+        if (b[i + 1] == '/') {
+            if (depth > 0) --depth;
+        } else {
+            if (++elements > limits.maxElements)
+                failAtLine(lineAt(s, i), "mehr als " + std::to_string(limits.maxElements) + " Elemente");
+            if (b[j - 1] != '/' && ++depth > static_cast<std::size_t>(limits.maxDepth))
+                failAtLine(lineAt(s, i),
+                           "Elemente tiefer als " + std::to_string(limits.maxDepth) + " Ebenen verschachtelt");
+        }
+        i = j + 1;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- XmlNode
@@ -406,7 +464,7 @@ XmlEncoding XmlDocument::encoding() const { return impl_->encoding; }
 
 XmlDocument XmlDocument::fromFile(const std::string& path) { return fromBytes(readFile(path)); }
 
-XmlDocument XmlDocument::fromBytes(std::string bytes) {
+XmlDocument XmlDocument::fromBytes(std::string bytes, const XmlLimits& limits) {
     auto impl = std::make_unique<Impl>();
     const Detected d = detectEncoding(bytes);
     impl->encoding = d.encoding;
@@ -431,6 +489,7 @@ XmlDocument XmlDocument::fromBytes(std::string bytes) {
         failAtLine(lineAt(text, bad), nul ? "unzulässiges Nullzeichen"
                                           : "Die Bytefolge passt nicht zur Zeichenkodierung UTF-8");
     screenProlog(text);
+    screenMarkup(text, limits);
 
     // Parsing in place rewrites the text it has passed, but leaves the rest
     // as read: the line of a parse error is counted from the end.

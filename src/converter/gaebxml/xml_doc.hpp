@@ -24,9 +24,20 @@
 
 namespace lv::gaebxml {
 
+// Limits against hostile documents, checked before the tree is built; a
+// tender of 100,000 positions stays far inside both.
+inline constexpr int kMaxXmlDepth = 1000;
+inline constexpr std::size_t kMaxXmlElements = 20'000'000;
+struct XmlLimits {
+    int maxDepth = kMaxXmlDepth;
+    std::size_t maxElements = kMaxXmlElements;
+};
+
 // The file cannot be taken as an XML document: not well-formed, an encoding
 // that is declared but not supported or bytes that do not fit it, or a
-// document type declaration (never accepted: it could define entities).
+// document type declaration (never accepted: it could define entities, so
+// only the predefined entities and character references are ever
+// expanded), or more elements or deeper nesting than the limits allow.
 class XmlFehler : public Error {
 public:
     explicit XmlFehler(const std::string& message) : Error("EXmlFehler", message) {}
@@ -170,7 +181,7 @@ class XmlDocument {
 public:
     // Takes the file's bytes (pass them with std::move: they become the
     // parse buffer, no copy is made for a UTF-8 file). Throws XmlFehler.
-    static XmlDocument fromBytes(std::string bytes);
+    static XmlDocument fromBytes(std::string bytes, const XmlLimits& limits = {});
     // Reads and loads a file. Throws DateiFehler when it cannot be read,
     // XmlFehler when it is no usable XML document.
     static XmlDocument fromFile(const std::string& path);
