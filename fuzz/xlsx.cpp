@@ -1,91 +1,19 @@
 // An .xlsx workbook through both sinks of the reading core, as lvbid opens
 // one: the position table streamed from "Positionsteil", the in-memory
 // workbook (and the table built from its sheet), and the tender the
-// workbook remembers.
-//
-// An input starting with "PK" is taken as the file itself. Any other input
-// is a list of parts ("==> NAME" on a line of its own, then the part's
-// bytes up to the next such line), packed into a stored zip here: the
-// checksums then always fit, and the mutations reach the XML.
-#include <zip.h>
-
-#include <cstring>
-#include <vector>
-
+// workbook remembers. The input is a package or a list of its parts
+// (package_input.hpp).
 #include "fuzz_support.hpp"
 #include "generator/position_table.hpp"
 #include "generator/xlsx_table.hpp"
+#include "package_input.hpp"
 #include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
-
-namespace {
-
-struct Part {
-    std::string name;
-    std::string_view bytes;
-};
-
-std::vector<Part> partsOf(std::string_view in) {
-    static constexpr std::string_view kMark = "==> ";
-    std::vector<Part> parts;
-    std::size_t at = in.substr(0, kMark.size()) == kMark ? 0 : in.find("\n==> ");
-    while (at != std::string_view::npos) {
-        if (in[at] == '\n') ++at;
-        const std::size_t nameStart = at + kMark.size();
-        const std::size_t eol = in.find('\n', nameStart);
-        if (eol == std::string_view::npos) break;
-        const std::size_t next = in.find("\n==> ", eol);
-        const std::size_t end = next == std::string_view::npos ? in.size() : next;
-        parts.push_back({std::string(in.substr(nameStart, eol - nameStart)), in.substr(eol + 1, end - eol - 1)});
-        at = next;
-    }
-    return parts;
-}
-
-// The parts as a zip archive without compression; empty when libzip
-// refuses a name.
-std::string zipOf(const std::vector<Part>& parts) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!src) std::abort();
-    zip_source_keep(src);
-    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-    if (!z) std::abort();
-    for (const Part& p : parts) {
-        zip_source_t* s = zip_source_buffer(z, p.bytes.data(), p.bytes.size(), 0);
-        if (!s) std::abort();
-        zip_int64_t idx = zip_file_add(z, p.name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (idx < 0) {
-            zip_source_free(s);
-            continue;
-        }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
-    }
-    std::string out;
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        zip_source_free(src);
-        return out;
-    }
-    zip_stat_t st;
-    if (zip_source_stat(src, &st) == 0 && zip_source_open(src) == 0) {
-        out.resize(static_cast<std::size_t>(st.size));
-        zip_int64_t n = zip_source_read(src, out.data(), out.size());
-        out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        zip_source_close(src);
-    }
-    zip_source_free(src);
-    zip_error_fini(&err);
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static lv::fuzz::MemoryFile file;
     const std::string_view in = lv::fuzz::bytesOf(data, size);
-    const std::string& path = in.substr(0, 2) == "PK" ? file.write(in) : file.write(zipOf(partsOf(in)));
+    const std::string& path = lv::fuzz::packageFile(file, in);
     const lv::RegionalSettings rs = lv::RegionalSettings::german();
 
     // The streamed table: any failure sends lvbid to the full reader.
