@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "generator/position_table.hpp"
+#include "generator/xlsx_table.hpp"
+#include "spreadsheet/tender_properties.hpp"
+#include "spreadsheet/xlsx_reader.hpp"
 
 namespace lv::fuzz {
 
@@ -79,6 +83,45 @@ inline std::string zipOf(const std::vector<Part>& parts) {
 // The path of the package the input stands for, written to the file.
 inline const std::string& packageFile(MemoryFile& file, std::string_view in) {
     return in.substr(0, 2) == "PK" ? file.write(in) : file.write(zipOf(partsOf(in)));
+}
+
+// One input through both sinks, as lvbid opens a workbook: the position
+// table streamed from "Positionsteil" (any failure sends lvbid to the full
+// reader), the full reader into the in-memory workbook (every fault named
+// as XlsxError; anything else escapes) and the table built from its sheet,
+// and the tender the workbook remembers.
+template <class LoadTable, class ReadWorkbook>
+int readPackageBothWays(const std::uint8_t* data, std::size_t size, LoadTable loadTable, ReadWorkbook readWorkbook) {
+    static MemoryFile file;
+    const std::string_view in = bytesOf(data, size);
+    const std::string& path = packageFile(file, in);
+    const RegionalSettings rs = RegionalSettings::german();
+
+    PositionTable table;
+    try {
+        const std::string sheet = "Positionsteil";
+        loadTable(table, path, rs, sheet);
+        (void)FindFirstPosition(table, "1");
+        for (long r = 1; r <= table.lastWorksheetRow() && r < 64; ++r)
+            for (int c = 0; c < table.colCount() && c < 16; ++c) (void)table.worksheetCell(c, r);
+    } catch (const std::exception&) {
+    }
+
+    xl::ReadOptions opt;
+    opt.valuesOnly = !(size & 1);
+    try {
+        xl::Workbook wb = readWorkbook(path, opt);
+        if (const xl::Worksheet* ws = wb.findSheet("Positionsteil")) {
+            PositionTable fromSheet;
+            loadFromWorksheet(fromSheet, *ws, rs);
+        }
+    } catch (const xl::XlsxError&) {
+    }
+    try {
+        (void)xl::readTenderFacts(path);
+    } catch (const xl::XlsxError&) {
+    }
+    return 0;
 }
 
 }  // namespace lv::fuzz

@@ -1,8 +1,6 @@
 #include "spreadsheet/ods_reader.hpp"
 
 #include <memory>
-#include <new>
-#include <stdexcept>
 
 #include "spreadsheet/detail/workbook_sink.hpp"
 #include "spreadsheet/ods_sheet.hpp"
@@ -42,18 +40,6 @@ Workbook readImpl(const std::string& path, const ReadOptions& opt) {
 
 }  // namespace
 
-Workbook readOds(const std::string& path, const ReadOptions& opt) {
-    try {
-        return readImpl(path, opt);
-    } catch (const XlsxError& e) {
-        std::string msg = e.what();
-        if (msg.find("\"" + path + "\"") != std::string::npos) throw;
-        damagedXlsx(path, msg);
-    } catch (const std::bad_alloc&) {
-        failXlsx(path, "ist zu groß für den verfügbaren Arbeitsspeicher.");
-    } catch (const std::length_error&) {
-        failXlsx(path, "ist zu groß für den verfügbaren Arbeitsspeicher.");
-    }
-}
+Workbook readOds(const std::string& path, const ReadOptions& opt) { return readNamingTheFile(readImpl, path, opt); }
 
 }  // namespace lv::xl

@@ -533,9 +533,9 @@ std::unique_ptr<SheetSink> workbookValueSink(const std::string& path, Workbook& 
     return std::make_unique<WorkbookSink>(path, wb, ws, noFormats, false);
 }
 
-Workbook readXlsx(const std::string& path, const ReadOptions& opt) {
+Workbook readNamingTheFile(WorkbookReader read, const std::string& path, const ReadOptions& opt) {
     try {
-        return readImpl(path, opt);
+        return read(path, opt);
     } catch (const XlsxError& e) {
         std::string msg = e.what();
         if (msg.find("\"" + path + "\"") != std::string::npos) throw;
@@ -546,6 +546,8 @@ Workbook readXlsx(const std::string& path, const ReadOptions& opt) {
         failXlsx(path, "ist zu groß für den verfügbaren Arbeitsspeicher.");
     }
 }
+
+Workbook readXlsx(const std::string& path, const ReadOptions& opt) { return readNamingTheFile(readImpl, path, opt); }
 
 std::string displayText(const CellData& cell, const RegionalSettings& rs) {
     if (!cell.exists) return {};
