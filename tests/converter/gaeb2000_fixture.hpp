@@ -9,6 +9,7 @@
 #include "converter/layout.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "ui/dialogs.hpp"
+#include "workbook_look.hpp"
 
 namespace lvtest2k {
 
@@ -62,10 +63,9 @@ inline std::string tender(const Lines& bill, const std::string& phase = "83") {
     return join(head(phase) + bill + tail());
 }
 
-struct Conv {
+struct Conv : lvtest::WorkbookLook {
     lv::ConverterOptions opt;
     lv::RecordingDialogs dlg;
-    lv::xl::Workbook wb;
     std::unique_ptr<lv::ConverterLayout> layout;
     std::unique_ptr<lv::gaeb2000::Gaeb2000Reader> reader;
     lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
@@ -77,17 +77,7 @@ struct Conv {
         end = reader->gaeb2k_start();
         return *this;
     }
-    lv::xl::Worksheet& ws(const char* name = "Positionsteil") { return wb.sheet(std::string_view(name)); }
     bool has(const char* name) { return wb.findSheet(name) != nullptr; }
-    std::string text(int r, int c, const char* sheet = "Positionsteil") {
-        auto cd = ws(sheet).cell(r, c);
-        return cd.value.type == lv::xl::ValueType::Text ? cd.value.text : std::string();
-    }
-    std::string formula(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).formula; }
-    double number(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.number; }
-    lv::xl::ValueType type(int r, int c, const char* sheet = "Positionsteil") {
-        return ws(sheet).cell(r, c).value.type;
-    }
     std::int64_t color(int r, int c, const char* sheet = "Positionsteil") {
         auto cd = ws(sheet).cell(r, c);
         return cd.style ? cd.style->fontColor : -1;
@@ -103,11 +93,6 @@ struct Conv {
         Lines l;
         for (int r = from; r <= ws().lastRow(); ++r) l.push_back(text(r, 1) + "|" + text(r, 2));
         return l;
-    }
-    std::vector<std::string> tabs() {
-        std::vector<std::string> t;
-        for (int i = 1; i <= wb.sheetCount(); ++i) t.push_back(wb.sheet(i).name());
-        return t;
     }
 };
 

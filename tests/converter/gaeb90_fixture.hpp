@@ -12,6 +12,7 @@
 #include "converter/layout.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "ui/dialogs.hpp"
+#include "workbook_look.hpp"
 
 namespace lvtest {
 
@@ -52,10 +53,9 @@ inline std::string file(const std::vector<std::string>& lines, const std::string
 }
 
 // A reader run on a file's bytes with the given options.
-struct Conv {
+struct Conv : lvtest::WorkbookLook {
     lv::ConverterOptions opt;
     lv::RecordingDialogs dlg;
-    lv::xl::Workbook wb;
     std::unique_ptr<lv::ConverterLayout> layout;
     std::unique_ptr<lv::gaeb90::Gaeb90Reader> reader;
     lv::Detection det;
@@ -69,21 +69,6 @@ struct Conv {
         reader = std::make_unique<lv::gaeb90::Gaeb90Reader>(*layout, det.bytes);
         end = reader->sa0();
         return *this;
-    }
-    lv::xl::Worksheet& ws(const char* name = "Positionsteil") { return wb.sheet(std::string_view(name)); }
-    std::string text(int r, int c, const char* sheet = "Positionsteil") {
-        auto cd = ws(sheet).cell(r, c);
-        return cd.value.type == lv::xl::ValueType::Text ? cd.value.text : std::string();
-    }
-    std::string formula(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).formula; }
-    double number(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.number; }
-    lv::xl::ValueType type(int r, int c, const char* sheet = "Positionsteil") {
-        return ws(sheet).cell(r, c).value.type;
-    }
-    std::vector<std::string> tabs() {
-        std::vector<std::string> t;
-        for (int i = 1; i <= wb.sheetCount(); ++i) t.push_back(wb.sheet(i).name());
-        return t;
     }
 };
 

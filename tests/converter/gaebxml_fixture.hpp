@@ -9,6 +9,7 @@
 #include "converter/layout.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "ui/dialogs.hpp"
+#include "workbook_look.hpp"
 
 namespace lvtest {
 
@@ -57,10 +58,9 @@ inline std::string item(const std::string& rno, const std::string& inner, const 
            "</p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></Item>";
 }
 
-struct XConv {
+struct XConv : lvtest::WorkbookLook {
     lv::ConverterOptions opt;
     lv::RecordingDialogs dlg;
-    lv::xl::Workbook wb;
     std::unique_ptr<lv::ConverterLayout> layout;
     std::unique_ptr<lv::gaebxml::GaebXmlReader> reader;
     lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
@@ -72,14 +72,6 @@ struct XConv {
         end = reader->XML_start();
         return *this;
     }
-    lv::xl::Worksheet& ws(const char* name = "Positionsteil") { return wb.sheet(std::string_view(name)); }
-    std::string text(int r, int c, const char* sheet = "Positionsteil") {
-        auto cd = ws(sheet).cell(r, c);
-        return cd.value.type == lv::xl::ValueType::Text ? cd.value.text : std::string();
-    }
-    std::string formula(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).formula; }
-    double number(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.number; }
-    lv::xl::ValueType type(int r, int c, const char* sheet = "Positionsteil") { return ws(sheet).cell(r, c).value.type; }
     const lv::xl::Style& style(int r, int c, const char* sheet = "Positionsteil") {
         static const lv::xl::Style none;
         auto cd = ws(sheet).cell(r, c);
@@ -96,11 +88,6 @@ struct XConv {
         std::vector<std::string> v;
         for (int r = 1; r <= ws(sheet).lastRow(); ++r) v.push_back(text(r, 1, sheet));
         return v;
-    }
-    std::vector<std::string> tabs() {
-        std::vector<std::string> t;
-        for (int i = 1; i <= wb.sheetCount(); ++i) t.push_back(wb.sheet(i).name());
-        return t;
     }
 };
 
