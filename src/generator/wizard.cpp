@@ -11,7 +11,6 @@
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
 #include "spreadsheet/ods_reader.hpp"
-#include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 
 namespace lv {
@@ -73,9 +72,9 @@ bool BidWizard::choose_xls(const std::string& path) {
             bool streamed = false;
             try {
                 if (ods)
-                    loadFromOds(t, path, rs_, kPositionSheet);
+                    loadFromOds(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender);
                 else
-                    loadFromXlsx(t, path, rs_, kPositionSheet);
+                    loadFromXlsx(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender);
                 streamed = true;
             } catch (const std::exception&) {
             }
@@ -88,13 +87,6 @@ bool BidWizard::choose_xls(const std::string& path) {
             }
             settings.UsedRows = t.rowCount() + t.rowOffset();
             csvTable_ = std::move(t);
-            // What the workbook remembers of its tender; a workbook that
-            // cannot tell is answered as one that remembers nothing.
-            try {
-                settings.Tender = xl::readTenderFacts(path);
-            } catch (const std::exception&) {
-                settings.Tender = TenderFacts{};
-            }
         }
     } catch (const std::exception& e) {
         dialogs_.error(failureText("Starten von Excel\n\n", e));

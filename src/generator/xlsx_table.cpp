@@ -9,6 +9,7 @@
 #include "generator/text.hpp"
 #include "platform/text.hpp"
 #include "spreadsheet/ods_sheet.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "spreadsheet/xlsx_package.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
@@ -147,10 +148,20 @@ void dropHeading(PositionTable& table, const TableSink& sink) {
         table.dropLeadingRows(static_cast<int>(sink.headingRow()));
 }
 
+// What the workbook remembers of its tender; a workbook that cannot tell is
+// answered as one that remembers nothing.
+TenderFacts tenderFactsOf(xl::Package& pkg) {
+    try {
+        return xl::readTenderFacts(pkg);
+    } catch (const std::exception&) {
+        return TenderFacts{};
+    }
+}
+
 }  // namespace
 
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                  const std::string& sheetName, std::uint64_t maxUncompressedBytes) {
+                  const std::string& sheetName, std::uint64_t maxUncompressedBytes, TenderFacts* facts) {
     xl::Package pkg(path, maxUncompressedBytes);
     xl::WorkbookParts parts = xl::readWorkbookParts(pkg);
     const xl::SheetEntry* sheet = nullptr;
@@ -168,10 +179,11 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
     TableSink sink(table, sstHeading, rs);
     xl::readSheet(pkg, sheet->part, sheet->name, *sst, sink);
     dropHeading(table, sink);
+    if (facts) *facts = tenderFactsOf(pkg);
 }
 
 void loadFromOds(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                 const std::string& sheetName, std::uint64_t maxUncompressedBytes) {
+                 const std::string& sheetName, std::uint64_t maxUncompressedBytes, TenderFacts* facts) {
     xl::Package pkg(path, maxUncompressedBytes, xl::kOdsPackage);
     xl::checkOdsPackage(pkg);
     table.clear();
@@ -185,6 +197,7 @@ void loadFromOds(PositionTable& table, const std::string& path, const RegionalSe
     });
     if (!found) fail("no sheet");
     dropHeading(table, sink);
+    if (facts) *facts = tenderFactsOf(pkg);
 }
 
 }  // namespace lv

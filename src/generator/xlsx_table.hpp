@@ -8,6 +8,7 @@
 
 #include "generator/position_table.hpp"
 #include "platform/regional.hpp"
+#include "spreadsheet/tender_facts.hpp"
 #include "spreadsheet/xlsx_package.hpp"
 
 namespace lv {
@@ -15,13 +16,17 @@ namespace lv {
 // Throws (any std::exception) when the file cannot be read this way; the
 // caller then reads it through the full workbook reader, which names the
 // fault (not an xlsx, encrypted, damaged, no such sheet).
+// With `facts`, also what the workbook remembers of its tender, from the
+// same opening of the file; a workbook that cannot tell gives none.
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                  const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes);
+                  const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes,
+                  TenderFacts* facts = nullptr);
 
 // The same for an OpenDocument spreadsheet (.ods). Its faults (no such
 // sheet aside) are thrown as XlsxError naming the file, as the full reader
 // (xl::readOds) names them.
 void loadFromOds(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                 const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes);
+                 const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes,
+                 TenderFacts* facts = nullptr);
 
 }  // namespace lv

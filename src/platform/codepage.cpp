@@ -1,12 +1,10 @@
 #include "platform/codepage.hpp"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/text.hpp"
 
@@ -32,43 +30,49 @@ void appendUtf8(std::string& out, char32_t c) {
 
 namespace {
 
-// Code points of the 256 bytes of a code page, taken once from iconv, and
-// the way back. Tables make the conversion exact ('?' for what is missing,
-// one byte per character) and fast on multi-megabyte files.
+// The upper halves (bytes 0x80-0xFF) of the two code pages; the lower halves
+// are ASCII. Bytes that code page 1252 leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) keep their value as a C1 control, so that a round trip gives
+// the same bytes back.
+constexpr char32_t kUpper850[128] = {
+    0xC7,   0xFC,   0xE9,   0xE2,   0xE4,   0xE0,   0xE5,   0xE7,   0xEA,   0xEB,   0xE8,   0xEF,   0xEE,
+    0xEC,   0xC4,   0xC5,   0xC9,   0xE6,   0xC6,   0xF4,   0xF6,   0xF2,   0xFB,   0xF9,   0xFF,   0xD6,
+    0xDC,   0xF8,   0xA3,   0xD8,   0xD7,   0x192,  0xE1,   0xED,   0xF3,   0xFA,   0xF1,   0xD1,   0xAA,
+    0xBA,   0xBF,   0xAE,   0xAC,   0xBD,   0xBC,   0xA1,   0xAB,   0xBB,   0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0xC1,   0xC2,   0xC0,   0xA9,   0x2563, 0x2551, 0x2557, 0x255D, 0xA2,   0xA5,   0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0xE3,   0xC3,   0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0xA4,   0xF0,   0xD0,   0xCA,   0xCB,   0xC8,   0x131,  0xCD,   0xCE,   0xCF,   0x2518, 0x250C,
+    0x2588, 0x2584, 0xA6,   0xCC,   0x2580, 0xD3,   0xDF,   0xD4,   0xD2,   0xF5,   0xD5,   0xB5,   0xFE,
+    0xDE,   0xDA,   0xDB,   0xD9,   0xFD,   0xDD,   0xAF,   0xB4,   0xAD,   0xB1,   0x2017, 0xBE,   0xB6,
+    0xA7,   0xF7,   0xB8,   0xB0,   0xA8,   0xB7,   0xB9,   0xB3,   0xB2,   0x25A0, 0xA0,
+};
+constexpr char32_t kUpper1252Low[32] = {
+    0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
+    0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178,
+};
+
+// Code points of the 256 bytes of a code page, and the way back. Tables make
+// the conversion exact ('?' for what is missing, one byte per character)
+// and fast on multi-megabyte files.
 struct Table {
     std::array<char32_t, 256> toUnicode{};
     // UTF-8 of every byte, so that decoding needs no call per byte
     char utf8[256][4] = {};
     std::uint8_t utf8Len[256] = {};
-    std::unordered_map<char32_t, unsigned char> fromUnicode;
+    // the way back, sorted by code point: (code point, byte)
+    std::array<std::pair<char32_t, unsigned char>, 128> fromUpper{};
 };
 
-char32_t decodeOne(iconv_t cd, unsigned char b) {
-    char in[1] = {static_cast<char>(b)};
-    char out[8];
-    char* ip = in;
-    char* op = out;
-    std::size_t il = 1, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || ol != 4)
-        return 0xFFFFFFFF;
-    char32_t cp;
-    std::memcpy(&cp, out, 4);
-    return cp;
-}
-
-Table buildTable(const char* name) {
+Table buildTable(CodePage cp) {
     Table t;
-    iconv_t cd = iconv_open("UTF-32LE", name);
-    for (int b = 0; b < 256; ++b) {
-        char32_t cp = cd == reinterpret_cast<iconv_t>(-1) ? 0xFFFFFFFF : decodeOne(cd, static_cast<unsigned char>(b));
-        // Bytes the code page leaves undefined keep their value as a C1
-        // control, so that a round trip gives the same bytes back.
-        if (cp == 0xFFFFFFFF) cp = static_cast<char32_t>(b);
-        t.toUnicode[b] = cp;
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    for (int b = 255; b >= 0; --b) t.fromUnicode[t.toUnicode[b]] = static_cast<unsigned char>(b);
+    for (int b = 0; b < 256; ++b)
+        t.toUnicode[b] = b < 0x80                 ? static_cast<char32_t>(b)
+                         : cp == CodePage::CP850 ? kUpper850[b - 0x80]
+                         : b < 0xA0              ? kUpper1252Low[b - 0x80]
+                                                 : static_cast<char32_t>(b);
+    for (int b = 0x80; b < 256; ++b) t.fromUpper[b - 0x80] = {t.toUnicode[b], static_cast<unsigned char>(b)};
+    std::sort(t.fromUpper.begin(), t.fromUpper.end());
     for (int b = 0; b < 256; ++b) {
         std::string u;
         appendUtf8(u, t.toUnicode[b]);
@@ -79,13 +83,14 @@ Table buildTable(const char* name) {
 }
 
 const Table& table(CodePage cp) {
-    static std::once_flag once;
-    static Table t850, t1252;
-    std::call_once(once, [] {
-        t850 = buildTable("CP850");
-        t1252 = buildTable("CP1252");
-    });
+    static const Table t850 = buildTable(CodePage::CP850), t1252 = buildTable(CodePage::CP1252);
     return cp == CodePage::CP850 ? t850 : t1252;
+}
+
+// The byte of a code point beyond ASCII, or -1 when the code page lacks it.
+int byteOf(const Table& t, char32_t c) {
+    const auto it = std::lower_bound(t.fromUpper.begin(), t.fromUpper.end(), std::pair<char32_t, unsigned char>{c, 0});
+    return it != t.fromUpper.end() && it->first == c ? it->second : -1;
 }
 
 }  // namespace
@@ -177,8 +182,8 @@ std::string encode(std::string_view utf8, CodePage cp) {
             out += static_cast<char>(c);
             continue;
         }
-        auto it = t.fromUnicode.find(c);
-        out += it == t.fromUnicode.end() ? '?' : static_cast<char>(it->second);
+        const int b = byteOf(t, c);
+        out += b < 0 ? '?' : static_cast<char>(b);
     }
     return out;
 }

@@ -187,6 +187,10 @@ std::map<std::string, std::string> readOdsUserProperties(Package& pkg) {
 
 TenderFacts readTenderFacts(const std::string& path) {
     Package pkg(path, kMaxUncompressedBytes);
+    return readTenderFacts(pkg);
+}
+
+TenderFacts readTenderFacts(Package& pkg) {
     // An OpenDocument file keeps them in meta.xml, an .xlsx in docProps.
     if (!pkg.has("docProps/custom.xml") && pkg.has("meta.xml")) return tenderFactsFrom(readOdsUserProperties(pkg));
     return tenderFactsFrom(readCustomProperties(pkg));

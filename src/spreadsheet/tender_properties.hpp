@@ -31,5 +31,7 @@ std::map<std::string, std::string> readCustomProperties(Package& pkg);
 std::map<std::string, std::string> readOdsUserProperties(Package& pkg);
 // The facts a workbook file (.xlsx or .ods) remembers (nothing known for a file without them).
 TenderFacts readTenderFacts(const std::string& path);
+// The same from a package already open.
+TenderFacts readTenderFacts(Package& pkg);
 
 }  // namespace lv::xl

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
 
 #include "platform/codepage.hpp"
 
@@ -46,6 +49,30 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
         EXPECT_TRUE(lv::isValidUtf8(text));
         EXPECT_EQ(lv::utf8Length(text), all.size());
         EXPECT_EQ(lv::encode(text, cp), all);
+    }
+}
+
+// The built-in tables against the C library's converters, byte by byte; a
+// byte the library leaves undefined must come through as its C1 control.
+TEST(CodePage, EveryByteDecodesAsTheCLibraryDecodesIt) {
+    for (auto [cp, name] : {std::pair{CodePage::CP850, "CP850"}, std::pair{CodePage::CP1252, "CP1252"}}) {
+        iconv_t cd = iconv_open("UTF-32LE", name);
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << name;
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b), out[8];
+            char* ip = &in;
+            char* op = out;
+            std::size_t il = 1, ol = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char32_t expected = static_cast<char32_t>(b);
+            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && ol == 4)
+                std::memcpy(&expected, out, 4);
+            std::string utf8;
+            lv::appendUtf8(utf8, expected);
+            EXPECT_EQ(lv::decode(std::string(1, in), cp), utf8) << name << " byte " << b;
+            EXPECT_EQ(lv::encode(utf8, cp), std::string(1, in)) << name << " byte " << b;
+        }
+        iconv_close(cd);
     }
 }
 
