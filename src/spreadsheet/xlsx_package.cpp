@@ -1,6 +1,5 @@
 #include "spreadsheet/xlsx_package.hpp"
 
-#include <expat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -297,81 +296,21 @@ void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc) {
 }
 
 void streamPart(Package& pkg, const std::string& part, XmlHandler& h) {
-    struct Ctx {
-        XmlHandler* h;
-        XML_Parser p;
-        Package* pkg;
-        const std::string* part;
-        int depth = 0;
-        std::exception_ptr error;
-        void stop() {
-            error = std::current_exception();
-            XML_StopParser(p, XML_FALSE);
-        }
-    };
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate("UTF-8"),
-                                                                                     XML_ParserFree);
-    if (!parser) throw std::bad_alloc();
-    XML_Parser p = parser.get();
-    Ctx ctx{&h, p, &pkg, &part, 0, nullptr};
-    XML_SetUserData(p, &ctx);
-    XML_SetElementHandler(
-        p,
-        [](void* u, const XML_Char* name, const XML_Char** atts) {
-            Ctx* c = static_cast<Ctx*>(u);
-            try {
-                if (++c->depth > kMaxXmlDepth) tooDeep(c->pkg->path(), *c->part);
-                c->h->start(localName(name), atts);
-            } catch (...) {
-                c->stop();
-            }
-        },
-        [](void* u, const XML_Char* name) {
-            Ctx* c = static_cast<Ctx*>(u);
-            try {
-                --c->depth;
-                c->h->end(localName(name));
-            } catch (...) {
-                c->stop();
-            }
-        });
-    XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* s, int len) {
-        Ctx* c = static_cast<Ctx*>(u);
-        try {
-            c->h->text(s, static_cast<std::size_t>(len));
-        } catch (...) {
-            c->stop();
-        }
-    });
-    // A workbook part never declares a document type; refusing one shuts
-    // out entity expansion attacks.
-    XML_SetStartDoctypeDeclHandler(p, [](void* u, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        Ctx* c = static_cast<Ctx*>(u);
-        try {
-            throw std::runtime_error("DOCTYPE nicht erlaubt");
-        } catch (...) {
-            c->stop();
-        }
-    });
-    auto check = [&](XML_Status st) {
-        if (ctx.error) {
-            try {
-                std::rethrow_exception(ctx.error);
-            } catch (const XlsxError&) {
-                throw;
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const std::exception& e) {
-                damagedXlsx(pkg.path(), "Teil " + part + ": " + e.what());
-            }
-        }
-        if (st == XML_STATUS_ERROR)
-            damagedXlsx(pkg.path(), "XML-Fehler in " + part + ", Zeile " +
-                                        std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
-                                        XML_ErrorString(XML_GetErrorCode(p)));
-    };
-    pkg.stream(part, [&](const char* data, std::size_t n) { check(XML_Parse(p, data, static_cast<int>(n), XML_FALSE)); });
-    check(XML_Parse(p, "", 0, XML_TRUE));
+    XmlStream xml(h, kMaxXmlDepth);
+    try {
+        pkg.stream(part, [&](const char* data, std::size_t n) { xml.feed(data, n); });
+        xml.finish();
+    } catch (const XlsxError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const XmlTooDeep&) {
+        tooDeep(pkg.path(), part);
+    } catch (const XmlSyntaxError& e) {
+        damagedXlsx(pkg.path(), "XML-Fehler in " + part + ", Zeile " + std::to_string(e.line()) + ": " + e.what());
+    } catch (const std::exception& e) {
+        damagedXlsx(pkg.path(), "Teil " + part + ": " + e.what());
+    }
 }
 
 pugi::xml_node childElement(pugi::xml_node n, const char* name) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "spreadsheet/workbook.hpp"
+#include "spreadsheet/xml_stream.hpp"
 
 namespace pugi {
 class xml_document;
@@ -95,13 +96,6 @@ private:
 // type declaration is refused, and so is nesting deeper than kMaxXmlDepth.
 void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc);
 
-// The local part of a name ("x:row" -> "row").
-inline const char* localName(const char* name) {
-    const char* local = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == ':') local = p + 1;
-    return local;
-}
 // Whether a local name is the given one; inline, as a sheet of half a
 // million rows has millions of elements.
 template <std::size_t N>
@@ -115,20 +109,10 @@ inline bool nameIs(const char* name, const char (&want)[N]) {
 pugi::xml_node childElement(pugi::xml_node n, const char* name);
 pugi::xml_attribute attributeNamed(pugi::xml_node n, const char* name);
 
-// Receives a streamed part's elements by local name.
-class XmlHandler {
-public:
-    virtual ~XmlHandler() = default;
-    virtual void start(const char* name, const char** atts) = 0;
-    virtual void end(const char* name) = 0;
-    virtual void text(const char* s, std::size_t n) = 0;
-};
-
-// Streams a part through expat. What a handler throws stops the parser and
-// is thrown again once expat has returned (never through its C frames);
-// exceptions other than XlsxError and bad_alloc become "damaged" naming the
-// part. A document type declaration is refused, and so is nesting deeper
-// than kMaxXmlDepth.
+// Streams a part through the XML stream parser. Exceptions other than
+// XlsxError and bad_alloc become "damaged" naming the part, and so does XML
+// that is not well-formed (with its line). A document type declaration is
+// refused, and so is nesting deeper than kMaxXmlDepth.
 void streamPart(Package& pkg, const std::string& part, XmlHandler& h);
 
 // An attribute of a streamed element by local name; null when absent.

@@ -61,7 +61,7 @@ check "Beschreibung deutsch und englisch" bash -c 'grep -q Arbeitsmappe <<<"$1" 
 depends=$(field Depends)
 has_dep() { grep -Eq "(^|, )$1( \(|,|$)" <<<"$depends"; }
 for dep in 'libqt6core6' 'libqt6gui6' 'libqt6widgets6' 'libxlsxwriter[0-9a-z.+-]*' 'libzip[0-9a-z.+-]*' \
-           'libpugixml[0-9a-z.+-]*' 'libexpat1' 'libc6' 'libstdc\+\+6' 'qt6-qpa-plugins'; do
+           'libpugixml[0-9a-z.+-]*' 'libc6' 'libstdc\+\+6' 'qt6-qpa-plugins'; do
   check "Depends nennt $dep" has_dep "$dep"
 done
 check "Depends ohne -dev-Pakete" bash -c '! grep -q -- "-dev\b" <<<"$1"' _ "$depends"
