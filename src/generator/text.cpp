@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/codepage.hpp"
@@ -9,7 +10,8 @@
 namespace lv::gen {
 
 bool isPlainAscii(std::string_view text) {
-    for (char c : text) {
+    // most texts are printable ASCII through and through
+    for (char c : text.substr(printableAsciiPrefix(text))) {
         auto u = static_cast<unsigned char>(c);
         if (u >= 0x80 || c == '\r' || c == '\n' || c == '\t') return false;
     }
@@ -17,7 +19,7 @@ bool isPlainAscii(std::string_view text) {
 }
 
 bool isOneLine(std::string_view text) {
-    for (char c : text)
+    for (char c : text.substr(controlFreePrefix(text)))
         if (c == '\r' || c == '\n' || c == '\t') return false;
     return true;
 }
@@ -90,12 +92,13 @@ std::string toOem(std::string_view utf8) {
     const std::size_t n = utf8.size();
     const auto& table = oemTable();
     for (std::size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            out[o++] = static_cast<char>(c);
-            ++i;
-            continue;
-        }
+        // runs of ASCII go over as they are in one piece
+        const std::size_t run = asciiPrefix(utf8.substr(i));
+        std::memcpy(out.data() + o, p + i, run);
+        o += run;
+        i += run;
+        if (i == n) break;
+        const unsigned char c = p[i];
         std::uint32_t cp = 0;
         std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
         bool ok = len != 0 && i + len <= n;

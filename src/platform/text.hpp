@@ -22,6 +22,32 @@ inline std::size_t asciiPrefix(std::string_view s) {
     return i;
 }
 
+// How many bytes at the start of `s` are at least 0x20: no control
+// character (tab and line ends among them); bytes beyond ASCII count.
+inline std::size_t controlFreePrefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        // a byte below 0x20 borrows into its top bit, which the byte had not set
+        if ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20) ++i;
+    return i;
+}
+
+// How many bytes at the start of `s` are printable ASCII (0x20 to 0x7F).
+inline std::size_t printableAsciiPrefix(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (((w - 0x2020202020202020ull) | w) & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 // Whether every byte is below 0x80 (then no code page needs converting).
 inline bool isAscii(std::string_view s) { return asciiPrefix(s) == s.size(); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "generator/numbers.hpp"
+#include "generator/text.hpp"
 #include "generator/p84/p84_writer.hpp"
 
 namespace lv::d84 {
@@ -147,3 +148,20 @@ TEST(P84Helpers, LevelsAndPositionNumber) {
 
 }  // namespace
 }  // namespace lv::d84
+
+// The bid files' text helpers, with the character in question on either
+// side of an eight-byte word.
+TEST(BidText, OemBytesOneLineAndPlainAsciiAtEveryPlace) {
+    for (std::size_t at : {0u, 7u, 8u, 9u, 16u}) {
+        const std::string pad(at, 'x');
+        EXPECT_EQ(lv::gen::toOem(pad + "Maß € Ä" + pad), pad + "Ma\xE1 ? \x8E" + pad) << at;
+        EXPECT_EQ(lv::gen::toOem(pad + "a\xC3" "b" + pad), pad + "a?b" + pad) << at;
+        EXPECT_TRUE(lv::gen::isOneLine(pad + "Maß\x01" + pad)) << at;
+        for (const char* breakChar : {"\t", "\r", "\n"}) {
+            EXPECT_FALSE(lv::gen::isOneLine(pad + breakChar + "ab")) << at;
+            EXPECT_FALSE(lv::gen::isPlainAscii(pad + breakChar + "ab")) << at;
+        }
+        EXPECT_TRUE(lv::gen::isPlainAscii(pad + "a\x7F\x01" + pad)) << at;
+        EXPECT_FALSE(lv::gen::isPlainAscii(pad + "ä" + pad)) << at;
+    }
+}

@@ -75,6 +75,31 @@ TEST(AsciiPrefix, EndsAtTheFirstHighByte) {
         }
 }
 
+// Eight bytes at a time must stop exactly where a byte-by-byte look would:
+// every byte value at every place of texts around the word size, with
+// neighbours that sit at the edges of the classes.
+TEST(BytePrefixes, StopWhereALookAtEachByteStops) {
+    auto reference = [](std::string_view s, auto keep) {
+        std::size_t i = 0;
+        while (i < s.size() && keep(static_cast<unsigned char>(s[i]))) ++i;
+        return i;
+    };
+    for (char filler : {'a', ' ', '\x7F', '\x20'})
+        for (std::size_t len : {1u, 8u, 9u, 17u})
+            for (std::size_t at = 0; at < len; ++at)
+                for (int b = 0; b < 256; ++b) {
+                    std::string s(len, filler);
+                    s[at] = static_cast<char>(b);
+                    EXPECT_EQ(lv::controlFreePrefix(s), reference(s, [](unsigned char c) { return c >= 0x20; }))
+                        << len << " " << at << " " << b;
+                    EXPECT_EQ(lv::printableAsciiPrefix(s),
+                              reference(s, [](unsigned char c) { return c >= 0x20 && c < 0x80; }))
+                        << len << " " << at << " " << b;
+                }
+    EXPECT_EQ(lv::controlFreePrefix(""), 0u);
+    EXPECT_EQ(lv::printableAsciiPrefix(""), 0u);
+}
+
 TEST(CountByte, EveryOccurrenceCounts) {
     struct Case {
         std::string text;
