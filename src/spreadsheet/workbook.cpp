@@ -66,10 +66,15 @@ namespace {
 
 std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-void checkCell(int row, int col) {
-    if (row < 1 || row > Worksheet::kMaxRows || col < 1 || col > Worksheet::kMaxCols)
-        throw XlsxError("Zelle außerhalb des Tabellenblatts: Zeile " + std::to_string(row) +
-                        ", Spalte " + std::to_string(col) + ".");
+[[noreturn, gnu::cold, gnu::noinline]] void outsideSheet(int row, int col) {
+    throw XlsxError("Zelle außerhalb des Tabellenblatts: Zeile " + std::to_string(row) +
+                    ", Spalte " + std::to_string(col) + ".");
+}
+
+// Every cell write passes here: the check stays inline, the message out of the way.
+inline void checkCell(int row, int col) {
+    if (row < 1 || row > Worksheet::kMaxRows || col < 1 || col > Worksheet::kMaxCols) [[unlikely]]
+        outsideSheet(row, col);
 }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -2,6 +2,10 @@
 
 #include "platform/codepage.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace lv::xl {
 
 namespace {
@@ -34,9 +38,25 @@ bool isEscapedControl(char c) {
 }  // namespace
 
 bool needsFileEscapes(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (isEscapedControl(text[i]) || (text[i] == '_' && escapedUnitAt(text, i) >= 0)) return true;
-    return false;
+    // Every text of a sheet passes here when it is saved: eight bytes at a
+    // time, looking closer only at words with a control character or a '_'.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (;;) {
+        while (i + 8 <= text.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, text.data() + i, 8);
+            const std::uint64_t below20 = (w - 0x20 * ones) & ~w & highs;
+            const std::uint64_t u = w ^ (0x5F * ones);
+            const std::uint64_t underscore = (u - ones) & ~u & highs;
+            if (below20 | underscore) break;
+            i += 8;
+        }
+        const std::size_t stop = std::min(text.size(), i + 8);
+        if (i >= stop) return false;
+        for (; i < stop; ++i)
+            if (isEscapedControl(text[i]) || (text[i] == '_' && escapedUnitAt(text, i) >= 0)) return true;
+    }
 }
 
 void appendFileText(std::string& out, std::string_view text) {

@@ -12,6 +12,7 @@
 
 #include "spreadsheet/formula.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
+#include "spreadsheet/xlsx_text.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -141,6 +142,23 @@ TEST_F(WriterTextTest, FailedSaveLeavesNoFileOpenOrBehind) {
         EXPECT_THROW(saveXlsx(wb, (dir_ / "Zu lang.xlsx").string()), XlsxError);
     EXPECT_EQ(openFiles(), before);
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// The quick look whether a text needs escapes must agree with the escaping
+// itself wherever the character stands: inside an eight-byte word, across
+// two words, in the tail.
+TEST(FileEscapes, QuickLookAgreesWithTheEscapingAtEveryPosition) {
+    const std::string plain = "Beton C25/30 für Fundamente gießen";  // with UTF-8 bytes
+    const char* const inserts[] = {"\x01", "\x1F", "\r", "_x0041_", "_x00e4_", "\t", "\n", "_", "_x12", "_xZZZZ_"};
+    for (const char* ins : inserts) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + ins + plain.substr(at);
+            std::string escaped;
+            lv::xl::appendFileText(escaped, text);
+            EXPECT_EQ(lv::xl::needsFileEscapes(text), escaped != text) << "insert " << ins << " at " << at;
+        }
+    }
+    EXPECT_FALSE(lv::xl::needsFileEscapes(""));
 }
 
 }  // namespace

@@ -200,13 +200,15 @@ void GaebXmlReader::rememberTender(XmlNode root) {
 void GaebXmlReader::rememberId(const std::string& number, XmlNode node) {
     const std::optional<std::string_view> id = node.attribute("ID");
     if (!id || id->empty() || number.empty()) return;
-    ids_.emplace(number, std::string(*id));
+    // numbers mostly come in ascending order: the hint makes that insertion cheap
+    ids_.emplace_hint(ids_.end(), number, std::string(*id));
 }
 
 void GaebXmlReader::storeIds() {
     if (ids_.empty()) return;
     TenderFacts f = L.wb.tenderFacts();
-    f.ids.merge(ids_);
+    if (f.ids.empty()) f.ids.swap(ids_);
+    else f.ids.merge(ids_);
     ids_.clear();
     L.wb.setTenderFacts(std::move(f));
 }

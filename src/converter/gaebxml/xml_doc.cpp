@@ -18,23 +18,31 @@ constexpr std::size_t npos = std::string::npos;
 
 // Whether the NUL-terminated `s` equals `v`.
 bool equals(const char* s, std::string_view v) {
-    return std::strncmp(s, v.data(), v.size()) == 0 && s[v.size()] == '\0';
+    // names are short: a plain loop is cheaper than a library call
+    for (char c : v) {
+        if (*s == '\0' || *s != c) return false;
+        ++s;
+    }
+    return *s == '\0';
 }
+
+// The first ':' of a name, or nullptr.
+const char* colonIn(const char* name) { return std::strchr(name, ':'); }
 
 bool localNameIs(const char* name, std::string_view local) {
     if (equals(name, local)) return true;  // the usual case: no prefix
-    const char* colon = std::strchr(name, ':');
+    const char* colon = colonIn(name);
     return colon && equals(colon + 1, local);
 }
 
 std::string_view prefixOf(const char* name) {
-    const char* colon = std::strchr(name, ':');
+    const char* colon = colonIn(name);
     return colon ? std::string_view(name, static_cast<std::size_t>(colon - name)) : std::string_view();
 }
 
 // Whether an attribute of this name binds `prefix` ("" = the default namespace).
 bool declares(const char* attrName, std::string_view prefix) {
-    if (std::strncmp(attrName, "xmlns", 5) != 0) return false;
+    if (attrName[0] != 'x' || std::strncmp(attrName, "xmlns", 5) != 0) return false;
     if (prefix.empty()) return attrName[5] == '\0';
     return attrName[5] == ':' && equals(attrName + 6, prefix);
 }
@@ -321,44 +329,39 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
     const char* const b = s.data();
     const std::size_t n = s.size();
     std::size_t i = 0, depth = 0, elements = 0;
+    // The end of a construct that runs to `close`, or npos.
+    auto after = [&](std::size_t from, std::string_view close) {
+        const std::size_t end = s.find(close, from);
+        return end == npos ? npos : end + close.size();
+    };
     for (;;) {
         const char* lt = i < n ? static_cast<const char*>(std::memchr(b + i, '<', n - i)) : nullptr;
         if (!lt) return;
         i = static_cast<std::size_t>(lt - b);
-        std::size_t end = npos, skip = 0;
-        if (s.compare(i, 4, "<!--") == 0) {
-            end = s.find("-->", i + 4), skip = 3;
-        } else if (s.compare(i, 9, "<![CDATA[") == 0) {
-            end = s.find("]]>", i + 9), skip = 3;
-        } else if (s.compare(i, 2, "<?") == 0) {
-            end = s.find("?>", i + 2), skip = 2;
-        } else if (s.compare(i, 2, "<!") == 0) {
-            end = s.find('>', i + 2), skip = 1;
-        }
-        if (skip) {
+        const char next = i + 1 < n ? b[i + 1] : '\0';
+        if (next == '!' || next == '?') {
+            std::size_t end;
+            if (next == '?') end = after(i + 2, "?>");
+            else if (s.compare(i, 4, "<!--") == 0) end = after(i + 4, "-->");
+            else if (s.compare(i, 9, "<![CDATA[") == 0) end = after(i + 9, "]]>");
+            else end = after(i + 2, ">");
             if (end == npos) return;
-            i = end + skip;
+            i = end;
             continue;
         }
         // The tag ends at the first '>' outside quoted attribute values.
-        const char* gt = static_cast<const char*>(std::memchr(b + i, '>', n - i));
-        if (!gt) return;
-        std::size_t j = static_cast<std::size_t>(gt - b);
-        if (std::memchr(b + i, '"', j - i) || std::memchr(b + i, '\'', j - i)) {
-            char quote = 0;
-            for (j = i + 1; j < n; ++j) {
-                const char c = b[j];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
+        std::size_t j = i + 1;
+        for (; j < n; ++j) {
+            const char c = b[j];
+            if (c == '>') break;
+            if (c == '"' || c == '\'') {
+                const char* q = static_cast<const char*>(std::memchr(b + j + 1, c, n - j - 1));
+                if (!q) return;
+                j = static_cast<std::size_t>(q - b);
             }
-            if (j >= n) return;
         }
-        if (b[i + 1] == '/') {
+        if (j >= n) return;
+        if (next == '/') {
             if (depth > 0) --depth;
         } else {
             if (++elements > limits.maxElements)
@@ -379,7 +382,7 @@ std::string_view XmlNode::name() const { return n_.name(); }
 
 std::string_view XmlNode::localName() const {
     const char* nm = n_.name();
-    const char* colon = std::strchr(nm, ':');
+    const char* colon = colonIn(nm);
     return colon ? std::string_view(colon + 1) : std::string_view(nm);
 }
 
@@ -395,16 +398,18 @@ std::string_view XmlNode::namespaceUri() const {
     return {};
 }
 
-bool XmlNode::sameNamespaceAsChild(pugi::xml_node c) const {
+bool XmlNode::sameNamespaceAsChild(pugi::xml_node c, const char* childName) const {
     // A child with the parent's prefix shares its namespace unless it binds
     // that prefix anew; only then, or with another prefix, are the URIs needed.
-    const std::string_view cp = prefixOf(c.name());
+    const std::string_view cp = prefixOf(childName);
     if (cp == prefix() && !declaresPrefix(c, cp)) return true;
     return XmlNode(c).namespaceUri() == namespaceUri();
 }
 
 bool XmlNode::isNamedChild(pugi::xml_node c, std::string_view localName) const {
-    return c.type() == pugi::node_element && localNameIs(c.name(), localName) && sameNamespaceAsChild(c);
+    if (c.type() != pugi::node_element) return false;
+    const char* nm = c.name();
+    return localNameIs(nm, localName) && sameNamespaceAsChild(c, nm);
 }
 
 XmlNode XmlNode::child(std::string_view localName) const {

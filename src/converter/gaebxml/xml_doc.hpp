@@ -114,7 +114,7 @@ public:
 private:
     // Whether element `c` (a child of this element) is named `localName`.
     bool isNamedChild(pugi::xml_node c, std::string_view localName) const;
-    bool sameNamespaceAsChild(pugi::xml_node c) const;
+    bool sameNamespaceAsChild(pugi::xml_node c, const char* childName) const;
 
     pugi::xml_node n_;
 };
