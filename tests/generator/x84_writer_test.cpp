@@ -76,7 +76,7 @@ TEST(X84Breakdown, DerivedFromMaskAndNumbers) {
     auto L = [](T t, int len, bool num = true) { return BreakdownLevel{t, len, num, {}}; };
     struct Case {
         std::string mask;
-        std::vector<std::string> numbers;
+        std::vector<std::string_view> numbers;
         std::vector<BreakdownLevel> levels;
     } cases[] = {
         // GAEB 90 mask: one character per character of the number.
