@@ -84,12 +84,35 @@ struct Specials {
 };
 constexpr Specials kSpecials;
 
+// Eight bytes looked at at once: texts are most of the file.
+constexpr std::uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+std::uint64_t wordAt(std::string_view text, std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    return w;
+}
+// Whether a byte of w is below n (at most 0x80): such a byte borrows in the
+// subtraction and sets its top bit, which no byte from 0x80 up lets
+// through; a borrow only ever runs on from such a byte.
+constexpr bool anyBelow(std::uint64_t w, std::uint64_t n) { return ((w - n * kOnes) & ~w & kTops) != 0; }
+// Whether a byte of w is c.
+constexpr bool anyEqual(std::uint64_t w, std::uint64_t c) { return anyBelow(w ^ (c * kOnes), 1); }
+// Whether a byte of w may need escaping ('<' and '>' differ in one bit only;
+// a tab, which needs none, is looked at anyway).
+constexpr bool maySpecial(std::uint64_t w, bool attribute) {
+    return anyBelow(w, 0x20) || anyEqual(w, '&') || anyEqual(w | (0x02 * kOnes), '>') ||
+           (attribute && anyEqual(w, '"'));
+}
+
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
     // Most values need no escaping: the runs between the characters that do
     // go on in one piece.
     const bool* special = attribute ? kSpecials.attribute : kSpecials.text;
     std::size_t plain = 0;  // where the run not yet written begins
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Eight plain bytes are passed over at once.
+        while (i + 8 <= text.size() && !maySpecial(wordAt(text, i), attribute)) i += 8;
+        if (i == text.size()) break;
         const char c = text[i];
         if (!special[static_cast<unsigned char>(c)]) continue;
         out.append(text, plain, i - plain);
@@ -108,17 +131,11 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
 }
 
 // Whether the text holds a byte below 0x20 (a break, a tab or another
-// control character). Eight bytes at a time: a byte below 0x20 borrows in
-// the subtraction and sets its top bit, which no byte from 0x80 up lets
-// through; a borrow only ever runs on from such a byte.
+// control character).
 bool hasControl(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        if ((w - 0x20 * kOnes) & ~w & kTops) return true;
-    }
+    for (; i + 8 <= text.size(); i += 8)
+        if (anyBelow(wordAt(text, i), 0x20)) return true;
     for (; i < text.size(); ++i)
         if (static_cast<unsigned char>(text[i]) < 0x20) return true;
     return false;
@@ -126,6 +143,21 @@ bool hasControl(std::string_view text) {
 
 // The text on one line: itself, unless it holds a break or tab.
 bool needsOneLine(std::string_view text) { return hasControl(text) && !gen::isOneLine(text); }
+
+void appendOpen(std::string& out, int depth, std::string_view tag, std::string_view attributes = {}) {
+    out.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    out += '<';
+    out += tag;
+    out += attributes;
+    out += ">\n";
+}
+
+void appendClose(std::string& out, int depth, std::string_view tag) {
+    out.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    out += "</";
+    out += tag;
+    out += ">\n";
+}
 
 std::string escaped(std::string_view text, bool attribute) {
     std::string out;
@@ -234,17 +266,15 @@ std::optional<long long> scaledValue(const Digits& d, int total, int fraction) {
 // A scaled value in XML notation: "-" before a negative value, at least one
 // integer digit, '.' and `fraction` digits.
 void appendScaled(std::string& out, long long v, int fraction) {
-    if (v < 0) out += '-';
-    const auto magnitude = v < 0 ? 0 - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    const auto scale = static_cast<unsigned long long>(kPow10[fraction]);
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / scale).ptr;
-    out.append(digits, end);
-    if (fraction == 0) return;
-    out += '.';
-    out.append(static_cast<std::size_t>(fraction), '0');
-    unsigned long long frac = magnitude % scale;
-    for (std::size_t i = out.size(); frac > 0; frac /= 10) out[--i] = static_cast<char>('0' + frac % 10);
+    auto magnitude = v < 0 ? 0 - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char text[24];  // 19 digits, point and sign at most
+    char* p = std::end(text);
+    for (int i = 0; i < fraction; ++i, magnitude /= 10) *--p = static_cast<char>('0' + magnitude % 10);
+    if (fraction > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + magnitude % 10);
+    while ((magnitude /= 10) > 0);
+    if (v < 0) *--p = '-';
+    out.append(p, std::end(text));
 }
 
 // A price cell's number, as the other bid files read it: digits and the
@@ -431,15 +461,17 @@ std::size_t TextSet::find(std::string_view text, std::size_t hash) const {
     }
 }
 
-bool TextSet::contains(std::string_view text) const {
-    return !slots_.empty() && slots_[find(text, std::hash<std::string_view>{}(text))].data;
-}
 
 bool TextSet::insert(std::string_view text) {
+    return insert(text, [](std::string_view t) { return t; });
+}
+
+bool TextSet::insert(std::string_view text, const std::function<std::string_view(std::string_view)>& keep) {
     if (2 * (size_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
     const std::size_t hash = std::hash<std::string_view>{}(text);
     Slot& s = slots_[find(text, hash)];
     if (s.data) return false;
+    text = keep(text);
     // A free slot is told by its null pointer; an empty text must not have one.
     s.data = text.data() ? text.data() : "";
     s.size = static_cast<std::uint32_t>(text.size());
@@ -553,19 +585,11 @@ template <class F> void X84Writer::forEachTextLine(const Item& item, F&& f) {
 }
 
 std::string_view X84Writer::uniqueId(std::string_view wanted) {
-    if (!usedIds_.contains(wanted)) {
-        const std::string_view id = texts_.add(wanted);
-        usedIds_.insert(id);
-        return id;
-    }
-    for (int n = 2;; ++n) {
-        const std::string id = std::string(wanted) + "_" + std::to_string(n);
-        if (!usedIds_.contains(id)) {
-            const std::string_view kept = texts_.add(id);
-            usedIds_.insert(kept);
-            return kept;
-        }
-    }
+    std::string_view kept;
+    const auto keep = [&](std::string_view id) { return kept = texts_.add(id); };
+    if (usedIds_.insert(wanted, keep)) return kept;
+    for (int n = 2;; ++n)
+        if (usedIds_.insert(std::string(wanted) + "_" + std::to_string(n), keep)) return kept;
 }
 
 void X84Writer::place(Item& item, int index) {
@@ -755,18 +779,30 @@ void X84Writer::flush(bool always) {
 }
 
 void X84Writer::open(int depth, std::string_view tag, std::string_view attributes) {
-    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
-    buf_ += '<';
-    buf_ += tag;
-    buf_ += attributes;
-    buf_ += ">\n";
+    appendOpen(buf_, depth, tag, attributes);
 }
 
-void X84Writer::close(int depth, std::string_view tag) {
-    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
-    buf_ += "</";
-    buf_ += tag;
-    buf_ += ">\n";
+void X84Writer::close(int depth, std::string_view tag) { appendClose(buf_, depth, tag); }
+
+const X84Writer::TextFrame& X84Writer::textFrame(int depth) {
+    const auto at = static_cast<std::size_t>(depth);
+    if (at >= frames_.size()) frames_.resize(at + 1);
+    TextFrame& f = frames_[at];
+    if (f.open.empty()) {
+        appendOpen(f.open, depth + 1, "Description");
+        appendOpen(f.open, depth + 2, "CompleteText");
+        appendOpen(f.open, depth + 3, "DetailTxt");
+        appendOpen(f.open, depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
+        appendOpen(f.open, depth + 5, "ComplBody");
+        f.line.assign(static_cast<std::size_t>((depth + 6) * kIndent), ' ');
+        f.line += "<p><span>";
+        appendClose(f.close, depth + 5, "ComplBody");
+        appendClose(f.close, depth + 4, "TextComplement");
+        appendClose(f.close, depth + 3, "DetailTxt");
+        appendClose(f.close, depth + 2, "CompleteText");
+        appendClose(f.close, depth + 1, "Description");
+    }
+    return f;
 }
 
 void X84Writer::element(int depth, std::string_view tag, std::string_view text) {
@@ -811,28 +847,17 @@ void X84Writer::writeItem(const Item& item, int depth) {
     if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
     if (item.hasUp) value(depth + 1, "UP", item.up, 3);
     if (item.hasIt) value(depth + 1, "IT", item.it, 2);
-    bool described = false;
+    const TextFrame* frame = nullptr;  // none until the first line
     forEachTextLine(item, [&](std::string_view line) {
-        if (!described) {
-            open(depth + 1, "Description");
-            open(depth + 2, "CompleteText");
-            open(depth + 3, "DetailTxt");
-            open(depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
-            open(depth + 5, "ComplBody");
-            described = true;
+        if (!frame) {
+            frame = &textFrame(depth);
+            buf_ += frame->open;
         }
-        buf_.append(static_cast<std::size_t>((depth + 6) * kIndent), ' ');
-        buf_ += "<p><span>";
+        buf_ += frame->line;
         appendEscaped(buf_, line, false);
         buf_ += "</span></p>\n";
     });
-    if (described) {
-        close(depth + 5, "ComplBody");
-        close(depth + 4, "TextComplement");
-        close(depth + 3, "DetailTxt");
-        close(depth + 2, "CompleteText");
-        close(depth + 1, "Description");
-    }
+    if (frame) buf_ += frame->close;
     close(depth, "Item");
     flush(false);
     RowIndex = item.row;

@@ -3,6 +3,7 @@
 // 3.2 when the tender was 3.2; UTF-8.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,8 +63,10 @@ private:
 class TextSet {
 public:
     void reserve(std::size_t n);  // room for n texts without growing
-    bool contains(std::string_view text) const;
     bool insert(std::string_view text);  // false: it was there already
+    // The same for a text that does not last: keep(text) gives the lasting
+    // copy to put in the set, asked for only when the text is new.
+    bool insert(std::string_view text, const std::function<std::string_view(std::string_view)>& keep);
     void clear();
 
 private:
@@ -127,6 +130,12 @@ private:
     void close(int depth, std::string_view tag);
     void element(int depth, std::string_view tag, std::string_view text);
     void value(int depth, std::string_view tag, long long scaled, int fraction);
+    // The lines around an item's text lines, and the start of each: the
+    // same for every item at one depth.
+    struct TextFrame {
+        std::string open, line, close;
+    };
+    const TextFrame& textFrame(int depth);
     void flush(bool always);
 
     std::time_t now_ = 0;
@@ -148,6 +157,7 @@ private:
     __int128 netCents_ = 0, vatCents_ = 0;
     std::string buf_;  // the file's next bytes, handed on in large pieces
     std::string scratch_;  // a text line or an ID being built
+    std::vector<TextFrame> frames_;  // by depth
 };
 
 }  // namespace lv::x84
