@@ -1,7 +1,6 @@
 #include "generator/x84/x84_writer.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -447,7 +446,7 @@ void TextStore::clear() {
 
 void TextSet::reserve(std::size_t n) {
     std::size_t slots = 16;
-    while (slots < 2 * n) slots *= 2;
+    while (3 * slots < 4 * n) slots *= 2;
     if (slots > slots_.size()) rehash(slots);
 }
 
@@ -467,7 +466,7 @@ bool TextSet::insert(std::string_view text) {
 }
 
 bool TextSet::insert(std::string_view text, const std::function<std::string_view(std::string_view)>& keep) {
-    if (2 * (size_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    if (4 * (size_ + 1) > 3 * slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
     const std::size_t hash = std::hash<std::string_view>{}(text);
     Slot& s = slots_[find(text, hash)];
     if (s.data) return false;

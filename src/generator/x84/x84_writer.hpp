@@ -79,7 +79,7 @@ private:
     std::size_t find(std::string_view text, std::size_t hash) const;
     void rehash(std::size_t slots);
 
-    std::vector<Slot> slots_;  // a power of two of them, at most half used
+    std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
     std::size_t size_ = 0;
 };
 
