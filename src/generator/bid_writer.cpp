@@ -9,6 +9,7 @@ const std::string kAbort = "\n\nProgrammabbruch!";
 
 namespace {
 
+// Each holds "***", "LV-" or "Unterbereich" (see mayHoldMarker).
 constexpr std::string_view kAreaMarker = "LV-Bereich";
 constexpr std::string_view kShortTextMarkers[] = {
     "*** Normalposition",    "*** Bedarfsposition", "*** Alternativposition", "*** Grundposition",
@@ -35,11 +36,13 @@ std::string withoutPoints(std::string_view posnr) {
     return s;
 }
 
+bool mayHoldMarker(std::string_view text) {
+    return text.find("***") != std::string_view::npos || text.find("LV-") != std::string_view::npos ||
+           text.find("Unterbereich") != std::string_view::npos;
+}
+
 bool isShortTextMarker(std::string_view text) {
-    // Every marker contains one of these; most texts contain none.
-    if (text.find("***") == std::string_view::npos && text.find("LV-") == std::string_view::npos &&
-        text.find("Unterbereich") == std::string_view::npos)
-        return false;
+    if (!mayHoldMarker(text)) return false;
     for (auto m : kShortTextMarkers)
         if (text.find(m) != std::string_view::npos) return true;
     return false;

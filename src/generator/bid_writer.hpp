@@ -79,6 +79,9 @@ std::string withoutPoints(std::string_view posnr);
 // groups and sub-areas (an area heading "LV-Bereich" stays a short text).
 bool isTextRowMarker(std::string_view text);
 bool isShortTextMarker(std::string_view text);
+// False for a text that holds none of the marker texts, most texts: every
+// marker holds "***", "LV-" or "Unterbereich".
+bool mayHoldMarker(std::string_view text);
 // Whether the note in column B of a position row marks an alternative
 // position: priced instead of another one, so its total is in no bid sum.
 bool isAlternativeMarker(std::string_view text);

@@ -76,7 +76,7 @@ TEST(X84Breakdown, DerivedFromMaskAndNumbers) {
     auto L = [](T t, int len, bool num = true) { return BreakdownLevel{t, len, num, {}}; };
     struct Case {
         std::string mask;
-        std::vector<std::string> numbers;
+        std::vector<std::string_view> numbers;
         std::vector<BreakdownLevel> levels;
     } cases[] = {
         // GAEB 90 mask: one character per character of the number.
@@ -372,6 +372,118 @@ TEST(X84Writer, ABillWithoutCategories) {
     EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
     EXPECT_EQ(x.boq().child("BoQBody").child("Itemlist").select_nodes("Item").size(), 2u);
     EXPECT_EQ(x.billTotal("Total"), "3.00");
+}
+
+TEST(X84Writer, PriceCellsAsTheBidFilesReadThem) {
+    struct Case {
+        std::string cell;  // column E
+        std::string up;    // the UP element; "" = none
+        std::string message;  // "" = the run goes on
+    } cases[] = {
+        {"12,5", "12.500", ""},
+        {"0012,5", "12.500", ""},
+        {"12,", "12.000", ""},
+        {",5", "0.500", ""},
+        {"-,5", "-0.500", ""},
+        {"-0,0004", "0.000", ""},
+        {"1,0005", "1.001", ""},
+        {"9999999999,9994", "9999999999.999", ""},
+        {"-", "0.000", ""},                // no digit at all: 0
+        {"1.234,5", "1234.500", ""},       // thousands separators passed over
+        {"€ -3,25", "3.250", ""},          // '-' counts only first
+        {"-3,25 €", "-3.250", ""},
+        {"ca. 7", "7.000", ""},
+        {",", "", "Der Einzelpreis in der Zeile 8 ist keine gültige Zahl."},
+        {"1,2,3", "", "Der Einzelpreis in der Zeile 8 ist keine gültige Zahl."},
+        {"1,2 €,3", "", "Der Einzelpreis in der Zeile 8 ist keine gültige Zahl."},
+        {"9999999999,9995", "",
+         "Der Einzelpreis 10000000000,000 in der Zeile 8 ist zu groß für die X84-Datei (höchstens 9999999999,999)."},
+        {"-12.345.678.901", "",
+         "Der Einzelpreis -12345678901,000 in der Zeile 8 ist zu groß für die X84-Datei (höchstens 9999999999,999)."},
+    };
+    for (const auto& c : cases) {
+        WriterRun r;
+        runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010;K;1;m;" + c.cell + ";1\n"), defaultSettings(), "01.01.0010");
+        if (!c.message.empty()) {
+            EXPECT_TRUE(r.stopped) << c.cell;
+            EXPECT_EQ(r.messages(), std::vector<std::string>{c.message + kAbort}) << c.cell;
+            continue;
+        }
+        ASSERT_FALSE(r.stopped) << c.cell << ::testing::PrintToString(r.messages());
+        Parsed x(r.out.data);
+        ASSERT_TRUE(x.ok) << c.cell;
+        EXPECT_EQ(x.item("0010").child("UP").text().get(), c.up) << c.cell;
+    }
+}
+
+TEST(X84Writer, TextLinesEscapedWhereverTheSpecialCharactersStand) {
+    // Characters that need escaping before, inside and after runs of eight
+    // plain bytes, among UTF-8 letters; breaks and tabs inside a line become
+    // blanks, other control characters are dropped.
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"Ein langer Text mit <Klammern> & \"Zeichen\" an vielen Stellen: a<b>c&d",
+         "Ein langer Text mit &lt;Klammern&gt; &amp; \"Zeichen\" an vielen Stellen: a&lt;b&gt;c&amp;d"},
+        {"01234567&", "01234567&amp;"},
+        {"0123456<89abcdef>", "0123456&lt;89abcdef&gt;"},
+        {"&&&&&&&&&&", "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;"},
+        {"Größe über 10 mm & Ölfarbe=>,", "Größe über 10 mm &amp; Ölfarbe=&gt;,"},
+        {"Spalte\tzwei und Steuer\x01zeichen hier", "Spalte zwei und Steuerzeichen hier"},
+        {"=,?:<=>", "=,?:&lt;=&gt;"},
+    };
+    std::string rows = "01.01.0010;K;1;m;1;1\n";
+    for (const auto& [line, escaped] : lines) rows += ";" + line + "\n";
+    WriterRun r;
+    runWriter<x84::X84Writer>(r, sheetCsv(rows), defaultSettings(), "01.01.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    for (const auto& [line, escaped] : lines)
+        EXPECT_NE(r.out.data.find("<p><span>" + escaped + "</span></p>\n"), std::string::npos) << line;
+    Parsed x(r.out.data);
+    EXPECT_TRUE(x.ok);
+}
+
+TEST(X84Writer, NumbersThatDifferOnlyInBlanksGetTheirOwnIds) {
+    // The same parts, so the same wanted ID: the later one is numbered on.
+    WriterRun r;
+    runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01. 0010;K;1;m;2;2\n01.01.\t 0010;K;1;m;3;3\n"),
+                              defaultSettings(), "01.01.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    Parsed x(r.out.data);
+    ASSERT_TRUE(x.ok);
+    std::vector<std::string> ids;
+    for (auto n : x.doc.select_nodes("//Item")) ids.push_back(n.node().attribute("ID").value());
+    EXPECT_EQ(ids, (std::vector<std::string>{"I_01_01_0010", "I_01_01_0010_2", "I_01_01_0010_3"}));
+    EXPECT_EQ(x.billTotal("Total"), "6.00");
+}
+
+TEST(X84TextSet, FindsEveryTextOnceAcrossGrowth) {
+    // More texts than one block of the store holds, and the set grows many
+    // times on the way: every view stays what was added.
+    x84::TextStore store;
+    x84::TextSet set;
+    std::vector<std::string> texts;
+    std::vector<std::string_view> kept;
+    for (int i = 0; i < 20000; ++i) texts.push_back("I_" + std::to_string(i * 7919 % 100003) + "_0010");
+    texts.push_back(std::string(200000, 'x'));  // longer than a block
+    texts.push_back("");
+    for (const auto& t : texts) {
+        kept.push_back(store.add(t));
+        EXPECT_TRUE(set.insert(kept.back())) << t;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(kept[i], texts[i]);
+        EXPECT_FALSE(set.insert(texts[i])) << texts[i];
+    }
+    int asked = 0;
+    const auto keep = [&](std::string_view t) {
+        ++asked;
+        return store.add(t);
+    };
+    EXPECT_FALSE(set.insert(texts[5], keep));
+    EXPECT_TRUE(set.insert("neu", keep));
+    EXPECT_FALSE(set.insert(std::string("neu"), keep));
+    EXPECT_EQ(asked, 1);
+    set.clear();
+    EXPECT_TRUE(set.insert(texts[5]));
 }
 
 }  // namespace

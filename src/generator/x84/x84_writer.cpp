@@ -1,6 +1,9 @@
 #include "generator/x84/x84_writer.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
@@ -67,34 +70,92 @@ constexpr int kIndent = 2;
 
 std::string trimmed(std::string_view text) { return std::string(trimBlanksAndControls(text)); }
 
-void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-    // Most values need no escaping: one piece then.
-    const bool plain = std::all_of(text.begin(), text.end(), [&](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u >= 0x20 || c == '\t') && c != '&' && c != '<' && c != '>' && !(attribute && c == '"');
-    });
-    if (plain) {
-        out += text;
-        return;
+// The bytes that do not stand for themselves in XML text (and, with '"',
+// in an attribute value).
+struct Specials {
+    bool text[256] = {}, attribute[256] = {};
+    constexpr Specials() {
+        for (int c = 0; c < 0x20; ++c) text[c] = c != '\t';
+        text[static_cast<int>('&')] = text[static_cast<int>('<')] = text[static_cast<int>('>')] = true;
+        for (int c = 0; c < 256; ++c) attribute[c] = text[c];
+        attribute[static_cast<int>('"')] = true;
     }
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
+};
+constexpr Specials kSpecials;
+
+// Eight bytes looked at at once: texts are most of the file.
+constexpr std::uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+std::uint64_t wordAt(std::string_view text, std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    return w;
+}
+// Whether a byte of w is below n (at most 0x80): such a byte borrows in the
+// subtraction and sets its top bit, which no byte from 0x80 up lets
+// through; a borrow only ever runs on from such a byte.
+constexpr bool anyBelow(std::uint64_t w, std::uint64_t n) { return ((w - n * kOnes) & ~w & kTops) != 0; }
+// Whether a byte of w is c.
+constexpr bool anyEqual(std::uint64_t w, std::uint64_t c) { return anyBelow(w ^ (c * kOnes), 1); }
+// Whether a byte of w may need escaping ('<' and '>' differ in one bit only;
+// a tab, which needs none, is looked at anyway).
+constexpr bool maySpecial(std::uint64_t w, bool attribute) {
+    return anyBelow(w, 0x20) || anyEqual(w, '&') || anyEqual(w | (0x02 * kOnes), '>') ||
+           (attribute && anyEqual(w, '"'));
+}
+
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+    // Most values need no escaping: the runs between the characters that do
+    // go on in one piece.
+    const bool* special = attribute ? kSpecials.attribute : kSpecials.text;
+    std::size_t plain = 0;  // where the run not yet written begins
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Eight plain bytes are passed over at once.
+        while (i + 8 <= text.size() && !maySpecial(wordAt(text, i), attribute)) i += 8;
+        if (i == text.size()) break;
+        const char c = text[i];
+        if (!special[static_cast<unsigned char>(c)]) continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            case '"':
-                if (attribute)
-                    out += "&quot;";
-                else
-                    out += c;
-                break;
-            default:
-                // Control characters have no place in XML 1.0; tabs and
-                // breaks are gone already (one line per value).
-                if (u >= 0x20 || c == '\t') out += c;
+            case '"': out += "&quot;"; break;
+            // Control characters have no place in XML 1.0; tabs and
+            // breaks are gone already (one line per value).
+            default: break;
         }
     }
+    out.append(text, plain, text.size() - plain);
+}
+
+// Whether the text holds a byte below 0x20 (a break, a tab or another
+// control character).
+bool hasControl(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8)
+        if (anyBelow(wordAt(text, i), 0x20)) return true;
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20) return true;
+    return false;
+}
+
+// The text on one line: itself, unless it holds a break or tab.
+bool needsOneLine(std::string_view text) { return hasControl(text) && !gen::isOneLine(text); }
+
+void appendOpen(std::string& out, int depth, std::string_view tag, std::string_view attributes = {}) {
+    out.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    out += '<';
+    out += tag;
+    out += attributes;
+    out += ">\n";
+}
+
+void appendClose(std::string& out, int depth, std::string_view tag) {
+    out.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    out += "</";
+    out += tag;
+    out += ">\n";
 }
 
 std::string escaped(std::string_view text, bool attribute) {
@@ -107,15 +168,36 @@ bool isDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<std::string_view> groups(std::string_view number) {
-    std::vector<std::string_view> g;
-    for (;;) {
+// The parts of a number between its points, blanks around them dropped, to
+// f(position, part).
+template <class F> void forEachGroup(std::string_view number, F&& f) {
+    for (std::size_t i = 0;; ++i) {
         const auto dot = number.find('.');
-        g.push_back(trimBlanksAndControls(number.substr(0, dot)));
+        f(i, trimBlanksAndControls(number.substr(0, dot)));
         if (dot == std::string_view::npos) break;
         number.remove_prefix(dot + 1);
     }
-    return g;
+}
+
+// Cuts a number into `categories` category parts, the item and, when the
+// breakdown has an index level, maybe an index: false when it has another
+// number of parts. category(part, end) gets each category's part and where
+// it ends in the number, after its point.
+template <class F>
+bool cutNumber(std::string_view number, std::size_t categories, bool index, F&& category, std::string_view& item,
+               std::string_view& indexPart) {
+    const auto parts = static_cast<std::size_t>(std::count(number.begin(), number.end(), '.')) + 1;
+    if (parts != categories + 1 && !(index && parts == categories + 2)) return false;
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < categories; ++k) {
+        const auto dot = number.find('.', pos);
+        category(trimBlanksAndControls(number.substr(pos, dot - pos)), dot + 1);
+        pos = dot + 1;
+    }
+    const auto dot = number.find('.', pos);
+    item = trimBlanksAndControls(number.substr(pos, dot == std::string_view::npos ? dot : dot - pos));
+    indexPart = dot == std::string_view::npos ? std::string_view() : trimBlanksAndControls(number.substr(dot + 1));
+    return true;
 }
 
 std::string cut(std::string_view s, std::size_t n) {
@@ -137,32 +219,132 @@ std::string centsText(__int128 cents) {
 }
 
 // The converter's kind markers, also the one of a priced tender's items.
+constexpr std::string_view kBidItemMarker = "*** Angebotsposition";
 bool isKindMarker(std::string_view text) {
-    return gen::isShortTextMarker(text) || text.find("*** Angebotsposition") != std::string_view::npos;
+    return gen::isShortTextMarker(text) || text.find(kBidItemMarker) != std::string_view::npos;
 }
-bool isTextMarker(std::string_view text) { return isKindMarker(text) || gen::isTextRowMarker(text); }
+// A kind marker or a text row marker (the short text markers are among the
+// latter; the bid item marker holds "***" like the others).
+bool isTextMarker(std::string_view text) {
+    return gen::mayHoldMarker(text) &&
+           (gen::isTextRowMarker(text) || text.find(kBidItemMarker) != std::string_view::npos);
+}
 
 constexpr __int128 kMaxCents = 9999999999999;  // 13 digits, 2 of them decimals
+
+constexpr long long kPow10[] = {1,          10,          100,          1000,          10000,          100000,
+                                1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000,
+                                1000000000000, 10000000000000, 100000000000000, 1000000000000000,
+                                10000000000000000, 100000000000000000, 1000000000000000000};
+
+// A number's digits: the integer part (leading zeros do not count) and the
+// fraction as written.
+struct Digits {
+    bool negative = false;
+    std::string_view intDigits, fracDigits;
+};
+
+// The value in units of 10^-fraction, rounded half away from zero; nullopt
+// when its integer part needs more than total - fraction digits. total is at
+// most 18 (the schema's types have at most 13). Never negative zero.
+std::optional<long long> scaledValue(const Digits& d, int total, int fraction) {
+    std::string_view intDigits = d.intDigits;
+    intDigits.remove_prefix(std::min(intDigits.size(), intDigits.find_first_not_of('0')));
+    // Rounding can only add a digit, never take one away.
+    if (intDigits.size() > static_cast<std::size_t>(total - fraction)) return std::nullopt;
+    long long v = 0;
+    for (char c : intDigits) v = v * 10 + (c - '0');
+    const std::string_view frac = d.fracDigits;
+    const auto places = static_cast<std::size_t>(fraction);
+    for (std::size_t i = 0; i < places; ++i) v = v * 10 + (i < frac.size() ? frac[i] - '0' : 0);
+    if (frac.size() > places && frac[places] >= '5') ++v;
+    if (v >= kPow10[total]) return std::nullopt;
+    return d.negative ? -v : v;
+}
+
+// A scaled value in XML notation: "-" before a negative value, at least one
+// integer digit, '.' and `fraction` digits.
+void appendScaled(std::string& out, long long v, int fraction) {
+    auto magnitude = v < 0 ? 0 - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char text[24];  // 19 digits, point and sign at most
+    char* p = std::end(text);
+    for (int i = 0; i < fraction; ++i, magnitude /= 10) *--p = static_cast<char>('0' + magnitude % 10);
+    if (fraction > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + magnitude % 10);
+    while ((magnitude /= 10) > 0);
+    if (v < 0) *--p = '-';
+    out.append(p, std::end(text));
+}
+
+// A price cell's number, as the other bid files read it: digits and the
+// decimal separator count, anything else (thousands separators, currency
+// signs) is passed over, '-' first makes it negative, and no digit at all is
+// 0. nullopt: no number (a separator without digits, or two separators).
+// The digits are views into the text, or into `spare` when they had to be
+// picked out of it.
+std::optional<Digits> cellNumber(std::string_view text, char decimal, gen::Decimal& spare) {
+    Digits d;
+    d.negative = !text.empty() && text[0] == '-';
+    // Most cells hold only the number: its digits are read where they are.
+    if (!(decimal >= '0' && decimal <= '9') && decimal != '-') {
+        const std::string_view body = d.negative ? text.substr(1) : text;
+        std::size_t separators = 0, sep = body.size();
+        bool plain = true;
+        for (std::size_t i = 0; i < body.size() && plain; ++i) {
+            if (body[i] == decimal) {
+                ++separators;
+                sep = std::min(sep, i);
+            } else {
+                plain = body[i] >= '0' && body[i] <= '9';
+            }
+        }
+        if (plain) {
+            if (body.empty()) return d;
+            if (separators > 1 || separators == body.size()) return std::nullopt;
+            d.intDigits = body.substr(0, sep);
+            d.intDigits.remove_prefix(std::min(d.intDigits.size(), d.intDigits.find_first_not_of('0')));
+            if (sep < body.size()) d.fracDigits = body.substr(sep + 1);
+            return d;
+        }
+    }
+    const std::string digits = gen::keepDigits(text, decimal);
+    try {
+        spare = digits.empty() ? gen::Decimal{} : gen::parseDecimal(digits, decimal);
+    } catch (const gen::ConvertError&) {
+        return std::nullopt;
+    }
+    d.intDigits = spare.intDigits;
+    d.fracDigits = spare.fracDigits;
+    return d;
+}
 
 }  // namespace
 
 std::string xmlDecimal(const gen::Decimal& d, int total, int fraction) {
-    std::string s = gen::fixedDigits(d, 1, fraction, ".");
-    const auto dot = fraction > 0 ? s.find('.') : s.size();
-    const std::string_view intPart(s.data(), dot);
-    const std::size_t intDigits = intPart == "0" ? 0 : intPart.size();
-    if (intDigits > static_cast<std::size_t>(total - fraction)) return std::string();
-    const bool zero = s.find_first_not_of("0.") == std::string::npos;
-    return (d.negative && !zero ? "-" : "") + s;
+    std::string s;
+    if (const auto v = scaledValue(Digits{d.negative, d.intDigits, d.fracDigits}, total, fraction))
+        appendScaled(s, *v, fraction);
+    return s;
 }
 
-std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::vector<std::string>& numbers) {
+std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::vector<std::string_view>& numbers) {
     using T = BreakdownLevel::Type;
-    std::vector<std::vector<std::string_view>> split;
+    // Per position of a part in the numbers: its longest text and whether
+    // any holds more than digits.
+    struct Seen {
+        int length = 0;
+        bool numeric = true;
+    };
+    std::vector<Seen> seen;
     std::size_t fewest = 0, most = 0;
     for (const auto& n : numbers) {
-        split.push_back(groups(n));
-        const std::size_t g = split.back().size();
+        std::size_t g = 0;
+        forEachGroup(n, [&](std::size_t i, std::string_view part) {
+            if (i == seen.size()) seen.emplace_back();
+            seen[i].length = std::max(seen[i].length, static_cast<int>(utf8Length(part)));
+            if (!isDigits(part)) seen[i].numeric = false;
+            g = i + 1;
+        });
         fewest = fewest == 0 ? g : std::min(fewest, g);
         most = std::max(most, g);
     }
@@ -193,47 +375,48 @@ std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::ve
         add(T::Item, 0);
     }
     // Parts longer than the mask says widen their level; a part with
-    // anything but digits makes its level alphanumeric.
+    // anything but digits makes its level alphanumeric. The part at
+    // position i belongs to level i: the categories, the item, the index.
     const std::size_t categories =
         static_cast<std::size_t>(std::count_if(levels.begin(), levels.end(), [](const BreakdownLevel& l) {
             return l.type == T::BoQLevel || l.type == T::Lot;
         }));
-    for (const auto& g : split) {
-        for (std::size_t i = 0; i < g.size(); ++i) {
-            std::size_t level = i < categories ? i : i == categories ? categories : categories + 1;
-            if (i > categories + 1 || level >= levels.size()) break;
-            BreakdownLevel& l = levels[level];
-            l.length = std::max(l.length, static_cast<int>(utf8Length(g[i])));
-            if (!isDigits(g[i])) l.numeric = false;
-        }
+    for (std::size_t i = 0; i < seen.size() && i <= categories + 1 && i < levels.size(); ++i) {
+        BreakdownLevel& l = levels[i];
+        l.length = std::max(l.length, seen[i].length);
+        if (!seen[i].numeric) l.numeric = false;
     }
     for (auto& l : levels)
         if (l.length == 0) l.length = 1;
     return levels;
 }
 
+namespace {
+
+std::size_t categoryLevels(const std::vector<BreakdownLevel>& breakdown) {
+    return static_cast<std::size_t>(std::count_if(breakdown.begin(), breakdown.end(), [](const BreakdownLevel& l) {
+        return l.type == BreakdownLevel::Type::Lot || l.type == BreakdownLevel::Type::BoQLevel;
+    }));
+}
+
+bool hasIndexLevel(const std::vector<BreakdownLevel>& breakdown) {
+    return std::any_of(breakdown.begin(), breakdown.end(),
+                       [](const BreakdownLevel& l) { return l.type == BreakdownLevel::Type::Index; });
+}
+
+}  // namespace
+
 std::optional<NumberParts> splitNumber(std::string_view number, const std::vector<BreakdownLevel>& breakdown) {
-    using T = BreakdownLevel::Type;
-    std::size_t categories = 0;
-    bool index = false;
-    for (const auto& l : breakdown) {
-        if (l.type == T::Lot || l.type == T::BoQLevel) ++categories;
-        if (l.type == T::Index) index = true;
-    }
     NumberParts p;
-    std::size_t pos = 0;
-    std::vector<std::string_view> g;
-    for (;;) {
-        const auto dot = number.find('.', pos);
-        g.push_back(trimBlanksAndControls(number.substr(pos, dot == std::string_view::npos ? dot : dot - pos)));
-        if (dot == std::string_view::npos) break;
-        if (g.size() <= categories) p.categoryEnds.push_back(dot + 1);
-        pos = dot + 1;
-    }
-    if (g.size() != categories + 1 && !(index && g.size() == categories + 2)) return std::nullopt;
-    for (std::size_t i = 0; i < categories; ++i) p.categories.emplace_back(g[i]);
-    p.item = std::string(g[categories]);
-    if (g.size() == categories + 2) p.index = std::string(g[categories + 1]);
+    std::string_view item, index;
+    const auto category = [&](std::string_view part, std::size_t end) {
+        p.categories.emplace_back(part);
+        p.categoryEnds.push_back(end);
+    };
+    if (!cutNumber(number, categoryLevels(breakdown), hasIndexLevel(breakdown), category, item, index))
+        return std::nullopt;
+    p.item = item;
+    p.index = index;
     return p;
 }
 
@@ -242,6 +425,75 @@ bool validPart(std::string_view part) {
     for (char c : part)
         if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
     return true;
+}
+
+std::string_view TextStore::add(std::string_view text) {
+    if (blocks_.empty() || text.size() > kBlock - used_) {
+        // A text longer than a block gets one of its own, filled at once.
+        blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return {at, text.size()};
+}
+
+void TextStore::clear() {
+    blocks_.clear();
+    used_ = kBlock;
+}
+
+void TextSet::reserve(std::size_t n) {
+    std::size_t slots = 16;
+    while (3 * slots < 4 * n) slots *= 2;
+    if (slots > slots_.size()) rehash(slots);
+}
+
+std::size_t TextSet::find(std::string_view text, std::size_t hash) const {
+    // The search starts from the low bits of the hash, which the slots keep.
+    const std::size_t mask = slots_.size() - 1;
+    const auto low = static_cast<std::uint32_t>(hash);
+    for (std::size_t i = low & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.data || (s.hash == low && std::string_view(s.data, s.size) == text)) return i;
+    }
+}
+
+
+bool TextSet::insert(std::string_view text) {
+    return insert(text, [](std::string_view t) { return t; });
+}
+
+bool TextSet::insert(std::string_view text, const std::function<std::string_view(std::string_view)>& keep) {
+    if (4 * (size_ + 1) > 3 * slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    Slot& s = slots_[find(text, hash)];
+    if (s.data) return false;
+    text = keep(text);
+    // A free slot is told by its null pointer; an empty text must not have one.
+    s.data = text.data() ? text.data() : "";
+    s.size = static_cast<std::uint32_t>(text.size());
+    s.hash = static_cast<std::uint32_t>(hash);
+    ++size_;
+    return true;
+}
+
+void TextSet::clear() {
+    slots_.clear();
+    size_ = 0;
+}
+
+void TextSet::rehash(std::size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(slots_);
+    const std::size_t mask = slots - 1;
+    for (const Slot& s : old) {
+        if (!s.data) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].data) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 X84Writer::X84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
@@ -256,8 +508,10 @@ void X84Writer::writeHeader(const std::string&, std::time_t now) {
     categories_.clear();
     top_.clear();
     topItems_.clear();
+    texts_.clear();
     usedIds_.clear();
     categoryByNumber_.clear();
+    lastCategories_.clear();
     itemNumbers_.clear();
     netCents_ = 0;
     for (const auto& [number, id] : s_.Tender.ids) usedIds_.insert(id);
@@ -291,7 +545,9 @@ void X84Writer::collect() {
             if (!has(4, r)) errorExit("Fehlender E-Preis in der Zeile " + rowText() + kAbort);
             Item item;
             item.row = r;
-            item.number = trimmed(gen::oneLine(t.cell(0, r)));
+            // The number on one line; the cell itself when it is (nearly always).
+            item.number = trimBlanksAndControls(t.cell(0, r));
+            if (needsOneLine(item.number)) item.number = texts_.add(gen::oneLine(item.number));
             const std::string_view kind = t.cell(1, r);
             if (isKindMarker(kind) &&
                 (gen::isAlternativeMarker(kind) || kind.find("ohne G-Preis") != std::string_view::npos))
@@ -303,7 +559,7 @@ void X84Writer::collect() {
                 ++r;
             }
             item.textEnd = r;
-            items_.push_back(std::move(item));
+            items_.push_back(item);
             continue;
         }
         if (has(2, r) && has(3, r) && has(4, r)) errorExit("Fehlende Positionsnummer in der Zeile " + rowText() + kAbort);
@@ -312,115 +568,138 @@ void X84Writer::collect() {
     }
 }
 
-template <class F> void X84Writer::forEachTextLine(const Item& item, F&& f) const {
+template <class F> void X84Writer::forEachTextLine(const Item& item, F&& f) {
     if (!s_.AllTexts) return;
     for (int r = item.row; r < item.textEnd; ++r) {
-        const std::string line = trimmed(gen::oneLine(table_->cell(1, r)));
+        // Trimmed first, then on one line: the same, as both only turn
+        // blanks and breaks at the ends into nothing. Only a line with a
+        // break or tab inside needs a copy.
+        std::string_view line = trimBlanksAndControls(table_->cell(1, r));
+        if (needsOneLine(line)) {
+            scratch_ = gen::oneLine(line);
+            line = scratch_;
+        }
         if (!line.empty() && !isTextMarker(line)) f(line);
     }
 }
 
-std::string X84Writer::uniqueId(std::string wanted) {
-    if (usedIds_.insert(wanted).second) return wanted;
-    for (int n = 2;; ++n) {
-        std::string id = wanted + "_" + std::to_string(n);
-        if (usedIds_.insert(id).second) return id;
-    }
+std::string_view X84Writer::uniqueId(std::string_view wanted) {
+    std::string_view kept;
+    const auto keep = [&](std::string_view id) { return kept = texts_.add(id); };
+    if (usedIds_.insert(wanted, keep)) return kept;
+    for (int n = 2;; ++n)
+        if (usedIds_.insert(std::string(wanted) + "_" + std::to_string(n), keep)) return kept;
 }
 
 void X84Writer::place(Item& item, int index) {
     RowIndex = item.row;
-    const auto parts = splitNumber(item.number, breakdown_);
-    if (!parts)
-        errorExit("Die Positionsnummer " + item.number + " in der Zeile " + rowText() +
+    // At most 6 category levels: the breakdown has been checked.
+    std::string_view categoryParts[7];
+    std::size_t categoryEnds[7];
+    std::size_t categories = 0;
+    const auto category = [&](std::string_view part, std::size_t end) {
+        categoryParts[categories] = part;
+        categoryEnds[categories++] = end;
+    };
+    if (!cutNumber(item.number, categoryLevels_, indexLevel_, category, item.part, item.index))
+        errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " passt nicht zur Gliederung des Leistungsverzeichnisses." + kAbort);
-    bool valid = validPart(parts->item) && (parts->index.empty() || parts->index.size() == 1);
-    for (const auto& c : parts->categories) valid = valid && validPart(c);
+    bool valid = validPart(item.part) && (item.index.empty() || item.index.size() == 1);
+    for (std::size_t k = 0; k < categories; ++k) valid = valid && validPart(categoryParts[k]);
     if (!valid)
-        errorExit("Die Positionsnummer " + item.number + " in der Zeile " + rowText() +
+        errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " kann so nicht in die X84-Datei (je Stufe 1 bis 14 Ziffern, Buchstaben A-Z oder _, "
                   "der Index ein Zeichen)." +
                   kAbort);
-    if (!itemNumbers_.insert(item.number).second)
-        errorExit("Die Positionsnummer " + item.number + " in der Zeile " + rowText() + " kommt mehrfach vor." +
-                  kAbort);
+    if (!itemNumbers_.insert(item.number))
+        errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
+                  " kommt mehrfach vor." + kAbort);
     const auto& ids = s_.Tender.ids;
-    std::string path;
+    // A generated ID: the letter, then "_" and each part of the number.
+    auto generatedId = [&](char letter, std::size_t levels, bool withItem) {
+        scratch_.assign(1, letter);
+        for (std::size_t k = 0; k < levels; ++k) (scratch_ += '_') += categoryParts[k];
+        if (withItem) {
+            (scratch_ += '_') += item.part;
+            if (!item.index.empty()) (scratch_ += '_') += item.index;
+        }
+        return uniqueId(scratch_);
+    };
+    std::string lookup;  // the tender's ids are keyed by std::string
     int parent = -1;
-    for (std::size_t k = 0; k < parts->categories.size(); ++k) {
-        path += "_" + parts->categories[k];
-        const std::string key = item.number.substr(0, parts->categoryEnds[k]);
-        auto found = categoryByNumber_.find(key);
+    for (std::size_t k = 0; k < categories; ++k) {
+        // The category's number as column A shows it: the start of the
+        // item's number, which stays where it is.
+        const std::string_view key = item.number.substr(0, categoryEnds[k]);
         int c;
-        if (found == categoryByNumber_.end()) {
+        if (k < lastCategories_.size() && lastCategories_[k].first == key) {
+            c = lastCategories_[k].second;
+        } else if (const auto found = categoryByNumber_.find(key); found != categoryByNumber_.end()) {
+            c = found->second;
+        } else {
             Category cat;
-            cat.part = parts->categories[k];
-            const auto id = ids.find(key);
-            cat.id = id != ids.end() ? id->second : uniqueId("C" + path);
+            cat.part = categoryParts[k];
+            lookup = key;
+            const auto id = ids.find(lookup);
+            cat.id = id != ids.end() ? id->second : std::string(generatedId('C', k + 1, false));
             c = static_cast<int>(categories_.size());
             categories_.push_back(std::move(cat));
             categoryByNumber_.emplace(key, c);
             (parent < 0 ? top_ : categories_[parent].categories).push_back(c);
-        } else {
-            c = found->second;
         }
+        if (k >= lastCategories_.size()) lastCategories_.resize(k + 1);
+        lastCategories_[k] = {key, c};
         parent = c;
     }
     (parent < 0 ? topItems_ : categories_[parent].items).push_back(index);
-    item.part = parts->item;
-    item.index = parts->index;
-    const auto id = ids.find(item.number);
-    item.id = id != ids.end() ? id->second
-                              : uniqueId("I" + path + "_" + item.part + (item.index.empty() ? "" : "_" + item.index));
+    const auto id = ids.empty() ? ids.end() : ids.find(lookup.assign(item.number));
+    item.id = id != ids.end() ? std::string_view(id->second) : generatedId('I', categories, true);
 }
 
 void X84Writer::prices(Item& item) {
     RowIndex = item.row;
     const PositionTable& t = *table_;
-    const std::string sep(1, rs_.decimal);
-    // A cell's number: digits and the decimal separator count, anything else
-    // (thousands separators, currency signs) is passed over, as in the other
-    // bid files. Empty: no number in the cell.
-    auto read = [&](int col, std::optional<gen::Decimal>& value) -> bool {
+    gen::Decimal spare;
+    // A cell's number; empty: no number in the cell.
+    auto read = [&](int col, std::optional<Digits>& value) -> bool {
         const std::string_view text = trimBlanksAndControls(t.cell(col, item.row));
         if (text.empty()) return true;
-        const std::string digits = gen::keepDigits(text, rs_.decimal);
-        try {
-            gen::Decimal d = digits.empty() ? gen::Decimal{} : gen::parseDecimal(digits, rs_.decimal);
-            d.negative = text[0] == '-';
-            value = d;
-            return true;
-        } catch (const gen::ConvertError&) {
-            return false;
-        }
+        value = cellNumber(text, rs_.decimal, spare);
+        return value.has_value();
     };
-    auto shown = [&](const gen::Decimal& d, int fraction) {
-        return (d.negative ? "-" : "") + gen::fixedDigits(d, 1, fraction, sep);
+    const std::string sep(1, rs_.decimal);
+    auto shown = [&](const Digits& d, int fraction) {
+        const gen::Decimal value{d.negative, std::string(d.intDigits), std::string(d.fracDigits)};
+        return (d.negative ? "-" : "") + gen::fixedDigits(value, 1, fraction, sep);
     };
-    std::optional<gen::Decimal> qty, up, it;
-    if (read(2, qty) && qty) {
-        item.qty = xmlDecimal(*qty, 11, 3);
-        if (item.qty.empty())
-            errorExit("Die Menge " + shown(*qty, 3) + " in der Zeile " + rowText() +
+    std::optional<Digits> number;
+    if (read(2, number) && number) {
+        const auto v = scaledValue(*number, 11, 3);
+        if (!v)
+            errorExit("Die Menge " + shown(*number, 3) + " in der Zeile " + rowText() +
                       " ist zu groß für die X84-Datei (höchstens 99999999" + sep + "999)." + kAbort);
+        item.qty = *v;
+        item.hasQty = true;
     }
-    if (!read(4, up)) errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
-    if (up) {
-        item.up = xmlDecimal(*up, 13, 3);
-        if (item.up.empty())
-            errorExit("Der Einzelpreis " + shown(*up, 3) + " in der Zeile " + rowText() +
+    number.reset();
+    if (!read(4, number)) errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
+    if (number) {
+        const auto v = scaledValue(*number, 13, 3);
+        if (!v)
+            errorExit("Der Einzelpreis " + shown(*number, 3) + " in der Zeile " + rowText() +
                       " ist zu groß für die X84-Datei (höchstens 9999999999" + sep + "999)." + kAbort);
+        item.up = *v;
+        item.hasUp = true;
     }
-    if (!read(5, it)) errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
-    if (it) {
-        item.it = xmlDecimal(*it, 13, 2);
-        if (item.it.empty())
-            errorExit("Der Gesamtpreis " + shown(*it, 2) + " in der Zeile " + rowText() +
+    number.reset();
+    if (!read(5, number)) errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
+    if (number) {
+        const auto v = scaledValue(*number, 13, 2);
+        if (!v)
+            errorExit("Der Gesamtpreis " + shown(*number, 2) + " in der Zeile " + rowText() +
                       " ist zu groß für die X84-Datei (höchstens 99999999999" + sep + "99)." + kAbort);
-        std::string digits;
-        for (char c : item.it)
-            if (c >= '0' && c <= '9') digits += c;
-        item.itCents = std::stoll(digits) * (item.it[0] == '-' ? -1 : 1);
+        item.it = *v;  // in cents
+        item.hasIt = true;
     }
 }
 
@@ -440,7 +719,7 @@ void X84Writer::writeRows() {
     if (!s_.Tender.breakdown.empty()) {
         breakdown_ = s_.Tender.breakdown;
     } else {
-        std::vector<std::string> numbers;
+        std::vector<std::string_view> numbers;
         numbers.reserve(items_.size());
         for (const auto& i : items_) numbers.push_back(i.number);
         breakdown_ = deriveBreakdown(findMask(), numbers);
@@ -457,8 +736,11 @@ void X84Writer::writeRows() {
         errorExit(std::string("Die Gliederung der Positionsnummern passt nicht in die X84-Datei "
                               "(höchstens 7 Stufen zu je 1 bis 14 Zeichen).") +
                   kAbort);
-    // one table each for the whole bill, without growing on the way
-    usedIds_.reserve(usedIds_.size() + 2 * items_.size());
+    categoryLevels_ = categoryLevels(breakdown_);
+    indexLevel_ = hasIndexLevel(breakdown_);
+    // one table each for the whole bill, without growing on the way (the
+    // categories are few beside the items)
+    usedIds_.reserve(s_.Tender.ids.size() + 1 + items_.size());
     itemNumbers_.reserve(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
         place(items_[i], static_cast<int>(i));
@@ -470,7 +752,7 @@ void X84Writer::writeRows() {
         Category& c = categories_[i];
         c.cents = 0;
         for (int k : c.items)
-            if (items_[k].counts) c.cents += items_[k].itCents;
+            if (items_[k].counts) c.cents += items_[k].it;
         for (int k : c.categories) c.cents += categories_[k].cents;
     }
     for (std::size_t i = 0; i < categories_.size(); ++i) {
@@ -480,7 +762,7 @@ void X84Writer::writeRows() {
     netCents_ = 0;
     for (int k : top_) netCents_ += categories_[k].cents;
     for (int k : topItems_)
-        if (items_[k].counts) netCents_ += items_[k].itCents;
+        if (items_[k].counts) netCents_ += items_[k].it;
     checkTotal(netCents_, "Die Angebotssumme (netto)");
     // VAT in whole cents, rounded half away from zero.
     const __int128 vat = netCents_ * s_.VatPercent;
@@ -496,18 +778,30 @@ void X84Writer::flush(bool always) {
 }
 
 void X84Writer::open(int depth, std::string_view tag, std::string_view attributes) {
-    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
-    buf_ += '<';
-    buf_ += tag;
-    buf_ += attributes;
-    buf_ += ">\n";
+    appendOpen(buf_, depth, tag, attributes);
 }
 
-void X84Writer::close(int depth, std::string_view tag) {
-    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
-    buf_ += "</";
-    buf_ += tag;
-    buf_ += ">\n";
+void X84Writer::close(int depth, std::string_view tag) { appendClose(buf_, depth, tag); }
+
+const X84Writer::TextFrame& X84Writer::textFrame(int depth) {
+    const auto at = static_cast<std::size_t>(depth);
+    if (at >= frames_.size()) frames_.resize(at + 1);
+    TextFrame& f = frames_[at];
+    if (f.open.empty()) {
+        appendOpen(f.open, depth + 1, "Description");
+        appendOpen(f.open, depth + 2, "CompleteText");
+        appendOpen(f.open, depth + 3, "DetailTxt");
+        appendOpen(f.open, depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
+        appendOpen(f.open, depth + 5, "ComplBody");
+        f.line.assign(static_cast<std::size_t>((depth + 6) * kIndent), ' ');
+        f.line += "<p><span>";
+        appendClose(f.close, depth + 5, "ComplBody");
+        appendClose(f.close, depth + 4, "TextComplement");
+        appendClose(f.close, depth + 3, "DetailTxt");
+        appendClose(f.close, depth + 2, "CompleteText");
+        appendClose(f.close, depth + 1, "Description");
+    }
+    return f;
 }
 
 void X84Writer::element(int depth, std::string_view tag, std::string_view text) {
@@ -525,37 +819,44 @@ void X84Writer::element(int depth, std::string_view tag, std::string_view text) 
     }
 }
 
+void X84Writer::value(int depth, std::string_view tag, long long scaled, int fraction) {
+    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    buf_ += '<';
+    buf_ += tag;
+    buf_ += '>';
+    appendScaled(buf_, scaled, fraction);
+    buf_ += "</";
+    buf_ += tag;
+    buf_ += ">\n";
+}
+
 void X84Writer::writeItem(const Item& item, int depth) {
-    std::string attributes = " ID=\"";
-    appendEscaped(attributes, item.id, true);
-    attributes += "\" RNoPart=\"" + item.part + "\"";
-    if (!item.index.empty()) attributes += " RNoIndex=\"" + item.index + "\"";
-    open(depth, "Item", attributes);
-    if (!item.qty.empty()) element(depth + 1, "Qty", item.qty);
-    if (!item.up.empty()) element(depth + 1, "UP", item.up);
-    if (!item.it.empty()) element(depth + 1, "IT", item.it);
-    bool described = false;
-    forEachTextLine(item, [&](const std::string& line) {
-        if (!described) {
-            open(depth + 1, "Description");
-            open(depth + 2, "CompleteText");
-            open(depth + 3, "DetailTxt");
-            open(depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
-            open(depth + 5, "ComplBody");
-            described = true;
+    buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
+    buf_ += "<Item ID=\"";
+    appendEscaped(buf_, item.id, true);
+    buf_ += "\" RNoPart=\"";
+    buf_ += item.part;
+    buf_ += '"';
+    if (!item.index.empty()) {
+        buf_ += " RNoIndex=\"";
+        buf_ += item.index;
+        buf_ += '"';
+    }
+    buf_ += ">\n";
+    if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
+    if (item.hasUp) value(depth + 1, "UP", item.up, 3);
+    if (item.hasIt) value(depth + 1, "IT", item.it, 2);
+    const TextFrame* frame = nullptr;  // none until the first line
+    forEachTextLine(item, [&](std::string_view line) {
+        if (!frame) {
+            frame = &textFrame(depth);
+            buf_ += frame->open;
         }
-        buf_.append(static_cast<std::size_t>((depth + 6) * kIndent), ' ');
-        buf_ += "<p><span>";
+        buf_ += frame->line;
         appendEscaped(buf_, line, false);
         buf_ += "</span></p>\n";
     });
-    if (described) {
-        close(depth + 5, "ComplBody");
-        close(depth + 4, "TextComplement");
-        close(depth + 3, "DetailTxt");
-        close(depth + 2, "CompleteText");
-        close(depth + 1, "Description");
-    }
+    if (frame) buf_ += frame->close;
     close(depth, "Item");
     flush(false);
     RowIndex = item.row;
