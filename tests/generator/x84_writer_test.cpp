@@ -256,6 +256,33 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
     }
 }
 
+// An index goes into the file as an attribute as it stands: only a letter,
+// a digit or "_" may, never a character that would break the XML.
+TEST(X84Writer, AnIndexThatIsNoLetterOrDigitStopsTheRun) {
+    using T = BreakdownLevel::Type;
+    for (const char* index : {"&", "<", ">", "-"}) {
+        BidSettings s = defaultSettings();
+        s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
+                              {T::Index, 1, false, {}}};
+        WriterRun r;
+        runWriter<x84::X84Writer>(r, sheetCsv(std::string("01.01.0010.") + index + ";K;1;m;1;1\n"), s, "01.01.0010." + std::string(index));
+        EXPECT_TRUE(r.stopped) << index;
+        EXPECT_EQ(r.messages(), std::vector<std::string>{"Die Positionsnummer 01.01.0010." + std::string(index) +
+                                                         " in der Zeile 8 kann so nicht in die X84-Datei (je Stufe 1 "
+                                                         "bis 14 Ziffern, Buchstaben A-Z oder _, der Index ein Zeichen)." +
+                                                         kAbort})
+            << index;
+        EXPECT_TRUE(r.out.data.empty()) << index;
+    }
+    BidSettings s = defaultSettings();
+    s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
+                          {T::Index, 1, false, {}}};
+    WriterRun r;
+    runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010.a;K;1;m;1;1\n"), s, "01.01.0010.a");
+    EXPECT_FALSE(r.stopped);
+    EXPECT_NE(r.out.data.find("RNoIndex=\"a\""), std::string::npos);
+}
+
 TEST(X84Writer, FullPrecisionAndExactSums) {
     WriterRun r;
     // Totals as the cells hold them (more decimals than cents), summed as

@@ -604,7 +604,8 @@ void X84Writer::place(Item& item, int index) {
     if (!cutNumber(item.number, categoryLevels_, indexLevel_, category, item.part, item.index))
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " passt nicht zur Gliederung des Leistungsverzeichnisses." + kAbort);
-    bool valid = validPart(item.part) && (item.index.empty() || item.index.size() == 1);
+    // the index goes into an attribute as it stands: one character of a part
+    bool valid = validPart(item.part) && (item.index.empty() || (item.index.size() == 1 && validPart(item.index)));
     for (std::size_t k = 0; k < categories; ++k) valid = valid && validPart(categoryParts[k]);
     if (!valid)
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
