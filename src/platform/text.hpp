@@ -8,44 +8,45 @@
 
 namespace lv {
 
-// How many bytes at the start of `s` are below 0x80. Inline: the readers and
-// code page conversions skip runs of ASCII, most of any text, with it.
-inline std::size_t asciiPrefix(std::string_view s) {
-    // eight bytes at a time: most texts are plain ASCII
+namespace detail {
+// How many bytes at the start of `s` pass `keep`: eight bytes at a time
+// while `allPass` finds none that fails in a word, then byte by byte.
+template <class Word, class Byte>
+inline std::size_t bytePrefix(std::string_view s, Word allPass, Byte keep) {
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) break;
+        if (!allPass(w)) break;
     }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    while (i < s.size() && keep(static_cast<unsigned char>(s[i]))) ++i;
     return i;
+}
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+inline constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+}  // namespace detail
+
+// How many bytes at the start of `s` are below 0x80. Inline: the readers and
+// code page conversions skip runs of ASCII, most of any text, with it.
+inline std::size_t asciiPrefix(std::string_view s) {
+    return detail::bytePrefix(
+        s, [](std::uint64_t w) { return !(w & detail::kHighBits); }, [](unsigned char c) { return c < 0x80; });
 }
 
 // How many bytes at the start of `s` are at least 0x20: no control
 // character (tab and line ends among them); bytes beyond ASCII count.
 inline std::size_t controlFreePrefix(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        // a byte below 0x20 borrows into its top bit, which the byte had not set
-        if ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) break;
-    }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20) ++i;
-    return i;
+    // a byte below 0x20 borrows into its top bit, which the byte had not set
+    return detail::bytePrefix(
+        s, [](std::uint64_t w) { return !((w - detail::kBlanks) & ~w & detail::kHighBits); },
+        [](unsigned char c) { return c >= 0x20; });
 }
 
 // How many bytes at the start of `s` are printable ASCII (0x20 to 0x7F).
 inline std::size_t printableAsciiPrefix(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (((w - 0x2020202020202020ull) | w) & 0x8080808080808080ull) break;
-    }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-    return i;
+    return detail::bytePrefix(
+        s, [](std::uint64_t w) { return !(((w - detail::kBlanks) | w) & detail::kHighBits); },
+        [](unsigned char c) { return c >= 0x20 && c < 0x80; });
 }
 
 // Whether every byte is below 0x80 (then no code page needs converting).
