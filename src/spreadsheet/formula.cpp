@@ -130,7 +130,9 @@ public:
         f.state = EvalState::Running;
         ++depth_;
         try {
-            EV r = evalText(ws, StringArena::view(f.text));
+            const std::string_view text = StringArena::view(f.text);
+            EV r;
+            if (!evalProduct(ws, text, r)) r = evalText(ws, text);
             --depth_;
             f.result = toSmallEV(r, ws);
             f.hasResult = true;
@@ -149,7 +151,23 @@ public:
 
     // Evaluates a formula cell completely, however long its chain of references.
     void evaluateTop(Worksheet::Impl& ws, std::uint32_t idx) {
-        std::vector<TooDeep> pending{{&ws, idx}};
+        if (ws.formulas[idx].state == EvalState::Done) return;
+        // The usual short chain settles at the first try, without a work list.
+        std::vector<TooDeep> pending;
+        depth_ = 0;
+        try {
+            formulaResult(ws, idx);
+            return;
+        } catch (const Unsupported&) {
+            return;
+        } catch (const TooDeep& deeper) {
+            pending.push_back({&ws, idx});
+            if (deeper.sheet == &ws && deeper.formula == idx) {
+                ws.formulas[idx].state = EvalState::Done;  // as a long cycle below
+                return;
+            }
+            pending.push_back(deeper);
+        }
         while (!pending.empty()) {
             TooDeep cur = pending.back();
             Formula& f = cur.sheet->formulas[cur.formula];
@@ -195,6 +213,71 @@ public:
         skipSpaces();
         if (frame_.pos != frame_.text.size()) throw Unsupported{};
         return r;
+    }
+
+    // The shapes the converter writes for every item, "=$G$8*$H$8",
+    // "=$F$8/$E$8" and "=ROUND($G$8*$H$8,2)", without the general parser:
+    // the same cell lookups at the same nesting, the same arithmetic and
+    // rounding. False (nothing evaluated) for any other text.
+    bool evalProduct(Worksheet::Impl& ws, std::string_view text, EV& out) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        if (end - p < 10 || *p++ != '=') return false;
+        bool round = false;
+        if (*p == 'R') {
+            if (end - p < 7 || std::memcmp(p, "ROUND(", 6) != 0) return false;
+            p += 6;
+            round = true;
+        }
+        int r1, c1, r2, c2;
+        if (!absoluteCell(p, end, r1, c1) || p == end) return false;
+        const char op = *p++;
+        if (op != '*' && op != '/' && op != '+' && op != '-') return false;
+        if (!absoluteCell(p, end, r2, c2)) return false;
+        int digits = 0;
+        if (round) {
+            // ",d)" or ",dd)"
+            if (end - p < 3 || *p++ != ',') return false;
+            const char* d = p;
+            while (p < end && *p >= '0' && *p <= '9' && p - d < 2) digits = digits * 10 + (*p++ - '0');
+            if (p == d || p + 1 != end || *p != ')') return false;
+        } else if (p != end) {
+            return false;
+        }
+        Frame saved = frame_;
+        frame_ = Frame{&ws, text, 0, round ? 2 : 1, saved.base + saved.nesting};
+        struct Restore {
+            Evaluator* e;
+            Frame f;
+            ~Restore() { e->frame_ = f; }
+        } restore{this, saved};
+        Operand lo, ro;
+        lo.isRef = ro.isRef = true;
+        lo.ref = {&ws, r1, c1, r1, c1};
+        ro.ref = {&ws, r2, c2, r2, c2};
+        EV v = binary(op, lo, ro).v;
+        if (round) {
+            double a;
+            EV err;
+            v = toNumber(v, a, err) ? EV::number(excelRound(a, digits)) : err;
+        }
+        out = v;
+        return true;
+    }
+
+    // "$G$8": a column of one to three letters and a sheet row, both fixed.
+    static bool absoluteCell(const char*& p, const char* end, int& row, int& col) {
+        if (p == end || *p != '$') return false;
+        const char* l = ++p;
+        while (p < end && *p >= 'A' && *p <= 'Z') ++p;
+        if (p == l || p - l > 3 || p == end || *p != '$') return false;
+        col = columnNumber(std::string_view(l, static_cast<std::size_t>(p - l)));
+        if (col < 1 || col > Worksheet::kMaxCols) return false;
+        const char* d = ++p;
+        while (p < end && *p >= '0' && *p <= '9') ++p;
+        if (p == d) return false;
+        row = rowNumber(std::string_view(d, static_cast<std::size_t>(p - d)));
+        return row != 0;
     }
 
     // Makes an EV that outlives the evaluation (texts go into the arena).

@@ -11,8 +11,7 @@ namespace {
 
 constexpr const char* kPrefix = "lvtab.";
 
-std::string escaped(const std::string& s) {
-    std::string out;
+void appendEscaped(std::string& out, std::string_view s) {
     for (char c : s) {
         switch (c) {
             case '%': out += "%25"; break;
@@ -22,7 +21,19 @@ std::string escaped(const std::string& s) {
             default: out += c;
         }
     }
+}
+
+std::string escaped(const std::string& s) {
+    std::string out;
+    appendEscaped(out, s);
     return out;
+}
+
+// Characters escaping adds to `s`: each of the four marks becomes three.
+std::size_t escapeGrowth(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += c == '%' || c == ';' || c == ',' || c == '=';
+    return 2 * n;
 }
 
 std::string unescaped(std::string_view s) {
@@ -99,14 +110,17 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         chunkChars = 0;
     };
     for (const auto& [number, id] : f.ids) {
-        const std::string entry = escaped(number) + "=" + escaped(id);
-        const std::size_t entryChars = utf8Length(entry);
+        // "number=id", escaped, written straight into the chunk
+        const std::size_t entryChars =
+            utf8Length(number) + escapeGrowth(number) + 1 + utf8Length(id) + escapeGrowth(id);
         if (!chunk.empty() && chunkChars + 1 + entryChars > kMaxPropertyChars) flush();
         if (!chunk.empty()) {
             chunk += ';';
             ++chunkChars;
         }
-        chunk += entry;
+        appendEscaped(chunk, number);
+        chunk += '=';
+        appendEscaped(chunk, id);
         chunkChars += entryChars;
     }
     flush();

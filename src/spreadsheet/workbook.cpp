@@ -230,7 +230,8 @@ std::string styleKey(const Style& s) {
     return k;
 }
 
-enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom };
+// BAround sets all four sides at once: one lookup for a frame round a single cell.
+enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom, BAround };
 
 std::int64_t packBorder(const Border& b) {
     return (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.lineStyle)) << 32) |
@@ -265,6 +266,7 @@ int transition(Workbook& wb, int from, StyleOp op) {
     case Op::BRight: s.right = unpackBorder(op.arg); break;
     case Op::BTop: s.top = unpackBorder(op.arg); break;
     case Op::BBottom: s.bottom = unpackBorder(op.arg); break;
+    case Op::BAround: s.left = s.right = s.top = s.bottom = unpackBorder(op.arg); break;
     }
     int id = wb.styleId(s);
     d.transitions.emplace(key, id);
@@ -703,6 +705,10 @@ Range& Range::borderAround(int lineStyle, int weight, int colorIndex) {
     if (wholeRows_) {
         applyRect(ws, r1_, 1, r1_, 1, false, true, {Op::BTop, arg});
         applyRect(ws, r2_, 1, r2_, 1, false, true, {Op::BBottom, arg});
+        return *this;
+    }
+    if (r1_ == r2_ && c1_ == c2_) {
+        applyRect(ws, r1_, c1_, r1_, c1_, false, false, {Op::BAround, arg});
         return *this;
     }
     applyRect(ws, r1_, c1_, r2_, c1_, false, false, {Op::BLeft, arg});

@@ -257,6 +257,21 @@ TEST(XmlDocumentLoading, NestingAndElementCountAreBounded) {
               "EXmlFehler : XML-Fehler in Zeile 3: mehr als 4 Elemente.");
 }
 
+TEST(XmlDocumentLoading, LimitsCountTagsThatEndAfterQuotedAngleBrackets) {
+    // "/>" and ">" inside attribute values end no tag, wherever they stand
+    // in the tag: the root is no empty element, so <a> is one level deeper
+    const lv::gaebxml::XmlLimits oneLevel{1, 100};
+    for (std::size_t pad = 0; pad < 17; ++pad) {
+        const std::string doc = "<GAEB" + std::string(pad, ' ') + " v=\"x/>\" w='y/>'><a>t</a></GAEB>";
+        EXPECT_EQ(failureOf([&] { XmlDocument::fromBytes(doc, oneLevel); }),
+                  "EXmlFehler : XML-Fehler in Zeile 1: Elemente tiefer als 1 Ebenen verschachtelt.")
+            << pad;
+        XmlDocument ok = XmlDocument::fromBytes(doc, lv::gaebxml::XmlLimits{2, 100});
+        EXPECT_EQ(ok.root().attribute("v"), "x/>") << pad;
+        EXPECT_EQ(ok.root().value("a"), "t") << pad;
+    }
+}
+
 TEST(XmlDocumentLoading, FromFileReadsTheFileAndReportsAMissingOne) {
     const lv::testing::TempDir tmp("lvxmldoc");
     const std::filesystem::path& dir = tmp.path();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "spreadsheet/formula.hpp"
 
@@ -184,4 +187,68 @@ TEST_F(FormulaTest, LongChainsAndLongCyclesFinish) {
     ws.setNumber(3000, 3, 0);
     evaluateFormulas(wb);
     EXPECT_EQ(ws.cell(1, 3).value, num(2999));
+}
+
+TEST_F(FormulaTest, ItemFormulaShapesAgreeWithTheGeneralParser) {
+    // The shapes written for every item are computed without the general
+    // parser; a space after "=" sends the same formula through it.
+    struct Operands {
+        Value g, h;
+        const char* gFormula = nullptr;  // instead of g
+    };
+    const std::vector<Operands> cases = {
+        {num(12.5), num(3.1)},      {num(2.675), num(1)},    {num(-1.005), num(1)},
+        {num(1e300), num(1e300)},   {num(7), num(0)},        {num(0), num(0)},
+        {Value{ValueType::Text, 0, " 12.5 "}, num(2)},       {Value{ValueType::Text, 0, "abc"}, num(2)},
+        {num(3), Value{}},          {Value{ValueType::Bool, 1, {}}, num(4.5)},
+        {num(0), num(2), "=1/0"},   {num(0), Value{ValueType::Text, 0, "x"}, "=1/0"},
+        {num(0), num(3), "=$H$20*$H$20"},  // refers to a computed item formula below
+        {num(0), num(3), "=$G$21*$H$21"},  // refers to itself: a cycle
+    };
+    const char* shapes[][2] = {{"=ROUND($G$%d*$H$%d,2)", "= ROUND($G$%d*$H$%d,2)"},
+                               {"=$G$%d*$H$%d", "= $G$%d*$H$%d"},
+                               {"=$G$%d/$H$%d", "= $G$%d/$H$%d"},
+                               {"=ROUND($G$%d/$H$%d,3)", "= ROUND($G$%d/$H$%d,3)"},
+                               {"=$G$%d-$H$%d", "= $G$%d-$H$%d"}};
+    auto text = [](const char* pattern, int r) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, pattern, r, r);
+        return std::string(buf);
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int r = 8 + static_cast<int>(i);
+        const Operands& c = cases[i];
+        auto put = [&](int col, const Value& v) {
+            switch (v.type) {
+            case ValueType::Number: ws.setNumber(r, col, v.number); break;
+            case ValueType::Text: ws.setText(r, col, v.text); break;
+            case ValueType::Bool: ws.setBool(r, col, v.number != 0); break;
+            default: break;
+            }
+        };
+        if (c.gFormula) ws.setFormula(r, 7, c.gFormula);
+        else put(7, c.g);
+        put(8, c.h);
+        for (int s = 0; s < 5; ++s) {
+            ws.setFormula(r, 10 + 2 * s, text(shapes[s][0], r));
+            ws.setFormula(r, 11 + 2 * s, text(shapes[s][1], r));
+        }
+    }
+    // row 20 holds the item formula row 20's G refers to
+    ws.setFormula(20, 8, "=ROUND($G$9*$H$9,2)");
+    evaluateFormulas(wb);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int r = 8 + static_cast<int>(i);
+        for (int s = 0; s < 5; ++s) {
+            const Value quick = ws.cell(r, 10 + 2 * s).value, general = ws.cell(r, 11 + 2 * s).value;
+            EXPECT_EQ(quick, general) << "row " << r << " shape " << shapes[s][0];
+            if (quick.type == ValueType::Number && general.type == ValueType::Number) {
+                EXPECT_EQ(std::signbit(quick.number), std::signbit(general.number)) << r;
+            }
+        }
+    }
+    EXPECT_EQ(ws.cell(8, 10).value, num(38.75));
+    EXPECT_EQ(ws.cell(9, 10).value, num(2.68));
+    EXPECT_EQ(ws.cell(12, 14).value, err("#DIV/0!"));
+    EXPECT_EQ(ws.cell(21, 10).value.type, ValueType::Empty);  // the cycle has no result
 }

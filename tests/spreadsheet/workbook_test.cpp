@@ -197,6 +197,20 @@ TEST(Formats, CellRangeFormatsAndStyleInterning) {
     EXPECT_EQ(wb.styleCount(), before);
     EXPECT_EQ(ws.cell(20, 1).style, a);
 
+    // a frame round one cell: all four sides, the cell's other formats kept,
+    // and the same style as a cell framed on its own sides one by one
+    ws.range("C12").fillColorIndex(34).borderAround(xlContinuous, xlThin, 5);
+    const Border thin{1, xlThin, 5};
+    const Style* framed = ws.cell(12, 3).style;
+    EXPECT_EQ(framed->fillIndex, 34);
+    EXPECT_EQ(framed->left, thin);
+    EXPECT_EQ(framed->right, thin);
+    EXPECT_EQ(framed->top, thin);
+    EXPECT_EQ(framed->bottom, thin);
+    ws.range("C13:D13").fillColorIndex(34).borderAround(xlContinuous, xlThin, 5);
+    ws.range("C13:C14").borderAround(xlContinuous, xlThin, 5);
+    EXPECT_EQ(ws.cell(13, 3).style, framed);
+
     ws.range("B9").fontColor(255);
     EXPECT_EQ(ws.cell(9, 2).style->fontColor, 255);
     EXPECT_THROW(ws.range("B9").fillColorIndex(57), XlsxError);

@@ -1,6 +1,7 @@
 #include "converter/gaebxml/xml_doc.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -60,6 +61,13 @@ bool isText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type()
 [[noreturn]] void failAtLine(std::size_t line, const std::string& what) {
     throw XmlFehler("XML-Fehler in Zeile " + std::to_string(line) + ": " + what + ".");
 }
+
+// Each byte of `w` that is zero is marked by its top bit; the lowest mark is
+// exact (higher ones may be false).
+inline std::uint64_t zeroBytes(std::uint64_t w) {
+    return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+}
+constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ull * c; }
 
 std::size_t countNewlines(const char* p, const char* end) {
     std::size_t n = 0;
@@ -352,6 +360,21 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
         // The tag ends at the first '>' outside quoted attribute values.
         std::size_t j = i + 1;
         for (; j < n; ++j) {
+            if constexpr (std::endian::native == std::endian::little) {
+                // skip eight bytes at a time up to the next '>' or quote
+                while (n - j >= 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, b + j, 8);
+                    const std::uint64_t m = zeroBytes(w ^ everyByte('>')) | zeroBytes(w ^ everyByte('"')) |
+                                            zeroBytes(w ^ everyByte('\''));
+                    if (m) {
+                        j += static_cast<std::size_t>(std::countr_zero(m)) / 8;
+                        break;
+                    }
+                    j += 8;
+                }
+                if (j >= n) break;
+            }
             const char c = b[j];
             if (c == '>') break;
             if (c == '"' || c == '\'') {
