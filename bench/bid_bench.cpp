@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "generator/output_formats.hpp"
 #include "generator/wizard.hpp"
 #include "platform/files.hpp"
@@ -234,24 +235,9 @@ long long readSheetOnly(const std::string& path) {
     return sheet.sum;
 }
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-double cpuNow() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// The process's peak memory (VmHWM) in kB. The child's rusage would not do:
-// posix_spawn runs the child in the parent's memory until exec, and exec
-// counts the parent's peak as the child's.
-long peakKb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
+using bench::cpuNow;
+using bench::now;
+long peakKb() { return bench::statusKb("VmHWM"); }
 
 // Child: reading the sheet alone. Prints wall and CPU seconds.
 int childRead(const std::string& book) {
@@ -333,6 +319,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[2]) == "bid" && argc == 6) return childBid(argv[3], argv[4], argv[5]);
         return 64;
     }
+    const int cpu = bench::pinToOneCpu();
     std::vector<long> sizes;
     std::string folder = ".", format = "d84";
     int runs = 5;
@@ -393,7 +380,7 @@ int main(int argc, char** argv) {
                         readPeak, runs);
             continue;
         }
-        std::printf("%ld Zeilen, Median von %d:\n", rows, runs);
+        std::printf("%ld Zeilen, Median von %d (Prozessor %d):\n", rows, runs, cpu);
         std::printf("Blatt lesen (unzip + Parser):  %.3f s (CPU %.3f s), Spitze %ld MB\n", rw, rcpu, readPeak / 1024);
         std::printf("Angebot erstellen (.%s):      %.3f s (CPU %.3f s), Spitze %ld MB\n", format.c_str(), bw, bc,
                     bidPeak / 1024);

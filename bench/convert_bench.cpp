@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "converter/detection.hpp"
 #include "converter/gaeb2000/line_store.hpp"
 #include "converter/gaeb2000/reader.hpp"
@@ -50,31 +51,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-double cpuNow() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
-long statusKb(const char* field) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(f, line))
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
-    return 0;
-}
+using bench::cpuNow;
+using bench::now;
+using bench::statusKb;
 
 // Wall and CPU seconds of the measured part, printed for the parent. The
 // machine may be shared: the CPU time is the steadier figure there.
 struct Clock {
     double wall = now(), cpu = cpuNow();
-    // with the process's peak memory: posix_spawn runs the child in the
-    // parent's memory until exec, and exec counts the parent's peak as the
-    // child's, so rusage cannot tell it
+    // with the process's own peak memory
     void print() const { std::printf("%.4f %.4f %ld\n", now() - wall, cpuNow() - cpu, statusKb("VmHWM")); }
 };
 
@@ -366,6 +351,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--child") {
         return std::string(argv[2]) == "convert" ? childConvert(argv[3], argv[4]) : childFloor(argv[3], argv[4]);
     }
+    const int cpu = bench::pinToOneCpu();
     std::vector<long> sizes;
     int runs = 5;
     bool g2k = false, xml = false, table = false;
@@ -428,8 +414,8 @@ int main(int argc, char** argv) {
         }
         const double ratio = cw / fw, cpuRatio = fc > 0 ? cc / fc : 0;
         std::printf("%7ld Positionen, %6.1f MB: Umwandlung %.3f s (CPU %.3f s), %.0f MB Spitze; "
-                    "Untergrenze %.3f s (CPU %.3f s), %.0f MB Spitze; Verhältnis %.2f (CPU %.2f); Median von %d\n",
-                    n, bytes / 1e6, cw, cc, convPeak / 1024.0, fw, fc, floorPeak / 1024.0, ratio, cpuRatio, runs);
+                    "Untergrenze %.3f s (CPU %.3f s), %.0f MB Spitze; Verhältnis %.2f (CPU %.2f); Median von %d, Prozessor %d\n",
+                    n, bytes / 1e6, cw, cc, convPeak / 1024.0, fw, fc, floorPeak / 1024.0, ratio, cpuRatio, runs, cpu);
         if (cpuRatio > maxRatio) rc = 1;
         if (n >= 100000 && (xml ? convPeak > 2 * floorPeak : convPeak > 300 * 1024)) rc = 1;
     }

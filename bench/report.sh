@@ -7,6 +7,9 @@
 #                   median of each; default 5, at least 5 for the record
 #     --bin FOLDER  where bench_convert and bench_bid are (default build/bench)
 #   LV_BENCH_POSITIONS / LV_BENCH_ROWS  other sizes, e.g. "1000 10000" (quick looks)
+#   LV_BENCH_CPU  the processor every run is pinned to (default 0): on a
+#                 virtual machine processors need not be equally fast, and
+#                 a run and its floor must share one
 #
 # Floors (see the benchmarks' header comments):
 #   conversion: reading the file (GAEB 2000: and splitting it into lines;
@@ -37,6 +40,7 @@ for b in bench_convert bench_bid; do
     [ -x "$bin/$b" ] || { echo "$bin/$b fehlt (cmake --build build --target $b)" >&2; exit 2; }
 done
 positions=${LV_BENCH_POSITIONS:-"1000 10000 100000"}
+export LV_BENCH_CPU="${LV_BENCH_CPU:-0}"
 rows=${LV_BENCH_ROWS:-"5000 50000 500000"}
 
 work=$(mktemp -d /tmp/lvreport.XXXXXX)
@@ -58,7 +62,7 @@ done
 load1=$(load)
 
 cpu=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)
-echo "Stand $start; $(nproc) Kerne, $cpu; Last vorher $load0, nachher $load1"
+echo "Stand $start; $(nproc) Kerne, $cpu; alle Läufe auf Prozessor $LV_BENCH_CPU; Last vorher $load0, nachher $load1"
 echo "Median von $runs abwechselnden Läufen; Verhältnis und Budget nach CPU-Zeit (Wandzeit in Klammern)."
 echo
 awk '
