@@ -460,7 +460,6 @@ std::size_t TextSet::find(std::string_view text, std::size_t hash) const {
     }
 }
 
-
 bool TextSet::insert(std::string_view text) {
     return insert(text, [](std::string_view t) { return t; });
 }
