@@ -428,9 +428,10 @@ bool validPart(std::string_view part) {
 }
 
 std::string_view TextStore::add(std::string_view text) {
-    if (blocks_.empty() || text.size() > kBlock - used_) {
+    if (blocks_.empty() || text.size() > size_ - used_) {
         // A text longer than a block gets one of its own, filled at once.
-        blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, text.size())));
+        size_ = std::max(kBlock, text.size());
+        blocks_.push_back(std::make_unique<char[]>(size_));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
@@ -441,7 +442,7 @@ std::string_view TextStore::add(std::string_view text) {
 
 void TextStore::clear() {
     blocks_.clear();
-    used_ = kBlock;
+    size_ = used_ = 0;
 }
 
 void TextSet::reserve(std::size_t n) {

@@ -55,7 +55,7 @@ public:
 private:
     static constexpr std::size_t kBlock = 64 << 10;
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t used_ = kBlock;  // bytes taken in the last block
+    std::size_t size_ = 0, used_ = 0;  // the last block's size and the bytes taken in it
 };
 
 // A set of texts that live elsewhere and do not move while in the set. Open
