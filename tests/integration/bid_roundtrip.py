@@ -22,7 +22,7 @@ import tempfile
 from decimal import Decimal, ROUND_HALF_UP
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice, cell_result  # noqa: E402
+from lo_session import LibreOffice, cell_result, position_rows  # noqa: E402
 
 # A unit price typed straight into E over its formula: more decimals than the
 # cell shows (12,35), the bid must carry all three.
@@ -47,12 +47,7 @@ def price_tender(lvtab, tender, out_xlsx, work):
         doc = lo.load(book)
         sheet = doc.Sheets.getByName("Positionsteil")
         k = 0
-        rows = []
-        for r in range(7, 2000):
-            a = sheet.getCellByPosition(0, r).getString()
-            kind, _ = cell_result(sheet.getCellByPosition(2, r))
-            if a and kind == "number":
-                rows.append(r)
+        rows = position_rows(sheet)
         for r in rows:
             k += 1
             if k == 3:

@@ -158,5 +158,17 @@ def cell_result(cell):
     return ("empty", None)
 
 
+def position_rows(sheet, last=3000):
+    """Rows (0-based) of the sheet "Positionsteil" from row 8 on whose column A
+    holds a number and column C a quantity."""
+    rows = []
+    for r in range(7, last):
+        a = sheet.getCellByPosition(0, r).getString()
+        kind, _ = cell_result(sheet.getCellByPosition(2, r))
+        if a and kind == "number":
+            rows.append(r)
+    return rows
+
+
 def same_number(a, b):
     return abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))

@@ -21,7 +21,7 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice, cell_result  # noqa: E402
+from lo_session import LibreOffice, cell_result, position_rows  # noqa: E402
 
 # Unit prices typed in turn, one with three decimals: the bid must carry all.
 PRICES = [12.5, 7.35, 1234.56, 0.99, 48.125, 310.0, 2.4]
@@ -34,17 +34,6 @@ def run(cmd, env=None):
                                                      p.stdout.decode(errors="replace"),
                                                      p.stderr.decode(errors="replace")))
     return p
-
-
-def position_rows(sheet):
-    """Rows (0-based) whose column A holds a number and column C a quantity."""
-    rows = []
-    for r in range(7, 3000):
-        a = sheet.getCellByPosition(0, r).getString()
-        kind, _ = cell_result(sheet.getCellByPosition(2, r))
-        if a and kind == "number":
-            rows.append(r)
-    return rows
 
 
 def prices_of(sheet, rows, price_column=4):
