@@ -737,8 +737,10 @@ private:
 };
 
 void resetStates(const Workbook& wb) {
-    for (int i = 1; i <= wb.sheetCount(); ++i)
-        for (auto& f : const_cast<Worksheet::Impl&>(wb.sheet(i).impl()).formulas) f.state = EvalState::Fresh;
+    for (int i = 1; i <= wb.sheetCount(); ++i) {
+        auto& formulas = const_cast<Worksheet::Impl&>(wb.sheet(i).impl()).formulas;
+        for (std::size_t k = 0; k < formulas.size(); ++k) formulas[k].state = EvalState::Fresh;
+    }
 }
 
 }  // namespace

@@ -39,16 +39,34 @@ Block allocateBlock(std::size_t bytes) {
     return Block(static_cast<char*>(p));
 }
 
+char* BlockSource::get(std::size_t bytes) {
+    bytes = (bytes + 63) / 64 * 64;
+    if (bytes > kChunk / 2) {  // a big block of its own; the current chunk goes on
+        chunks_.push_back(allocateBlock(bytes));
+        return chunks_.back().get();
+    }
+    if (bytes > left_) {
+        chunks_.push_back(allocateBlock(kChunk));
+        next_ = chunks_.back().get();
+        left_ = kChunk;
+    }
+    char* p = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return p;
+}
+
 const char* StringArena::store(std::string_view s) {
     // length, bytes and a terminating NUL, so the writer can hand the text on as it is
     const std::size_t need = s.size() + sizeof(std::uint32_t) + 1;
     if (used_ + need > cap_) {
-        const std::size_t size = nextChunkBytes(chunks_.size(), need);
-        chunks_.push_back(allocateBlock(size));
+        const std::size_t size = nextChunkBytes(chunks_, need);
+        chunk_ = source_.get(size);
+        ++chunks_;
         used_ = 0;
         cap_ = size;
     }
-    char* base = chunks_.back().get() + used_;
+    char* base = chunk_ + used_;
     const auto n = static_cast<std::uint32_t>(s.size());
     std::memcpy(base, &n, sizeof n);
     if (!s.empty()) std::memcpy(base + sizeof n, s.data(), s.size());
@@ -359,7 +377,7 @@ Cell& Worksheet::Impl::touch(int row, int col) {
 
 // ---------------------------------------------------------------- Worksheet
 
-Worksheet::Worksheet(Workbook& wb, std::string name) : d_(std::make_unique<Impl>()) {
+Worksheet::Worksheet(Workbook& wb, std::string name) : d_(std::make_unique<Impl>(wb.impl().blocks)) {
     d_->wb = &wb;
     d_->name = std::move(name);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "spreadsheet/formula.hpp"
 #include "spreadsheet/workbook.hpp"
 
 using namespace lv::xl;
@@ -80,6 +83,41 @@ TEST(Workbook, MovedWorkbookKeepsItsSheetsConnected) {
     b.sheet(1).range("A1").bold();
     EXPECT_TRUE(b.sheet(1).cell(1, 1).style->bold);
     EXPECT_EQ(b.sheet(1).cell(1, 1).value.text, "x");
+}
+
+// The sheets of a workbook share its memory blocks: cells, rows, formulas and
+// texts written to two sheets in turn, past the ends of their blocks and
+// with a text too big for a shared block, must all stay what was written.
+TEST(Cells, SheetsSharingTheWorkbooksMemoryKeepEveryCell) {
+    Workbook wb;
+    wb.addSheet();
+    Worksheet& a = wb.sheet(1);
+    Worksheet& b = wb.sheet(2);
+    const std::string big(1500000, 'x');
+    constexpr int kRows = 9000;  // over two blocks of rows and of formulas
+    auto text = [](int r, char sheet) { return std::string(1 + r % 300, sheet) + std::to_string(r); };
+    for (int r = 1; r <= kRows; ++r) {
+        for (Worksheet* ws : {&a, &b}) {
+            const char tag = ws == &a ? 'a' : 'b';
+            ws->setNumber(r, 2, r * (tag == 'a' ? 1 : 3));
+            ws->setText(r, 1, text(r, tag));  // left of an existing cell: the row moves
+            ws->setFormula(r, 3, "=B" + std::to_string(r) + "*2");
+        }
+        if (r == kRows / 2) a.setText(r, 4, big);
+    }
+    evaluateFormulas(wb);
+    for (int r = 1; r <= kRows; ++r) {
+        for (Worksheet* ws : {&a, &b}) {
+            const char tag = ws == &a ? 'a' : 'b';
+            ASSERT_EQ(ws->cell(r, 1).value.text, text(r, tag)) << tag << r;
+            ASSERT_EQ(ws->cell(r, 2).value.number, r * (tag == 'a' ? 1 : 3)) << tag << r;
+            ASSERT_EQ(ws->cell(r, 3).formula, "=B" + std::to_string(r) + "*2") << tag << r;
+            ASSERT_EQ(ws->cell(r, 3).value.number, 2.0 * r * (tag == 'a' ? 1 : 3)) << tag << r;
+        }
+    }
+    EXPECT_EQ(a.cell(kRows / 2, 4).value.text, big);
+    EXPECT_EQ(a.lastRow(), kRows);
+    EXPECT_EQ(b.lastRow(), kRows);
 }
 
 TEST(Addresses, ParseAndFormat) {

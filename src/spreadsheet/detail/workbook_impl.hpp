@@ -7,9 +7,11 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -32,10 +34,27 @@ inline std::size_t nextChunkBytes(std::size_t chunks, std::size_t need) {
     return std::max(size, need);
 }
 
+// Where a workbook's stores take their blocks from. The small blocks of all
+// sheets are cut from shared 2 MB chunks aligned for huge pages: the first
+// touch of every 4 KB page is a page fault, and on a virtual machine one
+// costs about ten microseconds, so a bill of a thousand positions spent
+// a few milliseconds on faults alone. Blocks live as long as the workbook.
+class BlockSource {
+public:
+    static constexpr std::size_t kChunk = std::size_t{2} << 20;
+    char* get(std::size_t bytes);  // 64-byte aligned; throws std::bad_alloc
+
+private:
+    std::vector<Block> chunks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
 // Append-only storage for texts. A stored text is a 4-byte length, the bytes
 // and a NUL; chunks never move, so the pointers stay valid.
 class StringArena {
 public:
+    explicit StringArena(BlockSource& source) : source_(source) {}
     const char* store(std::string_view s);
     static std::string_view view(const char* p) {
         if (!p) return {};
@@ -46,8 +65,9 @@ public:
     std::size_t bytes() const { return total_; }
 
 private:
-    std::vector<Block> chunks_;
-    std::size_t used_ = 0, cap_ = 0, total_ = 0;
+    BlockSource& source_;
+    char* chunk_ = nullptr;
+    std::size_t chunks_ = 0, used_ = 0, cap_ = 0, total_ = 0;
 };
 
 enum CellFlags : std::uint8_t { kFormula = 1 };
@@ -100,11 +120,13 @@ static_assert(sizeof(Row) == 16, "rows must stay compact");
 // Append-only storage for the cells of a sheet, in chunks that never move.
 class CellPool {
 public:
+    explicit CellPool(BlockSource& source) : source_(source) {}
     // Room for n cells at the end of the pool.
     Cell* allocate(std::size_t n) {
         if (used_ + n > cap_) {
-            const std::size_t bytes = nextChunkBytes(chunks_.size(), n * sizeof(Cell));
-            chunks_.push_back(allocateBlock(bytes));
+            const std::size_t bytes = nextChunkBytes(chunks_, n * sizeof(Cell));
+            chunk_ = reinterpret_cast<Cell*>(source_.get(bytes));
+            ++chunks_;
             used_ = 0;
             cap_ = bytes / sizeof(Cell);
         }
@@ -113,34 +135,45 @@ public:
         return p;
     }
     // Whether the block [p, p+n) ends at the pool's end with room for one more.
-    bool canExtend(const Cell* p, std::size_t n) const {
-        return !chunks_.empty() && p + n == top() && used_ < cap_;
-    }
+    bool canExtend(const Cell* p, std::size_t n) const { return chunk_ && p + n == top() && used_ < cap_; }
     void extendByOne() { ++used_; }
 
 private:
-    Cell* top() const { return reinterpret_cast<Cell*>(chunks_.back().get()) + used_; }
-    std::vector<Block> chunks_;
-    std::size_t used_ = 0, cap_ = 0;
+    Cell* top() const { return chunk_ + used_; }
+    BlockSource& source_;
+    Cell* chunk_ = nullptr;
+    std::size_t chunks_ = 0, used_ = 0, cap_ = 0;
 };
 
-// The rows of a sheet in fixed blocks: growing to half a million rows never
-// moves the rows already there (no reallocation copies, no doubled peak).
-class RowStore {
+// Records in fixed blocks (the rows of a sheet, its formulas): growing to
+// half a million never moves the records already there (no reallocation
+// copies, no doubled peak, no pages touched twice).
+template <class T>
+class BlockArray {
 public:
     static constexpr std::size_t kBlockBits = 12, kBlock = std::size_t{1} << kBlockBits;
+    explicit BlockArray(BlockSource& source) : source_(source) {}
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    Row& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
-    const Row& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    T& operator[](std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+    // A record comes into being when the array grows over it, so a block's
+    // pages are touched only as far as the array reaches.
     void resize(std::size_t n) {
-        while (blocks_.size() * kBlock < n) blocks_.emplace_back(new Row[kBlock]);
-        for (std::size_t i = n; i < size_; ++i) (*this)[i] = Row{};  // shrinking empties the rows
+        while (blocks_.size() * kBlock < n) blocks_.push_back(reinterpret_cast<T*>(source_.get(kBlock * sizeof(T))));
+        for (std::size_t i = size_; i < n; ++i) new (&(*this)[i]) T{};
+        for (std::size_t i = n; i < size_; ++i) (*this)[i] = T{};  // shrinking empties the records
         size_ = n;
+    }
+    T& emplace_back() {
+        resize(size_ + 1);
+        return (*this)[size_ - 1];
     }
 
 private:
-    std::vector<std::unique_ptr<Row[]>> blocks_;
+    static_assert(std::is_trivially_destructible_v<T>, "the blocks are never destroyed record by record");
+    BlockSource& source_;
+    std::vector<T*> blocks_;
     std::size_t size_ = 0;
 };
 
@@ -149,13 +182,14 @@ private:
 namespace lv::xl {
 
 struct Worksheet::Impl {
+    explicit Impl(detail::BlockSource& blocks) : rows(blocks), pool(blocks), formulas(blocks) {}
     Workbook* wb = nullptr;
     std::string name;
-    detail::RowStore rows;              // index row-1
+    detail::BlockArray<detail::Row> rows;  // index row-1
     detail::CellPool pool;
     std::vector<double> colWidth;       // index col-1; 0 default
     std::vector<std::int32_t> colStyle; // index col-1; -1 none
-    std::vector<detail::Formula> formulas;
+    detail::BlockArray<detail::Formula> formulas;
     PageSetup page;
     WindowView window;
     CellAddress selected{1, 1};
@@ -171,10 +205,11 @@ struct Worksheet::Impl {
 };
 
 struct Workbook::Impl {
+    detail::BlockSource blocks;  // first: the stores below and the sheets' point into it
     std::vector<std::unique_ptr<Worksheet>> sheets;
     int active = 0;  // 0-based
     int nextSheetNumber = 2;
-    detail::StringArena strings;
+    detail::StringArena strings{blocks};
 
     std::vector<std::unique_ptr<Style>> styles;  // stable addresses
     std::unordered_map<std::string, int> styleIndex;
