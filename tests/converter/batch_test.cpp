@@ -131,9 +131,16 @@ TEST_F(Batch, UnreadableInputAndUnwritableFolder) {
     EXPECT_EQ(lvtab("--batch -o fehlt/mappe.xlsx lv.d83", err), 2);
     EXPECT_NE(err.find("In den Ordner fehlt kann nicht geschrieben werden."), std::string::npos) << err;
     if (geteuid() != 0) {  // root writes into any folder
-        fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
-        EXPECT_EQ(lvtab("--batch lv.d83", err), 2);
+        // a folder of its own: the captured messages go into the test's folder
+        const fs::path locked = dir / "gesperrt";
+        fs::create_directory(locked);
+        fs::copy_file(dir / "lv.d83", locked / "lv.d83");
+        fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(lvtab("--batch gesperrt/lv.d83", err), 2);
         EXPECT_NE(err.find("kann nicht geschrieben werden"), std::string::npos) << err;
+        fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "lv.d83");
+        EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator{}), 1);
     }
 }
 
