@@ -343,7 +343,11 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
         return end == npos ? npos : end + close.size();
     };
     for (;;) {
-        const char* lt = i < n ? static_cast<const char*>(std::memchr(b + i, '<', n - i)) : nullptr;
+        // Tags mostly follow one another directly: look at the next byte
+        // before searching.
+        const char* lt = i >= n ? nullptr
+                         : b[i] == '<' ? b + i
+                                       : static_cast<const char*>(std::memchr(b + i, '<', n - i));
         if (!lt) return;
         i = static_cast<std::size_t>(lt - b);
         const char next = i + 1 < n ? b[i + 1] : '\0';
