@@ -54,7 +54,10 @@ bool declaresPrefix(pugi::xml_node e, std::string_view prefix) {
     return false;
 }
 
-bool isText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+bool isText(pugi::xml_node n) {
+    const pugi::xml_node_type t = n.type();
+    return t == pugi::node_pcdata || t == pugi::node_cdata;
+}
 
 // ---------------------------------------------------------------- failures
 
@@ -435,6 +438,7 @@ std::string_view XmlNode::name() const { return n_.name(); }
 
 std::string_view XmlNode::localName() const {
     const char* nm = n_.name();
+    if (unprefixed_) return nm;  // element names hold no ':', other nodes have none
     const char* colon = colonIn(nm);
     return colon ? std::string_view(colon + 1) : std::string_view(nm);
 }
