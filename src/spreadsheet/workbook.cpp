@@ -476,6 +476,19 @@ CellData Worksheet::cell(int row, int col) const {
     return r;
 }
 
+std::optional<std::string_view> Worksheet::textAt(int row, int col) const {
+    checkCell(row, col);
+    const Cell* c = d_->find(row, col);
+    if (!c) return std::nullopt;
+    if (c->isFormula()) {
+        const auto& f = d_->formulas[c->formula];
+        if (!f.hasResult || f.result.type != ValueType::Text) return std::nullopt;
+        return detail::StringArena::view(f.result.str);
+    }
+    if (c->type != ValueType::Text) return std::nullopt;
+    return detail::StringArena::view(c->str);
+}
+
 const Style& Worksheet::effectiveStyle(int row, int col) const {
     checkCell(row, col);
     return d_->wb->style(static_cast<int>(d_->newCellStyle(row, col)));
