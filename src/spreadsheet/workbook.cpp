@@ -253,8 +253,13 @@ struct StyleOp {
 int transition(Workbook& wb, int from, StyleOp op) {
     auto& d = wb.impl();
     const Workbook::Impl::TransKey key{from, static_cast<std::uint8_t>(op.op), op.arg};
+    auto& last = d.lastTransition[key.op];
+    if (last.key == key) return last.to;
     auto it = d.transitions.find(key);
-    if (it != d.transitions.end()) return it->second;
+    if (it != d.transitions.end()) {
+        last = {key, it->second};
+        return it->second;
+    }
     Style s = wb.style(from);
     switch (op.op) {
     case Op::NumFmt: s.numberFormat = d.formats[op.arg]; break;
@@ -270,6 +275,7 @@ int transition(Workbook& wb, int from, StyleOp op) {
     }
     int id = wb.styleId(s);
     d.transitions.emplace(key, id);
+    last = {key, id};
     return id;
 }
 
