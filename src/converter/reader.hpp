@@ -39,10 +39,6 @@ public:
     // Reads the input into the workbook and finishes it; every message goes
     // through dlg.
     virtual ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) = 0;
-    // Whether the reader is released only after the workbook is saved, not
-    // right after reading: a parsed document's many blocks, freed first,
-    // would leave holes that the save's small allocations fill at extra cost.
-    virtual bool releasedAfterSave() const { return false; }
 };
 
 using ReaderMaker = std::unique_ptr<ConverterReader> (*)(ReaderInput&& input);

@@ -114,12 +114,11 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     t.pump();
 
     const ReaderEnd end = reader->read(*wb_, t, opt_);
-    if (!reader->releasedAfterSave()) reader.reset();  // the input is not needed any more
+    reader.reset();  // the input's bytes are not needed any more
     if (end == ReaderEnd::Refused) res.readerRefused = true;
     if (end == ReaderEnd::NothingWritten || end == ReaderEnd::Refused) return res;
 
     if (!save(target, res, t)) return res;
-    reader.reset();
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
     if (finishing) finishing();
     if (end == ReaderEnd::Finished) {

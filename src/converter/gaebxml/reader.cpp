@@ -85,7 +85,7 @@ ReaderEnd GaebXmlReader::XML_start() {
 
     // A document that cannot be parsed, or whose root is not GAEB, is no
     // GAEB DA XML file: the run says so and keeps nothing of it.
-    std::unique_ptr<XmlDocument>& doc = doc_;
+    std::unique_ptr<XmlDocument> doc;
     try {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
     } catch (const XmlFehler& e) {
@@ -715,20 +715,15 @@ public:
     explicit Reader(ReaderInput&& in) : in_(std::move(in)) {}
 
     std::optional<long> progressMaximum() const override { return std::nullopt; }
-    bool releasedAfterSave() const override { return true; }
 
     ReaderEnd read(xl::Workbook& wb, Dialogs& dlg, const ConverterOptions& opt) override {
         ConverterLayout layout(wb, dlg, opt);
         GaebXmlReader reader(layout, in_.path, std::move(in_.bytes));
-        const ReaderEnd end = reader.XML_start();
-        document_ = reader.takeDocument();
-        return end;
+        return reader.XML_start();
     }
 
 private:
     ReaderInput in_;
-    // Released with the reader, after the save.
-    std::unique_ptr<XmlDocument> document_;
 };
 
 }  // namespace

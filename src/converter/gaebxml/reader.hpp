@@ -34,9 +34,6 @@ public:
     // Refused (the exchange phase) or NothingWritten (no usable GAEB DA XML
     // document).
     ReaderEnd XML_start();
-    // The document XML_start read, for the caller to release once the
-    // workbook is saved.
-    std::unique_ptr<XmlDocument> takeDocument() { return std::move(doc_); }
 
     // Reader state (names as the program's documentation uses them); the row
     // counters are the layout's RowCursor.
@@ -118,7 +115,6 @@ private:
     std::string scratch_;
     FormulaText f_;
     std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
-    std::unique_ptr<XmlDocument> doc_;
 };
 
 }  // namespace lv::gaebxml
