@@ -205,8 +205,8 @@ void ConverterLayout::findTextBlockEnd(std::string_view headingWord) {
     const xl::Worksheet& ws = *Positionsteil;
     rows.TextGroupEnd = rows.PosRow - 1;
     while (rows.TextGroupEnd >= 1) {
-        const xl::CellData cd = ws.cell(rows.TextGroupEnd, 2);
-        if (!(cd.value.type == xl::ValueType::Text && containsAsciiNoCase(cd.value.text, headingWord))) break;
+        const std::optional<std::string_view> text = ws.textAt(rows.TextGroupEnd, 2);
+        if (!(text && containsAsciiNoCase(*text, headingWord))) break;
         --rows.TextGroupEnd;
     }
 }

@@ -271,8 +271,13 @@ struct StyleOp {
 int transition(Workbook& wb, int from, StyleOp op) {
     auto& d = wb.impl();
     const Workbook::Impl::TransKey key{from, static_cast<std::uint8_t>(op.op), op.arg};
+    auto& last = d.lastTransition[key.op];
+    if (last.key == key) return last.to;
     auto it = d.transitions.find(key);
-    if (it != d.transitions.end()) return it->second;
+    if (it != d.transitions.end()) {
+        last = {key, it->second};
+        return it->second;
+    }
     Style s = wb.style(from);
     switch (op.op) {
     case Op::NumFmt: s.numberFormat = d.formats[op.arg]; break;
@@ -288,6 +293,7 @@ int transition(Workbook& wb, int from, StyleOp op) {
     }
     int id = wb.styleId(s);
     d.transitions.emplace(key, id);
+    last = {key, id};
     return id;
 }
 
@@ -492,6 +498,19 @@ CellData Worksheet::cell(int row, int col) const {
     if (c->isFormula()) r.formula = std::string(detail::StringArena::view(d_->formulas[c->formula].text));
     r.style = &d_->wb->style(static_cast<int>(c->style));
     return r;
+}
+
+std::optional<std::string_view> Worksheet::textAt(int row, int col) const {
+    checkCell(row, col);
+    const Cell* c = d_->find(row, col);
+    if (!c) return std::nullopt;
+    if (c->isFormula()) {
+        const auto& f = d_->formulas[c->formula];
+        if (!f.hasResult || f.result.type != ValueType::Text) return std::nullopt;
+        return detail::StringArena::view(f.result.str);
+    }
+    if (c->type != ValueType::Text) return std::nullopt;
+    return detail::StringArena::view(c->str);
 }
 
 const Style& Worksheet::effectiveStyle(int row, int col) const {

@@ -6,6 +6,7 @@
 // reading .xlsx live in xlsx_writer.hpp and xlsx_reader.hpp.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,9 @@ public:
     void clear(int row, int col);
 
     CellData cell(int row, int col) const;
+    // The text a cell shows when its value (or a formula's known result) is
+    // text, read in place; nothing otherwise. Valid until the cell changes.
+    std::optional<std::string_view> textAt(int row, int col) const;
     // The style a new cell at (row, col) would get (row, then column style).
     const Style& effectiveStyle(int row, int col) const;
 

@@ -484,3 +484,36 @@ TEST(XmlNodeLookup, PrefixesAndTheXmlNamespace) {
     EXPECT_EQ(plain.namespaceUri(), "");
     EXPECT_EQ((*std::next(award.children().begin())).namespaceUri(), "http://www.w3.org/XML/1998/namespace");
 }
+
+// Documents without prefixed element names take a faster lookup; a prefixed
+// name anywhere, whatever colons stand before it, keeps the full rules.
+TEST(XmlNodeLookup, PrefixedNamesAreFoundWhateverColonsStandElsewhere) {
+    const std::string tail = R"(<x:Award xmlns:x="urn:a"><DP>83</DP></x:Award><Award><DP>84</DP></Award></GAEB>)";
+    const std::string prefixed[] = {
+        R"(<GAEB xmlns="urn:a">)" + tail,
+        R"(<GAEB xmlns="urn:a"><Note>Zeit: 12:00 a:b</Note>)" + tail,
+        R"(<GAEB xmlns="urn:a" a="b:c" d='e:f'><Note>::::</Note>)" + tail,
+        R"(<GAEB xmlns="urn:a"><Note>x</Note><!-- a:b -->)" + tail,
+        R"(<?xml version="1.0"?><!-- c:d --><GAEB xmlns="urn:a"><Note>a:b:c:</Note>)" + tail,
+    };
+    for (const std::string& xml : prefixed) {
+        SCOPED_TRACE(xml);
+        XmlDocument doc = XmlDocument::fromBytes(xml);
+        EXPECT_EQ(doc.root().child("Award").value("DP"), "83");  // the prefixed one comes first
+        EXPECT_EQ(std::distance(doc.root().children("Award").begin(), doc.root().children("Award").end()), 2);
+    }
+    // Without prefixes a default namespace declared on a child still counts.
+    const std::string plain[] = {
+        R"(<GAEB xmlns="urn:a"><Award xmlns="urn:b"><DP>83</DP></Award><Award><DP>84</DP></Award></GAEB>)",
+        R"(<GAEB xmlns="urn:a" n="a:b"><!-- x:y --><Award xmlns="urn:b"><DP>83</DP></Award><Note>a:b</Note>)"
+        R"(<Award a="1" xmlns="urn:a"><DP>84</DP></Award></GAEB>)",
+    };
+    for (const std::string& xml : plain) {
+        SCOPED_TRACE(xml);
+        XmlDocument doc = XmlDocument::fromBytes(xml);
+        EXPECT_EQ(doc.root().child("Award").value("DP"), "84");
+        EXPECT_FALSE(doc.root().child(std::string_view("Award\0x", 7)).exists());  // no name holds a NUL
+        EXPECT_EQ(std::distance(doc.root().children("Award").begin(), doc.root().children("Award").end()), 1);
+        EXPECT_EQ((*doc.root().children().begin()).child("DP").text(), "83");  // inside urn:b as ever
+    }
+}

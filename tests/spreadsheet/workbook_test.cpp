@@ -207,6 +207,33 @@ TEST(Cells, ValuesFormulasAndClear) {
     EXPECT_EQ(ws.lastRow(), 9);
 }
 
+TEST(Cells, TextIsReadInPlaceOnlyWhereTheValueIsText) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(1);
+    ws.setText(1, 1, "Unterbeschreibung: ein Text, der länger ist als ein kurzer");
+    ws.setText(1, 2, "");
+    ws.setNumber(1, 3, 4);
+    ws.setError(1, 4, "#NV");
+    ws.setBool(1, 5, false);
+    ws.setFormula(1, 6, "=A1");
+    ws.setFormula(1, 7, "=A1", Value{ValueType::Text, 0, "LV-Bereich 01."});
+    ws.setFormula(1, 8, "=1", Value{ValueType::Number, 1, {}});
+    ws.setText(1, 9, "weg");
+    ws.clear(1, 9);
+    ws.range("J1").bold();  // a cell with a format only
+    for (int col = 1; col <= 11; ++col) {
+        SCOPED_TRACE(col);
+        const CellData cd = ws.cell(1, col);
+        const std::optional<std::string_view> t = ws.textAt(1, col);
+        EXPECT_EQ(t.has_value(), cd.value.type == ValueType::Text);
+        if (t) {
+            EXPECT_EQ(*t, cd.value.text);
+        }
+    }
+    EXPECT_EQ(ws.textAt(1, 7), "LV-Bereich 01.");
+    EXPECT_THROW(ws.textAt(0, 1), XlsxError);
+}
+
 TEST(Formats, CellRangeFormatsAndStyleInterning) {
     Workbook wb;
     Worksheet& ws = wb.sheet(1);

@@ -197,8 +197,7 @@ void GaebXmlReader::rememberTender(XmlNode root) {
     L.wb.setTenderFacts(std::move(f));
 }
 
-void GaebXmlReader::rememberId(const std::string& number, XmlNode node) {
-    const std::optional<std::string_view> id = node.attribute("ID");
+void GaebXmlReader::rememberId(const std::string& number, std::optional<std::string_view> id) {
     if (!id || id->empty() || number.empty()) return;
     // numbers mostly come in ascending order: the hint makes that insertion cheap
     ids_.emplace_hint(ids_.end(), number, std::string(*id));
@@ -303,7 +302,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
                 SumLabel.clear();
                 CategoryPrefix =
                     cut(levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, 1), 100);
-                rememberId(CategoryPrefix, c);
+                rememberId(CategoryPrefix, c.attribute("ID"));
                 try {
                     label = categoryLabel(1, c);
                 } catch (const std::exception& e) {
@@ -346,7 +345,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
             SumLabel.clear();
             CategoryPrefix =
                 cut(CategoryPrefix + levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, level), 100);
-            rememberId(CategoryPrefix, c);
+            rememberId(CategoryPrefix, c.attribute("ID"));
             try {
                 label = categoryLabel(level, c);
             } catch (const std::exception& e) {
@@ -402,10 +401,12 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
     subtotalPending_ = false;
     if (!itemList.hasChildNodes()) return;
     for (XmlNode item : itemList.children("Item")) {
-        if (!(item.hasAttribute("ID") && item.hasAttribute("RNoPart"))) continue;
+        const std::optional<std::string_view> id = item.attribute("ID");
+        const std::optional<std::string_view> rnoPart = item.attribute("RNoPart");
+        if (!(id && rnoPart)) continue;
         // One faulty item does not cost the items after it.
         try {
-            writeItem(item);
+            writeItem(item, *id, *rnoPart);
         } catch (const std::exception& e) {
             dlg.error(failureText("Fehler bei der Verarbeitung der Position " + ItemOz + "\n\n", e));
         }
@@ -420,10 +421,9 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
     }
 }
 
-void GaebXmlReader::writeItem(XmlNode I) {
+void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view rnoPart) {
     ItemOz.clear();
     std::string quantity, unit, unitPrice, total;
-    const std::string_view rnoPart = orEmpty(I.attribute("RNoPart"));
     try {
         std::string oz = CategoryPrefix + funcFormatItem(rnoPart, static_cast<int>(StrToInt(mask.ItemLength)));
         if (std::optional<std::string_view> index = I.attribute("RNoIndex"))
@@ -438,7 +438,7 @@ void GaebXmlReader::writeItem(XmlNode I) {
             if (std::optional<XmlNode> it = I.find("IT")) total = cut(it->text(), 100);
     } catch (const std::exception&) {
         dlg.error("Fehler bei der Ermittlung von\n ItemLength " + std::string(rnoPart) + "\n" + "Menge bei ID " +
-                  std::string(orEmpty(I.attribute("ID"))));
+                  std::string(id));
     }
     ItemCells c;
     try {
@@ -476,7 +476,7 @@ void GaebXmlReader::writeItem(XmlNode I) {
         }
     }
     itemRow(r, c);
-    rememberId(ItemOz, I);
+    rememberId(ItemOz, id);
     rows.PosRow = r + 1;
     itemTexts(I);
 }

@@ -55,7 +55,7 @@ private:
     // What a bid in the tender's own format needs and the sheet does not
     // show: kept in the workbook's tender facts.
     void rememberTender(XmlNode root);
-    void rememberId(const std::string& number, XmlNode node);
+    void rememberId(const std::string& number, std::optional<std::string_view> id);
     void storeIds();
     void Kopfdaten(XmlNode root);
     void XMLHauptHinweistext(XmlNode body);
@@ -66,7 +66,8 @@ private:
     std::string categoryLabel(int level, XmlNode category);
     void itemListDone();
     void PositionNeu(XmlNode itemList);
-    void writeItem(XmlNode item);
+    // `id` and `rnoPart`: the item's attributes of these names.
+    void writeItem(XmlNode item, std::string_view id, std::string_view rnoPart);
     void itemTexts(XmlNode item);
     void completePrefix();
     void finish();

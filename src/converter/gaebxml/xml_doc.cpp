@@ -54,7 +54,10 @@ bool declaresPrefix(pugi::xml_node e, std::string_view prefix) {
     return false;
 }
 
-bool isText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+bool isText(pugi::xml_node n) {
+    const pugi::xml_node_type t = n.type();
+    return t == pugi::node_pcdata || t == pugi::node_cdata;
+}
 
 // ---------------------------------------------------------------- failures
 
@@ -343,7 +346,11 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
         return end == npos ? npos : end + close.size();
     };
     for (;;) {
-        const char* lt = i < n ? static_cast<const char*>(std::memchr(b + i, '<', n - i)) : nullptr;
+        // Tags mostly follow one another directly: look at the next byte
+        // before searching.
+        const char* lt = i >= n ? nullptr
+                         : b[i] == '<' ? b + i
+                                       : static_cast<const char*>(std::memchr(b + i, '<', n - i));
         if (!lt) return;
         i = static_cast<std::size_t>(lt - b);
         const char next = i + 1 < n ? b[i + 1] : '\0';
@@ -397,6 +404,32 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
     }
 }
 
+// Whether an element name in `s` may hold a prefix. Every ':' is traced back
+// over the characters a name can hold: one reached straight from a '<' (or
+// "</") belongs to a tag's name; one that stops at a blank, quote, '=' or '>'
+// sits in text or an attribute. Comments and the like are taken as prefixed
+// names when in doubt, which only costs the faster lookup.
+bool mayHavePrefixedElement(std::string_view s) {
+    const char* const b = s.data();
+    const char* const end = b + s.size();
+    const char* floor = b;  // a trace that reaches an earlier colon ends as that one did
+    for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(end - p))));
+         ++p) {
+        const char* q = p;
+        for (;;) {
+            if (q == floor) {
+                if (floor == b) return true;  // the start: no tag seen, so no decision
+                break;
+            }
+            const char c = *--q;
+            if (c == '<') return true;
+            if (isXmlSpace(c) || c == '"' || c == '\'' || c == '=' || c == '>') break;
+        }
+        floor = p;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- XmlNode
@@ -405,6 +438,7 @@ std::string_view XmlNode::name() const { return n_.name(); }
 
 std::string_view XmlNode::localName() const {
     const char* nm = n_.name();
+    if (unprefixed_) return nm;  // element names hold no ':', other nodes have none
     const char* colon = colonIn(nm);
     return colon ? std::string_view(colon + 1) : std::string_view(nm);
 }
@@ -430,14 +464,37 @@ bool XmlNode::sameNamespaceAsChild(pugi::xml_node c, const char* childName) cons
 }
 
 bool XmlNode::isNamedChild(pugi::xml_node c, std::string_view localName) const {
+    if (unprefixed_) return isNamedUnprefixedChild(c, localName);
     if (c.type() != pugi::node_element) return false;
     const char* nm = c.name();
     return localNameIs(nm, localName) && sameNamespaceAsChild(c, nm);
 }
 
+bool XmlNode::sharesDefaultNamespace(pugi::xml_node c) const {
+    // the library's own search for the one attribute that could matter
+    return !c.attribute("xmlns") || XmlNode(c).namespaceUri() == namespaceUri();
+}
+
+bool XmlNode::isNamedUnprefixedChild(pugi::xml_node c, std::string_view localName) const {
+    return c.type() == pugi::node_element && equals(c.name(), localName) && sharesDefaultNamespace(c);
+}
+
 XmlNode XmlNode::child(std::string_view localName) const {
+    if (!n_) return XmlNode();
+    // The library compares whole names; it wants them NUL-terminated (and
+    // so free of NULs).
+    char name[64];
+    if (unprefixed_ && localName.size() < sizeof name) {
+        std::memcpy(name, localName.data(), localName.size());
+        name[localName.size()] = '\0';
+    }
+    if (unprefixed_ && localName.size() < sizeof name && std::strlen(name) == localName.size()) {
+        for (pugi::xml_node c = n_.child(name); c; c = c.next_sibling(name))
+            if (c.type() == pugi::node_element && sharesDefaultNamespace(c)) return XmlNode(c, true);
+        return XmlNode();
+    }
     for (pugi::xml_node c = n_.first_child(); c; c = c.next_sibling())
-        if (isNamedChild(c, localName)) return XmlNode(c);
+        if (isNamedChild(c, localName)) return XmlNode(c, unprefixed_);
     return XmlNode();
 }
 
@@ -480,6 +537,7 @@ struct XmlDocument::Impl {
     std::string buffer;  // the UTF-8 text; names and values point into it
     pugi::xml_document doc;
     XmlEncoding encoding = XmlEncoding::Utf8;
+    bool unprefixed = false;  // no element name holds a prefix
 };
 
 XmlDocument::XmlDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -487,7 +545,7 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
 
-XmlNode XmlDocument::root() const { return XmlNode(impl_->doc.document_element()); }
+XmlNode XmlDocument::root() const { return XmlNode(impl_->doc.document_element(), impl_->unprefixed); }
 XmlEncoding XmlDocument::encoding() const { return impl_->encoding; }
 
 XmlDocument XmlDocument::fromFile(const std::string& path) { return fromBytes(readFile(path)); }
@@ -518,6 +576,7 @@ XmlDocument XmlDocument::fromBytes(std::string bytes, const XmlLimits& limits) {
                                           : "Die Bytefolge passt nicht zur Zeichenkodierung UTF-8");
     screenProlog(text);
     screenMarkup(text, limits);
+    impl->unprefixed = !mayHavePrefixedElement(text);  // decided before parsing rewrites the text
 
     // Parsing in place rewrites the text it has passed, but leaves the rest
     // as read: the line of a parse error is counted from the end.

@@ -51,7 +51,8 @@ public:
 };
 
 // A node of a loaded document, or the null node that stands for an absent
-// element. Cheap to copy (one pointer); valid as long as its XmlDocument.
+// element. Cheap to copy (a pointer and a flag); valid as long as its
+// XmlDocument.
 class XmlNode {
 public:
     XmlNode() = default;  // the null node: an empty element without name
@@ -98,8 +99,8 @@ public:
     // The first child node and the next node beside this one, of any kind
     // (an element, or a text node in mixed content); the null node when
     // there is none.
-    XmlNode firstChild() const { return XmlNode(n_.first_child()); }
-    XmlNode nextSibling() const { return XmlNode(n_.next_sibling()); }
+    XmlNode firstChild() const { return XmlNode(n_.first_child(), unprefixed_); }
+    XmlNode nextSibling() const { return XmlNode(n_.next_sibling(), unprefixed_); }
 
     // The child elements in document order: all of them, or those named
     // `localName`. Text nodes are never visited.
@@ -112,11 +113,21 @@ public:
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.n_ == b.n_; }
 
 private:
+    friend class XmlDocument;
+    XmlNode(pugi::xml_node n, bool unprefixed) : n_(n), unprefixed_(unprefixed) {}
     // Whether element `c` (a child of this element) is named `localName`.
     bool isNamedChild(pugi::xml_node c, std::string_view localName) const;
     bool sameNamespaceAsChild(pugi::xml_node c, const char* childName) const;
+    // The same for a document without prefixed element names.
+    bool isNamedUnprefixedChild(pugi::xml_node c, std::string_view localName) const;
+    // Whether child `c`, unprefixed like this element, is in its namespace.
+    bool sharesDefaultNamespace(pugi::xml_node c) const;
 
     pugi::xml_node n_;
+    // No element of the document has a prefix: a name is then matched as
+    // written, and only a default-namespace declaration on the child can put
+    // it into another namespace. Lookups take the library's own name search.
+    bool unprefixed_ = false;
 };
 
 class XmlNode::ChildIterator {
@@ -128,7 +139,7 @@ public:
     using reference = XmlNode;
 
     ChildIterator() = default;
-    XmlNode operator*() const { return XmlNode(cur_); }
+    XmlNode operator*() const { return XmlNode(cur_, parent_.unprefixed_); }
     ChildIterator& operator++() {
         cur_ = next(cur_.next_sibling());
         return *this;

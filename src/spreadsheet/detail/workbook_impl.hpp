@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <span>
@@ -231,6 +232,13 @@ struct Workbook::Impl {
         }
     };
     std::unordered_map<TransKey, int, TransHash> transitions;
+    // The last transition of each kind of change: rows written alike repeat
+    // the same ones, which then skip the hash lookup.
+    struct LastTransition {
+        TransKey key{-1, 0, 0};
+        int to = 0;
+    };
+    std::array<LastTransition, 16> lastTransition;
 
     TenderFacts tender;
 
