@@ -39,9 +39,22 @@ Block allocateBlock(std::size_t bytes) {
     return Block(static_cast<char*>(p));
 }
 
+// Under AddressSanitizer every block is an allocation of its own, so that
+// the guard zones between them still catch a store running past its block.
+#if defined(__SANITIZE_ADDRESS__)
+#define LV_SEPARATE_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LV_SEPARATE_BLOCKS 1
+#endif
+#endif
+#ifndef LV_SEPARATE_BLOCKS
+#define LV_SEPARATE_BLOCKS 0
+#endif
+
 char* BlockSource::get(std::size_t bytes) {
     bytes = (bytes + 63) / 64 * 64;
-    if (bytes > kChunk / 2) {  // a big block of its own; the current chunk goes on
+    if (LV_SEPARATE_BLOCKS || bytes > kChunk / 2) {  // a block of its own; the current chunk goes on
         chunks_.push_back(allocateBlock(bytes));
         return chunks_.back().get();
     }
