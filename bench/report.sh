@@ -4,7 +4,8 @@
 #
 #   bench/report.sh [--runs N] [--bin FOLDER]
 #     --runs N      alternating runs per row (ours, floor, ours, floor, …), the
-#                   median of each; default 5, at least 5 for the record
+#                   median of each; default 9: on a shared virtual machine
+#                   a noisy spell of some seconds can tip a median of 5
 #     --bin FOLDER  where bench_convert and bench_bid are (default build/bench)
 #   LV_BENCH_POSITIONS / LV_BENCH_ROWS  other sizes, e.g. "1000 10000" (quick looks)
 #   LV_BENCH_CPU  the processor every run is pinned to (default 0): on a
@@ -25,7 +26,7 @@
 # Exit status 1 when a row is over its budget or a measurement failed.
 set -eu
 
-runs=5
+runs=9
 bin=
 while [ $# -gt 0 ]; do
     case "$1" in
