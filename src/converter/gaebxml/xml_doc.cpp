@@ -484,11 +484,9 @@ XmlNode XmlNode::child(std::string_view localName) const {
     // The library compares whole names; it wants them NUL-terminated (and
     // so free of NULs).
     char name[64];
-    if (unprefixed_ && localName.size() < sizeof name) {
+    if (unprefixed_ && localName.size() < sizeof name && localName.find('\0') == std::string_view::npos) {
         std::memcpy(name, localName.data(), localName.size());
         name[localName.size()] = '\0';
-    }
-    if (unprefixed_ && localName.size() < sizeof name && std::strlen(name) == localName.size()) {
         for (pugi::xml_node c = n_.child(name); c; c = c.next_sibling(name))
             if (c.type() == pugi::node_element && sharesDefaultNamespace(c)) return XmlNode(c, true);
         return XmlNode();
