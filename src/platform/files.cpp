@@ -143,6 +143,17 @@ AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(tar
 
 AtomicFile::~AtomicFile() { discard(); }
 
+namespace {
+
+// A write that failed, in the user's words: a full disk is named as such.
+[[noreturn]] void writeFailed(const std::string& target, int error) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+        throw DateiFehler("Der Datenträger ist voll: " + target + " kann nicht geschrieben werden.");
+    throw DateiFehler("Die Datei " + target + " kann nicht geschrieben werden: " + std::strerror(error));
+}
+
+}  // namespace
+
 void AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
     const char* p = bytes.data();
@@ -151,9 +162,26 @@ void AtomicFile::write(std::string_view bytes) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw DateiFehler("Die Datei " + target_ + " kann nicht geschrieben werden: " + std::strerror(errno));
+            writeFailed(target_, errno);
         }
         p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFile::writeAt(std::uint64_t offset, std::string_view bytes) {
+    if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    auto at = static_cast<off_t>(offset);
+    while (left > 0) {
+        ssize_t n = ::pwrite(fd_, p, left, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            writeFailed(target_, errno);
+        }
+        p += n;
+        at += n;
         left -= static_cast<std::size_t>(n);
     }
 }
@@ -168,7 +196,7 @@ void AtomicFile::commit() {
         int e = errno;
         fd_ = -1;
         discard();
-        throw DateiFehler("Die Datei " + target_ + " kann nicht geschrieben werden: " + std::strerror(e));
+        writeFailed(target_, e);
     }
     fd_ = -1;
     bool ok;

@@ -40,6 +40,9 @@ public:
     const std::string& tempPath() const { return temp_; }
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // appends
+    // Overwrites bytes written before (a header whose sizes are known only
+    // at the end of its data).
+    void writeAt(std::uint64_t offset, std::string_view bytes);
     void commit();                         // flush, fsync, rename into place
     void discard();
 

@@ -1,26 +1,25 @@
 #include "spreadsheet/xlsx_writer.hpp"
 
-#include "spreadsheet/tender_properties.hpp"
-
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <fcntl.h>
+#include <ctime>
+#include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_text.hpp"
 #include "platform/files.hpp"
+#include "platform/timeutil.hpp"
 #include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/formula.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "spreadsheet/xlsx_text.hpp"
+#include "spreadsheet/zip_writer.hpp"
 
 namespace lv::xl {
 
@@ -29,454 +28,856 @@ using detail::StringArena;
 
 namespace {
 
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+// A cell holds at most this many UTF-16 units of text.
+constexpr std::size_t kMaxCellUnits = 32767;
+// The width the default font's digit takes, and the padding a column adds,
+// in pixels: a width in characters is stored as the spreadsheet
+// applications compute it, so every program shows the same columns.
+constexpr double kDigitPixels = 7.0, kPaddingPixels = 5.0;
+constexpr double kDefaultColumnWidth = 8.43;
+constexpr int kDefaultRowPoints = 15;
+
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Cells whose type libxlsxwriter cannot write (error values, truth values as
-// formula results) are written as strings first and given their real type
-// afterwards in the sheet's XML.
-struct TypeFix {
-    std::string ref;  // "C8"
-    char type;        // 'e' error, 'b' truth value
-    bool inlineString;  // a plain value (inline string) rather than a formula result
+// Text and attribute values: the filter decides which characters may stand
+// in the file, then XML's own escapes.
+void appendXml(std::string& out, std::string_view text) {
+    std::string safe;
+    const std::string_view t = fileText(text, safe);
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char* esc = nullptr;
+        switch (t[i]) {
+        case '&': esc = "&amp;"; break;
+        case '<': esc = "&lt;"; break;
+        case '>': esc = "&gt;"; break;
+        case '"': esc = "&quot;"; break;
+        default: continue;
+        }
+        out.append(t, plain, i - plain);
+        out += esc;
+        plain = i + 1;
+    }
+    out.append(t, plain, t.size() - plain);
+}
+
+// The shortest text that reads back to the same double, whatever the
+// process locale says.
+void appendNumber(std::string& out, double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendInt(std::string& out, long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendAttr(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendXml(out, value);
+    out += '"';
+}
+void appendAttr(std::string& out, std::string_view name, long long value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendInt(out, value);
+    out += '"';
+}
+void appendNumberAttr(std::string& out, std::string_view name, double value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendNumber(out, value);
+    out += '"';
+}
+
+// The column letters and row of a cell, "C158".
+void appendRef(std::string& out, int row, int col) {
+    char letters[4];
+    int n = 0;
+    for (int c = col; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) out += letters[--n];
+    appendInt(out, row);
+}
+
+// The escape a workbook cell has for a character XML cannot carry: its
+// UTF-16 unit as "_xHHHH_". Noncharacters are not text at all and are
+// replaced instead: a spreadsheet program that reads them back stops there.
+bool cellEscape(std::string& out, char32_t cp) {
+    if (cp >= 0x20) return false;
+    static const char hex[] = "0123456789ABCDEF";
+    out += "_x00";
+    out += hex[cp >> 4];
+    out += hex[cp & 0xF];
+    out += '_';
+    return true;
+}
+
+std::size_t utf16Units(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80) ++n;  // a lead or ASCII byte starts a character
+        if (c >= 0xF0) ++n;           // beyond the BMP: a surrogate pair
+    }
+    return n;
+}
+
+bool startsOrEndsWithSpace(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    return !s.empty() && (space(s.front()) || space(s.back()));
+}
+
+// Whether a sheet name must be quoted in a reference.
+bool needsQuotes(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return true;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!(u >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.'))
+            return true;
+    }
+    return false;
+}
+
+std::string sheetReference(const std::string& name) {
+    if (!needsQuotes(name)) return name;
+    std::string out = "'";
+    for (char c : name) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string rgbText(std::uint32_t rgb) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s = "FF";
+    for (int shift = 20; shift >= 0; shift -= 4) s += hex[(rgb >> shift) & 0xF];
+    return s;
+}
+
+// A column width in characters as the file stores it (whole pixels of the
+// default font, in 1/256 of a character).
+double storedWidth(double w) {
+    const double pixels = w < 1 ? std::floor(w * (kDigitPixels + kPaddingPixels) + 0.5)
+                                : std::floor(w * kDigitPixels + 0.5) + kPaddingPixels;
+    return std::floor(pixels / kDigitPixels * 256.0) / 256.0;
+}
+
+const char* borderName(const Border& b) {
+    if (b.lineStyle == 0) return nullptr;
+    constexpr int xlDash = -4115, xlDot = -4118, xlDouble = -4119, xlDashDot = 4, xlDashDotDot = 5,
+                  xlSlantDashDot = 13;
+    const bool medium = b.weight == xlMedium || b.weight == xlThick;
+    switch (b.lineStyle) {
+    case xlDash: return medium ? "mediumDashed" : "dashed";
+    case xlDot: return "dotted";
+    case xlDouble: return "double";
+    case xlDashDot: return medium ? "mediumDashDot" : "dashDot";
+    case xlDashDotDot: return medium ? "mediumDashDotDot" : "dashDotDot";
+    case xlSlantDashDot: return "slantDashDot";
+    default: break;
+    }
+    switch (b.weight) {
+    case xlHairline: return "hair";
+    case xlMedium: return "medium";
+    case xlThick: return "thick";
+    default: return "thin";
+    }
+}
+
+const char* alignName(HAlign a) {
+    switch (a) {
+    case HAlign::Left: return "left";
+    case HAlign::Center: return "center";
+    case HAlign::Right: return "right";
+    case HAlign::General: break;
+    }
+    return nullptr;
+}
+
+std::string w3cTime(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// Streams one part into the package in pieces: the sheets of a big
+// conversion are far larger than what is worth holding.
+class Part {
+public:
+    Part(ZipWriter& zip, std::string name) : zip_(zip) {
+        zip_.beginPart(std::move(name));
+        out.reserve(kPiece + 4096);
+        out += kXmlDeclaration;
+    }
+    void piece() {
+        if (out.size() >= kPiece) send();
+    }
+    void end() {
+        send();
+        zip_.endPart();
+    }
+    std::string out;
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{256} << 10;
+    ZipWriter& zip_;
+    void send() {
+        zip_.write(out);
+        out.clear();
+    }
 };
 
 class Writer {
 public:
-    Writer(Workbook& wb, const std::string& target, const std::string& temp, const std::string& folder)
-        : wb_(wb), target_(target), temp_(temp), folder_(folder) {}
-
-    ~Writer() {
-        // after a failure nothing more is written; the caller discards the file
-        if (lwb_) {
-            // libxlsxwriter leaves the sheets' row files open when a workbook
-            // is freed without being closed: close them here (their buffers
-            // go with this writer)
-            for (lxw_worksheet* ws : sheets_) {
-                if (!ws->optimize_tmpfile) continue;
-                std::fclose(ws->optimize_tmpfile);
-                if (ws->file == ws->optimize_tmpfile) ws->file = nullptr;
-                ws->optimize_tmpfile = nullptr;
-            }
-            lxw_workbook_free(lwb_);
-        }
-        // After a failed close the library may have left a row file open
-        // with its buffer: that buffer must outlive the process's streams.
-        if (closeFailed_)
-            for (auto& b : rowBuffers_) (void)b.release();
-    }
+    Writer(Workbook& wb, const std::string& target, AtomicFile& file) : wb_(wb), target_(target), zip_(file) {}
 
     void run() {
-        lxw_workbook_options opt{};
-        opt.constant_memory = LXW_TRUE;
-        opt.tmpdir = const_cast<char*>(folder_.c_str());
-        opt.use_zip64 = LXW_FALSE;  // ZIP64 records make strict zip readers refuse the file
-        lwb_ = workbook_new_opt(temp_.c_str(), &opt);
-        if (!lwb_) fail("die Mappe kann nicht angelegt werden");
-        formats_.assign(static_cast<std::size_t>(wb_.styleCount()), nullptr);
-        fixes_.resize(static_cast<std::size_t>(wb_.sheetCount()));
+        properties_ = tenderProperties(wb_.tenderFacts());
         for (int i = 1; i <= wb_.sheetCount(); ++i) writeSheet(i);
-        for (const auto& [name, value] : tenderProperties(wb_.tenderFacts()))
-            if (workbook_set_custom_property_string(lwb_, name.c_str(), value.c_str()) != LXW_NO_ERROR)
-                fail("die Angaben zur Ausschreibung können nicht gespeichert werden");
-        lxw_workbook* w = lwb_;
-        lwb_ = nullptr;
-        sheets_.clear();  // freed by the close, whatever its outcome
-        lxw_error e = workbook_close(w);
-        if (e != LXW_NO_ERROR) {
-            closeFailed_ = true;
-            fail(lxw_strerror(e));
-        }
-        for (std::size_t i = 0; i < fixes_.size(); ++i)
-            if (!fixes_[i].empty()) fixTypes(static_cast<int>(i) + 1, fixes_[i]);
+        writeStyles();
+        writeWorkbook();
+        writeDocumentProperties();
+        writePackageParts();
+        zip_.finish();
     }
+
+    const std::vector<ZipWriter::Entry>& entries() const { return zip_.entries(); }
 
 private:
     Workbook& wb_;
-    std::string target_, temp_, folder_;
-    lxw_workbook* lwb_ = nullptr;
-    std::vector<lxw_format*> formats_;
-    std::vector<std::vector<TypeFix>> fixes_;
-
-    std::string escaped_;  // the last text in its file form
-
-    // The text as the file stores it (see appendFileText); the pointer is
-    // valid until the next call. libxlsxwriter escapes the control
-    // characters of plain texts but not those of formula results, and takes
-    // texts up to their first NUL, so a NUL is escaped here too.
-    const char* fileText(const char* stored) {
-        const std::string_view s = detail::StringArena::view(stored);
-        if (!needsFileEscapes(s)) return stored;
-        escaped_.clear();
-        appendFileText(escaped_, s);
-        return escaped_.c_str();
-    }
+    std::string target_;
+    ZipWriter zip_;
+    std::vector<std::pair<std::string, std::string>> properties_;
+    std::vector<std::string> printAreas_;  // per sheet, "" for none
 
     [[noreturn]] void fail(const std::string& why) {
         throw XlsxError("Die Mappe " + quoted(target_) + " kann nicht gespeichert werden: " + why + ".");
     }
-    void check(lxw_error e, const Worksheet& ws, int row, int col) {
-        if (e == LXW_NO_ERROR) return;
-        std::string where = "Tabelle " + quoted(ws.name());
-        if (row > 0) where += ", Zelle " + a1(row, col);
-        fail(where + ": " + lxw_strerror(e));
-    }
 
-    static std::uint8_t borderStyle(const Border& b) {
-        if (b.lineStyle == 0) return LXW_BORDER_NONE;
-        constexpr int xlDash = -4115, xlDot = -4118, xlDouble = -4119, xlDashDot = 4, xlDashDotDot = 5,
-                      xlSlantDashDot = 13;
-        bool medium = b.weight == xlMedium || b.weight == xlThick;
-        switch (b.lineStyle) {
-        case xlDash: return medium ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
-        case xlDot: return LXW_BORDER_DOTTED;
-        case xlDouble: return LXW_BORDER_DOUBLE;
-        case xlDashDot: return medium ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
-        case xlDashDotDot: return medium ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
-        case xlSlantDashDot: return LXW_BORDER_SLANT_DASH_DOT;
-        default: break;
-        }
-        switch (b.weight) {
-        case xlHairline: return LXW_BORDER_HAIR;
-        case xlMedium: return LXW_BORDER_MEDIUM;
-        case xlThick: return LXW_BORDER_THICK;
-        default: return LXW_BORDER_THIN;
-        }
-    }
-
-    // libxlsxwriter takes 0 as "no colour"; black has its own value.
-    static lxw_color_t color(std::uint32_t rgb) { return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb; }
-
-    lxw_format* format(int styleId) {
-        if (styleId <= 0) return nullptr;
-        lxw_format*& f = formats_[static_cast<std::size_t>(styleId)];
-        if (f) return f;
-        const Style& s = wb_.style(styleId);
-        f = workbook_add_format(lwb_);
-        if (!f) fail("zu wenig Speicher");
-        if (!s.numberFormat.empty()) format_set_num_format(f, s.numberFormat.c_str());
-        if (s.bold) format_set_bold(f);
-        if (s.fontColor >= 0) format_set_font_color(f, color(bgrToRgb(static_cast<std::uint32_t>(s.fontColor))));
-        if (s.fillIndex) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, color(paletteRgb(s.fillIndex)));
-        }
-        switch (s.align) {
-        case HAlign::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
-        case HAlign::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
-        case HAlign::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
-        case HAlign::General: break;
-        }
-        struct Side {
-            const Border& b;
-            void (*setStyle)(lxw_format*, uint8_t);
-            void (*setColor)(lxw_format*, lxw_color_t);
-        } sides[] = {{s.left, format_set_left, format_set_left_color},
-                     {s.right, format_set_right, format_set_right_color},
-                     {s.top, format_set_top, format_set_top_color},
-                     {s.bottom, format_set_bottom, format_set_bottom_color}};
-        for (const Side& side : sides) {
-            std::uint8_t st = borderStyle(side.b);
-            if (st == LXW_BORDER_NONE) continue;
-            side.setStyle(f, st);
-            if (side.b.colorIndex) side.setColor(f, color(paletteRgb(side.b.colorIndex)));
-        }
-        return f;
-    }
+    // ---- sheets
 
     void writeSheet(int index) {
         const Worksheet& ws = wb_.sheet(index);
         const Worksheet::Impl& d = ws.impl();
-        lxw_worksheet* lws = workbook_add_worksheet(lwb_, ws.name().c_str());
-        if (!lws) fail("Tabelle " + quoted(ws.name()) + " kann nicht angelegt werden");
-        if (index == wb_.activeIndex()) worksheet_activate(lws);
-        sheets_.push_back(lws);
-        bufferRows(lws);
-
-        writeColumns(ws, lws);
-        writeLayout(ws, lws);
-
-        auto& fixes = fixes_[static_cast<std::size_t>(index - 1)];
+        Part part(zip_, "xl/worksheets/sheet" + std::to_string(index) + ".xml");
+        std::string& o = part.out;
+        o += "<worksheet xmlns=\"";
+        o += kMainNs;
+        o += "\" xmlns:r=\"";
+        o += kRelNs;
+        o += "\">";
+        writeDimension(o, d);
+        writeView(o, ws, index == wb_.activeIndex());
+        int maxOutline = 0;
+        for (std::size_t i = 0; i < d.rows.size(); ++i)
+            maxOutline = std::max(maxOutline, static_cast<int>(d.rows[i].outline));
+        o += "<sheetFormatPr defaultRowHeight=\"";
+        appendInt(o, kDefaultRowPoints);
+        o += '"';
+        if (maxOutline > 0) appendAttr(o, "outlineLevelRow", maxOutline);
+        o += "/>";
+        writeColumns(o, ws);
+        o += "<sheetData>";
         for (std::size_t i = 0; i < d.rows.size(); ++i) {
-            const detail::Row& row = d.rows[i];
-            const auto r = static_cast<lxw_row_t>(i);
-            const int row1 = static_cast<int>(i) + 1;
-            if (row.style >= 0 || row.outline) {
-                lxw_row_col_options o{};
-                o.level = row.outline;
-                check(worksheet_set_row_opt(lws, r, LXW_DEF_ROW_HEIGHT, format(row.style), &o), ws, 0, 0);
-            }
-            for (const Cell& c : row.cells()) {
-                const auto col = static_cast<lxw_col_t>(c.col - 1);
-                lxw_format* f = format(static_cast<int>(c.style));
-                lxw_error e = LXW_NO_ERROR;
-                if (c.isFormula()) {
-                    const detail::Formula& fr = d.formulas[c.formula];
-                    const char* text = fr.text;
-                    const ValueType t = fr.hasResult ? fr.result.type : ValueType::Empty;
-                    switch (t) {
-                    case ValueType::Number:
-                        e = worksheet_write_formula_num(lws, r, col, text, f, fr.result.num);
-                        break;
-                    case ValueType::Text:
-                        e = worksheet_write_formula_str(lws, r, col, text, f, fileText(fr.result.str));
-                        break;
-                    case ValueType::Error:
-                        e = worksheet_write_formula_str(lws, r, col, text, f, fr.result.str);
-                        fixes.push_back({a1(row1, c.col), 'e', false});
-                        break;
-                    case ValueType::Bool:
-                        e = worksheet_write_formula_str(lws, r, col, text, f, fr.result.num != 0 ? "1" : "0");
-                        fixes.push_back({a1(row1, c.col), 'b', false});
-                        break;
-                    case ValueType::Empty:
-                        // no known result: an empty cached value, never a wrong number
-                        e = worksheet_write_formula_str(lws, r, col, text, f, "");
-                        break;
-                    }
-                } else {
-                    switch (c.type) {
-                    case ValueType::Number: e = worksheet_write_number(lws, r, col, c.num, f); break;
-                    case ValueType::Text: e = worksheet_write_string(lws, r, col, fileText(c.str), f); break;
-                    case ValueType::Bool: e = worksheet_write_boolean(lws, r, col, c.num != 0, f); break;
-                    case ValueType::Error:
-                        e = worksheet_write_string(lws, r, col, c.str, f);
-                        fixes.push_back({a1(row1, c.col), 'e', true});
-                        break;
-                    case ValueType::Empty:
-                        if (f) e = worksheet_write_blank(lws, r, col, f);
-                        break;
-                    }
-                }
-                if (e != LXW_NO_ERROR) check(e, ws, row1, c.col);
+            writeRow(o, ws, static_cast<int>(i) + 1, d.rows[i]);
+            part.piece();
+        }
+        o += "</sheetData>";
+        writePage(o, ws, index);
+        o += "</worksheet>";
+        part.end();
+    }
+
+    static void writeDimension(std::string& o, const Worksheet::Impl& d) {
+        int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+        for (std::size_t i = 0; i < d.rows.size(); ++i) {
+            const auto cells = d.rows[i].cells();
+            if (cells.empty()) continue;
+            const int r = static_cast<int>(i) + 1;
+            if (r1 == 0) r1 = r;
+            r2 = r;
+            const int first = cells.front().col, last = cells.back().col;
+            c1 = c1 == 0 ? first : std::min(c1, first);
+            c2 = std::max(c2, last);
+        }
+        o += "<dimension ref=\"";
+        if (r1 == 0) {
+            o += "A1";
+        } else {
+            appendRef(o, r1, c1);
+            if (r1 != r2 || c1 != c2) {
+                o += ':';
+                appendRef(o, r2, c2);
             }
         }
+        o += "\"/>";
     }
 
-    // In streaming mode libxlsxwriter writes the rows to a temporary file and
-    // copies it into the package when the workbook closes, through stdio's
-    // 4 KB buffer: a big sheet costs tens of thousands of system calls each
-    // way. A 64 KB buffer for that file (set before anything is written to
-    // it) saves nearly all of them and leaves the bytes as they are.
-    static constexpr std::size_t kRowFileBuffer = std::size_t{64} << 10;
-    std::vector<std::unique_ptr<char[]>> rowBuffers_;  // live until the workbook is closed or freed
-    std::vector<lxw_worksheet*> sheets_;  // of the open workbook
-    bool closeFailed_ = false;
-    void bufferRows(lxw_worksheet* lws) {
-        if (!lws->optimize_tmpfile) return;
-        rowBuffers_.emplace_back(new char[kRowFileBuffer]);
-        std::setvbuf(lws->optimize_tmpfile, rowBuffers_.back().get(), _IOFBF, kRowFileBuffer);
+    static void writeView(std::string& o, const Worksheet& ws, bool active) {
+        const WindowView& w = ws.window();
+        o += "<sheetViews><sheetView";
+        if (active) o += " tabSelected=\"1\"";
+        if (w.zoom != 100) {
+            const int z = std::clamp(w.zoom, 10, 400);
+            appendAttr(o, "zoomScale", z);
+            appendAttr(o, "zoomScaleNormal", z);
+        }
+        o += " workbookViewId=\"0\">";
+        const CellAddress sel = ws.selectedCell();
+        const bool selected = sel.row != 1 || sel.col != 1;
+        auto selection = [&](const char* pane, bool withCell) {
+            o += "<selection";
+            if (pane) appendAttr(o, "pane", pane);
+            if (withCell) {
+                std::string ref;
+                appendRef(ref, sel.row, sel.col);
+                appendAttr(o, "activeCell", ref);
+                appendAttr(o, "sqref", ref);
+            }
+            o += "/>";
+        };
+        const int rows = std::max(0, w.splitRow), cols = std::max(0, w.splitColumn);
+        if (rows > 0 || cols > 0) {
+            const char* pane = rows > 0 && cols > 0 ? "bottomRight" : rows > 0 ? "bottomLeft" : "topRight";
+            o += "<pane";
+            if (w.freezePanes) {
+                if (cols > 0) appendAttr(o, "xSplit", cols);
+                if (rows > 0) appendAttr(o, "ySplit", rows);
+            } else {  // in twentieths of a point: standard rows and columns
+                if (cols > 0) appendAttr(o, "xSplit", std::lround(cols * kDefaultColumnWidth * kDigitPixels * 15));
+                if (rows > 0) appendAttr(o, "ySplit", rows * kDefaultRowPoints * 20);
+            }
+            std::string topLeft;
+            appendRef(topLeft, rows + 1, cols + 1);
+            appendAttr(o, "topLeftCell", topLeft);
+            appendAttr(o, "activePane", pane);
+            if (w.freezePanes) o += " state=\"frozen\"";
+            o += "/>";
+            if (rows > 0 && cols > 0) {
+                selection("topRight", false);
+                selection("bottomLeft", false);
+            }
+            selection(pane, selected);
+        } else if (selected) {
+            selection(nullptr, true);
+        }
+        o += "</sheetView></sheetViews>";
     }
 
-    void writeColumns(const Worksheet& ws, lxw_worksheet* lws) {
+    static void writeColumns(std::string& o, const Worksheet& ws) {
         const Worksheet::Impl& d = ws.impl();
         const int n = static_cast<int>(std::max(d.colWidth.size(), d.colStyle.size()));
+        bool any = false;
         int c = 1;
         while (c <= n) {
-            double w = ws.columnWidth(c);
-            std::int32_t st = d.columnStyleId(c);
+            const double w = ws.columnWidth(c);
+            const std::int32_t st = d.columnStyleId(c);
             int last = c;
             while (last < n && ws.columnWidth(last + 1) == w && d.columnStyleId(last + 1) == st) ++last;
             if (w > 0 || st >= 0) {
-                check(worksheet_set_column(lws, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(last - 1),
-                                           w > 0 ? w : LXW_DEF_COL_WIDTH, format(st)),
-                      ws, 0, 0);
+                if (!any) o += "<cols>";
+                any = true;
+                o += "<col";
+                appendAttr(o, "min", c);
+                appendAttr(o, "max", last);
+                appendNumberAttr(o, "width", storedWidth(w > 0 ? w : kDefaultColumnWidth));
+                if (st > 0) appendAttr(o, "style", st);
+                if (w > 0) o += " customWidth=\"1\"";
+                o += "/>";
             }
             c = last + 1;
         }
+        if (any) o += "</cols>";
     }
 
-    void writeLayout(const Worksheet& ws, lxw_worksheet* lws) {
-        const PageSetup& p = ws.pageSetup();
-        if (p.zoom != 100) worksheet_set_print_scale(lws, static_cast<uint16_t>(std::clamp(p.zoom, 10, 400)));
-        if (p.orientation == xlLandscape) worksheet_set_landscape(lws);
-        if (p.paperSize > 0) worksheet_set_paper(lws, static_cast<uint8_t>(std::clamp(p.paperSize, 1, 255)));
-        Worksheet& mws = const_cast<Worksheet&>(ws);  // range() only parses
-        if (!p.printTitleRows.empty()) {
-            Range r = parseSetupRange(mws, p.printTitleRows, "Drucktitelzeilen");
-            check(worksheet_repeat_rows(lws, static_cast<lxw_row_t>(r.firstRow() - 1),
-                                        static_cast<lxw_row_t>(r.lastRow() - 1)),
-                  ws, 0, 0);
+    void writeRow(std::string& o, const Worksheet& ws, int r, const detail::Row& row) {
+        const auto cells = row.cells();
+        if (cells.empty() && row.style < 0 && row.outline == 0) return;
+        o += "<row r=\"";
+        appendInt(o, r);
+        o += '"';
+        if (row.style > 0) {
+            appendAttr(o, "s", row.style);
+            o += " customFormat=\"1\"";
         }
-        if (!p.printArea.empty()) {
-            Range r = parseSetupRange(mws, p.printArea, "Druckbereich");
-            check(worksheet_print_area(lws, static_cast<lxw_row_t>(r.firstRow() - 1),
-                                       static_cast<lxw_col_t>(r.firstCol() - 1),
-                                       static_cast<lxw_row_t>(r.lastRow() - 1),
-                                       static_cast<lxw_col_t>(r.lastCol() - 1)),
-                  ws, 0, 0);
+        if (row.outline > 0) appendAttr(o, "outlineLevel", row.outline);
+        if (cells.empty()) {
+            o += "/>";
+            return;
         }
-        if (p.centerHorizontally) worksheet_center_horizontally(lws);
-        worksheet_set_margins(lws, p.leftMargin / 72.0, p.rightMargin / 72.0, p.topMargin / 72.0,
-                              p.bottomMargin / 72.0);
-        // libxlsxwriter keeps its default for a margin of 0; the smallest
-        // positive margin is 0 for every practical purpose
-        lxw_header_footer_options h{};
-        h.margin = p.headerMargin > 0 ? p.headerMargin / 72.0 : 1e-9;
-        lxw_header_footer_options fo{};
-        fo.margin = p.footerMargin > 0 ? p.footerMargin / 72.0 : 1e-9;
-        check(worksheet_set_header_opt(lws, "", &h), ws, 0, 0);
-        check(worksheet_set_footer_opt(lws, "", &fo), ws, 0, 0);
-
-        const WindowView& w = ws.window();
-        if (w.zoom != 100) worksheet_set_zoom(lws, static_cast<uint16_t>(std::clamp(w.zoom, 10, 400)));
-        if (w.splitRow > 0 || w.splitColumn > 0) {
-            if (w.freezePanes)
-                worksheet_freeze_panes(lws, static_cast<lxw_row_t>(w.splitRow), static_cast<lxw_col_t>(w.splitColumn));
-            else  // positions in points (rows of 15) and characters (standard columns)
-                worksheet_split_panes(lws, w.splitRow * LXW_DEF_ROW_HEIGHT, w.splitColumn * LXW_DEF_COL_WIDTH);
-        }
-        CellAddress sel = ws.selectedCell();
-        if (sel.row != 1 || sel.col != 1)
-            worksheet_set_selection(lws, static_cast<lxw_row_t>(sel.row - 1), static_cast<lxw_col_t>(sel.col - 1),
-                                    static_cast<lxw_row_t>(sel.row - 1), static_cast<lxw_col_t>(sel.col - 1));
+        o += '>';
+        for (const Cell& c : cells) writeCell(o, ws, r, c);
+        o += "</row>";
     }
 
-    Range parseSetupRange(Worksheet& ws, const std::string& a, const char* what) {
+    void writeCell(std::string& o, const Worksheet& ws, int r, const Cell& c) {
+        const Worksheet::Impl& d = ws.impl();
+        auto open = [&](const char* type) {
+            o += "<c r=\"";
+            appendRef(o, r, c.col);
+            o += '"';
+            if (c.style > 0) appendAttr(o, "s", c.style);
+            if (type) {
+                o += " t=\"";
+                o += type;
+                o += '"';
+            }
+        };
+        if (c.isFormula()) {
+            const detail::Formula& fr = d.formulas[c.formula];
+            std::string_view text = StringArena::view(fr.text);
+            if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+            const ValueType t = fr.hasResult ? fr.result.type : ValueType::Empty;
+            const bool number = t == ValueType::Number && std::isfinite(fr.result.num);
+            open(number ? nullptr : t == ValueType::Bool ? "b" : t == ValueType::Error || t == ValueType::Number ? "e" : "str");
+            o += "><f>";
+            appendXml(o, text);
+            o += "</f><v>";
+            switch (t) {
+            case ValueType::Number:
+                if (number)
+                    appendNumber(o, fr.result.num);
+                else
+                    o += "#NUM!";
+                break;
+            case ValueType::Text: appendCellText(o, ws, r, c.col, StringArena::view(fr.result.str)); break;
+            case ValueType::Error: appendXml(o, StringArena::view(fr.result.str)); break;
+            case ValueType::Bool: o += fr.result.num != 0 ? '1' : '0'; break;
+            case ValueType::Empty: break;  // no known result: empty, never a wrong number
+            }
+            o += "</v></c>";
+            return;
+        }
+        switch (c.type) {
+        case ValueType::Number:
+            if (!std::isfinite(c.num)) {
+                open("e");
+                o += "><v>#NUM!</v></c>";
+                return;
+            }
+            open(nullptr);
+            o += "><v>";
+            appendNumber(o, c.num);
+            o += "</v></c>";
+            return;
+        case ValueType::Text: {
+            const std::string_view s = StringArena::view(c.str);
+            open("inlineStr");
+            o += startsOrEndsWithSpace(s) ? "><is><t xml:space=\"preserve\">" : "><is><t>";
+            appendCellText(o, ws, r, c.col, s);
+            o += "</t></is></c>";
+            return;
+        }
+        case ValueType::Bool:
+            open("b");
+            o += c.num != 0 ? "><v>1</v></c>" : "><v>0</v></c>";
+            return;
+        case ValueType::Error:
+            open("e");
+            o += "><v>";
+            appendXml(o, StringArena::view(c.str));
+            o += "</v></c>";
+            return;
+        case ValueType::Empty:
+            if (c.style == 0) return;
+            open(nullptr);
+            o += "/>";
+            return;
+        }
+    }
+
+    // A text as a cell stores it: the workbook's own escapes (which keep
+    // "_xHHHH_" typed by a user), then the filter with the cell's escape for
+    // control characters, then XML's.
+    std::string cellText_, cellEscaped_;
+    void appendCellText(std::string& o, const Worksheet& ws, int r, int col, std::string_view s) {
+        if (utf16Units(s) > kMaxCellUnits)
+            fail("Tabelle " + quoted(ws.name()) + ", Zelle " + a1(r, col) +
+                 ": der Text ist länger als die 32.767 Zeichen, die eine Zelle fasst");
+        std::string_view t = s;
+        if (needsFileEscapes(t)) {
+            cellText_.clear();
+            xl::appendFileText(cellText_, t);
+            t = cellText_;
+        }
+        if (!isFileText(t)) {
+            cellEscaped_.clear();
+            lv::appendFileText(cellEscaped_, t, cellEscape);
+            t = cellEscaped_;
+        }
+        appendXml(o, t);
+    }
+
+    Range setupRange(const Worksheet& ws, const std::string& a, const char* what) {
         try {
             std::string s = a;
             // "'Sheet'!$A:$F" or "Sheet!$A:$F": the sheet is this one
-            auto bang = s.rfind('!');
+            const auto bang = s.rfind('!');
             if (bang != std::string::npos) s = s.substr(bang + 1);
-            return ws.range(s);
+            return const_cast<Worksheet&>(ws).range(s);  // range() only parses
         } catch (const XlsxError&) {
             fail(std::string(what) + " " + quoted(a) + " der Tabelle " + quoted(ws.name()) + " ist ungültig");
         }
     }
 
-    // ---- giving error and truth-value cells their type
-
-    static std::string tempIn(const std::string& folder, std::FILE*& out) {
-        std::string tmpl = folder + "/.lvtab-xml.XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        int fd = mkostemp(buf.data(), O_CLOEXEC);
-        if (fd < 0) return {};
-        out = fdopen(fd, "wb");
-        if (!out) {
-            ::close(fd);
-            ::unlink(buf.data());
-            return {};
+    void writePage(std::string& o, const Worksheet& ws, int index) {
+        const PageSetup& p = ws.pageSetup();
+        // The print area with its rows: whole columns ("$A:$F") are read
+        // wrongly by some spreadsheet libraries, which then save a name
+        // that other programs refuse.
+        std::string area;
+        if (!p.printArea.empty()) {
+            const Range r = setupRange(ws, p.printArea, "Druckbereich");
+            int r1 = r.firstRow(), r2 = r.lastRow(), c1 = r.firstCol(), c2 = r.lastCol();
+            const Worksheet::Box used = ws.usedRange();
+            if (r.wholeColumns()) r1 = 1, r2 = std::max(1, used.lastRow);
+            if (r.wholeRows()) c1 = 1, c2 = std::max(1, used.lastCol);
+            area = "$" + columnName(c1) + "$" + std::to_string(r1) + ":$" + columnName(c2) + "$" + std::to_string(r2);
         }
-        return buf.data();
+        printAreas_.resize(static_cast<std::size_t>(wb_.sheetCount()));
+        printAreas_[static_cast<std::size_t>(index - 1)] = area;
+        if (!p.printTitleRows.empty()) (void)setupRange(ws, p.printTitleRows, "Drucktitelzeilen");
+
+        if (p.centerHorizontally) o += "<printOptions horizontalCentered=\"1\"/>";
+        o += "<pageMargins";
+        appendNumberAttr(o, "left", p.leftMargin / 72.0);
+        appendNumberAttr(o, "right", p.rightMargin / 72.0);
+        appendNumberAttr(o, "top", p.topMargin / 72.0);
+        appendNumberAttr(o, "bottom", p.bottomMargin / 72.0);
+        appendNumberAttr(o, "header", p.headerMargin / 72.0);
+        appendNumberAttr(o, "footer", p.footerMargin / 72.0);
+        o += "/><pageSetup";
+        if (p.paperSize > 0) appendAttr(o, "paperSize", std::clamp(p.paperSize, 1, 255));
+        if (p.zoom != 100) appendAttr(o, "scale", std::clamp(p.zoom, 10, 400));
+        o += p.orientation == xlLandscape ? " orientation=\"landscape\"/>" : " orientation=\"portrait\"/>";
     }
 
-    // Rewrites one cell element: t="str"/"inlineStr" becomes t="e" or t="b",
-    // an inline string's text becomes the value.
-    static void fixCell(std::string& seg, std::size_t cellStart, const TypeFix& fx) {
-        std::size_t tagEnd = seg.find('>', cellStart);
-        if (tagEnd == std::string::npos) return;
-        const std::string from = fx.inlineString ? " t=\"inlineStr\"" : " t=\"str\"";
-        std::size_t t = seg.find(from, cellStart);
-        if (t == std::string::npos || t > tagEnd) return;
-        seg.replace(t, from.size(), std::string(" t=\"") + fx.type + "\"");
-        if (fx.inlineString) {
-            std::size_t is = seg.find("<is><t>", t);
-            std::size_t ie = seg.find("</t></is>", t);
-            if (is == std::string::npos || ie == std::string::npos || ie < is) return;
-            std::string val = seg.substr(is + 7, ie - is - 7);
-            seg.replace(is, ie + 9 - is, "<v>" + val + "</v>");
-        }
-    }
+    // ---- styles: the cell formats in the order of the workbook's style
+    // ids, so that a cell's style id is its format's index in the file
 
-    void fixTypes(int sheetIndex, const std::vector<TypeFix>& fixes) {
-        int zerr = 0;
-        zip_t* z = zip_open(temp_.c_str(), 0, &zerr);
-        if (!z) fail("die gespeicherte Mappe lässt sich nicht öffnen");
-        std::string name = "xl/worksheets/sheet" + std::to_string(sheetIndex) + ".xml";
-        std::string tmp;
-        auto cleanup = [&] {
-            if (z) zip_discard(z);
-            z = nullptr;
-            if (!tmp.empty()) ::unlink(tmp.c_str());
+    void writeStyles() {
+        std::vector<std::string> numFmts;     // custom formats, ids from 164
+        std::map<std::string, int> numFmtId;
+        std::vector<std::string> fonts, fills{"<fill><patternFill patternType=\"none\"/></fill>",
+                                              "<fill><patternFill patternType=\"gray125\"/></fill>"},
+            borders{"<border><left/><right/><top/><bottom/><diagonal/></border>"};
+        std::map<std::string, int> fontId, fillId, borderId;
+        auto intern = [](std::vector<std::string>& list, std::map<std::string, int>& index, std::string xml) {
+            auto [it, added] = index.emplace(xml, static_cast<int>(list.size()));
+            if (added) list.push_back(std::move(xml));
+            return it->second;
         };
-        zip_int64_t idx = zip_name_locate(z, name.c_str(), 0);
-        zip_file_t* zf = idx >= 0 ? zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0) : nullptr;
-        std::FILE* out = nullptr;
-        if (zf) tmp = tempIn(folder_, out);
-        if (!zf || tmp.empty()) {
-            if (zf) zip_fclose(zf);
-            cleanup();
-            fail("Zwischendatei für " + name + " nicht möglich");
-        }
-        std::string pend;
-        std::size_t next = 0;
-        std::vector<char> buf(1 << 16);
-        bool ok = true;
-        for (;;) {
-            zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-            if (n < 0) {
-                ok = false;
-                break;
+        for (std::size_t i = 0; i < fills.size(); ++i) fillId.emplace(fills[i], static_cast<int>(i));
+        borderId.emplace(borders[0], 0);
+
+        std::string xfs;
+        const int n = wb_.styleCount();
+        for (int id = 0; id < n; ++id) {
+            const Style& s = wb_.style(id);
+            int fmt = 0;
+            if (!s.numberFormat.empty()) {
+                auto [it, added] = numFmtId.emplace(s.numberFormat, 164 + static_cast<int>(numFmts.size()));
+                if (added) numFmts.push_back(s.numberFormat);
+                fmt = it->second;
             }
-            if (n > 0) pend.append(buf.data(), static_cast<std::size_t>(n));
-            std::size_t done = 0;
-            for (;;) {
-                std::size_t close = pend.find("</c>", done);
-                if (close == std::string::npos) break;
-                const std::size_t end = close + 4;
-                std::size_t cs = pend.rfind("<c r=\"", close);
-                if (next < fixes.size() && cs != std::string::npos && cs >= done) {
-                    const std::string& ref = fixes[next].ref;
-                    if (pend.compare(cs + 6, ref.size(), ref) == 0 && pend[cs + 6 + ref.size()] == '"') {
-                        std::string seg = pend.substr(done, end - done);
-                        fixCell(seg, cs - done, fixes[next]);
-                        ++next;
-                        if (std::fwrite(seg.data(), 1, seg.size(), out) != seg.size()) ok = false;
-                        done = end;
-                        continue;
-                    }
+            std::string font = "<font>";
+            if (s.bold) font += "<b/>";
+            font += "<sz val=\"11\"/>";
+            if (s.fontColor >= 0)
+                font += "<color rgb=\"" + rgbText(bgrToRgb(static_cast<std::uint32_t>(s.fontColor))) + "\"/>";
+            font += "<name val=\"Calibri\"/><family val=\"2\"/></font>";
+            const int fontIndex = intern(fonts, fontId, font);
+            int fillIndex = 0;
+            if (s.fillIndex)
+                fillIndex = intern(fills, fillId,
+                                   "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" +
+                                       rgbText(paletteRgb(s.fillIndex)) +
+                                       "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
+            std::string border = "<border>";
+            for (auto [side, b] : {std::pair<const char*, const Border*>{"left", &s.left},
+                                   {"right", &s.right}, {"top", &s.top}, {"bottom", &s.bottom}}) {
+                const char* style = borderName(*b);
+                border += '<';
+                border += side;
+                if (style) {
+                    border += " style=\"";
+                    border += style;
+                    border += "\">";
+                    border += b->colorIndex ? "<color rgb=\"" + rgbText(paletteRgb(b->colorIndex)) + "\"/>"
+                                            : std::string("<color auto=\"1\"/>");
+                    border += "</";
+                    border += side;
+                    border += '>';
+                } else {
+                    border += "/>";
                 }
-                if (std::fwrite(pend.data() + done, 1, end - done, out) != end - done) ok = false;
-                done = end;
             }
-            pend.erase(0, done);
-            if (n == 0) break;
+            border += "<diagonal/></border>";
+            const int borderIndex = intern(borders, borderId, border);
+            const char* align = alignName(s.align);
+
+            xfs += "<xf";
+            appendAttr(xfs, "numFmtId", fmt);
+            appendAttr(xfs, "fontId", fontIndex);
+            appendAttr(xfs, "fillId", fillIndex);
+            appendAttr(xfs, "borderId", borderIndex);
+            xfs += " xfId=\"0\"";
+            if (fmt) xfs += " applyNumberFormat=\"1\"";
+            if (fontIndex) xfs += " applyFont=\"1\"";
+            if (fillIndex) xfs += " applyFill=\"1\"";
+            if (borderIndex) xfs += " applyBorder=\"1\"";
+            if (align) {
+                xfs += " applyAlignment=\"1\"><alignment horizontal=\"";
+                xfs += align;
+                xfs += "\"/></xf>";
+            } else {
+                xfs += "/>";
+            }
         }
-        if (!pend.empty() && std::fwrite(pend.data(), 1, pend.size(), out) != pend.size()) ok = false;
-        zip_fclose(zf);
-        if (std::fclose(out) != 0) ok = false;
-        if (!ok) {
-            cleanup();
-            fail("Tabelle " + std::to_string(sheetIndex) + " lässt sich nicht nachbearbeiten");
+
+        Part part(zip_, "xl/styles.xml");
+        std::string& o = part.out;
+        o += "<styleSheet xmlns=\"";
+        o += kMainNs;
+        o += "\">";
+        if (!numFmts.empty()) {
+            o += "<numFmts";
+            appendAttr(o, "count", static_cast<long long>(numFmts.size()));
+            o += '>';
+            for (std::size_t i = 0; i < numFmts.size(); ++i) {
+                o += "<numFmt";
+                appendAttr(o, "numFmtId", 164 + static_cast<long long>(i));
+                appendAttr(o, "formatCode", numFmts[i]);
+                o += "/>";
+            }
+            o += "</numFmts>";
         }
-        zip_source_t* src = zip_source_file(z, tmp.c_str(), 0, -1);
-        if (!src || zip_file_replace(z, static_cast<zip_uint64_t>(idx), src, 0) < 0) {
-            if (src) zip_source_free(src);
-            cleanup();
-            fail("Tabelle " + std::to_string(sheetIndex) + " lässt sich nicht nachbearbeiten");
+        auto list = [&](const char* tag, const std::vector<std::string>& items) {
+            o += '<';
+            o += tag;
+            appendAttr(o, "count", static_cast<long long>(items.size()));
+            o += '>';
+            for (const std::string& x : items) o += x;
+            o += "</";
+            o += tag;
+            o += '>';
+        };
+        list("fonts", fonts);
+        list("fills", fills);
+        list("borders", borders);
+        o += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+        o += "<cellXfs";
+        appendAttr(o, "count", n);
+        o += '>';
+        o += xfs;
+        o += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+        part.end();
+    }
+
+    // ---- workbook, properties, package
+
+    void writeWorkbook() {
+        Part part(zip_, "xl/workbook.xml");
+        std::string& o = part.out;
+        o += "<workbook xmlns=\"";
+        o += kMainNs;
+        o += "\" xmlns:r=\"";
+        o += kRelNs;
+        o += "\"><workbookPr/><bookViews><workbookView";
+        if (wb_.activeIndex() > 1) appendAttr(o, "activeTab", wb_.activeIndex() - 1);
+        o += "/></bookViews><sheets>";
+        for (int i = 1; i <= wb_.sheetCount(); ++i) {
+            o += "<sheet";
+            appendAttr(o, "name", wb_.sheet(i).name());
+            appendAttr(o, "sheetId", i);
+            appendAttr(o, "r:id", "rId" + std::to_string(i));
+            o += "/>";
         }
-        if (zip_close(z) < 0) {
-            std::string why = zip_strerror(z);
-            cleanup();
-            fail(why);
+        o += "</sheets>";
+        std::string names;
+        auto name = [&](const char* builtin, int index, const std::string& ref) {
+            names += "<definedName";
+            appendAttr(names, "name", builtin);
+            appendAttr(names, "localSheetId", index - 1);
+            names += '>';
+            appendXml(names, sheetReference(wb_.sheet(index).name()) + "!" + ref);
+            names += "</definedName>";
+        };
+        for (int i = 1; i <= wb_.sheetCount(); ++i)
+            if (!printAreas_[static_cast<std::size_t>(i - 1)].empty())
+                name("_xlnm.Print_Area", i, printAreas_[static_cast<std::size_t>(i - 1)]);
+        for (int i = 1; i <= wb_.sheetCount(); ++i) {
+            const std::string& titles = wb_.sheet(i).pageSetup().printTitleRows;
+            if (!titles.empty()) {
+                const Range r = setupRange(wb_.sheet(i), titles, "Drucktitelzeilen");
+                name("_xlnm.Print_Titles", i, "$" + std::to_string(r.firstRow()) + ":$" + std::to_string(r.lastRow()));
+            }
         }
-        z = nullptr;
-        ::unlink(tmp.c_str());
+        if (!names.empty()) o += "<definedNames>" + names + "</definedNames>";
+        // the formulas' results are ours: a spreadsheet program computes
+        // them again when it opens the workbook
+        o += "<calcPr calcId=\"124519\" fullCalcOnLoad=\"1\"/></workbook>";
+        part.end();
+
+        Part rels(zip_, "xl/_rels/workbook.xml.rels");
+        std::string& r = rels.out;
+        r += "<Relationships xmlns=\"";
+        r += kPackageRelNs;
+        r += "\">";
+        const int n = wb_.sheetCount();
+        for (int i = 1; i <= n; ++i)
+            relationship(r, i, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
+                         "worksheets/sheet" + std::to_string(i) + ".xml");
+        relationship(r, n + 1, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
+                     "styles.xml");
+        r += "</Relationships>";
+        rels.end();
+    }
+
+    static void relationship(std::string& o, int id, std::string_view type, const std::string& target) {
+        o += "<Relationship";
+        appendAttr(o, "Id", "rId" + std::to_string(id));
+        appendAttr(o, "Type", type);
+        appendAttr(o, "Target", target);
+        o += "/>";
+    }
+
+    void writeDocumentProperties() {
+        {
+            Part part(zip_, "docProps/app.xml");
+            part.out +=
+                "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+                "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
+                "<LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc>"
+                "<HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion></Properties>";
+            part.end();
+        }
+        {
+            const std::string t = w3cTime(lv::now());
+            Part part(zip_, "docProps/core.xml");
+            part.out +=
+                "<cp:coreProperties "
+                "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
+                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" +
+                t + "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + t +
+                "</dcterms:modified></cp:coreProperties>";
+            part.end();
+        }
+        if (properties_.empty()) return;
+        Part part(zip_, "docProps/custom.xml");
+        std::string& o = part.out;
+        o += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+             "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+        int pid = 2;  // 0 and 1 are reserved
+        for (const auto& [name, value] : properties_) {
+            o += "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\"";
+            appendAttr(o, "pid", pid++);
+            appendAttr(o, "name", name);
+            o += "><vt:lpwstr>";
+            appendXml(o, value);
+            o += "</vt:lpwstr></property>";
+        }
+        o += "</Properties>";
+        part.end();
+    }
+
+    void writePackageParts() {
+        {
+            Part part(zip_, "[Content_Types].xml");
+            std::string& o = part.out;
+            o += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+            auto over = [&](const std::string& partName, std::string_view type) {
+                o += "<Override";
+                appendAttr(o, "PartName", partName);
+                appendAttr(o, "ContentType", type);
+                o += "/>";
+            };
+            over("/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
+            over("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+            if (!properties_.empty())
+                over("/docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml");
+            over("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+            over("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+            for (int i = 1; i <= wb_.sheetCount(); ++i)
+                over("/xl/worksheets/sheet" + std::to_string(i) + ".xml",
+                     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+            o += "</Types>";
+            part.end();
+        }
+        Part part(zip_, "_rels/.rels");
+        std::string& o = part.out;
+        o += "<Relationships xmlns=\"";
+        o += kPackageRelNs;
+        o += "\">";
+        relationship(o, 1, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+                     "xl/workbook.xml");
+        relationship(o, 2, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+                     "docProps/core.xml");
+        relationship(o, 3, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+                     "docProps/app.xml");
+        if (!properties_.empty())
+            relationship(o, 4, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties",
+                         "docProps/custom.xml");
+        o += "</Relationships>";
+        part.end();
     }
 };
+
+// The package as written is read back before it gets its name: every part
+// must be there with the sizes written, or the disk lost some of it.
+void verifyPackage(const std::string& path, const std::string& target, const std::vector<ZipWriter::Entry>& parts) {
+    auto damaged = [&] {
+        throw XlsxError("Die Mappe " + quoted(target) +
+                        " kann nicht gespeichert werden: die geschriebene Datei ist unvollständig.");
+    };
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z) damaged();
+    bool ok = zip_get_num_entries(z, 0) == static_cast<zip_int64_t>(parts.size());
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        ok = zip_stat_index(z, i, 0, &st) == 0 && parts[i].name == st.name && st.size == parts[i].size &&
+             st.comp_size == parts[i].compressed && st.crc == parts[i].crc;
+    }
+    zip_discard(z);
+    if (!ok) damaged();
+}
 
 }  // namespace
 
 void saveXlsx(Workbook& wb, const std::string& path, bool replace) {
     if (path.empty()) throw DateiFehler("Kein Dateiname für die Mappe angegeben.");
     evaluateFormulas(wb);
-    std::string folder = MacheDirName(folderOf(path));
-    if (folder.empty()) folder = ".";
     AtomicFile file(path, replace);
+    std::vector<ZipWriter::Entry> parts;
     {
-        Writer w(wb, path, file.tempPath(), folder);
+        Writer w(wb, path, file);
         w.run();
+        parts = w.entries();
     }
-    // The type fix-up may have replaced the temporary file; give the final
-    // file plain permissions and make sure it is on disk before it is renamed.
-    mode_t mask = umask(0);
-    umask(mask);
-    ::chmod(file.tempPath().c_str(), 0666 & ~mask);
-    int fd = ::open(file.tempPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    verifyPackage(file.tempPath(), path, parts);
     file.commit();
 }
 

@@ -60,7 +60,7 @@ check "Beschreibung: Kurzzeile höchstens 80 Zeichen" test -n "$synopsis" -a "${
 check "Beschreibung deutsch und englisch" bash -c 'grep -q Arbeitsmappe <<<"$1" && grep -q workbook <<<"$1"' _ "$(field Description)"
 depends=$(field Depends)
 has_dep() { grep -Eq "(^|, )$1( \(|,|$)" <<<"$depends"; }
-for dep in 'libqt6core6' 'libqt6gui6' 'libqt6widgets6' 'libxlsxwriter[0-9a-z.+-]*' 'libzip[0-9a-z.+-]*' \
+for dep in 'libqt6core6' 'libqt6gui6' 'libqt6widgets6' 'zlib1g' 'libzip[0-9a-z.+-]*' \
            'libpugixml[0-9a-z.+-]*' 'libc6' 'libstdc\+\+6' 'qt6-qpa-plugins'; do
   check "Depends nennt $dep" has_dep "$dep"
 done

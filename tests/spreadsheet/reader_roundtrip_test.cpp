@@ -161,7 +161,7 @@ TEST_F(RoundTrip, StylesAndSheetSettingsWhenReadInFull) {
     EXPECT_EQ(ps.orientation, xlLandscape);
     EXPECT_EQ(ps.paperSize, xlPaperA4);
     EXPECT_EQ(ps.printTitleRows, "$7:$7");
-    EXPECT_EQ(ps.printArea, "$A:$F");
+    EXPECT_EQ(ps.printArea, "$A$1:$F$13");  // whole columns are saved with the sheet's rows
     EXPECT_TRUE(ps.centerHorizontally);
     EXPECT_NEAR(ps.leftMargin, 28.35, 0.01);
     EXPECT_NEAR(ps.bottomMargin, 28.35, 0.01);
