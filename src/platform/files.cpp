@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,10 +104,24 @@ std::string freeOutputName(const std::string& folder, const std::string& stem, c
 
 namespace {
 
-// The temporary file beside the target, created; -1 with errno set on failure.
+// How many bytes a file name may have in `folder`.
+std::size_t nameLimit(const std::string& folder) {
+    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : 255;
+}
+
+std::string folderPrefix(const std::string& target) {
+    std::string f = MacheDirName(folderOf(target));
+    return f == "/" ? f : f + "/";
+}
+
+// A named temporary file beside the target (where the file system has no
+// unnamed ones), created; -1 with errno set on failure. The name stays
+// within the folder's limit however long the target's is.
 int makeTemp(const std::string& target, std::string& path) {
-    std::string tmpl = MacheDirName(folderOf(target)) + "/." + baseName(target) + ".XXXXXX";
-    if (tmpl.rfind("//", 0) == 0) tmpl.erase(0, 1);
+    std::string base = "." + baseName(target) + ".XXXXXX";
+    if (base.size() > nameLimit(folderOf(target))) base = ".lv.XXXXXX";
+    std::string tmpl = folderPrefix(target) + base;
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const int fd = mkostemp(buf.data(), O_CLOEXEC);
@@ -114,12 +129,90 @@ int makeTemp(const std::string& target, std::string& path) {
     return fd;
 }
 
+// Named temporary files are removed when the program is stopped by a
+// signal it can catch. The table is fixed so that the handler needs no
+// allocation: a program writes one output at a time.
+constexpr int kSlots = 8;
+char g_tempNames[kSlots][4096];
+volatile sig_atomic_t g_tempUsed[kSlots];
+
+extern "C" void removeTempsAndStop(int sig) {
+    for (int i = 0; i < kSlots; ++i)
+        if (g_tempUsed[i]) ::unlink(g_tempNames[i]);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+int registerTemp(const std::string& path) {
+    static const bool installed = [] {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old{};
+            if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // left ignored
+            struct sigaction sa{};
+            sa.sa_handler = removeTempsAndStop;
+            sigemptyset(&sa.sa_mask);
+            ::sigaction(sig, &sa, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+    if (path.size() >= sizeof g_tempNames[0]) return -1;
+    for (int i = 0; i < kSlots; ++i)
+        if (!g_tempUsed[i]) {
+            std::memcpy(g_tempNames[i], path.c_str(), path.size() + 1);
+            g_tempUsed[i] = 1;
+            return i;
+        }
+    return -1;
+}
+
+void unregisterTemp(int slot) {
+    if (slot >= 0) g_tempUsed[slot] = 0;
+}
+
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Makes the folder's new entry durable too.
+void syncFolder(const std::string& target) {
+    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
 }  // namespace
 
+bool isReadOnlyFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool openInOffice(const std::string& path) {
+    return fileExists(folderPrefix(path) + ".~lock." + baseName(path) + "#");
+}
+
+std::string checkOutputName(const std::string& target) {
+    const std::string base = baseName(target);
+    if (base.empty()) return "Die Ausgabedatei " + target + " hat keinen Dateinamen.";
+    const std::size_t limit = nameLimit(folderOf(target));
+    if (base.size() > limit)
+        return "Der Dateiname " + base + " ist zu lang: er hat " + std::to_string(base.size()) +
+               " Bytes, der Ordner erlaubt höchstens " + std::to_string(limit) + ".";
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "Die Ausgabedatei " + target + " ist ein Ordner.";
+        if (!S_ISREG(st.st_mode)) return "Die Ausgabedatei " + target + " ist keine gewöhnliche Datei.";
+    }
+    return {};
+}
+
 int AtomicFile::probe(const std::string& target) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (!checkOutputName(target).empty()) return ENAMETOOLONG;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
     bool created = fd >= 0;
-    if (!created && errno == EEXIST) fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (!created && errno == EEXIST) fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     ::close(fd);
     if (created) ::unlink(target.c_str());
@@ -132,13 +225,27 @@ int AtomicFile::probe(const std::string& target) {
 }
 
 AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(target)), replace_(replace) {
+    if (const std::string problem = checkOutputName(target_); !problem.empty()) throw DateiFehler(problem);
     if (!replace_ && fileExists(target_))
         throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
+    if (replace_ && isReadOnlyFile(target_))
+        throw DateiFehler("Die Datei " + target_ + " ist schreibgeschützt und wird nicht ersetzt.");
+    // An unnamed file, linked into the folder only when complete: a run
+    // stopped in any way, even by SIGKILL, leaves nothing behind.
+    fd_ = ::open(MacheDirName(folderOf(target_)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        temp_ = procPath(fd_);
+        unnamed_ = true;
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throw DateiFehler("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
     std::string path;
     fd_ = makeTemp(target_, path);
     if (fd_ < 0)
         throw DateiFehler("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
     temp_ = path;
+    slot_ = registerTemp(temp_);
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -192,27 +299,70 @@ void AtomicFile::commit() {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd_, 0666 & ~mask);
-    if (fsync(fd_) != 0 || ::close(fd_) != 0) {
-        int e = errno;
-        fd_ = -1;
+    if (fsync(fd_) != 0) {
+        const int e = errno;
         discard();
         writeFailed(target_, e);
     }
-    fd_ = -1;
     bool ok;
-    if (replace_) {
-        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (unnamed_) {
+        // link() refuses to replace, so a file that appeared meanwhile
+        // survives; a replacement goes through a name of its own and rename.
+        const std::string self = procPath(fd_);
+        if (!replace_) {
+            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        } else {
+            std::string named;
+            ok = false;
+            for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+                std::string probeName;
+                const int fd = makeTemp(target_, probeName);  // a free name, taken at once
+                if (fd < 0) break;
+                ::close(fd);
+                ::unlink(probeName.c_str());
+                ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, probeName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                if (ok) named = probeName;
+                else if (errno != EEXIST) break;
+            }
+            if (ok) {
+                const int slot = registerTemp(named);
+                ok = std::rename(named.c_str(), target_.c_str()) == 0;
+                const int e = errno;
+                if (!ok) ::unlink(named.c_str());
+                unregisterTemp(slot);
+                errno = e;
+            }
+        }
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = e;
     } else {
-        // link() refuses to replace, so a file that appeared meanwhile survives.
-        ok = ::link(temp_.c_str(), target_.c_str()) == 0;
-        if (ok) ::unlink(temp_.c_str());
+        if (::close(fd_) != 0) {
+            const int e = errno;
+            fd_ = -1;
+            discard();
+            writeFailed(target_, e);
+        }
+        fd_ = -1;
+        if (replace_) {
+            ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+        } else {
+            ok = ::link(temp_.c_str(), target_.c_str()) == 0;
+            if (ok) ::unlink(temp_.c_str());
+        }
     }
     if (!ok) {
         int e = errno;
         discard();
+        if (e == EEXIST)
+            throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
         throw DateiFehler("Die Datei " + target_ + " kann nicht gespeichert werden: " + std::strerror(e));
     }
+    unregisterTemp(slot_);
+    slot_ = -1;
     temp_.clear();
+    syncFolder(target_);
 }
 
 void AtomicFile::discard() {
@@ -220,10 +370,10 @@ void AtomicFile::discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    if (!temp_.empty() && !unnamed_) ::unlink(temp_.c_str());
+    unregisterTemp(slot_);
+    slot_ = -1;
+    temp_.clear();
 }
 
 bool openWithDefaultApplication(const std::string& path) {

@@ -21,10 +21,13 @@ public:
 // Reads a whole file; throws DateiFehler. maxBytes bounds what is accepted.
 std::string readFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
-// Writes a file so that no reader ever sees half of it: the data goes to a
-// fresh temporary file in the target folder, which is renamed into place
-// when complete. Without `replace`, an existing target is never replaced
-// (DateiFehler). Throws DateiFehler on any failure and leaves nothing behind.
+// Writes a file so that no reader ever sees half of it: the data goes to an
+// unnamed temporary file in the target folder (a hidden named one where the
+// file system has none, removed when the program is stopped by a signal),
+// which gets the target's name when complete. Without `replace`, an
+// existing target is never replaced (DateiFehler); a read-only target is
+// never replaced. Throws DateiFehler on any failure (a full disk as "Der
+// Datenträger ist voll: …") and leaves nothing behind.
 class AtomicFile {
 public:
     AtomicFile(std::string target, bool replace);
@@ -37,6 +40,7 @@ public:
     // what it tries; an existing file of the name is only opened.
     static int probe(const std::string& target);
 
+    // A path that opens the temporary file while it is being written.
     const std::string& tempPath() const { return temp_; }
     const std::string& target() const { return target_; }
     void write(std::string_view bytes);  // appends
@@ -50,7 +54,17 @@ private:
     std::string target_, temp_;
     bool replace_;
     int fd_ = -1;
+    bool unnamed_ = false;
+    int slot_ = -1;  // in the table of names removed on a signal
 };
+
+// Why `target` cannot be an output file ("" when it can): a name longer than
+// its folder allows, a folder, a device or a pipe.
+std::string checkOutputName(const std::string& target);
+// Whether `path` is a file no one may write (its permission bits).
+bool isReadOnlyFile(const std::string& path);
+// Whether LibreOffice holds the file open (its lock file ".~lock.NAME#").
+bool openInOffice(const std::string& path);
 
 // Whether a file exists (any kind but a folder).
 bool fileExists(const std::string& path);

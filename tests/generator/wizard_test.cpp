@@ -380,12 +380,11 @@ TEST_F(WizardFixture, FirstPositionRowSkipsHeadingsAndTexts) {
 
 TEST_F(WizardFixture, BidFileThatCannotBeCreatedIsRefusedInStep3) {
     const std::string tooLong = std::string(300, 'a') + ".d84";
-    // Fits as a name, but the temporary file beside it does not.
-    const std::string tempTooLong = std::string(250, 'b') + ".d84";
+    // The longest name the folder takes: its temporary file gets a shorter one.
+    const std::string longest = std::string(251, 'b') + ".d84";
     const std::pair<std::string, int> cases[] = {
         {dir.file("fehlt/angebot.d84"), ENOENT},
         {dir.file(tooLong), ENAMETOOLONG},
-        {dir.file(tempTooLong), ENAMETOOLONG},
         {dir.file("") , EISDIR},
     };
     for (const auto& [path, err] : cases) {
@@ -399,6 +398,7 @@ TEST_F(WizardFixture, BidFileThatCannotBeCreatedIsRefusedInStep3) {
     // existing file is kept as it is.
     dialogs.calls.clear();
     EXPECT_TRUE(wizard.DateiSpeichern(dir.file("neu.d84")));
+    EXPECT_TRUE(wizard.DateiSpeichern(dir.file(longest)));
     dir.write("alt.d84", "bisher");
     EXPECT_TRUE(wizard.DateiSpeichern(dir.file("alt.d84")));
     EXPECT_TRUE(wizard.weiter4Enabled());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +88,58 @@ TEST_F(FilesTest, AtomicFileNeverReplacesSilently) {
     f.write("new");
     f.commit();
     EXPECT_EQ(slurp(target), "new");
+}
+
+TEST_F(FilesTest, AtomicFileRefusesWhatItMustNotReplace) {
+    const std::string readOnly = (dir / "schreibgeschützt.d84").string();
+    std::ofstream(readOnly) << "old";
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    try {
+        lv::AtomicFile f(readOnly, true);
+        ADD_FAILURE() << "a read-only file is replaced";
+    } catch (const lv::DateiFehler& e) {
+        EXPECT_NE(std::string(e.what()).find("schreibgeschützt"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(slurp(readOnly), "old");
+
+    // The longest name a folder takes is written; a longer one is refused
+    // before anything is written.
+    const std::string longest = (dir / (std::string(250, 'a') + ".xlsx")).string();
+    lv::AtomicFile ok(longest, false);
+    ok.write("x");
+    ok.commit();
+    EXPECT_EQ(slurp(longest), "x");
+    const std::string tooLong = (dir / (std::string(251, 'b') + ".xlsx")).string();
+    EXPECT_NE(lv::checkOutputName(tooLong).find("ist zu lang"), std::string::npos);
+    EXPECT_THROW(lv::AtomicFile(tooLong, false), lv::DateiFehler);
+    EXPECT_NE(lv::checkOutputName(dir.string()).find("ist ein Ordner"), std::string::npos);
+    EXPECT_NE(lv::checkOutputName("/dev/null").find("keine gewöhnliche Datei"), std::string::npos);
+}
+
+TEST_F(FilesTest, OpenInOfficeByItsLockFile) {
+    const std::string book = (dir / "Angebot Bäcker.xlsx").string();
+    EXPECT_FALSE(lv::openInOffice(book));
+    std::ofstream(dir / ".~lock.Angebot Bäcker.xlsx#") << "1,user,host,01.01.2027 10:00,";
+    EXPECT_TRUE(lv::openInOffice(book));
+}
+
+// A program stopped while it writes leaves nothing, whatever the signal.
+TEST_F(FilesTest, StoppedWriterLeavesNothing) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        const std::string target = (dir / "halb.xlsx").string();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            lv::AtomicFile f(target, true);
+            f.write(std::string(1 << 20, 'x'));
+            ::raise(sig);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_TRUE(fs::is_empty(dir)) << "signal " << sig << " left " << fs::directory_iterator(dir)->path();
+    }
 }
 
 TEST_F(FilesTest, UnwritableFolderIsReported) {
