@@ -198,10 +198,12 @@ int main(int argc, char** argv) {
     if (formatAsked && asked.format->kind != wizard.settings.Kind) wizard.chooseFormat(asked.format->kind);
     if (!wizard.Weiter3()) return kNothingWritten;
     // Step 3: the output file.
-    if (output.empty())
+    const bool freeName = output.empty();
+    if (freeName)
         output = lv::freeOutputName(lv::folderOf(workbook), lv::stemOf(workbook),
                                     "." + std::string(lv::outputFormat(wizard.settings.Kind).extension));
     if (!wizard.DateiSpeichern(output)) return kNothingWritten;
+    wizard.settings.OutputNameIsFree = freeName;
     // Step 4: the bid.
     lv::BidRunResult r = wizard.run();
     if (r.status == lv::BidRunResult::Stopped) return kNothingWritten;

@@ -117,11 +117,13 @@ int main(int argc, char** argv) {
     // Several files: each is converted on its own, a line per file says what
     // was written, and the status is the worst of all.
     int status = 0;
+    bool anyWritten = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         opt.programEndsAfterRun = i + 1 == files.size();
         lv::ConverterRun run(dialogs, opt);
         const lv::RunResult r = run.Button1Click(files[i]);
         if (r.exitCode() > status) status = r.exitCode();
+        anyWritten = anyWritten || !r.savedPath.empty();
         if (files.size() > 1) {
             std::cout << files[i] << ": "
                       << (r.savedPath.empty() ? std::string("keine Arbeitsmappe geschrieben")
@@ -130,5 +132,6 @@ int main(int argc, char** argv) {
                       << std::endl;
         }
     }
-    return status;
+    // 2 says nothing was written: with some workbooks written it is 1.
+    return status == 2 && anyWritten ? 1 : status;
 }

@@ -45,6 +45,11 @@ std::string ConverterRun::outputTarget(const std::string& input, std::string& pr
             problem = "In den Ordner " + folder +
                       " kann nicht geschrieben werden.\nDie Arbeitsmappe kann dort nicht gespeichert werden; "
                       "bitte einen anderen Ausgabeort angeben.";
+        // known before the conversion, not after it
+        else if (const std::string why = checkOutputName(MacheDirName(folder) + "/" + stemOf(input) + ".xlsx");
+                 !why.empty())
+            problem = why + "\nDie Arbeitsmappe kann dort nicht gespeichert werden; bitte einen anderen Ausgabeort "
+                            "oder Namen angeben.";
         return {};  // the free name is chosen when saving
     }
     const std::string& out = opt_.outputPath;
@@ -52,8 +57,10 @@ std::string ConverterRun::outputTarget(const std::string& input, std::string& pr
         problem = "Die Ausgabedatei " + out + " ist die Eingabedatei selbst; sie wird nicht überschrieben.";
     } else if (fileExists(out) && !opt_.overwrite) {
         problem = "Die Ausgabedatei " + out + " besteht bereits und wird nicht ersetzt.";
-    } else if (std::filesystem::is_directory(out)) {
-        problem = "Die Ausgabedatei " + out + " ist ein Ordner.";
+    } else if (const std::string why = checkOutputName(out); !why.empty()) {
+        problem = why;
+    } else if (isReadOnlyFile(out)) {
+        problem = "Die Ausgabedatei " + out + " ist schreibgeschützt und wird nicht ersetzt.";
     } else if (!folderWritable(folderOf(out))) {
         problem = "In den Ordner " + folderOf(out) + " kann nicht geschrieben werden.\nDie Arbeitsmappe " + out +
                   " kann nicht gespeichert werden.";
@@ -105,6 +112,10 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
         t.error(problem);
         return res;
     }
+    if (!target.empty() && fileExists(target) && openInOffice(target))
+        t.warning("Die Arbeitsmappe " + target +
+                  " ist in LibreOffice geöffnet; sie wird ersetzt.\nBitte dort ohne Speichern schließen und neu "
+                  "öffnen, sonst gehen beim Speichern in LibreOffice die neuen Inhalte verloren.");
 
     wb_ = std::make_unique<xl::Workbook>();
     const std::optional<long> maximum = reader->progressMaximum();

@@ -45,6 +45,10 @@ bool BidWizard::choose_xls(const std::string& path) {
         dialogs_.error("Die Datei " + path + " wurde nicht gefunden.");
         return false;
     }
+    if (!isRegularFile(path)) {  // a pipe or device would be waited on forever
+        dialogs_.error("Die Datei " + path + " ist keine gewöhnliche Datei und kann nicht als Mappe gelesen werden.");
+        return false;
+    }
     try {
         if (endsWithNoCase(path, ".csv")) {
             PositionTable t;
@@ -193,8 +197,38 @@ void BidWizard::chooseFormat(OutputKind kind) {
     kindByNumber_ = false;
 }
 
+namespace {
+
+// ".d84, .p84 oder .x84", from the table of formats.
+std::string bidExtensions() {
+    std::string list;
+    const auto formats = outputFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) list += i + 1 == formats.size() ? " oder " : ", ";
+        list += "." + std::string(formats[i].extension);
+    }
+    return list;
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
 bool BidWizard::DateiSpeichern(const std::string& path) {
     weiter4_ = false;
+    // A bid never goes under another file's kind of name, and never over
+    // the workbook it is made from (also through a link).
+    if (!baseName(path).empty() && !formatForFileName(path)) {
+        dialogs_.error(path + " ist kein Name für eine Angebotsdatei: die Endung muss " + bidExtensions() + " sein.");
+        return false;
+    }
+    if (!settings.WorkbookPath.empty() && samePath(path, settings.WorkbookPath)) {
+        dialogs_.error(path + " ist die Mappe selbst, aus der das Angebot entsteht; sie wird nicht überschrieben.");
+        return false;
+    }
     // Tried the way the run will create it, so that every reason it cannot
     // be created (a name too long, a full folder, no permission) shows here.
     const int err = baseName(path).empty() ? EISDIR : AtomicFile::probe(path);
@@ -230,13 +264,26 @@ BidRunResult BidWizard::run() {
         settings.UsedRows = table->rowCount();
         result.rows = table->rowCount();
 
-        AtomicFile file(settings.OutputPath, true);
+        // A name chosen as the first free one is taken only if still free
+        // when the bid is complete: a second run meanwhile gets the next.
+        AtomicFile file(settings.OutputPath, !settings.OutputNameIsFree);
         gen::FileSink sink(file);
         const auto writer = outputFormat(settings.Kind).makeWriter(settings, rs_, dialogs_, sink);
         writer->run(*table, firstPosition, now());
         const bool problems = writer->problemsReported();
         sink.flush();
-        file.commit();
+        if (settings.OutputNameIsFree) {
+            const std::string folder = folderOf(settings.OutputPath), stem = stemOf(settings.OutputPath),
+                              extension = "." + std::string(outputFormat(settings.Kind).extension);
+            for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
+                if (attempt == 100) throw DateiFehler("Die Datei " + settings.OutputPath + " besteht bereits.");
+                settings.OutputPath = freeOutputName(folder, stem, extension);
+                file.retarget(settings.OutputPath);
+            }
+            result.outputPath = settings.OutputPath;
+        } else {
+            file.commit();
+        }
         result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;
     } catch (const gen::RunStopped&) {
         result.status = BidRunResult::Stopped;

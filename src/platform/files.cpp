@@ -32,12 +32,17 @@ std::string GetTempFolder() {
 }
 
 std::string readFile(const std::string& path, std::uint64_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe would block the open until someone writes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw DateiFehler(path + " kann nicht geöffnet werden!");
     struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         throw DateiFehler(path + " kann nicht geöffnet werden!");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw DateiFehler(path + " ist keine gewöhnliche Datei und kann nicht gelesen werden.");
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
@@ -80,6 +85,11 @@ std::string stemOf(const std::string& path) {
     std::string b = baseName(path);
     auto dot = b.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool fileExists(const std::string& path) {
@@ -294,75 +304,81 @@ void AtomicFile::writeAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
-    if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
-    // Same permissions a plainly created file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
-    if (fsync(fd_) != 0) {
-        const int e = errno;
+    if (!commitUnlessTaken()) {
         discard();
-        writeFailed(target_, e);
+        throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
     }
-    bool ok;
-    if (unnamed_) {
-        // link() refuses to replace, so a file that appeared meanwhile
-        // survives; a replacement goes through a name of its own and rename.
-        const std::string self = procPath(fd_);
-        if (!replace_) {
-            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        } else {
-            std::string named;
-            ok = false;
-            for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
-                std::string probeName;
-                const int fd = makeTemp(target_, probeName);  // a free name, taken at once
-                if (fd < 0) break;
-                ::close(fd);
-                ::unlink(probeName.c_str());
-                ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, probeName.c_str(), AT_SYMLINK_FOLLOW) == 0;
-                if (ok) named = probeName;
-                else if (errno != EEXIST) break;
-            }
-            if (ok) {
-                const int slot = registerTemp(named);
-                ok = std::rename(named.c_str(), target_.c_str()) == 0;
-                const int e = errno;
-                if (!ok) ::unlink(named.c_str());
-                unregisterTemp(slot);
-                errno = e;
-            }
-        }
-        const int e = errno;
-        ::close(fd_);
-        fd_ = -1;
-        errno = e;
-    } else {
-        if (::close(fd_) != 0) {
+}
+
+void AtomicFile::retarget(std::string target) { target_ = std::move(target); }
+
+bool AtomicFile::commitUnlessTaken() {
+    if (temp_.empty()) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    if (fd_ >= 0 && !synced_) {
+        // Same permissions a plainly created file would get.
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+        if (fsync(fd_) != 0) {
             const int e = errno;
-            fd_ = -1;
             discard();
             writeFailed(target_, e);
         }
-        fd_ = -1;
-        if (replace_) {
-            ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-        } else {
-            ok = ::link(temp_.c_str(), target_.c_str()) == 0;
-            if (ok) ::unlink(temp_.c_str());
+        synced_ = true;
+        // A named file is complete now; an unnamed one stays open until linked.
+        if (!unnamed_) {
+            const int rc = ::close(fd_);
+            fd_ = -1;
+            if (rc != 0) {
+                const int e = errno;
+                discard();
+                writeFailed(target_, e);
+            }
+        }
+    }
+    // link() refuses to replace, so a file that appeared meanwhile survives;
+    // a replacement is renamed over the target.
+    const std::string from = unnamed_ ? procPath(fd_) : temp_;
+    bool ok;
+    if (!replace_) {
+        ok = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!ok && errno == EEXIST) return false;  // kept for another name
+        if (ok && !unnamed_) ::unlink(temp_.c_str());
+    } else if (!unnamed_) {
+        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    } else {
+        // The unnamed file gets a free name of its own first, then the target's.
+        std::string named;
+        ok = false;
+        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+            const int fd = makeTemp(target_, named);  // a free name
+            if (fd < 0) break;
+            ::close(fd);
+            ::unlink(named.c_str());
+            ok = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!ok && errno != EEXIST) break;
+        }
+        if (ok) {
+            const int slot = registerTemp(named);
+            ok = std::rename(named.c_str(), target_.c_str()) == 0;
+            const int e = errno;
+            if (!ok) ::unlink(named.c_str());
+            unregisterTemp(slot);
+            errno = e;
         }
     }
     if (!ok) {
-        int e = errno;
+        const int e = errno;
         discard();
-        if (e == EEXIST)
-            throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
         throw DateiFehler("Die Datei " + target_ + " kann nicht gespeichert werden: " + std::strerror(e));
     }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     unregisterTemp(slot_);
     slot_ = -1;
     temp_.clear();
     syncFolder(target_);
+    return true;
 }
 
 void AtomicFile::discard() {

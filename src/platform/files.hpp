@@ -48,6 +48,10 @@ public:
     // at the end of its data).
     void writeAt(std::uint64_t offset, std::string_view bytes);
     void commit();                         // flush, fsync, rename into place
+    // Without `replace`: false, keeping the data, when the target exists by
+    // now (then retarget() and try again); otherwise as commit().
+    bool commitUnlessTaken();
+    void retarget(std::string target);
     void discard();
 
 private:
@@ -55,6 +59,7 @@ private:
     bool replace_;
     int fd_ = -1;
     bool unnamed_ = false;
+    bool synced_ = false;
     int slot_ = -1;  // in the table of names removed on a signal
 };
 
@@ -68,6 +73,8 @@ bool openInOffice(const std::string& path);
 
 // Whether a file exists (any kind but a folder).
 bool fileExists(const std::string& path);
+// Whether it is a plain file (not a pipe, device or folder).
+bool isRegularFile(const std::string& path);
 // Whether the folder accepts new files.
 bool folderWritable(const std::string& folder);
 std::string folderOf(const std::string& path);

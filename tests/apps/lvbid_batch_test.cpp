@@ -1,6 +1,7 @@
 // lvbid --batch end to end: without -o the bid goes beside the workbook
 // under the extension of the format the first position number chose.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -117,8 +118,12 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
         {"-o angebot.x84", 0, "angebot.x84", "<?xml"},
         {"-o angebot.P84", 0, "angebot.P84", "#begin[GAEB]\r\n"},
         {"--format x84 -o angebot.x84", 0, "angebot.x84", "<?xml"},
-        {"--format x84 -o angebot.txt", 0, "angebot.txt", "<?xml"},
-        {"-o angebot.txt", 0, "angebot.txt", "00        84L"},  // no format in the name: the number's rule
+        // a bid goes only under a bid format's extension: never over the
+        // workbook, the tender or any other file
+        {"--format x84 -o angebot.txt", 2, "", ""},
+        {"-o angebot.txt", 2, "", ""},
+        {"-o kurz.csv", 2, "", ""},
+        {"-o ausschreibung.d83", 2, "", ""},
         {"--format d84 -o angebot.x84", 64, "", ""},
         {"-o angebot.p84 --format x84", 64, "", ""},
         {"--format xml", 64, "", ""},
@@ -142,6 +147,37 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
 
 // The bundled priced XML workbook remembers its tender: without --format and
 // -o its bid is GAEB DA XML, byte for byte the bundled example bid.
+TEST_F(LvbidBatch, NeverWritesOverItsWorkbookNorWaitsOnAPipe) {
+    const std::string priced = workbook("01.02.0010");
+    write("kurz.csv", priced);
+    fs::create_symlink("kurz.csv", dir / "angebot.d84");  // a bid's name that is the workbook
+    EXPECT_EQ(lvbid("kurz.csv", "-o angebot.d84"), 2);
+    EXPECT_EQ(lv::readFile((dir / "kurz.csv").string()), priced);
+    fs::remove(dir / "angebot.d84");
+    ASSERT_EQ(::mkfifo((dir / "rohr.csv").c_str(), 0644), 0);
+    EXPECT_EQ(lvbid("rohr.csv"), 2);  // refused at once instead of waiting for a writer
+    EXPECT_EQ(files(), (std::vector<std::string>{"kurz.csv", "rohr.csv"}));
+}
+
+// Runs at the same time on one workbook each get a bid of their own.
+TEST_F(LvbidBatch, RunsAtOnceKeepEveryBid) {
+    std::string rows = "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n";
+    for (int i = 1; i <= 3000; ++i) {
+        char num[16];
+        std::snprintf(num, sizeof num, "01.%02d.%04d", i / 1000 + 1, i % 1000 * 10 + 10);
+        rows += std::string(num) + ";Mauerwerk " + std::to_string(i) + ";2;m;3,00;6,00\n";
+    }
+    write("viele.csv", rows);
+    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3; do LC_ALL=C.UTF-8 '" +
+                            std::string(LV_BINARY_DIR) +
+                            "/lvbid' --batch viele.csv --bezeichnung N --auftraggeber S --bieter B "
+                            "</dev/null >/dev/null 2>&1 & done; wait";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"viele (2).d84", "viele (3).d84", "viele.csv", "viele.d84"}));
+    for (const char* bid : {"viele.d84", "viele (2).d84", "viele (3).d84"})
+        EXPECT_EQ(lv::readFile((dir / bid).string()), lv::readFile((dir / "viele.d84").string())) << bid;
+}
+
 TEST_F(LvbidBatch, TheBundledXmlWorkbookIsAnsweredInXmlAsTheExampleBid) {
     const fs::path examples = fs::path(LV_SOURCE_DIR) / "examples";
     fs::copy_file(examples / "angebot_xml_bepreist.xlsx", dir / "mappe.xlsx");

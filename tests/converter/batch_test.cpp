@@ -161,7 +161,7 @@ TEST_F(Batch, SeveralFilesGoOnAndReportTheWorstStatus) {
     write("auch.d83", kTender);
     struct Case {
         std::string args;
-        int status;  // the worst outcome of all files
+        int status;  // the worst outcome of all files; 2 only when nothing at all was written
         std::vector<std::string> lines;
         int endsSaid;  // "Das Programm wird jetzt beendet." only in the last file's messages
     } cases[] = {
@@ -169,11 +169,13 @@ TEST_F(Batch, SeveralFilesGoOnAndReportTheWorstStatus) {
          {"gut.d83: gespeichert als ", "auch.d83: gespeichert als "}, 1},
         {"--batch defekt.d83 gut.d83", 1,
          {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "gut.d83: gespeichert als "}, 1},
-        {"--batch gut.d83 leer.d83 defekt.d83", 2,
+        {"--batch gut.d83 leer.d83 defekt.d83", 1,
          {"gut.d83: gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben",
           "defekt.d83: mit gemeldeten Problemen gespeichert als "}, 2},  // its warning and the final message
-        {"--batch defekt.d83 leer.d83", 2,
+        {"--batch defekt.d83 leer.d83", 1,
          {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben"}, 0},
+        {"--batch leer.d83 fehlt.d83", 2,
+         {"leer.d83: keine Arbeitsmappe geschrieben", "fehlt.d83: keine Arbeitsmappe geschrieben"}, 0},
     };
     for (const auto& c : cases) {
         const std::string outFile = (dir / "stdout.txt").string();
