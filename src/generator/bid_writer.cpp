@@ -89,6 +89,10 @@ void BidWriter::run(const PositionTable& table, const std::string& firstPosition
         writeRows();
     } catch (const RunStopped&) {
         throw;
+    } catch (const DateiFehler&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         // A bid without its closing records is no bid: stop instead of
         // leaving a truncated file.

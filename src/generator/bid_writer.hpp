@@ -4,6 +4,7 @@
 // helpers and the converter's marker texts that never go into a bid.
 #include <ctime>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,10 @@ protected:
             step();
             return false;
         } catch (const RunStopped&) {
+            throw;
+        } catch (const DateiFehler&) {
+            throw;  // the file cannot take the bid: no record fault, the run is over
+        } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception&) {
             return true;

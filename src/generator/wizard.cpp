@@ -287,6 +287,14 @@ BidRunResult BidWizard::run() {
         result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;
     } catch (const gen::RunStopped&) {
         result.status = BidRunResult::Stopped;
+    } catch (const DateiFehler& e) {
+        // says what happened to which file ("Der Datenträger ist voll: …")
+        dialogs_.error(e.what() + kAbort);
+        result.status = BidRunResult::Stopped;
+    } catch (const std::bad_alloc&) {
+        dialogs_.error("Der Arbeitsspeicher reicht für dieses Angebot nicht aus; es wurde keine Angebotsdatei "
+                       "geschrieben." + kAbort);
+        result.status = BidRunResult::Stopped;
     } catch (const std::exception& e) {
         dialogs_.error(failureText("", e) + kAbort);
         result.status = BidRunResult::Stopped;
