@@ -168,12 +168,16 @@ inline std::vector<std::string> workbookSchemaFaults(const std::string& xlsxPath
 }
 
 // A GAEB DA XML file of phase 83 or 84 against the 3.3 schema of its phase.
-// A file of version 3.2 is checked in the 3.3 namespace: the reference holds
-// only 3.3, whose content model includes what 3.2 allows for the elements
-// lvbid writes.
+// The reference holds only 3.3: a file of version 3.2 is checked against
+// its content model, with namespace, Version and VersDate read as 3.3.
 inline std::vector<std::string> gaebXmlSchemaFaults(std::string xml, int phase, const std::string& name) {
     const std::string ns = "http://www.gaeb.de/GAEB_DA_XML/DA" + std::to_string(phase) + "/";
-    if (auto at = xml.find(ns + "3.2\""); at != std::string::npos) xml.replace(at + ns.size(), 3, "3.3");
+    if (auto at = xml.find(ns + "3.2\""); at != std::string::npos) {
+        xml.replace(at + ns.size(), 3, "3.3");
+        for (auto [from, to] : {std::pair<std::string, std::string>{"<Version>3.2</Version>", "<Version>3.3</Version>"},
+                                {"<VersDate>2013-10</VersDate>", "<VersDate>2021-05</VersDate>"}})
+            if (auto v = xml.find(from); v != std::string::npos) xml.replace(v, from.size(), to);
+    }
     return schemaFaults(xml,
                         referenceDir() + "/gaeb-da-xml-3.3/GAEB_DA_XML_" + std::to_string(phase) +
                             "_3.3_2021-05.xsd",
