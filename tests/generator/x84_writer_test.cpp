@@ -45,7 +45,9 @@ struct Parsed {
 void run84(WriterRun& r, const std::string& csv, const BidSettings& s, const std::string& firstPosition,
            const RegionalSettings& rs = RegionalSettings::german()) {
     runWriter<x84::X84Writer>(r, csv, s, firstPosition, rs);
-    if (!r.stopped) EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
+    if (!r.stopped) {
+        EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
+    }
 }
 
 TEST(X84Numbers, XmlNotationWithinTheSchemasDigits) {
@@ -185,8 +187,8 @@ TEST(X84Writer, EveryKindOfItemIsWrittenAndOnlyTheRightOnesAreSummed) {
     for (const auto& c : cases) {
         WriterRun r;
         run84(r, sheetCsv("01.01.0010;" + c.marker + ";2;m;10;" + c.total +
-                                              "\n01.01.0020;*** Normalposition, Typ NNN;1;m;1,5;1,50\n"),
-                                  defaultSettings(), "01.01.0010");
+                          "\n01.01.0020;*** Normalposition, Typ NNN;1;m;1,5;1,50\n"),
+              defaultSettings(), "01.01.0010");
         ASSERT_FALSE(r.stopped) << c.marker << ::testing::PrintToString(r.messages());
         Parsed x(r.out.data);
         ASSERT_TRUE(x.ok) << c.marker;
@@ -295,10 +297,10 @@ TEST(X84Writer, FullPrecisionAndExactSums) {
     // Totals as the cells hold them (more decimals than cents), summed as
     // written; VAT rounded half away from zero.
     run84(r,
-                              sheetCsv("01.01.0010;K;3;m;0,3333333333;0,9999999999\n"
-                                       "01.01.0020;K;1;m;0,0005;0,005\n"
-                                       "01.02.0010;K;-1;m;-2,5;-2,50\n"),
-                              defaultSettings(), "01.01.0010");
+          sheetCsv("01.01.0010;K;3;m;0,3333333333;0,9999999999\n"
+                   "01.01.0020;K;1;m;0,0005;0,005\n"
+                   "01.02.0010;K;-1;m;-2,5;-2,50\n"),
+          defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     EXPECT_STREQ(x.item("0020").child("UP").text().get(), "0.001");
@@ -323,9 +325,9 @@ TEST(X84Writer, TheTendersFactsGiveIdsBreakdownAndVersion) {
     s.Tender.ids = {{"1.", "L1"}, {"1.01.", "CTG_7"}, {"1.01.0010", "ITEM_A"}, {"1.01.0030", "C_2"}};
     WriterRun r;
     run84(r,
-                              sheetCsv("1.01.0010;K;1;m;1;1\n1.01.0020.B;K;1;m;2;2\n1.01.0030;K;1;m;3;3\n"
-                                       "2.01.0010;K;1;m;4;4\n"),
-                              s, "1.01.0010");
+          sheetCsv("1.01.0010;K;1;m;1;1\n1.01.0020.B;K;1;m;2;2\n1.01.0030;K;1;m;3;3\n"
+                   "2.01.0010;K;1;m;4;4\n"),
+          s, "1.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     ASSERT_TRUE(x.ok);
@@ -383,9 +385,9 @@ TEST(X84Writer, BidderAndCurrency) {
 TEST(X84Writer, APositionNeedsAQuantityOrAPrice) {
     WriterRun r;
     run84(r,
-                              sheetCsv("01.01.0010;K;1;m;1;1\n01.01.0020;nur Nummer;;;;\n"
-                                       "01.01.0030;Pauschal ohne Menge;;psch;500;500\n"),
-                              defaultSettings(), "01.01.0010");
+          sheetCsv("01.01.0010;K;1;m;1;1\n01.01.0020;nur Nummer;;;;\n"
+                   "01.01.0030;Pauschal ohne Menge;;psch;500;500\n"),
+          defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     EXPECT_FALSE(x.item("0020"));
@@ -399,8 +401,8 @@ TEST(X84Writer, APositionNeedsAQuantityOrAPrice) {
 TEST(X84Writer, ABillWithoutCategories) {
     WriterRun r;
     run84(r, "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
-                                 "000000010;K;1;m;1;1\n000000020;K;2;m;1;2\n",
-                              defaultSettings(), "000000010");
+             "000000010;K;1;m;1;1\n000000020;K;2;m;1;2\n",
+          defaultSettings(), "000000010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
@@ -479,7 +481,7 @@ TEST(X84Writer, NumbersThatDifferOnlyInBlanksGetTheirOwnIds) {
     // The same parts, so the same wanted ID: the later one is numbered on.
     WriterRun r;
     run84(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01. 0010;K;1;m;2;2\n01.01.\t 0010;K;1;m;3;3\n"),
-                              defaultSettings(), "01.01.0010");
+          defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     ASSERT_TRUE(x.ok);
