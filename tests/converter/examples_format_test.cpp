@@ -103,7 +103,8 @@ TEST(Examples, Gaeb2000RulesFindBrokenSections) {
     const std::vector<Broken> cases = {
         {"#end[Beschreibung]\r\n", "", "closes"},
         {"[OZ]01010010[end]", "[OZ]0101001[end]", "does not fit the breakdown"},
-        {"[Menge]610.000[end]", "[Menge]610,000[end]", "no number with a decimal point"},
+        {"[Menge]610.000[end]", "[Menge]61O.000[end]", "is no decimal number"},
+        {"[Menge]610.000[end]", "[Menge]610.000,5[end]", "is no decimal number"},
         {"[DP]83[end]", "[DP]82[end]", "phase [DP]"},
         {"[Datum]12.01.2026[end]", "[Datum]12012026[end]", "date"},
         {"#begin[LVGlied]\r\n", "#begin[LVGlied]\r\n#begin[Position]\r\n#end[Position]\r\n", "section Position inside LVGlied"},

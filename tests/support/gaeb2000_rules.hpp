@@ -5,7 +5,7 @@
 // "[Key]value[end]" (a value may run over several lines up to its "[end]");
 // the exchange phase in [DP] of Vergabe; the breakdown of LVInfo (LVGlied
 // with Typ and Laenge) fitting every [OZ] of LVBereich and Position; numbers
-// with a decimal point, dates TT.MM.JJJJ, times HH:MM, RTF texts with
+// (a decimal point or comma), dates TT.MM.JJJJ, times HH:MM, RTF texts with
 // balanced braces. Returns the faults found, each naming the line.
 #include <map>
 #include <set>
@@ -58,7 +58,8 @@ inline std::vector<std::string> gaeb2000Faults(const std::string& bytes) {
         return true;
     };
     auto decimal = [](std::string_view s) {
-        const auto point = s.find('.');
+        if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+        const auto point = s.find_first_of(".,");
         const std::string_view whole = s.substr(0, point), part = point == s.npos ? "" : s.substr(point + 1);
         auto allDigits = [](std::string_view d) { return d.find_first_not_of("0123456789") == d.npos; };
         return !whole.empty() && allDigits(whole) && allDigits(part) && (point == s.npos || !part.empty());
@@ -136,7 +137,7 @@ inline std::vector<std::string> gaeb2000Faults(const std::string& bytes) {
         if (section == "LVGlied" && key == "Laenge") laenge = value;
         if (section == "Vergabe" && key == "DP") phase = value;
         if ((key == "Menge" || key == "EP" || key == "GB") && !decimal(value))
-            faults.push_back(where + ": " + key + " \"" + value + "\" is no number with a decimal point");
+            faults.push_back(where + ": " + key + " \"" + value + "\" is no decimal number");
         if (key == "Datum" && !re(value, "99.99.9999")) faults.push_back(where + ": date \"" + value + "\"");
         if (key == "Uhrzeit" && !re(value, "99:99")) faults.push_back(where + ": time \"" + value + "\"");
         if (value.rfind("{\\rtf", 0) == 0) {
