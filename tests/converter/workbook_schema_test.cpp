@@ -122,6 +122,37 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, WorkbookSchema, ::testing::ValuesIn(cases()), caseName);
 
+// lvbid answers each of these workbooks in GAEB DA XML, with a bidder name
+// that carries characters XML forbids: every .x84 validates.
+class BidSchema : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BidSchema, TheX84FromTheWorkbookValidates) {
+    const Case& c = GetParam();
+    lv::testing::TempDir dir("lvschema");
+    const std::string input = dir.write(c.name, c.input());
+    const std::string book = dir.file("mappe.xlsx"), bid = dir.file("angebot.x84"), err = dir.file("stderr.txt");
+    const std::string bin = "'" + std::string(LV_BINARY_DIR) + "/";
+    std::string cmd = bin + "lvtab' --batch -o '" + book + "' '" + input + "' </dev/null >/dev/null 2>'" + err + "'";
+    int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) <= 1) << lv::readFile(err);
+    cmd = bin + "lvbid' --batch '" + book +
+          "' --format x84 --bezeichnung 'Kita \x02' --auftraggeber 'Stadt' --bieter $'Bau \x01 GmbH \x1f' -o '" +
+          bid + "' </dev/null >/dev/null 2>'" + err + "'";
+    cmd = "bash -c \"" + cmd + "\"";
+    st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) <= 1) << cmd << "\n" << lv::readFile(err);
+    EXPECT_EQ(lv::testing::x84SchemaFaults(lv::readFile(bid), c.name), std::vector<std::string>{});
+}
+
+std::vector<Case> bidCases() {
+    return {{"ausschreibung.d83", "", d83},    {"ausschreibung.p83", "", p83},
+            {"ausschreibung.x83", "", x83},    {"angebot.x84", "", x84},
+            {"angebot.d84", "", d84},          {"feindlich.p83", "", hostileP83},
+            {"feindlich.x83", "", hostileX83}, {"feindlich.d83", "", hostileD83}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, BidSchema, ::testing::ValuesIn(bidCases()), caseName);
+
 // The check itself finds what it must: a part that is not well-formed, a
 // part that breaks its schema, and a part no schema is known for.
 TEST(WorkbookSchemaCheck, FindsBrokenParts) {
