@@ -120,7 +120,7 @@ inline std::string workbookPartSchema(const std::string& part, std::string_view 
         file = "dml-main.xsd";
     else if (part == "[Content_Types].xml")
         file = "opc-contentTypes.xsd";
-    else if (part == "_rels/.rels" || under("xl/_rels/", ".rels"))
+    else if (part == "_rels/.rels" || under("xl/_rels/", ".rels") || under("xl/worksheets/_rels/", ".rels"))
         file = "opc-relationships.xsd";
     else if (part == "docProps/core.xml")
         file = "opc-coreProperties.xsd";
