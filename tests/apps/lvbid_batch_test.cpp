@@ -14,6 +14,7 @@
 
 #include "platform/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xml_schema.hpp"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,10 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
             continue;
         }
         ASSERT_TRUE(fs::exists(dir / c.bid)) << c.args;
-        EXPECT_EQ(lv::readFile((dir / c.bid).string()).substr(0, c.begins.size()), c.begins) << c.args;
+        const std::string bid = lv::readFile((dir / c.bid).string());
+        EXPECT_EQ(bid.substr(0, c.begins.size()), c.begins) << c.args;
+        if (c.begins.rfind("<?xml", 0) == 0)
+            EXPECT_EQ(lv::testing::x84SchemaFaults(bid, c.bid), std::vector<std::string>{}) << c.args;
     }
 }
 
@@ -197,4 +201,5 @@ TEST_F(LvbidBatch, TheBundledXmlWorkbookIsAnsweredInXmlAsTheExampleBid) {
     const std::string bid = read(dir / "mappe.x84");
     EXPECT_FALSE(bid.empty());
     EXPECT_TRUE(bid == read(examples / "angebot_bepreist.x84"));
+    EXPECT_EQ(lv::testing::x84SchemaFaults(bid, "mappe.x84"), std::vector<std::string>{});
 }

@@ -12,6 +12,7 @@
 #include "generator/writer_support.hpp"
 #include "generator/x84/x84_writer.hpp"
 #include "spreadsheet/formula.hpp"
+#include "support/xml_schema.hpp"
 
 using namespace lvtest;
 
@@ -71,6 +72,7 @@ TEST(X84RoundTrip, AnXmlTenderAnsweredInXmlReadsBackWithEveryPrice) {
         << ::testing::PrintToString(dialogs.messages());
     ::unsetenv("SOURCE_DATE_EPOCH");
 
+    EXPECT_EQ(lv::testing::x84SchemaFaults(out.data), std::vector<std::string>{});
     // The bid keeps the tender's IDs and namespace version.
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(out.data.c_str()));

@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "spreadsheet/ods_reader.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xml_schema.hpp"
 #include "support/zip_parts.hpp"
 #include "writer_support.hpp"
 
@@ -343,6 +344,7 @@ TEST_F(OdsBid, TheOdsRemembersTheXmlTenderAndItsBidIsTheSame) {
     EXPECT_EQ(fromXlsx.format, "GAEBXML");
     EXPECT_FALSE(fromXlsx.ids.empty());
     EXPECT_THAT(x84, ::testing::HasSubstr("<Item ID=\"P0002\""));
+    EXPECT_EQ(lv::testing::x84SchemaFaults(x84), std::vector<std::string>{});
     EXPECT_EQ(bid(savedByLibreOffice("angebot_xml_bepreist.ods"), "ods.x84", OutputKind::X84, &fromOds), x84);
     EXPECT_EQ(fromOds, fromXlsx);
 }

@@ -13,6 +13,7 @@
 #include "platform/files.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xml_schema.hpp"
 #include "writer_support.hpp"
 
 namespace lv {
@@ -159,6 +160,7 @@ TEST_F(WizardFixture, AnXmlBidFromAWorkbookWithoutRememberedFacts) {
               std::string::npos)
         << data;
     EXPECT_NE(data.find("<p><span>Mauerwerk aus Kalksandstein</span></p>"), std::string::npos);
+    EXPECT_EQ(testing::x84SchemaFaults(data), std::vector<std::string>{});
 }
 
 TEST_F(WizardFixture, AStoppedXmlRunLeavesNoFile) {

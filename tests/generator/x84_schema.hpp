@@ -2,8 +2,13 @@
 // The content model of a phase-84 GAEB DA XML file as far as lvbid writes
 // it, for checking a file element by element: the order of each element's
 // children, the required ones, the required attributes, unique IDs and the
-// decimal types. Returns the faults found (empty: none).
+// decimal types; and, beyond it, the published phase-84 schema itself
+// (libxml2). Returns the faults found (empty: none).
 #include <pugixml.hpp>
+
+#include <sstream>
+
+#include "support/xml_schema.hpp"
 
 #include <algorithm>
 #include <map>
@@ -138,6 +143,25 @@ inline std::vector<std::string> x84Faults(const pugi::xml_document& doc, const s
             if (c.type() == pugi::node_element) self(self, c, here);
     };
     walk(walk, root, "");
+    // The document as parsed, against the published schema.
+    std::ostringstream xml;
+    doc.save(xml, "", pugi::format_raw);
+    for (auto& f : x84SchemaFaults(xml.str())) faults.push_back("schema: " + f);
+    return faults;
+}
+
+// A bid file's bytes as written: well-formed, the content model above and
+// the published schema.
+inline std::vector<std::string> x84FileFaults(const std::string& bytes) {
+    std::vector<std::string> faults = x84SchemaFaults(bytes);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size())) {
+        faults.push_back("not well-formed");
+        return faults;
+    }
+    const std::string ns = doc.document_element().attribute("xmlns").value();
+    for (auto& f : x84Faults(doc, ns))
+        if (f.rfind("schema: ", 0) != 0) faults.push_back(f);
     return faults;
 }
 

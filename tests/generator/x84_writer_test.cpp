@@ -41,6 +41,15 @@ struct Parsed {
     std::string billTotal(const char* what) const { return boq().child("BoQInfo").child("Totals").child(what).text().get(); }
 };
 
+// Every bid a test writes validates, whatever else the test looks at.
+void run84(WriterRun& r, const std::string& csv, const BidSettings& s, const std::string& firstPosition,
+           const RegionalSettings& rs = RegionalSettings::german()) {
+    runWriter<x84::X84Writer>(r, csv, s, firstPosition, rs);
+    if (!r.stopped) {
+        EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
+    }
+}
+
 TEST(X84Numbers, XmlNotationWithinTheSchemasDigits) {
     struct Case {
         std::string text;
@@ -144,7 +153,7 @@ const std::string kSmallSheet = sheetCsv(
 
 TEST(X84Writer, SmallBillAsTheHandWrittenFile) {
     WriterRun r;
-    runWriter<x84::X84Writer>(r, kSmallSheet, defaultSettings(), "01.01.0010");
+    run84(r, kSmallSheet, defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     EXPECT_TRUE(r.messages().empty());
     const std::string expected = readFixture("small.x84");
@@ -177,9 +186,9 @@ TEST(X84Writer, EveryKindOfItemIsWrittenAndOnlyTheRightOnesAreSummed) {
     };
     for (const auto& c : cases) {
         WriterRun r;
-        runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010;" + c.marker + ";2;m;10;" + c.total +
-                                              "\n01.01.0020;*** Normalposition, Typ NNN;1;m;1,5;1,50\n"),
-                                  defaultSettings(), "01.01.0010");
+        run84(r, sheetCsv("01.01.0010;" + c.marker + ";2;m;10;" + c.total +
+                          "\n01.01.0020;*** Normalposition, Typ NNN;1;m;1,5;1,50\n"),
+              defaultSettings(), "01.01.0010");
         ASSERT_FALSE(r.stopped) << c.marker << ::testing::PrintToString(r.messages());
         Parsed x(r.out.data);
         ASSERT_TRUE(x.ok) << c.marker;
@@ -204,7 +213,7 @@ TEST(X84Writer, TextsOnlyWhenAsked) {
         BidSettings s = defaultSettings();
         s.AllTexts = texts;
         WriterRun r;
-        runWriter<x84::X84Writer>(r, kSmallSheet, s, "01.01.0010");
+        run84(r, kSmallSheet, s, "01.01.0010");
         ASSERT_FALSE(r.stopped);
         Parsed x(r.out.data);
         ASSERT_TRUE(x.ok);
@@ -249,7 +258,7 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
     };
     for (const auto& c : cases) {
         WriterRun r;
-        runWriter<x84::X84Writer>(r, sheetCsv(c.row + "\n"), defaultSettings(), "01.01.0010");
+        run84(r, sheetCsv(c.row + "\n"), defaultSettings(), "01.01.0010");
         EXPECT_TRUE(r.stopped) << c.row;
         EXPECT_EQ(r.messages(), std::vector<std::string>{c.message + kAbort}) << c.row;
         EXPECT_TRUE(r.out.data.empty()) << c.row;
@@ -265,7 +274,7 @@ TEST(X84Writer, AnIndexThatIsNoLetterOrDigitStopsTheRun) {
         s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
                               {T::Index, 1, false, {}}};
         WriterRun r;
-        runWriter<x84::X84Writer>(r, sheetCsv(std::string("01.01.0010.") + index + ";K;1;m;1;1\n"), s, "01.01.0010." + std::string(index));
+        run84(r, sheetCsv(std::string("01.01.0010.") + index + ";K;1;m;1;1\n"), s, "01.01.0010." + std::string(index));
         EXPECT_TRUE(r.stopped) << index;
         EXPECT_EQ(r.messages(), std::vector<std::string>{"Die Positionsnummer 01.01.0010." + std::string(index) +
                                                          " in der Zeile 8 kann so nicht in die X84-Datei (je Stufe 1 "
@@ -278,7 +287,7 @@ TEST(X84Writer, AnIndexThatIsNoLetterOrDigitStopsTheRun) {
     s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
                           {T::Index, 1, false, {}}};
     WriterRun r;
-    runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010.a;K;1;m;1;1\n"), s, "01.01.0010.a");
+    run84(r, sheetCsv("01.01.0010.a;K;1;m;1;1\n"), s, "01.01.0010.a");
     EXPECT_FALSE(r.stopped);
     EXPECT_NE(r.out.data.find("RNoIndex=\"a\""), std::string::npos);
 }
@@ -287,11 +296,11 @@ TEST(X84Writer, FullPrecisionAndExactSums) {
     WriterRun r;
     // Totals as the cells hold them (more decimals than cents), summed as
     // written; VAT rounded half away from zero.
-    runWriter<x84::X84Writer>(r,
-                              sheetCsv("01.01.0010;K;3;m;0,3333333333;0,9999999999\n"
-                                       "01.01.0020;K;1;m;0,0005;0,005\n"
-                                       "01.02.0010;K;-1;m;-2,5;-2,50\n"),
-                              defaultSettings(), "01.01.0010");
+    run84(r,
+          sheetCsv("01.01.0010;K;3;m;0,3333333333;0,9999999999\n"
+                   "01.01.0020;K;1;m;0,0005;0,005\n"
+                   "01.02.0010;K;-1;m;-2,5;-2,50\n"),
+          defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     EXPECT_STREQ(x.item("0020").child("UP").text().get(), "0.001");
@@ -315,10 +324,10 @@ TEST(X84Writer, TheTendersFactsGiveIdsBreakdownAndVersion) {
                           {T::Index, 1, false, {}}};
     s.Tender.ids = {{"1.", "L1"}, {"1.01.", "CTG_7"}, {"1.01.0010", "ITEM_A"}, {"1.01.0030", "C_2"}};
     WriterRun r;
-    runWriter<x84::X84Writer>(r,
-                              sheetCsv("1.01.0010;K;1;m;1;1\n1.01.0020.B;K;1;m;2;2\n1.01.0030;K;1;m;3;3\n"
-                                       "2.01.0010;K;1;m;4;4\n"),
-                              s, "1.01.0010");
+    run84(r,
+          sheetCsv("1.01.0010;K;1;m;1;1\n1.01.0020.B;K;1;m;2;2\n1.01.0030;K;1;m;3;3\n"
+                   "2.01.0010;K;1;m;4;4\n"),
+          s, "1.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     ASSERT_TRUE(x.ok);
@@ -349,7 +358,7 @@ TEST(X84Writer, GeneratedIdsAreStable) {
     std::string first;
     for (int run = 0; run < 2; ++run) {
         WriterRun r;
-        runWriter<x84::X84Writer>(r, kSmallSheet, defaultSettings(), "01.01.0010");
+        run84(r, kSmallSheet, defaultSettings(), "01.01.0010");
         ASSERT_FALSE(r.stopped);
         if (run == 0)
             first = r.out.data;
@@ -363,7 +372,7 @@ TEST(X84Writer, BidderAndCurrency) {
     s.BidderName = std::string(40, 'A') + "Bauunternehmung & Söhne";
     s.Currency = "CHF";
     WriterRun r;
-    runWriter<x84::X84Writer>(r, kSmallSheet, s, "01.01.0010");
+    run84(r, kSmallSheet, s, "01.01.0010");
     Parsed x(r.out.data);
     const pugi::xml_node award = x.doc.child("GAEB").child("Award");
     EXPECT_EQ(award.child("CTR").child("Address").child("Name1").text().get(), std::string(40, 'A'));
@@ -375,10 +384,10 @@ TEST(X84Writer, BidderAndCurrency) {
 
 TEST(X84Writer, APositionNeedsAQuantityOrAPrice) {
     WriterRun r;
-    runWriter<x84::X84Writer>(r,
-                              sheetCsv("01.01.0010;K;1;m;1;1\n01.01.0020;nur Nummer;;;;\n"
-                                       "01.01.0030;Pauschal ohne Menge;;psch;500;500\n"),
-                              defaultSettings(), "01.01.0010");
+    run84(r,
+          sheetCsv("01.01.0010;K;1;m;1;1\n01.01.0020;nur Nummer;;;;\n"
+                   "01.01.0030;Pauschal ohne Menge;;psch;500;500\n"),
+          defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     EXPECT_FALSE(x.item("0020"));
@@ -391,9 +400,9 @@ TEST(X84Writer, APositionNeedsAQuantityOrAPrice) {
 
 TEST(X84Writer, ABillWithoutCategories) {
     WriterRun r;
-    runWriter<x84::X84Writer>(r, "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
-                                 "000000010;K;1;m;1;1\n000000020;K;2;m;1;2\n",
-                              defaultSettings(), "000000010");
+    run84(r, "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
+             "000000010;K;1;m;1;1\n000000020;K;2;m;1;2\n",
+          defaultSettings(), "000000010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
@@ -430,7 +439,7 @@ TEST(X84Writer, PriceCellsAsTheBidFilesReadThem) {
     };
     for (const auto& c : cases) {
         WriterRun r;
-        runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010;K;1;m;" + c.cell + ";1\n"), defaultSettings(), "01.01.0010");
+        run84(r, sheetCsv("01.01.0010;K;1;m;" + c.cell + ";1\n"), defaultSettings(), "01.01.0010");
         if (!c.message.empty()) {
             EXPECT_TRUE(r.stopped) << c.cell;
             EXPECT_EQ(r.messages(), std::vector<std::string>{c.message + kAbort}) << c.cell;
@@ -460,7 +469,7 @@ TEST(X84Writer, TextLinesEscapedWhereverTheSpecialCharactersStand) {
     std::string rows = "01.01.0010;K;1;m;1;1\n";
     for (const auto& [line, escaped] : lines) rows += ";" + line + "\n";
     WriterRun r;
-    runWriter<x84::X84Writer>(r, sheetCsv(rows), defaultSettings(), "01.01.0010");
+    run84(r, sheetCsv(rows), defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     for (const auto& [line, escaped] : lines)
         EXPECT_NE(r.out.data.find("<p><span>" + escaped + "</span></p>\n"), std::string::npos) << line;
@@ -471,8 +480,8 @@ TEST(X84Writer, TextLinesEscapedWhereverTheSpecialCharactersStand) {
 TEST(X84Writer, NumbersThatDifferOnlyInBlanksGetTheirOwnIds) {
     // The same parts, so the same wanted ID: the later one is numbered on.
     WriterRun r;
-    runWriter<x84::X84Writer>(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01. 0010;K;1;m;2;2\n01.01.\t 0010;K;1;m;3;3\n"),
-                              defaultSettings(), "01.01.0010");
+    run84(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01. 0010;K;1;m;2;2\n01.01.\t 0010;K;1;m;3;3\n"),
+          defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     ASSERT_TRUE(x.ok);

@@ -23,6 +23,7 @@
 #include "platform/files.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
+#include "support/xml_schema.hpp"
 
 using namespace lvtest;
 using lv::gui::WizardWindows;
@@ -455,6 +456,7 @@ TEST(BidWizard, StepThreeOffersEveryFormatAndRunsTheChosenOne) {
     EXPECT_EQ(s4->Label1->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     EXPECT_NE(readAll(out).find("<UP>10.500</UP>"), std::string::npos);
+    EXPECT_EQ(lv::testing::x84SchemaFaults(readAll(out)), std::vector<std::string>{});
 }
 
 TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {

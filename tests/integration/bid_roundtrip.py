@@ -23,6 +23,7 @@ from decimal import Decimal, ROUND_HALF_UP
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lo_session import LibreOffice, cell_result, position_rows  # noqa: E402
+from schema_files import schema_faults  # noqa: E402
 
 # A unit price typed straight into E over its formula: more decimals than the
 # cell shows (12,35), the bid must carry all three.
@@ -164,6 +165,7 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
     lvtab, lvbid, tender = sys.argv[2:5]
+    schema_check = sys.argv[5] if len(sys.argv) > 5 else None
     work = tempfile.mkdtemp(prefix="lv_bid_roundtrip_")
     try:
         priced = os.path.join(work, "bepreist.xlsx")
@@ -198,6 +200,8 @@ def main():
              "--auftraggeber", "Gemeinde Musterstadt", "--bieter", "Bau GmbH Müller", "--format", "x84", "-o", x84],
             env=env)
         failures += check_x84(x84, positions)
+        # lvtab's workbook of the tender and the bid against the published schemas
+        failures += schema_faults(schema_check, os.path.join(work, "ausschreibung.xlsx"), x84)
 
         # The bid read back by lvtab: the same prices and totals.
         back = os.path.join(work, "angebot.xlsx")
@@ -205,6 +209,7 @@ def main():
         if not os.path.exists(back):
             failures.append("lvtab liest das Angebot nicht")
         else:
+            failures += schema_faults(schema_check, back)
             with LibreOffice(work, "de-DE") as lo:
                 doc = lo.load(back)
                 sheet = doc.Sheets.getByName("Positionsteil")

@@ -6,6 +6,7 @@
 # position must give subtotals and "Gesamt" without it.
 add_test(NAME integration_converter_recalc
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/converter_recalc.py
-                 $<TARGET_FILE:lvtab> ${CMAKE_SOURCE_DIR}/examples ${CMAKE_SOURCE_DIR}/tests/data)
+                 $<TARGET_FILE:lvtab> ${CMAKE_SOURCE_DIR}/examples ${CMAKE_SOURCE_DIR}/tests/data
+                 $<TARGET_FILE:schema_check>)
 set_tests_properties(integration_converter_recalc PROPERTIES
   LABELS integration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")

@@ -21,6 +21,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lo_session import LibreOffice, cell_result, same_number  # noqa: E402
 from lo_recalc import compare, stored_results  # noqa: E402
+from schema_files import schema_faults  # noqa: E402
 
 CASES = [
     # (input, options, check of the stored formulas: (description, predicate over them))
@@ -104,6 +105,7 @@ def convert(lvtab, source, options, out):
 
 def main():
     lvtab, examples, data = sys.argv[1], sys.argv[2], sys.argv[3]
+    schema_check = sys.argv[4] if len(sys.argv) > 4 else None
     work = tempfile.mkdtemp(prefix="lv_lo_converter_")
     try:
         books = []
@@ -112,6 +114,7 @@ def main():
             source = os.path.join(data, name[5:]) if name.startswith("data:") else os.path.join(examples, name)
             book = os.path.join(work, os.path.basename(source).replace(".", "_") + ".xlsx")  # one workbook per file
             convert(lvtab, source, options, book)
+            failures += schema_faults(schema_check, book)
             stored = stored_results(book)
             for what, check in checks:
                 if not check(stored):

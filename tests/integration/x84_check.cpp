@@ -2,17 +2,23 @@
 //   x84_check TENDER.x83 BID.x84
 // Parses both GAEB DA XML files with pugixml and checks that the bid holds
 // every item of the tender exactly once: the same ID under the same position
-// number, and no item the tender does not have. Prints each item of the bid
+// number, and no item the tender does not have; both files validate against
+// the published schemas of their phases. Prints each item of the bid
 // as number<TAB>ID<TAB>UP<TAB>IT, the number as the workbook shows it (every
 // part padded with zeros to its level's length, parts joined by "."). Exit
 // status 0 when the bid is sound, 1 (with the faults on standard error) when
 // not, 64 on wrong usage.
 #include <pugixml.hpp>
 
+#include <fstream>
+#include <iterator>
+
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/xml_schema.hpp"
 
 namespace {
 
@@ -83,6 +89,12 @@ int main(int argc, char** argv) {
     Bill tender, bid;
     const bool tenderRead = load(argv[1], tenderDoc, tender, faults);
     const bool bidRead = load(argv[2], bidDoc, bid, faults);
+    for (auto [path, phase] : {std::pair{argv[1], 83}, std::pair{argv[2], 84}}) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        for (const std::string& f : lv::testing::gaebXmlSchemaFaults(bytes, phase, path))
+            faults.push_back("Schema: " + f);
+    }
     if (tenderRead && bidRead) {
         const std::string ns = bidDoc.child("GAEB").attribute("xmlns").value();
         if (ns.rfind("http://www.gaeb.de/GAEB_DA_XML/DA84/", 0) != 0)

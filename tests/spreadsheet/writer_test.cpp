@@ -15,6 +15,7 @@
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xml_schema.hpp"
 
 namespace {
 
@@ -165,6 +166,7 @@ TEST_F(WriterTest, RoundTripKeepsEverything) {
     std::string path = (dir_ / "Mappe.xlsx").string();
     saveXlsx(wb, path);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"Mappe.xlsx"});  // no temporary file left
+    EXPECT_EQ(lv::testing::workbookSchemaFaults(path), std::vector<std::string>{});
 
     // results were computed before saving
     const Worksheet& pos = wb.sheet("Positionsteil");

@@ -15,6 +15,7 @@
 #include "spreadsheet/xlsx_text.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/xml_schema.hpp"
 
 namespace {
 
@@ -67,6 +68,7 @@ TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
     }
     const std::string path = (dir_ / "Texte.xlsx").string();
     saveXlsx(wb, path);
+    EXPECT_EQ(lv::testing::workbookSchemaFaults(path), std::vector<std::string>{});
 
     const std::string xml = sheetXml(path);
     EXPECT_NE(xml.find("<t>_x005F_x0041_</t>"), std::string::npos) << xml;
