@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "generator/wizard.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "platform/regional.hpp"
 #include "ui/dialogs.hpp"
 #ifdef LV_HAVE_GUI
@@ -69,9 +71,7 @@ bool parseInt(const std::string& s, int& out) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool batch = false, allTexts = true;
     std::string workbook, output, locale, format;
@@ -209,4 +209,17 @@ int main(int argc, char** argv) {
     if (r.status == lv::BidRunResult::Stopped) return kNothingWritten;
     dialogs.info("Die Angebotsdatei " + r.outputPath + " wurde erstellt.");
     return r.status == lv::BidRunResult::DoneWithProblems || dialogs.problemsReported() ? kProblems : kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lv::watchMemory();
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // no step could go on: what is half made is discarded with its file
+        std::cerr << "lvbid: Der Arbeitsspeicher reicht nicht aus. Es wurde nichts geschrieben.\n";
+        return 2;
+    }
 }

@@ -1,11 +1,13 @@
 // lvtab: GAEB tender -> workbook. `--batch` converts without a window.
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "converter/run.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "platform/regional.hpp"
 #include "ui/dialogs.hpp"
 #ifdef LV_HAVE_GUI
@@ -45,9 +47,7 @@ int usage(const std::string& what) {
     return 64;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     bool batch = false, regelungen = false, optionsDone = false;
     std::string locale;
     std::vector<std::string> files;
@@ -134,4 +134,17 @@ int main(int argc, char** argv) {
     }
     // 2 says nothing was written: with some workbooks written it is 1.
     return status == 2 && anyWritten ? 1 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    lv::watchMemory();
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // no step could go on: what is half made is discarded with its file
+        std::cerr << "lvtab: Der Arbeitsspeicher reicht nicht aus. Es wurde nichts geschrieben.\n";
+        return 2;
+    }
 }

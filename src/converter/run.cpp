@@ -1,9 +1,12 @@
 #include "converter/run.hpp"
 
+#include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "converter/detection.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "platform/timeutil.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 
@@ -18,6 +21,9 @@ public:
     Tracking(Dialogs& d, const std::function<void()>& beforeMessage)
         : ForwardingDialogs(d), beforeMessage_(beforeMessage) {}
     void message(MessageKind kind, const std::string& text) override {
+        // Once memory ran out, every further failure is its echo: the run
+        // ends with one message that says so.
+        if (memoryExhausted()) return;
         if (beforeMessage_) beforeMessage_();
         ForwardingDialogs::message(kind, text);
     }
@@ -87,6 +93,27 @@ bool ConverterRun::save(const std::string& target, RunResult& result, Dialogs& d
 }
 
 RunResult ConverterRun::Button1Click(const std::string& Edit1) {
+    watchMemory();
+    resetMemoryExhausted();
+    RunResult res;
+    try {
+        res = convert(Edit1);
+    } catch (const std::bad_alloc&) {
+        noteMemoryExhausted();
+    }
+    if (memoryExhausted()) {
+        // Whatever a step could not hold is missing: nothing is saved.
+        wb_.reset();
+        resetMemoryExhausted();
+        if (!res.savedPath.empty()) std::remove(res.savedPath.c_str());
+        res = RunResult{};
+        dlg_.error("Der Arbeitsspeicher reicht für die Umwandlung von " + Edit1 +
+                   " nicht aus.\nEs wurde keine Arbeitsmappe gespeichert.");
+    }
+    return res;
+}
+
+RunResult ConverterRun::convert(const std::string& Edit1) {
     RunResult res;
     PhaseRefused = false;
     InputKind = lv::InputKind::None;
@@ -128,6 +155,7 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     reader.reset();  // the input's bytes are not needed any more
     if (end == ReaderEnd::Refused) res.readerRefused = true;
     if (end == ReaderEnd::NothingWritten || end == ReaderEnd::Refused) return res;
+    if (memoryExhausted()) return res;  // the workbook lacks what could not be held
 
     if (!save(target, res, t)) return res;
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;

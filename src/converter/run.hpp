@@ -62,6 +62,7 @@ public:
     std::int64_t RunStart = 0;
 
 private:
+    RunResult convert(const std::string& Edit1);
     std::string outputTarget(const std::string& input, std::string& problem) const;
     bool save(const std::string& target, RunResult& result, Dialogs& dlg);
 

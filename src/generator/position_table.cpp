@@ -1,4 +1,5 @@
 #include "generator/position_table.hpp"
+#include "platform/memory.hpp"
 
 #include <sys/mman.h>
 
@@ -21,7 +22,10 @@ void BlockFree::operator()(void* p) const noexcept { std::free(p); }
 HugeBlock allocateHugeBlock(std::size_t bytes, bool hugePages) {
     bytes = (bytes + kHugeBlock - 1) / kHugeBlock * kHugeBlock;
     void* p = std::aligned_alloc(kHugeBlock, bytes);
-    if (!p) throw std::bad_alloc();
+    if (!p) {
+        noteMemoryExhausted();
+        throw std::bad_alloc();
+    }
 #ifdef MADV_HUGEPAGE
     if (hugePages) ::madvise(p, bytes, MADV_HUGEPAGE);
 #else

@@ -1,4 +1,5 @@
 #include "spreadsheet/workbook.hpp"
+#include "platform/memory.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,10 @@ Block allocateBlock(std::size_t bytes) {
     } else {
         p = std::malloc(bytes);
     }
-    if (!p) throw std::bad_alloc();
+    if (!p) {
+        noteMemoryExhausted();
+        throw std::bad_alloc();
+    }
     return Block(static_cast<char*>(p));
 }
 

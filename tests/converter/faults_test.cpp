@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "gaeb90_fixture.hpp"
+#include "gaebxml_fixture.hpp"
 #include "platform/files.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -74,6 +75,18 @@ struct Faults : lv::testing::TempDirTest {
         return v;
     }
 };
+
+// The same in GAEB DA XML: its parser holds the whole document.
+std::string bigXmlTender(int positions) {
+    std::string items;
+    for (int i = 0; i < positions; ++i) {
+        char rno[8];
+        std::snprintf(rno, sizeof rno, "%04d", i % 9000 + 1);
+        items += item(rno, "<Qty>12.5</Qty><QU>m2</QU>", "Mauerwerk " + std::to_string(i),
+                      {"Kalksandstein KS 12-1,8, Mörtelgruppe IIa, Wanddicke 17,5 cm, Position " + std::to_string(i)});
+    }
+    return gaebDoc("83", mask231(), ctgy("01", "Rohbau", itemlist(items)));
+}
 
 const char* const kBidArgs = " --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH'";
 
@@ -145,6 +158,60 @@ TEST_F(Faults, AStoppedRunLeavesNothingHalf) {
                 EXPECT_EQ(left, std::vector<std::string>{"lv.d83"}) << "signal " << sig << " after " << ms << " ms";
             }
         }
+}
+
+// Little memory: a run either completes or ends with one message and no
+// file, at every limit; it never crashes and never saves what it could not
+// hold.
+TEST_F(Faults, LittleMemoryEndsTheRunCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+#endif
+    std::ofstream(dir / "lv.d83", std::ios::binary) << bigTender(12000);
+    std::ofstream(dir / "lv.x83", std::ios::binary) << bigXmlTender(12000);
+    std::string err;
+    ASSERT_EQ(run("lvtab", "--batch -o preise.xlsx lv.d83", err), 0) << err;
+    int failed = 0, done = 0;
+    for (int mb : {95, 110, 125, 140, 160, 200, 400}) {
+        const std::string limit = "ulimit -v " + std::to_string(mb * 1024) + " && ";
+        struct Run {
+            std::string program, args, output;
+        } runs[] = {{"lvtab", "--batch -o out.xlsx lv.d83", "out.xlsx"},
+                    {"lvtab", "--batch -o out.xlsx lv.x83", "out.xlsx"},
+                    {"lvbid", std::string("--batch preise.xlsx") + kBidArgs + " -o out.x84", "out.x84"},
+                    {"lvbid", std::string("--batch preise.xlsx") + kBidArgs + " -o out.d84", "out.d84"}};
+        for (const Run& r : runs) {
+            const std::string errFile = (dir / "stderr.txt").string();
+            const std::string cmd = "cd '" + dir.string() + "' && " + limit + "LC_ALL=C.UTF-8 '" +
+                                    std::string(LV_BINARY_DIR) + "/" + r.program + "' " + r.args +
+                                    " </dev/null >/dev/null 2>'" + errFile + "'";
+            const int st = std::system(("sh -c \"" + cmd + "\"").c_str());
+            err = lv::readFile(errFile);
+            fs::remove(errFile);
+            const std::string what = r.program + " " + r.args + " at " + std::to_string(mb) + " MB\n" + err;
+            ASSERT_TRUE(WIFEXITED(st)) << what;
+            const int status = WEXITSTATUS(st);
+            if (status == 0) {
+                ++done;
+                EXPECT_TRUE(fs::exists(dir / r.output)) << what;
+                if (r.program == "lvtab") EXPECT_NO_THROW(lv::xl::readXlsx((dir / r.output).string())) << what;
+            } else {
+                ++failed;
+                EXPECT_EQ(status, 2) << what;
+                EXPECT_NE(err.find("Arbeitsspeicher"), std::string::npos) << what;
+                EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 6) << what;
+                EXPECT_FALSE(fs::exists(dir / r.output)) << what;
+            }
+            fs::remove(dir / r.output);
+        }
+    }
+    // the limits reach from too little to enough
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(done, 0);
 }
 
 }  // namespace

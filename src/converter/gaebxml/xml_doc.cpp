@@ -4,10 +4,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 
 namespace lv::gaebxml {
 
@@ -583,6 +585,12 @@ XmlDocument XmlDocument::fromBytes(std::string bytes, const XmlLimits& limits) {
     const unsigned flags = pugi::parse_default | pugi::parse_doctype;
     pugi::xml_parse_result r =
         impl->doc.load_buffer_inplace(buf.data() + start, text.size(), flags, pugi::encoding_utf8);
+    // The parser takes its memory with malloc: a document it cannot hold
+    // is not a damaged one.
+    if (r.status == pugi::status_out_of_memory) {
+        noteMemoryExhausted();
+        throw std::bad_alloc();
+    }
     if (!r) {
         const std::size_t at = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(r.offset, 0)), text.size());
         std::size_t after = 0;
