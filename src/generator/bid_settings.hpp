@@ -22,8 +22,9 @@ struct BidSettings {
     bool AllTexts = true;
     OutputKind Kind = OutputKind::D84;
     std::string OutputPath;
-    // OutputPath is the first free name, chosen by the program: another
-    // run that takes it meanwhile moves this bid to the next one.
+    // OutputPath is the first free name beside the workbook with the
+    // workbook's name ("NAME.d84", "NAME (2).d84", …), chosen by the program:
+    // another run that takes it meanwhile moves this bid to the next one.
     bool OutputNameIsFree = false;
     // What the workbook remembers of the tender (nothing for older
     // workbooks and .csv files).

@@ -273,7 +273,8 @@ BidRunResult BidWizard::run() {
         const bool problems = writer->problemsReported();
         sink.flush();
         if (settings.OutputNameIsFree) {
-            const std::string folder = folderOf(settings.OutputPath), stem = stemOf(settings.OutputPath),
+            // the next free name after the workbook's, as the first one was
+            const std::string folder = folderOf(settings.WorkbookPath), stem = stemOf(settings.WorkbookPath),
                               extension = "." + std::string(outputFormat(settings.Kind).extension);
             for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
                 if (attempt == 100) throw DateiFehler("Die Datei " + settings.OutputPath + " besteht bereits.");

@@ -172,13 +172,16 @@ TEST_F(LvbidBatch, RunsAtOnceKeepEveryBid) {
         rows += std::string(num) + ";Mauerwerk " + std::to_string(i) + ";2;m;3,00;6,00\n";
     }
     write("viele.csv", rows);
-    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3; do LC_ALL=C.UTF-8 '" +
+    // started a little apart: some runs begin while others write, some
+    // after a bid already has the first name
+    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3 4 5; do LC_ALL=C.UTF-8 '" +
                             std::string(LV_BINARY_DIR) +
                             "/lvbid' --batch viele.csv --bezeichnung N --auftraggeber S --bieter B "
-                            "</dev/null >/dev/null 2>&1 & done; wait";
+                            "</dev/null >/dev/null 2>&1 & sleep 0.02; done; wait";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(files(), (std::vector<std::string>{"viele (2).d84", "viele (3).d84", "viele.csv", "viele.d84"}));
-    for (const char* bid : {"viele.d84", "viele (2).d84", "viele (3).d84"})
+    EXPECT_EQ(files(), (std::vector<std::string>{"viele (2).d84", "viele (3).d84", "viele (4).d84", "viele (5).d84",
+                                                 "viele.csv", "viele.d84"}));
+    for (const char* bid : {"viele.d84", "viele (2).d84", "viele (3).d84", "viele (4).d84", "viele (5).d84"})
         EXPECT_EQ(lv::readFile((dir / bid).string()), lv::readFile((dir / "viele.d84").string())) << bid;
 }
 
