@@ -211,6 +211,12 @@ TEST_F(SavedWorkbook, AnItemIdOf300CharactersIsSavedAndReadBack) {
     TenderFacts f = xmlTender(250);
     f.ids["1.1.1005"] = "I_" + std::string(298, 'a');
     f.ids["1.3."] = "C_" + std::string(1000, 'b');
+    // Pieces of at most 255 characters, not bytes, cut between characters.
+    std::string euros, smiles;
+    for (int i = 0; i < 300; ++i) euros += "\xE2\x82\xAC";
+    for (int i = 0; i < 600; ++i) smiles += "\xF0\x9F\x98\x80";
+    f.ids["1.1.1006"] = euros;
+    f.ids["1.1.1007"] = "x" + smiles;
     const std::string path = save(f, "lang.xlsx");
     EXPECT_EQ(xl::readTenderFacts(path), f);
     EXPECT_EQ(xl::readXlsx(path).tenderFacts(), f);
