@@ -89,6 +89,7 @@ public:
         while (chars > kMaxPropertyChars) {
             std::size_t pieceChars = 0;
             const std::size_t bytes = prefix(entry, kMaxPropertyChars - 1, pieceChars);
+            if (bytes == 0) break;  // cannot happen for an escaped entry; never loop
             chunk_.assign(entry.substr(0, bytes));
             chunk_ += '%';
             chunkChars_ = pieceChars + 1;
