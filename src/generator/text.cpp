@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/codepage.hpp"
+#include "platform/file_text.hpp"
 
 namespace lv::gen {
 
@@ -13,7 +14,7 @@ bool isPlainAscii(std::string_view text) {
     // most texts are printable ASCII through and through
     for (char c : text.substr(printableAsciiPrefix(text))) {
         auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || c == '\r' || c == '\n' || c == '\t') return false;
+        if (u >= 0x80 || u < 0x20) return false;
     }
     return true;
 }
@@ -85,7 +86,11 @@ const std::vector<OemEntry>& oemTable() {
 
 }  // namespace
 
-std::string toOem(std::string_view utf8) {
+std::string toOem(std::string_view text) {
+    // A character no file may hold (a control character) becomes U+FFFD,
+    // which neither code page has: '?'.
+    std::string filtered;
+    const std::string_view utf8 = fileText(text, filtered);
     std::string out(utf8.size(), '\0');
     std::size_t o = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

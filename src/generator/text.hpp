@@ -8,7 +8,8 @@
 
 namespace lv::gen {
 
-// ASCII without line breaks and tabs: goes into a record as it is.
+// Printable ASCII (no line break, tab or other control character): goes
+// into a record as it is.
 bool isPlainAscii(std::string_view text);
 
 // A cell's line breaks and tabs become blanks: a record or a line of a bid
@@ -21,7 +22,9 @@ bool isOneLine(std::string_view text);
 std::string padRight(std::string_view utf8, std::size_t width);
 
 // The text as the ANSI code page holds it, then in the OEM code page 850 of
-// GAEB 90 files: one byte per character, '?' where either lacks one.
+// GAEB 90 files: one byte per character, '?' where either lacks one and for
+// every character no file may hold (the control characters but tab, line
+// feed and carriage return).
 std::string toOem(std::string_view utf8);
 
 // Whether `text` contains the heading "Position-Nr." in any letter case.

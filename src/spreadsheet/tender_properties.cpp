@@ -2,7 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "platform/codepage.hpp"
+#include "platform/file_text.hpp"
 #include "spreadsheet/xlsx_package.hpp"
 
 namespace lv::xl {
@@ -11,29 +14,34 @@ namespace {
 
 constexpr const char* kPrefix = "lvtab.";
 
+// The value as a file may hold it, with its line ends as an XML reader
+// reads them (CR LF and CR become LF): what is written reads back as it is.
+std::string fileValue(std::string_view s) {
+    std::string out = fileText(s);
+    if (out.find('\r') == std::string::npos) return out;
+    std::string lf;
+    lf.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] != '\r') lf += out[i];
+        else if (i + 1 == out.size() || out[i + 1] != '\n') lf += '\n';
+    }
+    return lf;
+}
+
+// A list value's part: the four marks escaped, and CR as %0D (an XML reader
+// would read it as LF); characters no file may hold are replaced first.
 void appendEscaped(std::string& out, std::string_view s) {
-    for (char c : s) {
+    std::string filtered;
+    for (char c : fileText(s, filtered)) {
         switch (c) {
             case '%': out += "%25"; break;
             case ';': out += "%3B"; break;
             case ',': out += "%2C"; break;
             case '=': out += "%3D"; break;
+            case '\r': out += "%0D"; break;
             default: out += c;
         }
     }
-}
-
-std::string escaped(const std::string& s) {
-    std::string out;
-    appendEscaped(out, s);
-    return out;
-}
-
-// Characters escaping adds to `s`: each of the four marks becomes three.
-std::size_t escapeGrowth(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += c == '%' || c == ';' || c == ',' || c == '=';
-    return 2 * n;
 }
 
 std::string unescaped(std::string_view s) {
@@ -46,6 +54,7 @@ std::string unescaped(std::string_view s) {
             if (code == "3B") c = ';';
             if (code == "2C") c = ',';
             if (code == "3D") c = '=';
+            if (code == "0D") c = '\r';
             if (c) {
                 out += c;
                 i += 2;
@@ -55,6 +64,87 @@ std::string unescaped(std::string_view s) {
         out += s[i];
     }
     return out;
+}
+
+// A list (entries separated by ';') spread over properties of at most
+// kMaxPropertyChars characters: as many whole entries as fit in each. An
+// entry longer than that is cut into pieces, each but the last closed by a
+// bare '%' (which no escape leaves at the end of a piece, as escapes are not
+// cut): the piece continues in the next property.
+class ListProperties {
+public:
+    using Name = std::string (*)(int n);
+    ListProperties(std::vector<std::pair<std::string, std::string>>& out, Name name) : out_(out), name_(name) {}
+
+    // `entry` escaped already.
+    void add(std::string_view entry) {
+        std::size_t chars = utf8Length(entry);
+        if (!chunk_.empty() && chunkChars_ + 1 + chars <= kMaxPropertyChars) {
+            chunk_ += ';';
+            chunk_ += entry;
+            chunkChars_ += 1 + chars;
+            return;
+        }
+        flush();
+        while (chars > kMaxPropertyChars) {
+            std::size_t pieceChars = 0;
+            const std::size_t bytes = prefix(entry, kMaxPropertyChars - 1, pieceChars);
+            if (bytes == 0) break;  // cannot happen for an escaped entry; never loop
+            chunk_.assign(entry.substr(0, bytes));
+            chunk_ += '%';
+            chunkChars_ = pieceChars + 1;
+            flush();
+            entry.remove_prefix(bytes);
+            chars -= pieceChars;
+        }
+        chunk_.assign(entry);
+        chunkChars_ = chars;
+    }
+
+    void flush() {
+        if (chunk_.empty()) return;
+        out_.emplace_back(name_(++n_), chunk_);
+        chunk_.clear();
+        chunkChars_ = 0;
+    }
+
+private:
+    // The bytes of the longest front of `s` of at most `limit` characters
+    // that ends neither inside a character nor inside an escape.
+    static std::size_t prefix(std::string_view s, std::size_t limit, std::size_t& chars) {
+        std::size_t i = 0;
+        chars = 0;
+        while (i < s.size()) {
+            char32_t cp = 0;
+            const std::size_t n = s[i] == '%' ? 3 : std::max<std::size_t>(1, nextUtf8(s, i, cp));
+            const std::size_t c = s[i] == '%' ? 3 : 1;
+            if (chars + c > limit || i + n > s.size()) break;
+            i += n;
+            chars += c;
+        }
+        return i;
+    }
+
+    std::vector<std::pair<std::string, std::string>>& out_;
+    Name name_;
+    std::string chunk_;
+    std::size_t chunkChars_ = 0;
+    int n_ = 0;
+};
+
+// The list back from its properties, as add() got its entries.
+template <class Get> std::string listValue(Get&& get) {
+    std::string all;
+    bool continues = false;  // the last piece ended inside an entry
+    for (int n = 1;; ++n) {
+        const std::string* chunk = get(n);
+        if (!chunk) break;
+        if (chunk->empty()) continue;
+        if (!all.empty() && !continues) all += ';';
+        continues = chunk->back() == '%';
+        all.append(*chunk, 0, chunk->size() - (continues ? 1 : 0));
+    }
+    return all;
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
@@ -89,41 +179,30 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
     if (!f.known()) return out;
     for (const Scalar& s : kScalars) {
         const std::string& v = f.*s.field;
-        if (!v.empty()) out.emplace_back(std::string(kPrefix) + s.name, utf8Left(v, kMaxPropertyChars));
+        if (!v.empty()) out.emplace_back(std::string(kPrefix) + s.name, utf8Left(fileValue(v), kMaxPropertyChars));
     }
-    if (!f.breakdown.empty()) {
-        std::string b;
-        for (const auto& l : f.breakdown) {
-            if (!b.empty()) b += ';';
-            b += std::string(breakdownTypeName(l.type)) + "," + std::to_string(l.length) + "," + (l.numeric ? "Yes" : "No");
-            if (!l.label.empty()) b += "," + escaped(l.label);
+    std::string entry;
+    ListProperties breakdown(out, [](int n) {
+        return std::string(kPrefix) + "Breakdown" + (n == 1 ? std::string() : "." + std::to_string(n));
+    });
+    for (const auto& l : f.breakdown) {
+        entry = std::string(breakdownTypeName(l.type)) + "," + std::to_string(l.length) + "," + (l.numeric ? "Yes" : "No");
+        if (!l.label.empty()) {
+            entry += ',';
+            appendEscaped(entry, l.label);
         }
-        out.emplace_back(std::string(kPrefix) + "Breakdown", utf8Left(b, kMaxPropertyChars));
+        breakdown.add(entry);
     }
-    std::string chunk;
-    std::size_t chunkChars = 0;  // utf8Length(chunk), kept as it grows
-    int n = 0;
-    auto flush = [&] {
-        if (chunk.empty()) return;
-        out.emplace_back(std::string(kPrefix) + "Ids." + std::to_string(++n), chunk);
-        chunk.clear();
-        chunkChars = 0;
-    };
+    breakdown.flush();
+    ListProperties ids(out, [](int n) { return std::string(kPrefix) + "Ids." + std::to_string(n); });
     for (const auto& [number, id] : f.ids) {
-        // "number=id", escaped, written straight into the chunk
-        const std::size_t entryChars =
-            utf8Length(number) + escapeGrowth(number) + 1 + utf8Length(id) + escapeGrowth(id);
-        if (!chunk.empty() && chunkChars + 1 + entryChars > kMaxPropertyChars) flush();
-        if (!chunk.empty()) {
-            chunk += ';';
-            ++chunkChars;
-        }
-        appendEscaped(chunk, number);
-        chunk += '=';
-        appendEscaped(chunk, id);
-        chunkChars += entryChars;
+        entry.clear();
+        appendEscaped(entry, number);
+        entry += '=';
+        appendEscaped(entry, id);
+        ids.add(entry);
     }
-    flush();
+    ids.flush();
     return out;
 }
 
@@ -135,8 +214,9 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& p) {
     };
     for (const Scalar& s : kScalars)
         if (const std::string* v = get(s.name)) f.*s.field = *v;
-    if (const std::string* b = get("Breakdown")) {
-        for (std::string_view level : split(*b, ';')) {
+    const std::string levels = listValue([&](int n) { return get(n == 1 ? "Breakdown" : "Breakdown." + std::to_string(n)); });
+    {
+        for (std::string_view level : split(levels, ';')) {
             const auto parts = split(level, ',');
             if (parts.size() < 3) continue;
             BreakdownLevel l;
@@ -152,14 +232,11 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& p) {
             f.breakdown.push_back(std::move(l));
         }
     }
-    for (int n = 1;; ++n) {
-        const std::string* chunk = get("Ids." + std::to_string(n));
-        if (!chunk) break;
-        for (std::string_view entry : split(*chunk, ';')) {
-            const auto eq = entry.find('=');
-            if (eq == std::string_view::npos) continue;
-            f.ids.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
-        }
+    const std::string ids = listValue([&](int n) { return get("Ids." + std::to_string(n)); });
+    for (std::string_view entry : split(ids, ';')) {
+        const auto eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        f.ids.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
     }
     return f;
 }
@@ -169,7 +246,8 @@ std::map<std::string, std::string> readCustomProperties(Package& pkg) {
     const std::string part = "docProps/custom.xml";
     if (!pkg.has(part)) return out;
     pugi::xml_document doc;
-    parsePart(pkg, part, doc);
+    // A value of blanks only is a value too.
+    parsePart(pkg, part, doc, pugi::parse_ws_pcdata_single);
     for (pugi::xml_node p = doc.document_element().first_child(); p; p = p.next_sibling()) {
         if (p.type() != pugi::node_element || std::string_view(localName(p.name())) != "property") continue;
         const pugi::xml_attribute name = p.attribute("name");
@@ -188,7 +266,7 @@ std::map<std::string, std::string> readOdsUserProperties(Package& pkg) {
     const std::string part = "meta.xml";
     if (!pkg.has(part)) return out;
     pugi::xml_document doc;
-    parsePart(pkg, part, doc);
+    parsePart(pkg, part, doc, pugi::parse_ws_pcdata_single);
     const pugi::xml_node meta = childElement(doc.document_element(), "meta");
     for (pugi::xml_node p = meta.first_child(); p; p = p.next_sibling()) {
         if (p.type() != pugi::node_element || std::string_view(localName(p.name())) != "user-defined") continue;

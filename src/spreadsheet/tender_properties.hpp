@@ -1,10 +1,15 @@
 #pragma once
 // The tender facts as custom document properties of the workbook (which
 // Excel and LibreOffice keep when they save): one text property per fact,
-// named "lvtab.…". A property holds at most 255 characters, so the IDs of
-// categories and items are spread over "lvtab.Ids.1", "lvtab.Ids.2", … as
-// "number=ID" entries separated by ';'. '%', ';', ',' and '=' inside a value
-// are written as %25, %3B, %2C and %3D.
+// named "lvtab.…". Every value has passed the file text filter (a character
+// no file may hold is U+FFFD) and has LF for its line ends, so it reads back
+// as it was written. A property holds at most 255 characters: a single fact
+// is cut there; the lists (the breakdown's levels, the IDs of categories and
+// items as "number=ID") are spread over "lvtab.Breakdown",
+// "lvtab.Breakdown.2", … and "lvtab.Ids.1", "lvtab.Ids.2", …, entries
+// separated by ';'. An entry longer than a property goes on in the next one:
+// a property that ends in a bare '%' continues there. '%', ';', ',', '=' and
+// CR inside a list's entry are written as %25, %3B, %2C, %3D and %0D.
 #include <map>
 #include <string>
 #include <utility>

@@ -280,7 +280,7 @@ std::string Package::read(const std::string& name) {
 
 // ---------------------------------------------------------------- parsing
 
-void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc) {
+void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc, unsigned extraOptions) {
     std::string bytes;
     pkg.stream(name, [&](const char* p, std::size_t n) {
         if (bytes.size() + n > kMaxDocumentPartBytes)
@@ -288,7 +288,7 @@ void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc) {
                                      megabytes(kMaxDocumentPartBytes) + " (beschädigte Datei oder ZIP-Bombe).");
         bytes.append(p, n);
     });
-    pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+    pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype | extraOptions);
     if (!r) damagedXlsx(pkg.path(), "XML-Fehler in " + name + ": " + r.description());
     // A workbook part never declares a document type.
     for (pugi::xml_node n : doc.children())

@@ -94,7 +94,8 @@ private:
 
 // A small part as a document (at most kMaxDocumentPartBytes). A document
 // type declaration is refused, and so is nesting deeper than kMaxXmlDepth.
-void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc);
+// `extraOptions`: pugixml parse options beyond the default ones.
+void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc, unsigned extraOptions = 0);
 
 // Whether a local name is the given one; inline, as a sheet of half a
 // million rows has millions of elements.

@@ -2,6 +2,7 @@
 // category walk, item rows, texts, notes and subtotals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -703,4 +704,24 @@ TEST(GaebXmlFacts, ARefusedPhaseRemembersNothing) {
     x.go(twoLevels(item("1", "<Qty>1</Qty>"), "85"));
     EXPECT_EQ(x.end, lv::ReaderEnd::Refused);
     EXPECT_FALSE(x.wb.tenderFacts().known());
+}
+
+// Character references to what XML forbids are read as the characters they
+// name (the writers' filter replaces them on the way out), and an ID of any
+// length is remembered whole.
+TEST(GaebXmlFacts, NoncharactersControlsAndLongIdsAreReadAsTheyStand) {
+    const std::string longId = "I_" + std::string(300, 'a');
+    std::string doc = gaebDoc("83", mask231(),
+                              ctgy("01", "Titel &#xFFFF;",
+                                   itemlist(item("001", "<Qty>1</Qty><QU>m</QU>", "Kurz&#xFFFE;text &#x1;", {}))));
+    doc.replace(doc.find("<NamePrj>Neubau Kita"), 20, "<NamePrj>Kita &#x1; Sonnenblume");
+    doc.replace(doc.find("ID=\"I001\""), 9, "ID=\"" + longId + "\"");
+    XConv x;
+    x.go(doc);
+    ASSERT_EQ(x.end, ReaderEnd::Finished) << ::testing::PrintToString(x.dlg.messages());
+    EXPECT_EQ(x.wb.tenderFacts().projectName, "Kita \x01 Sonnenblume");
+    EXPECT_EQ(x.wb.tenderFacts().ids.at("01.001"), longId);
+    const V b = x.columnB();
+    EXPECT_NE(std::find(b.begin(), b.end(), "LV-Bereich 01. -  Titel \uFFFF"), b.end()) << ::testing::PrintToString(b);
+    EXPECT_NE(std::find(b.begin(), b.end(), "Kurz\uFFFEtext \x01"), b.end()) << ::testing::PrintToString(b);
 }

@@ -142,6 +142,14 @@ TEST(RtfToText, UnicodeAndItsFallback) {
         {"{\\rtf1 \\u228 ?x}", {"äx"}},  // the blank delimits the word, the fallback follows it
         {"{\\rtf1 \\u-1279?}", {"\uFB01"}},
         {"{\\rtf1 \\u-3913?}", {"\uF0B7"}},
+        // The noncharacters at the top of the 16 bits are what \u-1 and \u-2
+        // stand for; the writers' filter replaces them. A control character
+        // shows nothing, as a \'hh one does.
+        {"{\\rtf1 a\\u-1?b}", {"a\uFFFFb"}},
+        {"{\\rtf1 a\\u-2?b}", {"a\uFFFEb"}},
+        {"{\\rtf1 a\\u65535?b}", {"a\uFFFFb"}},
+        {"{\\rtf1 a\\u-65535?b}", {"ab"}},
+        {"{\\rtf1 a\\u1?b\\u31?c\\u9?d}", {"abc\td"}},
         // \ucN: the number of fallback characters, scoped per group.
         {"{\\rtf1\\uc2 \\u8364\\'80\\'80x}", {"€x"}},
         {"{\\rtf1\\uc0 \\u228 x}", {"äx"}},

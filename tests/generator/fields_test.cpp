@@ -161,7 +161,11 @@ TEST(BidText, OemBytesOneLineAndPlainAsciiAtEveryPlace) {
             EXPECT_FALSE(lv::gen::isOneLine(pad + breakChar + "ab")) << at;
             EXPECT_FALSE(lv::gen::isPlainAscii(pad + breakChar + "ab")) << at;
         }
-        EXPECT_TRUE(lv::gen::isPlainAscii(pad + "a\x7F\x01" + pad)) << at;
+        EXPECT_TRUE(lv::gen::isPlainAscii(pad + "a\x7F" + pad)) << at;
+        // A control character is no file character: it goes through toOem,
+        // which writes it as '?' (tab, CR and LF are file characters).
+        EXPECT_FALSE(lv::gen::isPlainAscii(pad + "a\x01" + pad)) << at;
+        EXPECT_EQ(lv::gen::toOem(pad + "a\x01\x1F\tb\xEF\xBF\xBF" + pad), pad + "a??\tb?" + pad) << at;
         EXPECT_FALSE(lv::gen::isPlainAscii(pad + "ä" + pad)) << at;
     }
 }

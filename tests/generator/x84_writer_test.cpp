@@ -455,7 +455,7 @@ TEST(X84Writer, PriceCellsAsTheBidFilesReadThem) {
 TEST(X84Writer, TextLinesEscapedWhereverTheSpecialCharactersStand) {
     // Characters that need escaping before, inside and after runs of eight
     // plain bytes, among UTF-8 letters; breaks and tabs inside a line become
-    // blanks, other control characters are dropped.
+    // blanks, every character XML forbids becomes U+FFFD.
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"Ein langer Text mit <Klammern> & \"Zeichen\" an vielen Stellen: a<b>c&d",
          "Ein langer Text mit &lt;Klammern&gt; &amp; \"Zeichen\" an vielen Stellen: a&lt;b&gt;c&amp;d"},
@@ -463,7 +463,8 @@ TEST(X84Writer, TextLinesEscapedWhereverTheSpecialCharactersStand) {
         {"0123456<89abcdef>", "0123456&lt;89abcdef&gt;"},
         {"&&&&&&&&&&", "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;"},
         {"Größe über 10 mm & Ölfarbe=>,", "Größe über 10 mm &amp; Ölfarbe=&gt;,"},
-        {"Spalte\tzwei und Steuer\x01zeichen hier", "Spalte zwei und Steuerzeichen hier"},
+        {"Spalte\tzwei und Steuer\x01zeichen hier", "Spalte zwei und Steuer\uFFFDzeichen hier"},
+        {"a\x02\x1F Kita\xEF\xBF\xBF&\xEF\xBF\xBE<\xC3", "a\uFFFD\uFFFD Kita\uFFFD&amp;\uFFFD&lt;\uFFFD"},
         {"=,?:<=>", "=,?:&lt;=&gt;"},
     };
     std::string rows = "01.01.0010;K;1;m;1;1\n";

@@ -6,6 +6,7 @@
 #include "generator/bid_writer.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
+#include "platform/file_text.hpp"
 #include "platform/timeutil.hpp"
 
 namespace lv::d84 {
@@ -33,11 +34,11 @@ std::string oz_schema(std::string position) {
 
 std::string make_posnr(std::string_view posnr) {
     std::string s = gen::withoutPoints(posnr);
-    if (isAscii(s)) {
+    if (gen::isPlainAscii(s)) {
         s.resize(9, ' ');
         return s;
     }
-    return encode(gen::padRight(utf8Left(s, 9), 9), CodePage::CP850);
+    return encode(fileText(gen::padRight(utf8Left(s, 9), 9)), CodePage::CP850);
 }
 
 std::string textField(std::string_view value, std::size_t width) {

@@ -3,6 +3,7 @@
 #include "generator/numbers.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
+#include "platform/file_text.hpp"
 #include "platform/timeutil.hpp"
 
 namespace lv::p84 {
@@ -35,7 +36,12 @@ void P84Writer::refuseMarkers(std::string_view value, const std::string& what) {
 }
 
 void P84Writer::line(const std::string& utf8) {
-    out_.write(isAscii(utf8) ? utf8 : encode(utf8, CodePage::CP1252));
+    // A character no file may hold (a control character from a cell or a
+    // header field) becomes U+FFFD, which code page 1252 writes as '?'.
+    std::string filtered;
+    const std::string_view text = fileText(utf8, filtered);
+    if (isAscii(text)) out_.write(text);
+    else out_.write(encode(text, CodePage::CP1252));
     out_.write("\r\n");
 }
 

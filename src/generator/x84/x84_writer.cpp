@@ -7,6 +7,7 @@
 
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
+#include "platform/file_text.hpp"
 #include "platform/timeutil.hpp"
 
 // The file follows the content model of phase 84 (DA84), element by element
@@ -70,15 +71,15 @@ constexpr int kIndent = 2;
 
 std::string trimmed(std::string_view text) { return std::string(trimBlanksAndControls(text)); }
 
-// The bytes that do not stand for themselves in XML text (and, with '"',
-// in an attribute value).
+// The bytes that do not stand for themselves in XML text (and, with '"' and
+// tab, in an attribute value), once the text holds file characters only.
 struct Specials {
     bool text[256] = {}, attribute[256] = {};
     constexpr Specials() {
-        for (int c = 0; c < 0x20; ++c) text[c] = c != '\t';
+        text[static_cast<int>('\n')] = text[static_cast<int>('\r')] = true;
         text[static_cast<int>('&')] = text[static_cast<int>('<')] = text[static_cast<int>('>')] = true;
         for (int c = 0; c < 256; ++c) attribute[c] = text[c];
-        attribute[static_cast<int>('"')] = true;
+        attribute[static_cast<int>('"')] = attribute[static_cast<int>('\t')] = true;
     }
 };
 constexpr Specials kSpecials;
@@ -104,6 +105,10 @@ constexpr bool maySpecial(std::uint64_t w, bool attribute) {
 }
 
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+    // What XML forbids (a control character, U+FFFE, U+FFFF, a byte that is
+    // not UTF-8) becomes U+FFFD first; only &, <, > and " are left to escape.
+    std::string filtered;
+    text = fileText(text, filtered);
     // Most values need no escaping: the runs between the characters that do
     // go on in one piece.
     const bool* special = attribute ? kSpecials.attribute : kSpecials.text;
@@ -121,8 +126,14 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            // Control characters have no place in XML 1.0; tabs and
-            // breaks are gone already (one line per value).
+            // Left after the filter: a line feed or carriage return (values
+            // are on one line by now, so only an ID from the tender can hold
+            // one) and, in an attribute, a tab. A reader would turn them
+            // into blanks, or CR LF into LF: written as references, they
+            // read back as they are.
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             default: break;
         }
     }
