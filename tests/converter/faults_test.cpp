@@ -198,7 +198,9 @@ TEST_F(Faults, LittleMemoryEndsTheRunCleanly) {
             if (status == 0) {
                 ++done;
                 EXPECT_TRUE(fs::exists(dir / r.output)) << what;
-                if (r.program == "lvtab") EXPECT_NO_THROW(lv::xl::readXlsx((dir / r.output).string())) << what;
+                if (r.program == "lvtab") {
+                    EXPECT_NO_THROW(lv::xl::readXlsx((dir / r.output).string())) << what;
+                }
             } else {
                 ++failed;
                 EXPECT_EQ(status, 2) << what;
