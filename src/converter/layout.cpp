@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/codepage.hpp"
 #include "platform/regional.hpp"
 #include "platform/text.hpp"
 
@@ -162,6 +163,15 @@ void ConverterLayout::bidQuantityFormula(xl::Worksheet& ws, int n) {
 
 void ConverterLayout::badRow(int row) {
     throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
+}
+
+void ConverterLayout::longText(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
+    const std::string_view fit = utf8.substr(0, utf16Prefix(utf8, xl::Worksheet::kMaxTextUnits));
+    if (fit.size() < utf8.size())
+        dlg.warning(variant.messagePrefix + "Der Text für die Zelle " + xl::a1(row, col) + " der Tabelle \"" +
+                    ws.name() + "\" ist länger als die 32.767 Zeichen, die eine Zelle fasst;\n"
+                    "er wird dort abgeschnitten.");
+    ws.setText(row, col, fit);
 }
 
 void ConverterLayout::headerLine(int row, std::string_view label, std::string_view value) {

@@ -65,6 +65,7 @@ struct LayoutVariant {
     std::string columnBHeader = "Positionstext";  // GAEB 2000: "Positiontext"
     int pageZoom = 75;                            // GAEB 2000 and XML: 65
     double widthA = 20, widthB = 100, widthC = 12, widthD = 8;
+    std::string messagePrefix = "--- GAEB 90 ---\n";  // "--- GAEB 2000 ---\n", "--- GAEB XML ---\n"
 };
 
 // The red marker of a position kind ("" when the kind has none).
@@ -154,11 +155,13 @@ public:
     // C/E/F of a bid position (phase 84): the quantity from total and unit price.
     void bidQuantityFormula(xl::Worksheet& ws, int n);
 
-    // A text cell; an empty text empties the cell. Rows below 1 fail.
+    // A text cell; an empty text empties the cell. Rows below 1 fail. A
+    // text longer than a cell holds is cut, with a warning.
     // Inline: every text a reader writes passes here.
     void text(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
         if (row < 1) badRow(row);
         if (utf8.empty()) ws.clear(row, col);
+        else if (utf8.size() > xl::Worksheet::kMaxTextUnits) [[unlikely]] longText(ws, row, col, utf8);
         else ws.setText(row, col, utf8);
     }
 
@@ -213,6 +216,8 @@ public:
 
 private:
     [[noreturn]] static void badRow(int row);
+    // The text cut to what a cell holds (UTF-16 units, as a spreadsheet counts).
+    void longText(xl::Worksheet& ws, int row, int col, std::string_view utf8);
 
     FormulaText f_;
     xl::Worksheet* active_ = nullptr;

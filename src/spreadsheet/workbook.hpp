@@ -157,6 +157,8 @@ class Worksheet {
 public:
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxCols = 16384;
+    // A cell holds at most this many UTF-16 code units of text.
+    static constexpr std::size_t kMaxTextUnits = 32767;
 
     const std::string& name() const;
     void setName(const std::string& name);  // Excel's rules: 1..31 chars, no []:*?/\ ; unique

@@ -95,6 +95,45 @@ TEST(RowWriters, TextCellsEmptyOnEmptyTextAndRefuseRowZero) {
     EXPECT_EQ(f.dlg.messages().back(), "EXlsxFehler : Die Zeile 0 gibt es im Tabellenblatt nicht.");
 }
 
+// A cell holds 32,767 UTF-16 units: a character beyond U+FFFF counts two.
+// Every text a reader writes is cut by that measure, with the reader's warning.
+TEST(RowWriters, TextsLongerThanACellHoldsAreCutByUtf16Units) {
+    const std::string emoji = "\xF0\x9F\x98\x80";  // two units
+    auto times = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    struct Case {
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {std::string(40000, 'x'), std::string(32767, 'x')},
+        {times(emoji, 16384), times(emoji, 16383)},              // 32,768 units; the last emoji does not fit
+        {"x" + times(emoji, 16383), "x" + times(emoji, 16383)},  // exactly 32,767 units
+        {"xx" + times(emoji, 16383), "xx" + times(emoji, 16382)},
+        {times("\xC3\xA4", 32767), times("\xC3\xA4", 32767)},    // 65,534 bytes, 32,767 units: whole
+    };
+    const char* const prefixes[] = {"--- GAEB 90 ---\n", "--- GAEB 2000 ---\n", "--- GAEB XML ---\n"};
+    for (const char* prefix : prefixes) {
+        for (const Case& c : cases) {
+            Fresh f;
+            f.L.variant.messagePrefix = prefix;
+            f.L.text(*f.L.Hinweistext, 4, 1, c.text);
+            EXPECT_EQ(f.cell(4, 1, "Hinweistext").value.text, c.kept);
+            if (c.kept == c.text) {
+                EXPECT_TRUE(f.dlg.messages().empty());
+                continue;
+            }
+            ASSERT_EQ(f.dlg.messages().size(), 1u);
+            EXPECT_EQ(f.dlg.messages()[0], std::string(prefix) +
+                                               "Der Text für die Zelle A4 der Tabelle \"Hinweistext\" ist länger als "
+                                               "die 32.767 Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
+            EXPECT_EQ(f.dlg.calls.back().messageKind, lv::MessageKind::Warning);
+        }
+    }
+}
+
 TEST(RowWriters, TextBlockEndsBeforeHeadingsWhateverTheirCase) {
     Fresh f;
     f.L.rows.PosRow = 8;

@@ -58,6 +58,7 @@ GaebXmlReader::GaebXmlReader(ConverterLayout& layout, std::string path, std::str
     L.variant.widthB = 146;
     L.variant.widthC = 10;
     L.variant.widthD = 8;
+    L.variant.messagePrefix = "--- GAEB XML ---\n";
 }
 
 // ---------------------------------------------------------------- frame
