@@ -187,9 +187,11 @@ public:
     // The label of the pending subtotal into column A of "Teilsummen" at SumRow.
     void subtotalLabel(std::string_view label);
     // "=SUM(Positionsteil!$F$" AreaStartRow ":$F$" LastPosRow ")" into column
-    // B at SumRow, when the pending group has a position, less
-    // "-Positionsteil!$F$" r for every total in those rows that is not
-    // counted; returns whether it was written.
+    // B at SumRow, when the pending group has a position, less the totals in
+    // those rows that are not counted: "-SUMIF(Positionsteil!$B$a:$B$b,
+    // marker,Positionsteil!$F$a:$F$b)" once per kind marker they carry, or
+    // "-Positionsteil!$F$" r for a total whose marker cannot tell it from a
+    // counted one; returns whether it was written.
     bool subtotalFormula();
 
     // Finishing pieces.

@@ -494,7 +494,7 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
     EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
     EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
                                           "Gesamt"}));
-    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-Positionsteil!$F$12");
+    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Normalposition (Alternative)\",Positionsteil!$F$10:$F$12)");
     EXPECT_EQ(x.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
     for (int r = 2; r <= 6; ++r) EXPECT_EQ(x.font(r, 1, "Teilsummen"), lv::kBlue) << r;
     lv::xl::evaluateFormulas(x.wb);
