@@ -1,6 +1,7 @@
 #include "converter/layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cctype>
 #include <cstring>
@@ -355,6 +356,7 @@ void ConverterLayout::finishTeilsummen() {
     ws.columns("A:A").autoFit();
     ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(15).numberFormat(PriceFormat);
     ws.range("A1:B1").horizontalAlignment(xl::xlCenter);
+    printWithinPage(ws);
     ws.cells(2, 1).select();
 }
 
@@ -370,7 +372,45 @@ void ConverterLayout::deleteSheet(xl::Worksheet*& ws) {
 void ConverterLayout::fitSheet(xl::Worksheet& ws) {
     select(ws);
     ws.usedRangeRange().autoFit();
+    printWithinPage(ws);
     ws.cells(1, 1).select();
+}
+
+double ConverterLayout::printableWidth(const xl::PageSetup& ps) {
+    // A4; paper left to the printer may be Letter too: the narrower of both
+    double paper = 595.28;
+    if (ps.orientation == xl::xlLandscape) paper = ps.paperSize == xl::xlPaperA4 ? 841.89 : 792.0;
+    return paper - ps.leftMargin - ps.rightMargin;
+}
+
+double ConverterLayout::printedColumnWidth(const xl::PageSetup& ps, double chars) {
+    constexpr double kStandardWidth = 8.43;  // a column without its own width
+    const double scale = (ps.fitToWidth > 0 || ps.zoom <= 0 ? 100 : ps.zoom) / 100.0;
+    return (7 * (chars > 0 ? chars : kStandardWidth) + 5) * 0.75 * scale;
+}
+
+void ConverterLayout::printWithinPage(xl::Worksheet& ws) {
+    xl::PageSetup& ps = ws.pageSetup();
+    ps.fitToWidth = 1;
+    ps.fitToHeight = 0;
+    const int last = ws.usedRange().lastCol;
+    double total = 0;
+    int widest = 0;
+    for (int c = 1; c <= last; ++c) {
+        total += printedColumnWidth(ps, ws.columnWidth(c));
+        if (!widest || ws.columnWidth(c) > ws.columnWidth(widest)) widest = c;
+    }
+    const double page = printableWidth(ps);
+    if (!widest || total <= page) return;
+    // What the others leave, less a character for fonts that run wider; but
+    // no line is to take more than two: LibreOffice, opening a workbook,
+    // makes a row at most about two lines high, and the scaling takes the rest.
+    const double fitted = ws.columnWidth(widest);
+    const double left = page - (total - printedColumnWidth(ps, fitted));
+    const double chars = std::max(std::floor((left / 0.75 - 5) / 7) - 1, std::ceil(fitted / 2) + 1);
+    if (chars >= fitted) return;
+    const std::string col = xl::columnName(widest);
+    ws.columns(col + ":" + col).columnWidth(chars).wrapText();
 }
 
 void ConverterLayout::pageSetup() {
@@ -422,6 +462,9 @@ void ConverterLayout::windowLayout() {
     ws.columns("B:B").columnWidth(variant.widthB);
     ws.columns("C:C").columnWidth(variant.widthC);
     ws.columns("D:D").columnWidth(variant.widthD);
+    // A heading or text line longer than column B wraps within it instead of
+    // running past the printed columns.
+    ws.columns("B:B").wrapText();
     ws.window().splitColumn = 0;
     ws.window().splitRow = 7;
     ws.window().freezePanes = true;
@@ -438,6 +481,7 @@ void ConverterLayout::FormatNachFehler() {
             select(ws);
             ws.usedRangeRange().autoFit();
             ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(PriceFormat);
+            printWithinPage(ws);
             ws.cells(2, 1).select();
         }
     });

@@ -202,8 +202,14 @@ public:
     void finishHinweistext();
     // Deletes a sheet without asking (DisplayAlerts off).
     void deleteSheet(xl::Worksheet*& ws);
-    // UsedRange.Columns.AutoFit and A1 selected.
+    // UsedRange.Columns.AutoFit, the columns kept within the page's width
+    // (printWithinPage) and A1 selected.
     void fitSheet(xl::Worksheet& ws);
+    // Nothing is cut off on paper: when the used columns are wider than the
+    // page prints, the widest of them is narrowed to what is left (to no less
+    // than half its width) and its lines wrap; and the sheet is printed one
+    // page wide, however long.
+    void printWithinPage(xl::Worksheet& ws);
     // PageSetup of "Positionsteil".
     void pageSetup();
     // Window zoom, column widths, panes frozen below row 7.
@@ -218,6 +224,15 @@ public:
 
 private:
     [[noreturn]] static void badRow(int row);
+public:
+    // The width of the page's printable area in points, and the width of a
+    // column of `chars` characters as a spreadsheet lays it out with its
+    // standard font (a digit 7 pixels wide, 5 pixels of cell margin, 96 pixels
+    // an inch), at the page's scale.
+    static double printableWidth(const xl::PageSetup& ps);
+    static double printedColumnWidth(const xl::PageSetup& ps, double chars);
+
+private:
     // The text cut to what a cell holds (UTF-16 units, as a spreadsheet counts).
     void longText(xl::Worksheet& ws, int row, int col, std::string_view utf8);
 

@@ -254,6 +254,7 @@ std::string styleKey(const Style& s) {
     put(s.fontColor);
     put(s.fillIndex);
     put(static_cast<int>(s.align));
+    put(s.wrapText);
     for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom})
         put((static_cast<long long>(static_cast<std::uint16_t>(b->lineStyle)) << 32) | (static_cast<long long>(b->weight & 0xFFFF) << 8) |
             b->colorIndex);
@@ -262,7 +263,7 @@ std::string styleKey(const Style& s) {
 }
 
 // BAround sets all four sides at once: one lookup for a frame round a single cell.
-enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom, BAround };
+enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom, BAround, Wrap };
 
 std::int64_t packBorder(const Border& b) {
     return (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.lineStyle)) << 32) |
@@ -303,6 +304,7 @@ int transition(Workbook& wb, int from, StyleOp op) {
     case Op::BTop: s.top = unpackBorder(op.arg); break;
     case Op::BBottom: s.bottom = unpackBorder(op.arg); break;
     case Op::BAround: s.left = s.right = s.top = s.bottom = unpackBorder(op.arg); break;
+    case Op::Wrap: s.wrapText = op.arg != 0; break;
     }
     int id = wb.styleId(s);
     d.transitions.emplace(key, id);
@@ -728,6 +730,11 @@ Range& Range::fillColorIndex(int index) {
 
 Range& Range::horizontalAlignment(int xlConstant) {
     apply(*this, *ws_, {Op::Align, static_cast<std::int64_t>(alignFromExcel(xlConstant))});
+    return *this;
+}
+
+Range& Range::wrapText(bool on) {
+    apply(*this, *ws_, {Op::Wrap, on ? 1 : 0});
     return *this;
 }
 

@@ -59,6 +59,7 @@ struct Style {
     std::uint8_t fillIndex = 0;   // palette index; 0 none
     HAlign align = HAlign::General;
     Border left, right, top, bottom;
+    bool wrapText = false;        // lines break within the column's width
     bool operator==(const Style&) const = default;
 };
 
@@ -108,6 +109,9 @@ struct PageSetup {
     // margins in points
     double leftMargin = 54, rightMargin = 54, topMargin = 72, bottomMargin = 72;
     double headerMargin = 21.6, footerMargin = 21.6;
+    // Scaled down to this many pages across and down (0: as many as it takes);
+    // both 0: printed at `zoom`.
+    int fitToWidth = 0, fitToHeight = 0;
     bool operator==(const PageSetup&) const = default;
 };
 
@@ -132,6 +136,7 @@ public:
     Range& fontColor(std::int64_t bgr);
     Range& fillColorIndex(int index);
     Range& horizontalAlignment(int xlConstant);
+    Range& wrapText(bool on = true);
     Range& borderAround(int lineStyle, int weight, int colorIndex);
     Range& columnWidth(double width);  // in characters, like ColumnWidth
     Range& autoFit();                  // columns of the range, from displayed texts

@@ -166,6 +166,8 @@ private:
         case HAlign::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
         case HAlign::General: break;
         }
+        // wrapped text: lines break within the column
+        if (s.wrapText) format_set_text_wrap(f);
         struct Side {
             const Border& b;
             void (*setStyle)(lxw_format*, uint8_t);
@@ -306,6 +308,10 @@ private:
                   ws, 0, 0);
         }
         if (p.centerHorizontally) worksheet_center_horizontally(lws);
+        // scaled to a number of pages across and down
+        if (p.fitToWidth > 0 || p.fitToHeight > 0)
+            worksheet_fit_to_pages(lws, static_cast<uint16_t>(std::clamp(p.fitToWidth, 0, 32767)),
+                                   static_cast<uint16_t>(std::clamp(p.fitToHeight, 0, 32767)));
         worksheet_set_margins(lws, p.leftMargin / 72.0, p.rightMargin / 72.0, p.topMargin / 72.0,
                               p.bottomMargin / 72.0);
         // libxlsxwriter keeps its default for a margin of 0; the smallest
