@@ -213,6 +213,9 @@ public:
     const WindowView& window() const;
 
     CellAddress selectedCell() const;  // A1 until something is selected
+    // The highest row written to beyond the rows the sheet keeps
+    // (Workbook::countRowsBeyond); 0 when every row written was kept.
+    int rowsNeeded() const;
     Workbook& workbook();
     const Workbook& workbook() const;
 
@@ -270,6 +273,13 @@ public:
     // properties, not on any sheet).
     const TenderFacts& tenderFacts() const;
     void setTenderFacts(TenderFacts facts);
+
+    // From now on, on every sheet, rows above `keptRows` (at most
+    // Worksheet::kMaxRows) are not kept: writing to them stores nothing,
+    // reading them gives empty cells, and the highest of them is remembered
+    // (Worksheet::rowsNeeded). So a conversion learns how many rows it would
+    // need without holding them.
+    void countRowsBeyond(int keptRows);
 
     // Style interning: equal styles share one id.
     int styleId(const Style& s);
