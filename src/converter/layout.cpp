@@ -1,9 +1,12 @@
 #include "converter/layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
+#include <cctype>
 #include <cstring>
 
+#include "platform/codepage.hpp"
 #include "platform/regional.hpp"
 #include "platform/text.hpp"
 
@@ -164,6 +167,15 @@ void ConverterLayout::badRow(int row) {
     throw xl::XlsxError("Die Zeile " + std::to_string(row) + " gibt es im Tabellenblatt nicht.");
 }
 
+void ConverterLayout::longText(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
+    const std::string_view fit = utf8.substr(0, utf16Prefix(utf8, xl::Worksheet::kMaxTextUnits));
+    if (fit.size() < utf8.size())
+        dlg.warning(variant.messagePrefix + "Der Text für die Zelle " + xl::a1(row, col) + " der Tabelle \"" +
+                    ws.name() + "\" ist länger als die 32.767 Zeichen, die eine Zelle fasst;\n"
+                    "er wird dort abgeschnitten.");
+    ws.setText(row, col, fit);
+}
+
 void ConverterLayout::headerLine(int row, std::string_view label, std::string_view value) {
     xl::Worksheet& ws = *Positionsteil;
     ws.setText(row, 1, label);
@@ -224,23 +236,111 @@ void ConverterLayout::subtotalLabel(std::string_view label) {
     text(ws, rows.SumRow, 1, label);
 }
 
+namespace {
+
+// Whether a kind marker can serve as a SUMIF criterion that every spreadsheet
+// program reads alike: printable ASCII without quotes, without the wildcards
+// "?" and "~", "*" only at the start (where it matches the marker's own
+// stars), no comparison operator, and not too long for a criterion.
+bool markerCriterion(std::string_view m) {
+    std::size_t stars = 0;
+    while (stars < m.size() && m[stars] == '*') ++stars;
+    const std::string_view tail = m.substr(stars);
+    if (tail.empty() || m.size() > 255) return false;
+    if (tail[0] == '=' || tail[0] == '<' || tail[0] == '>' || tail[0] == '#') return false;
+    for (char c : tail)
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '?' || c == '~' || c == '*') return false;
+    // a criterion that reads as a number or a truth value would compare as one
+    if (std::isdigit(static_cast<unsigned char>(m[0])) || m[0] == '-' || m[0] == '+' || m[0] == '.') return false;
+    return !(equalsAsciiNoCase(m, "TRUE") || equalsAsciiNoCase(m, "FALSE"));
+}
+
+// Whether the criterion could take a cell holding `text`: with its leading
+// stars as wildcards (any text ending in the rest) or, where a program takes
+// them literally, the same text; letters compared without case.
+bool criterionTakes(std::string_view criterion, std::string_view text) {
+    std::size_t stars = 0;
+    while (stars < criterion.size() && criterion[stars] == '*') ++stars;
+    if (stars == 0) return equalsAsciiNoCase(criterion, text);
+    const std::string_view tail = criterion.substr(stars);
+    return text.size() >= tail.size() && equalsAsciiNoCase(text.substr(text.size() - tail.size()), tail);
+}
+
+}  // namespace
+
 bool ConverterLayout::subtotalFormula() {
     if (!(rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow)) return false;
     xl::Worksheet& ws = *Teilsummen;
     select(ws);
-    const std::string_view sum = f_.make("=SUM(Positionsteil!$F$", rows.AreaStartRow, ":$F$", rows.LastPosRow, ")");
-    auto first = std::lower_bound(notCounted_.begin(), notCounted_.end(), rows.AreaStartRow);
-    const auto last = std::upper_bound(first, notCounted_.end(), rows.LastPosRow);
+    const int a = rows.AreaStartRow, b = rows.LastPosRow;
+    const std::string_view sum = f_.make("=SUM(Positionsteil!$F$", a, ":$F$", b, ")");
+    auto first = std::lower_bound(notCounted_.begin(), notCounted_.end(), a);
+    const auto last = std::upper_bound(first, notCounted_.end(), b);
     if (first == last) {
         ws.setFormula(rows.SumRow, 2, sum);
         return true;
     }
-    // The group's column F less the totals that no sum counts.
+    // The group's column F less the totals that no sum counts. Those are
+    // found by their kind markers in column B, so the formula stays as long
+    // however many there are (Excel holds 8,192 characters); a total whose
+    // marker cannot tell it from a counted one is subtracted on its own.
+    const xl::Worksheet& pos = *Positionsteil;
+    std::vector<std::string_view> criteria;
+    std::vector<int> single;
+    for (auto it = first; it != last; ++it) {
+        const std::string_view marker = pos.textAt(*it, 2).value_or(std::string_view());
+        if (!markerCriterion(marker)) single.push_back(*it);
+        else if (std::find(criteria.begin(), criteria.end(), marker) == criteria.end()) criteria.push_back(marker);
+    }
+    if (!criteria.empty()) {
+        // A counted total in the group that a criterion would take as well
+        // leaves that criterion out.
+        std::vector<bool> clash(criteria.size(), false);
+        auto nc = first;
+        for (int r = a; r <= b; ++r) {
+            while (nc != last && *nc < r) ++nc;
+            if (nc != last && *nc == r) continue;
+            const std::optional<std::string_view> text = pos.textAt(r, 2);
+            if (!text) continue;
+            for (std::size_t k = 0; k < criteria.size(); ++k) {
+                if (clash[k] || !criterionTakes(criteria[k], *text)) continue;
+                const xl::CellData total = pos.cell(r, 6);  // a text row without total adds nothing
+                if (total.exists && (total.value.type != xl::ValueType::Empty || !total.formula.empty()))
+                    clash[k] = true;
+            }
+        }
+        std::vector<std::string_view> kept;
+        for (std::size_t k = 0; k < criteria.size(); ++k)
+            if (!clash[k]) kept.push_back(criteria[k]);
+        if (kept.size() != criteria.size()) {
+            for (auto it = first; it != last; ++it) {
+                const std::string_view marker = pos.textAt(*it, 2).value_or(std::string_view());
+                if (markerCriterion(marker) && std::find(kept.begin(), kept.end(), marker) == kept.end())
+                    single.push_back(*it);
+            }
+            std::sort(single.begin(), single.end());
+        }
+        criteria.swap(kept);
+    }
     sumFormula_.assign(sum);
     char digits[16];
-    for (; first != last; ++first) {
+    auto number = [&](int n) { sumFormula_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
+    for (const std::string_view c : criteria) {
+        sumFormula_ += "-SUMIF(Positionsteil!$B$";
+        number(a);
+        sumFormula_ += ":$B$";
+        number(b);
+        sumFormula_ += ",\"";
+        sumFormula_ += c;
+        sumFormula_ += "\",Positionsteil!$F$";
+        number(a);
+        sumFormula_ += ":$F$";
+        number(b);
+        sumFormula_ += ')';
+    }
+    for (const int r : single) {
         sumFormula_ += "-Positionsteil!$F$";
-        sumFormula_.append(digits, std::to_chars(digits, digits + sizeof digits, *first).ptr);
+        number(r);
     }
     ws.setFormula(rows.SumRow, 2, sumFormula_);
     return true;
@@ -256,6 +356,7 @@ void ConverterLayout::finishTeilsummen() {
     ws.columns("A:A").autoFit();
     ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(15).numberFormat(PriceFormat);
     ws.range("A1:B1").horizontalAlignment(xl::xlCenter);
+    printWithinPage(ws);
     ws.cells(2, 1).select();
 }
 
@@ -271,7 +372,45 @@ void ConverterLayout::deleteSheet(xl::Worksheet*& ws) {
 void ConverterLayout::fitSheet(xl::Worksheet& ws) {
     select(ws);
     ws.usedRangeRange().autoFit();
+    printWithinPage(ws);
     ws.cells(1, 1).select();
+}
+
+double ConverterLayout::printableWidth(const xl::PageSetup& ps) {
+    // A4; paper left to the printer may be Letter too: the narrower of both
+    double paper = 595.28;
+    if (ps.orientation == xl::xlLandscape) paper = ps.paperSize == xl::xlPaperA4 ? 841.89 : 792.0;
+    return paper - ps.leftMargin - ps.rightMargin;
+}
+
+double ConverterLayout::printedColumnWidth(const xl::PageSetup& ps, double chars) {
+    constexpr double kStandardWidth = 8.43;  // a column without its own width
+    const double scale = (ps.fitToWidth > 0 || ps.zoom <= 0 ? 100 : ps.zoom) / 100.0;
+    return (7 * (chars > 0 ? chars : kStandardWidth) + 5) * 0.75 * scale;
+}
+
+void ConverterLayout::printWithinPage(xl::Worksheet& ws) {
+    xl::PageSetup& ps = ws.pageSetup();
+    ps.fitToWidth = 1;
+    ps.fitToHeight = 0;
+    const int last = ws.usedRange().lastCol;
+    double total = 0;
+    int widest = 0;
+    for (int c = 1; c <= last; ++c) {
+        total += printedColumnWidth(ps, ws.columnWidth(c));
+        if (!widest || ws.columnWidth(c) > ws.columnWidth(widest)) widest = c;
+    }
+    const double page = printableWidth(ps);
+    if (!widest || total <= page) return;
+    // What the others leave, less a character for fonts that run wider; but
+    // no line is to take more than two: LibreOffice, opening a workbook,
+    // makes a row at most about two lines high, and the scaling takes the rest.
+    const double fitted = ws.columnWidth(widest);
+    const double left = page - (total - printedColumnWidth(ps, fitted));
+    const double chars = std::max(std::floor((left / 0.75 - 5) / 7) - 1, std::ceil(fitted / 2) + 1);
+    if (chars >= fitted) return;
+    const std::string col = xl::columnName(widest);
+    ws.columns(col + ":" + col).columnWidth(chars).wrapText();
 }
 
 void ConverterLayout::pageSetup() {
@@ -323,6 +462,9 @@ void ConverterLayout::windowLayout() {
     ws.columns("B:B").columnWidth(variant.widthB);
     ws.columns("C:C").columnWidth(variant.widthC);
     ws.columns("D:D").columnWidth(variant.widthD);
+    // A heading or text line longer than column B wraps within it instead of
+    // running past the printed columns.
+    ws.columns("B:B").wrapText();
     ws.window().splitColumn = 0;
     ws.window().splitRow = 7;
     ws.window().freezePanes = true;
@@ -339,6 +481,7 @@ void ConverterLayout::FormatNachFehler() {
             select(ws);
             ws.usedRangeRange().autoFit();
             ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(PriceFormat);
+            printWithinPage(ws);
             ws.cells(2, 1).select();
         }
     });

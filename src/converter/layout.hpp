@@ -65,6 +65,7 @@ struct LayoutVariant {
     std::string columnBHeader = "Positionstext";  // GAEB 2000: "Positiontext"
     int pageZoom = 75;                            // GAEB 2000 and XML: 65
     double widthA = 20, widthB = 100, widthC = 12, widthD = 8;
+    std::string messagePrefix = "--- GAEB 90 ---\n";  // "--- GAEB 2000 ---\n", "--- GAEB XML ---\n"
 };
 
 // The red marker of a position kind ("" when the kind has none).
@@ -154,11 +155,13 @@ public:
     // C/E/F of a bid position (phase 84): the quantity from total and unit price.
     void bidQuantityFormula(xl::Worksheet& ws, int n);
 
-    // A text cell; an empty text empties the cell. Rows below 1 fail.
+    // A text cell; an empty text empties the cell. Rows below 1 fail. A
+    // text longer than a cell holds is cut, with a warning.
     // Inline: every text a reader writes passes here.
     void text(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
         if (row < 1) badRow(row);
         if (utf8.empty()) ws.clear(row, col);
+        else if (utf8.size() > xl::Worksheet::kMaxTextUnits) [[unlikely]] longText(ws, row, col, utf8);
         else ws.setText(row, col, utf8);
     }
 
@@ -184,9 +187,11 @@ public:
     // The label of the pending subtotal into column A of "Teilsummen" at SumRow.
     void subtotalLabel(std::string_view label);
     // "=SUM(Positionsteil!$F$" AreaStartRow ":$F$" LastPosRow ")" into column
-    // B at SumRow, when the pending group has a position, less
-    // "-Positionsteil!$F$" r for every total in those rows that is not
-    // counted; returns whether it was written.
+    // B at SumRow, when the pending group has a position, less the totals in
+    // those rows that are not counted: "-SUMIF(Positionsteil!$B$a:$B$b,
+    // marker,Positionsteil!$F$a:$F$b)" once per kind marker they carry, or
+    // "-Positionsteil!$F$" r for a total whose marker cannot tell it from a
+    // counted one; returns whether it was written.
     bool subtotalFormula();
 
     // Finishing pieces.
@@ -197,8 +202,14 @@ public:
     void finishHinweistext();
     // Deletes a sheet without asking (DisplayAlerts off).
     void deleteSheet(xl::Worksheet*& ws);
-    // UsedRange.Columns.AutoFit and A1 selected.
+    // UsedRange.Columns.AutoFit, the columns kept within the page's width
+    // (printWithinPage) and A1 selected.
     void fitSheet(xl::Worksheet& ws);
+    // Nothing is cut off on paper: when the used columns are wider than the
+    // page prints, the widest of them is narrowed to what is left (to no less
+    // than half its width) and its lines wrap; and the sheet is printed one
+    // page wide, however long.
+    void printWithinPage(xl::Worksheet& ws);
     // PageSetup of "Positionsteil".
     void pageSetup();
     // Window zoom, column widths, panes frozen below row 7.
@@ -213,6 +224,17 @@ public:
 
 private:
     [[noreturn]] static void badRow(int row);
+public:
+    // The width of the page's printable area in points, and the width of a
+    // column of `chars` characters as a spreadsheet lays it out with its
+    // standard font (a digit 7 pixels wide, 5 pixels of cell margin, 96 pixels
+    // an inch), at the page's scale.
+    static double printableWidth(const xl::PageSetup& ps);
+    static double printedColumnWidth(const xl::PageSetup& ps, double chars);
+
+private:
+    // The text cut to what a cell holds (UTF-16 units, as a spreadsheet counts).
+    void longText(xl::Worksheet& ws, int row, int col, std::string_view utf8);
 
     FormulaText f_;
     xl::Worksheet* active_ = nullptr;

@@ -23,6 +23,9 @@ struct ConverterOptions {
     bool programEndsAfterRun = true;
 
     RegionalSettings regional = RegionalSettings::german();
+
+    // The rows a sheet holds (Excel's 1,048,576; fewer in tests).
+    int sheetRows = 1048576;
 };
 
 }  // namespace lv

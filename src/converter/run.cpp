@@ -5,6 +5,7 @@
 #include <new>
 
 #include "converter/detection.hpp"
+#include "converter/layout.hpp"
 #include "platform/files.hpp"
 #include "platform/memory.hpp"
 #include "platform/timeutil.hpp"
@@ -31,6 +32,39 @@ public:
 private:
     const std::function<void()>& beforeMessage_;
 };
+
+// Answers every question with No and says nothing: a second reading that
+// only counts rows. The window stays alive.
+class Silent : public ForwardingDialogs {
+public:
+    using ForwardingDialogs::ForwardingDialogs;
+    void message(MessageKind, const std::string&) override {}
+    bool askYesNo(const std::string&) override { return false; }
+    void setStatus(const std::string&) override {}
+    void setProgress(long, long) override {}
+    void setWaitBox(const std::string&) override {}
+    void beep() override {}
+};
+
+// 1048576 as "1.048.576".
+std::string grouped(long long n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The sheet that needs the most rows beyond those it keeps; nullptr when every row was kept.
+const xl::Worksheet* overfullSheet(const xl::Workbook& wb) {
+    const xl::Worksheet* full = nullptr;
+    for (int i = 1; i <= wb.sheetCount(); ++i) {
+        const xl::Worksheet& ws = wb.sheet(i);
+        if (ws.rowsNeeded() > 0 && (!full || ws.rowsNeeded() > full->rowsNeeded())) full = &ws;
+    }
+    return full;
+}
 
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -92,6 +126,40 @@ bool ConverterRun::save(const std::string& target, RunResult& result, Dialogs& d
     }
 }
 
+bool ConverterRun::refuseOverfull(Dialogs& dlg) {
+    const xl::Worksheet* full = overfullSheet(*wb_);
+    if (!full) return false;
+    const std::string sheet = full->name();
+    std::string text = "Die Datei " + InputPath + " ergäbe im Tabellenblatt \"" + sheet + "\" " +
+                       grouped(full->rowsNeeded()) + " Zeilen; ein Tabellenblatt fasst höchstens " +
+                       grouped(opt_.sheetRows) + " Zeilen.\nEs wurde keine Arbeitsmappe gespeichert.";
+    wb_.reset();
+    // Short texts leave out the long-text rows; the contract rules keep theirs.
+    if (!opt_.OnlyShortText && sheet != kRegelungen) {
+        if (const int rows = rowsWithShortTextsOnly(sheet))
+            text += "\n\nMit der Option \"nur Kurztexte exportieren\" (--nur-kurztexte) wären es " + grouped(rows) +
+                    " Zeilen; so lässt sich die Datei umwandeln.";
+    }
+    dlg.error(text);
+    return true;
+}
+
+int ConverterRun::rowsWithShortTextsOnly(const std::string& sheet) {
+    Silent silent(dlg_);
+    Detection d = struktur_pruefen(InputPath, silent);
+    if (!d.opened || d.PhaseRefused || d.InputKind != InputKind) return 0;
+    std::unique_ptr<ConverterReader> reader = makeReader(InputKind, ReaderInput{InputPath, std::move(d.bytes), {}}, silent);
+    if (!reader) return 0;
+    ConverterOptions shortTexts = opt_;
+    shortTexts.OnlyShortText = true;
+    xl::Workbook wb;
+    wb.countRowsBeyond(opt_.sheetRows);
+    reader->read(wb, silent, shortTexts);
+    if (overfullSheet(wb)) return 0;
+    const xl::Worksheet* ws = wb.findSheet(sheet);
+    return ws ? ws->lastRow() : 0;
+}
+
 RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     watchMemory();
     resetMemoryExhausted();
@@ -145,6 +213,9 @@ RunResult ConverterRun::convert(const std::string& Edit1) {
                   "öffnen, sonst gehen beim Speichern in LibreOffice die neuen Inhalte verloren.");
 
     wb_ = std::make_unique<xl::Workbook>();
+    // A tender that needs more rows than a sheet holds is counted to its end
+    // and refused before anything is saved.
+    wb_->countRowsBeyond(opt_.sheetRows);
     const std::optional<long> maximum = reader->progressMaximum();
     if (readerStarts) readerStarts(*reader);
     if (maximum) t.setProgress(0, *maximum);
@@ -156,6 +227,7 @@ RunResult ConverterRun::convert(const std::string& Edit1) {
     if (end == ReaderEnd::Refused) res.readerRefused = true;
     if (end == ReaderEnd::NothingWritten || end == ReaderEnd::Refused) return res;
     if (memoryExhausted()) return res;  // the workbook lacks what could not be held
+    if (refuseOverfull(t)) return res;
 
     if (!save(target, res, t)) return res;
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;

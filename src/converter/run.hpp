@@ -65,6 +65,11 @@ private:
     RunResult convert(const std::string& Edit1);
     std::string outputTarget(const std::string& input, std::string& problem) const;
     bool save(const std::string& target, RunResult& result, Dialogs& dlg);
+    // Whether the tender needs more rows than a sheet holds; then says so,
+    // with the rows it would take with short texts only when they would fit.
+    bool refuseOverfull(Dialogs& dlg);
+    // The rows the tender takes with short texts only; 0 when they would not fit either.
+    int rowsWithShortTextsOnly(const std::string& sheet);
 
     Dialogs& dlg_;
     ConverterOptions opt_;

@@ -212,6 +212,24 @@ std::string utf8Left(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, i));
 }
 
+std::size_t utf16Prefix(std::string_view s, std::size_t units) {
+    // Every byte is at most one unit: a text no longer than the budget fits whole.
+    if (s.size() <= units) return s.size();
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t run = std::min(asciiPrefix(s.substr(i)), units);  // one unit per byte
+        i += run;
+        units -= run;
+        if (i == s.size() || units == 0) return i;
+        char32_t c;
+        const std::size_t len = nextUtf8(s, i, c);
+        const std::size_t need = len && c > 0xFFFF ? 2 : 1;
+        if (need > units) return i;
+        units -= need;
+        i += len ? len : 1;
+    }
+}
+
 bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0;;) {
         i += asciiPrefix(s.substr(i));  // ASCII is valid as it stands

@@ -34,6 +34,11 @@ void appendUtf8(std::string& out, char32_t codePoint);
 std::size_t utf8Length(std::string_view utf8);
 // The first n characters of a UTF-8 text.
 std::string utf8Left(std::string_view utf8, std::size_t n);
+// How many bytes at the start of a UTF-8 text hold at most `units` UTF-16
+// code units, ending at a character's end: the measure of a spreadsheet
+// cell, where a character beyond U+FFFF counts two. Invalid bytes count one
+// unit each.
+std::size_t utf16Prefix(std::string_view utf8, std::size_t units);
 // The valid UTF-8 sequence at s[i]: its length, with its code point in cp;
 // 0 when no valid sequence starts there.
 std::size_t nextUtf8(std::string_view s, std::size_t i, char32_t& cp);

@@ -9,7 +9,8 @@ namespace lv::xl {
 
 // Computes and stores the result of every formula cell of the workbook.
 // Supported: numbers, relative and $ references, ranges, Sheet! references,
-// + - * / (unary minus), parentheses, ROUND (half away from zero), SUM.
+// + - * / (unary minus), parentheses, ROUND (half away from zero), SUM,
+// SUMIF with a text criterion ("*" as its only wildcard).
 // Division by zero gives "#DIV/0!". A formula outside that set keeps an
 // empty result; nothing throws for a bad formula.
 void evaluateFormulas(Workbook& wb);

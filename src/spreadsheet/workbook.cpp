@@ -189,7 +189,8 @@ std::string columnName(int col) {
 }
 
 std::string a1(int row, int col) {
-    checkCell(row, col);
+    // a name only: a row counted beyond the sheet can be named too
+    if (row < 1 || col < 1 || col > Worksheet::kMaxCols) outsideSheet(row, col);
     return columnName(col) + std::to_string(row);
 }
 
@@ -258,6 +259,7 @@ std::string styleKey(const Style& s) {
     put(s.fontColor);
     put(s.fillIndex);
     put(static_cast<int>(s.align));
+    put(s.wrapText);
     for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom})
         put((static_cast<long long>(static_cast<std::uint16_t>(b->lineStyle)) << 32) | (static_cast<long long>(b->weight & 0xFFFF) << 8) |
             b->colorIndex);
@@ -266,7 +268,7 @@ std::string styleKey(const Style& s) {
 }
 
 // BAround sets all four sides at once: one lookup for a frame round a single cell.
-enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom, BAround };
+enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom, BAround, Wrap };
 
 std::int64_t packBorder(const Border& b) {
     return (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.lineStyle)) << 32) |
@@ -307,6 +309,7 @@ int transition(Workbook& wb, int from, StyleOp op) {
     case Op::BTop: s.top = unpackBorder(op.arg); break;
     case Op::BBottom: s.bottom = unpackBorder(op.arg); break;
     case Op::BAround: s.left = s.right = s.top = s.bottom = unpackBorder(op.arg); break;
+    case Op::Wrap: s.wrapText = op.arg != 0; break;
     }
     int id = wb.styleId(s);
     d.transitions.emplace(key, id);
@@ -403,6 +406,37 @@ Cell& Worksheet::Impl::touch(int row, int col) {
 Worksheet::Worksheet(Workbook& wb, std::string name) : d_(std::make_unique<Impl>(wb.impl().blocks)) {
     d_->wb = &wb;
     d_->name = std::move(name);
+    d_->keptRows = wb.impl().keptRows;
+    d_->counting = wb.impl().counting;
+}
+
+bool Worksheet::Impl::countBeyond(int row, int col) {
+    if (!(counting && row > keptRows && col >= 1 && col <= Worksheet::kMaxCols)) outsideSheet(row, col);
+    rowsNeeded = std::max(rowsNeeded, row);
+    return false;
+}
+
+void Worksheet::Impl::checkAddress(int row, int col) const {
+    if (counting && row > keptRows && col >= 1 && col <= Worksheet::kMaxCols) return;
+    checkCell(row, col);
+}
+
+int Worksheet::Impl::keptUpTo(int r1, int r2) {
+    if (r2 <= keptRows || !counting) return r2;
+    rowsNeeded = std::max(rowsNeeded, r2);
+    (void)r1;  // an empty range when it starts beyond the kept rows
+    return keptRows;
+}
+
+int Worksheet::rowsNeeded() const { return d_->rowsNeeded; }
+
+void Workbook::countRowsBeyond(int keptRows) {
+    d_->keptRows = std::clamp(keptRows, 1, Worksheet::kMaxRows);
+    d_->counting = true;
+    for (auto& ws : d_->sheets) {
+        ws->impl().keptRows = d_->keptRows;
+        ws->impl().counting = true;
+    }
 }
 Worksheet::~Worksheet() = default;
 
@@ -421,6 +455,7 @@ void Worksheet::setName(const std::string& name) {
 }
 
 void Worksheet::setNumber(int row, int col, double v) {
+    if (!d_->keeps(row, col)) return;
     if (!std::isfinite(v)) {
         setError(row, col, "#NUM!");
         return;
@@ -432,6 +467,7 @@ void Worksheet::setNumber(int row, int col, double v) {
 }
 
 void Worksheet::setText(int row, int col, std::string_view utf8) {
+    if (!d_->keeps(row, col)) return;
     Cell& c = d_->touch(row, col);
     c.flags = 0;
     if (utf8.empty()) {
@@ -444,6 +480,7 @@ void Worksheet::setText(int row, int col, std::string_view utf8) {
 }
 
 void Worksheet::setBool(int row, int col, bool v) {
+    if (!d_->keeps(row, col)) return;
     Cell& c = d_->touch(row, col);
     c.flags = 0;
     c.type = ValueType::Bool;
@@ -451,6 +488,7 @@ void Worksheet::setBool(int row, int col, bool v) {
 }
 
 void Worksheet::setError(int row, int col, std::string_view errorText) {
+    if (!d_->keeps(row, col)) return;
     Cell& c = d_->touch(row, col);
     c.flags = 0;
     c.type = ValueType::Error;
@@ -465,6 +503,7 @@ void Worksheet::setFormula(int row, int col, std::string_view formula) {
         setText(row, col, formula);
         return;
     }
+    if (!d_->keeps(row, col)) return;
     Cell& c = d_->touch(row, col);
     std::uint32_t idx;
     if (c.isFormula()) {
@@ -493,7 +532,7 @@ void Worksheet::setFormula(int row, int col, std::string_view formula, const Val
 }
 
 void Worksheet::clear(int row, int col) {
-    checkCell(row, col);
+    d_->checkAddress(row, col);
     Cell* c = d_->find(row, col);
     if (!c) return;
     // a formula record left behind is harmless: nothing refers to it
@@ -503,7 +542,7 @@ void Worksheet::clear(int row, int col) {
 }
 
 CellData Worksheet::cell(int row, int col) const {
-    checkCell(row, col);
+    d_->checkAddress(row, col);
     CellData r;
     const Cell* c = d_->find(row, col);
     if (!c) {
@@ -518,7 +557,7 @@ CellData Worksheet::cell(int row, int col) const {
 }
 
 std::optional<std::string_view> Worksheet::textAt(int row, int col) const {
-    checkCell(row, col);
+    d_->checkAddress(row, col);
     const Cell* c = d_->find(row, col);
     if (!c) return std::nullopt;
     if (c->isFormula()) {
@@ -531,7 +570,7 @@ std::optional<std::string_view> Worksheet::textAt(int row, int col) const {
 }
 
 const Style& Worksheet::effectiveStyle(int row, int col) const {
-    checkCell(row, col);
+    d_->checkAddress(row, col);
     return d_->wb->style(static_cast<int>(d_->newCellStyle(row, col)));
 }
 
@@ -565,13 +604,13 @@ Range Worksheet::columns(std::string_view a) {
 }
 
 Range Worksheet::rows(int first, int last) {
-    checkCell(first, 1);
-    checkCell(last, 1);
+    d_->checkAddress(first, 1);
+    d_->checkAddress(last, 1);
     return Range(*this, std::min(first, last), 1, std::max(first, last), kMaxCols, false, true);
 }
 
 Range Worksheet::cells(int row, int col) {
-    checkCell(row, col);
+    d_->checkAddress(row, col);
     return Range(*this, row, col, row, col, false, false);
 }
 
@@ -614,7 +653,7 @@ const Style* Worksheet::columnStyle(int col) const {
 }
 
 int Worksheet::outlineLevel(int row) const {
-    checkCell(row, 1);
+    d_->checkAddress(row, 1);
     return row <= static_cast<int>(d_->rows.size()) ? d_->rows[row - 1].outline : 0;
 }
 
@@ -679,6 +718,7 @@ void applyRect(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bo
         return;
     }
     if (wholeRows) {
+        r2 = d.keptUpTo(r1, r2);
         if (static_cast<int>(d.rows.size()) < r2) d.rows.resize(r2);
         for (int r = r1; r <= r2; ++r) {
             Row& row = d.rows[r - 1];
@@ -690,6 +730,7 @@ void applyRect(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bo
         }
         return;
     }
+    r2 = d.keptUpTo(r1, r2);
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
             Cell& cell = d.touch(r, c);
@@ -732,6 +773,11 @@ Range& Range::fillColorIndex(int index) {
 
 Range& Range::horizontalAlignment(int xlConstant) {
     apply(*this, *ws_, {Op::Align, static_cast<std::int64_t>(alignFromExcel(xlConstant))});
+    return *this;
+}
+
+Range& Range::wrapText(bool on) {
+    apply(*this, *ws_, {Op::Wrap, on ? 1 : 0});
     return *this;
 }
 
@@ -819,8 +865,9 @@ Range& Range::autoFit() {
 Range& Range::group() {
     auto& d = ws_->impl();
     if (wholeCols_) return *this;  // column outlines are not used
-    if (static_cast<int>(d.rows.size()) < r2_) d.rows.resize(r2_);
-    for (int r = r1_; r <= r2_; ++r) {
+    const int r2 = d.keptUpTo(r1_, r2_);
+    if (static_cast<int>(d.rows.size()) < r2) d.rows.resize(r2);
+    for (int r = r1_; r <= r2; ++r) {
         Row& rw = d.rows[r - 1];
         if (rw.outline < 7) rw.outline = rw.outline + 1;
     }
@@ -828,6 +875,7 @@ Range& Range::group() {
 }
 
 Range& Range::select() {
+    if (r1_ > ws_->impl().keptRows) return *this;  // a row counted, not kept
     ws_->impl().selected = {r1_, c1_};
     return *this;
 }

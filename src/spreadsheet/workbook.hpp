@@ -59,6 +59,7 @@ struct Style {
     std::uint8_t fillIndex = 0;   // palette index; 0 none
     HAlign align = HAlign::General;
     Border left, right, top, bottom;
+    bool wrapText = false;        // lines break within the column's width
     bool operator==(const Style&) const = default;
 };
 
@@ -108,6 +109,9 @@ struct PageSetup {
     // margins in points
     double leftMargin = 54, rightMargin = 54, topMargin = 72, bottomMargin = 72;
     double headerMargin = 21.6, footerMargin = 21.6;
+    // Scaled down to this many pages across and down (0: as many as it takes);
+    // both 0: printed at `zoom`.
+    int fitToWidth = 0, fitToHeight = 0;
     bool operator==(const PageSetup&) const = default;
 };
 
@@ -132,6 +136,7 @@ public:
     Range& fontColor(std::int64_t bgr);
     Range& fillColorIndex(int index);
     Range& horizontalAlignment(int xlConstant);
+    Range& wrapText(bool on = true);
     Range& borderAround(int lineStyle, int weight, int colorIndex);
     Range& columnWidth(double width);  // in characters, like ColumnWidth
     Range& autoFit();                  // columns of the range, from displayed texts
@@ -157,6 +162,8 @@ class Worksheet {
 public:
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxCols = 16384;
+    // A cell holds at most this many UTF-16 code units of text.
+    static constexpr std::size_t kMaxTextUnits = 32767;
 
     const std::string& name() const;
     void setName(const std::string& name);  // Excel's rules: 1..31 chars, no []:*?/\ ; unique
@@ -206,6 +213,9 @@ public:
     const WindowView& window() const;
 
     CellAddress selectedCell() const;  // A1 until something is selected
+    // The highest row written to beyond the rows the sheet keeps
+    // (Workbook::countRowsBeyond); 0 when every row written was kept.
+    int rowsNeeded() const;
     Workbook& workbook();
     const Workbook& workbook() const;
 
@@ -263,6 +273,13 @@ public:
     // properties, not on any sheet).
     const TenderFacts& tenderFacts() const;
     void setTenderFacts(TenderFacts facts);
+
+    // From now on, on every sheet, rows above `keptRows` (at most
+    // Worksheet::kMaxRows) are not kept: writing to them stores nothing,
+    // reading them gives empty cells, and the highest of them is remembered
+    // (Worksheet::rowsNeeded). So a conversion learns how many rows it would
+    // need without holding them.
+    void countRowsBeyond(int keptRows);
 
     // Style interning: equal styles share one id.
     int styleId(const Style& s);

@@ -280,6 +280,9 @@ private:
         o += "\" xmlns:r=\"";
         o += kRelNs;
         o += "\">";
+        const PageSetup& page = ws.pageSetup();
+        const bool fit = page.fitToWidth > 0 || page.fitToHeight > 0;
+        if (fit) o += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
         writeDimension(o, d);
         writeView(o, ws, index == wb_.activeIndex());
         int maxOutline = 0;
@@ -563,6 +566,11 @@ private:
         o += "/><pageSetup";
         if (p.paperSize > 0) appendAttr(o, "paperSize", std::clamp(p.paperSize, 1, 255));
         if (p.zoom != 100) appendAttr(o, "scale", std::clamp(p.zoom, 10, 400));
+        if (p.fitToWidth > 0 || p.fitToHeight > 0) {
+            // pages across and down; 0 is "as many as it takes", 1 the default
+            if (p.fitToWidth != 1) appendAttr(o, "fitToWidth", std::clamp(p.fitToWidth, 0, 32767));
+            if (p.fitToHeight != 1) appendAttr(o, "fitToHeight", std::clamp(p.fitToHeight, 0, 32767));
+        }
         o += p.orientation == xlLandscape ? " orientation=\"landscape\"/>" : " orientation=\"portrait\"/>";
     }
 
@@ -640,10 +648,11 @@ private:
             if (fontIndex) xfs += " applyFont=\"1\"";
             if (fillIndex) xfs += " applyFill=\"1\"";
             if (borderIndex) xfs += " applyBorder=\"1\"";
-            if (align) {
-                xfs += " applyAlignment=\"1\"><alignment horizontal=\"";
-                xfs += align;
-                xfs += "\"/></xf>";
+            if (align || s.wrapText) {
+                xfs += " applyAlignment=\"1\"><alignment";
+                if (align) appendAttr(xfs, "horizontal", align);
+                if (s.wrapText) xfs += " wrapText=\"1\"";  // lines break within the column
+                xfs += "/></xf>";
             } else {
                 xfs += "/>";
             }

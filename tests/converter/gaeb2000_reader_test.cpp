@@ -430,6 +430,7 @@ TEST(Gaeb2000Positions, BidPhaseTakesThePricesFromTheFile) {
     EXPECT_EQ(r.ws().cell(9, 6).style->fontColor, -1);
     EXPECT_EQ(r.number(13, 5), 0);
     EXPECT_EQ(r.number(13, 6), 0);
+    // a bid row carries no kind marker: its alternative is subtracted on its own
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$9:$F$13)-Positionsteil!$F$11");
     lv::xl::evaluateFormulas(r.wb);
     EXPECT_EQ(r.number(2, 2, "Teilsummen"), 125);

@@ -374,7 +374,7 @@ TEST(Subtotals, AnAlternativeShowsItsTotalButNoSumCountsIt) {
     ASSERT_EQ(r.text(12, 2), "*** Alternativposition, Typ ANN");
     // the alternative keeps its own total formula; the subtotal takes it out again
     EXPECT_EQ(r.formula(12, 6), "=ROUND($C$12*$E$12,2)");
-    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-Positionsteil!$F$12");
+    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Alternativposition, Typ ANN\",Positionsteil!$F$10:$F$12)");
     EXPECT_EQ(r.formula(3, 2, "Teilsummen"), "=SUM(Positionsteil!$F$14:$F$14)");
     EXPECT_EQ(r.formula(5, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$3),2)");
 

@@ -230,6 +230,22 @@ TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
     EXPECT_EQ(x.text(2, 1, "Teilsummen"), "01.02. Erdarbeiten");
 }
 
+// A label longer than a cell holds is cut with a warning; the tender converts.
+TEST(GaebXmlWalk, CategoryLabelLongerThanACellIsCut) {
+    XConv x;
+    x.opt.CheckBox4 = true;
+    x.go(gaebDoc("83", mask2241(), ctgy("1", std::string(40000, 'x'), itemlist(item("1", "<Qty>1</Qty>")))));
+    EXPECT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  " + std::string(32767 - 18, 'x'));
+    EXPECT_EQ(x.text(9, 1), "01.00.0001");
+    EXPECT_LE(x.text(2, 1, "Teilsummen").size(), 32767u);
+    ASSERT_FALSE(x.dlg.messages().empty());
+    EXPECT_EQ(x.dlg.messages()[0],
+              "--- GAEB XML ---\nDer Text für die Zelle B8 der Tabelle \"Positionsteil\" ist länger als die 32.767 "
+              "Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
+    for (const std::string& m : x.dlg.messages()) EXPECT_NE(m.find("abgeschnitten"), std::string::npos) << m;
+}
+
 TEST(GaebXmlWalk, EveryCategoryIsWalkedBeyondFiftyAndEveryLevelToSix) {
     std::string many;
     for (int i = 1; i <= 60; ++i) many += ctgy(std::to_string(i), "Bereich " + std::to_string(i), itemlist(item("1", "")));
@@ -479,7 +495,7 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
     EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
     EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
                                           "Gesamt"}));
-    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-Positionsteil!$F$12");
+    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Normalposition (Alternative)\",Positionsteil!$F$10:$F$12)");
     EXPECT_EQ(x.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
     for (int r = 2; r <= 6; ++r) EXPECT_EQ(x.font(r, 1, "Teilsummen"), lv::kBlue) << r;
     lv::xl::evaluateFormulas(x.wb);

@@ -10,6 +10,7 @@
 #include "converter/layout.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "spreadsheet/formula.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 
 using lv::xl::ValueType;
@@ -93,6 +94,45 @@ TEST(RowWriters, TextCellsEmptyOnEmptyTextAndRefuseRowZero) {
     EXPECT_EQ(f.cell(3, 2).value.type, ValueType::Empty);
     EXPECT_FALSE(f.L.guard("", [&] { f.L.text(ws, 0, 2, "x"); }));
     EXPECT_EQ(f.dlg.messages().back(), "EXlsxFehler : Die Zeile 0 gibt es im Tabellenblatt nicht.");
+}
+
+// A cell holds 32,767 UTF-16 units: a character beyond U+FFFF counts two.
+// Every text a reader writes is cut by that measure, with the reader's warning.
+TEST(RowWriters, TextsLongerThanACellHoldsAreCutByUtf16Units) {
+    const std::string emoji = "\xF0\x9F\x98\x80";  // two units
+    auto times = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    struct Case {
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {std::string(40000, 'x'), std::string(32767, 'x')},
+        {times(emoji, 16384), times(emoji, 16383)},              // 32,768 units; the last emoji does not fit
+        {"x" + times(emoji, 16383), "x" + times(emoji, 16383)},  // exactly 32,767 units
+        {"xx" + times(emoji, 16383), "xx" + times(emoji, 16382)},
+        {times("\xC3\xA4", 32767), times("\xC3\xA4", 32767)},    // 65,534 bytes, 32,767 units: whole
+    };
+    const char* const prefixes[] = {"--- GAEB 90 ---\n", "--- GAEB 2000 ---\n", "--- GAEB XML ---\n"};
+    for (const char* prefix : prefixes) {
+        for (const Case& c : cases) {
+            Fresh f;
+            f.L.variant.messagePrefix = prefix;
+            f.L.text(*f.L.Hinweistext, 4, 1, c.text);
+            EXPECT_EQ(f.cell(4, 1, "Hinweistext").value.text, c.kept);
+            if (c.kept == c.text) {
+                EXPECT_TRUE(f.dlg.messages().empty());
+                continue;
+            }
+            ASSERT_EQ(f.dlg.messages().size(), 1u);
+            EXPECT_EQ(f.dlg.messages()[0], std::string(prefix) +
+                                               "Der Text für die Zelle A4 der Tabelle \"Hinweistext\" ist länger als "
+                                               "die 32.767 Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
+            EXPECT_EQ(f.dlg.calls.back().messageKind, lv::MessageKind::Warning);
+        }
+    }
 }
 
 TEST(RowWriters, TextBlockEndsBeforeHeadingsWhateverTheirCase) {
@@ -182,6 +222,97 @@ TEST(RowWriters, SubtotalLeavesOutTheTotalsThatNoSumCounts) {
         f.L.rows.LastPosRow = c.lastPos;
         EXPECT_TRUE(f.L.subtotalFormula());
         EXPECT_EQ(f.cell(2, 2, "Teilsummen").formula, c.formula) << c.areaStart << ":" << c.lastPos;
+    }
+}
+
+// Alternatives are found by their kind markers: the subtotal's length does not
+// grow with their number (Excel holds formulas of 8,192 characters), and its
+// result is the group's counted totals.
+TEST(RowWriters, SubtotalOfManyAlternativesStaysShortAndRight) {
+    using lv::PositionTotal;
+    const std::string ann = "*** Alternativposition, Typ ANN";
+    const std::string xmlAlt = "*** Normalposition (Alternative)";
+    for (const int alternatives : {1, 450, 2000}) {
+        Fresh f;
+        lv::xl::Worksheet& ws = *f.L.Positionsteil;
+        int r = 9;
+        double counted = 0;
+        for (int i = 0; i < alternatives; ++i) {
+            ws.setNumber(r, 3, 1);
+            f.L.positionPrices(ws, r, PositionTotal::Counted);
+            f.L.kindMarkerRow(r, lv::kindMarker("NNN"));
+            ws.setNumber(r, 7, i + 1);
+            counted += i + 1;
+            ++r;
+            ws.setNumber(r, 3, 1);
+            f.L.positionPrices(ws, r, PositionTotal::NotCounted);
+            f.L.kindMarkerRow(r, i % 2 ? ann : xmlAlt);
+            ws.setNumber(r, 7, 1000);
+            ++r;
+            f.L.text(ws, r++, 2, "Langtext " + ann);  // a text row naming the marker adds nothing
+        }
+        f.L.rows.SumRow = 2;
+        f.L.rows.AreaStartRow = 9;
+        f.L.rows.LastPosRow = r - 1;
+        ASSERT_TRUE(f.L.subtotalFormula());
+        const std::string last = std::to_string(r - 1);
+        const std::string sumif = [&](const std::string& m) {
+            return "-SUMIF(Positionsteil!$B$9:$B$" + last + ",\"" + m + "\",Positionsteil!$F$9:$F$" + last + ")";
+        }(xmlAlt);
+        std::string expected = "=SUM(Positionsteil!$F$9:$F$" + last + ")" + sumif;
+        if (alternatives > 1)
+            expected += "-SUMIF(Positionsteil!$B$9:$B$" + last + ",\"" + ann + "\",Positionsteil!$F$9:$F$" + last + ")";
+        EXPECT_EQ(f.cell(2, 2, "Teilsummen").formula, expected);
+        lv::xl::evaluateFormulas(f.wb);
+        EXPECT_EQ(f.cell(2, 2, "Teilsummen").value.number, counted) << alternatives;
+    }
+}
+
+// A marker that cannot tell an alternative from a counted total (no marker, or
+// one a counted row's text ends with) leaves that alternative subtracted on its own.
+TEST(RowWriters, SubtotalSubtractsAlternativesWithoutAUsableMarkerOneByOne) {
+    using lv::PositionTotal;
+    struct Row {
+        int row;
+        PositionTotal total;
+        std::string marker;
+    };
+    struct Case {
+        std::vector<Row> rows;
+        const char* formula;
+    } cases[] = {
+        {{{9, PositionTotal::Counted, "*** Normalposition, Typ NNN"}, {10, PositionTotal::NotCounted, ""},
+          {11, PositionTotal::NotCounted, "*** Alternativposition, Typ ANN"}},
+         "=SUM(Positionsteil!$F$9:$F$11)-SUMIF(Positionsteil!$B$9:$B$11,\"*** Alternativposition, Typ "
+         "ANN\",Positionsteil!$F$9:$F$11)-Positionsteil!$F$10"},
+        // a counted total whose text the criterion would take too
+        {{{9, PositionTotal::Counted, "Neu: Typ ANN"}, {10, PositionTotal::NotCounted, "*** Typ ANN"},
+          {11, PositionTotal::NotCounted, "*** Normalposition (Alternative)"}},
+         "=SUM(Positionsteil!$F$9:$F$11)-SUMIF(Positionsteil!$B$9:$B$11,\"*** Normalposition "
+         "(Alternative)\",Positionsteil!$F$9:$F$11)-Positionsteil!$F$10"},
+        // markers no spreadsheet reads alike as a criterion
+        {{{9, PositionTotal::NotCounted, "*** Typ ?"}, {10, PositionTotal::NotCounted, "12"},
+          {11, PositionTotal::NotCounted, "<> \"A\""}},
+         "=SUM(Positionsteil!$F$9:$F$11)-Positionsteil!$F$9-Positionsteil!$F$10-Positionsteil!$F$11"},
+    };
+    for (const auto& c : cases) {
+        Fresh f;
+        lv::xl::Worksheet& ws = *f.L.Positionsteil;
+        double counted = 0;
+        for (const Row& row : c.rows) {
+            ws.setNumber(row.row, 3, 1);
+            f.L.positionPrices(ws, row.row, row.total);
+            f.L.kindMarkerRow(row.row, row.marker);
+            ws.setNumber(row.row, 7, row.row);
+            if (row.total == PositionTotal::Counted) counted += row.row;
+        }
+        f.L.rows.SumRow = 2;
+        f.L.rows.AreaStartRow = 9;
+        f.L.rows.LastPosRow = 11;
+        ASSERT_TRUE(f.L.subtotalFormula());
+        EXPECT_EQ(f.cell(2, 2, "Teilsummen").formula, c.formula);
+        lv::xl::evaluateFormulas(f.wb);
+        EXPECT_EQ(f.cell(2, 2, "Teilsummen").value.number, counted) << c.formula;
     }
 }
 

@@ -83,3 +83,88 @@ TEST(Printing, EverySheetOfAConvertedWorkbookIsA4) {
         EXPECT_EQ(p.paper, std::vector<std::string>(c.sheets.size(), "9")) << c.name;
     }
 }
+
+// Nothing is cut off at the paper's edge: on every sheet of every reader's
+// workbook the printed columns fit the page's width at the page's scale, or
+// the sheet is scaled to one page wide with its widest column wrapping; the
+// text columns of "Positionsteil" wrap, so a heading longer than its column
+// stays within the printed columns.
+TEST(Printing, EveryLineStaysWithinThePage) {
+    const std::string examples = std::string(LV_SOURCE_DIR) + "/examples/";
+    for (const char* name : {"ausschreibung.d83", "ausschreibung.p83", "ausschreibung.x83"}) {
+        for (const bool calc : {true, false}) {
+            lv::testing::TempDir dir("lv-printing");
+            const std::string input = dir.file(name);
+            std::ofstream(input, std::ios::binary) << lv::readFile(examples + name);
+            lv::RecordingDialogs dlg;
+            dlg.defaultAnswer = true;
+            lv::ConverterOptions o;
+            o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
+            o.ExcelVorlage1 = calc;
+            o.outputPath = dir.file("mappe.xlsx");
+            lv::ConverterRun run(dlg, o);
+            ASSERT_EQ(run.Button1Click(input).savedPath, o.outputPath) << name;
+            lv::xl::Workbook& wb = *run.workbook();
+            for (int i = 1; i <= wb.sheetCount(); ++i) {
+                lv::xl::Worksheet& ws = wb.sheet(i);
+                const lv::xl::PageSetup& ps = ws.pageSetup();
+                const bool positions = ws.name() == "Positionsteil";
+                const int last = positions ? 6 : ws.usedRange().lastCol;  // print area A:F
+                double printed = 0;
+                for (int c = 1; c <= last; ++c) printed += lv::ConverterLayout::printedColumnWidth(ps, ws.columnWidth(c));
+                const double page = lv::ConverterLayout::printableWidth(ps);
+                if (positions) {
+                    EXPECT_LE(printed, page) << name << " " << ws.name();
+                    ASSERT_NE(ws.columnStyle(2), nullptr);
+                    EXPECT_TRUE(ws.columnStyle(2)->wrapText) << name;
+                } else {
+                    EXPECT_EQ(ps.fitToWidth, 1) << name << " " << ws.name();
+                    EXPECT_EQ(ps.fitToHeight, 0) << name << " " << ws.name();
+                    // what the scaling has to do is small: the widest column wraps instead
+                    EXPECT_LE(printed, 1.25 * page) << name << " " << ws.name();
+                }
+            }
+        }
+    }
+}
+
+// The widest column of a sheet that prints wider than its page is narrowed
+// to what the others leave, to no less than half its width, and wraps.
+TEST(Printing, TheWidestColumnIsNarrowedToThePageAndWraps) {
+    struct Case {
+        std::vector<double> widths;  // autofitted, from column A
+        int orientation;
+        std::vector<double> printed;
+        int wrapped;  // column that wraps, 0 none
+    } cases[] = {
+        {{141}, lv::xl::xlPortrait, {91}, 1},               // the notes line of the GAEB 2000 example
+        {{90}, lv::xl::xlPortrait, {90}, 0},                // fits as it is
+        {{250}, lv::xl::xlPortrait, {126}, 1},              // two lines at most
+        {{120, 15}, lv::xl::xlPortrait, {75, 15}, 1},       // "Teilsummen": label and value
+        {{20, 150, 12}, lv::xl::xlLandscape, {20, 104, 12}, 2},
+        {{8, 9}, lv::xl::xlPortrait, {8, 9}, 0},
+    };
+    for (const Case& c : cases) {
+        lv::RecordingDialogs dlg;
+        lv::ConverterOptions opt;
+        lv::xl::Workbook wb;
+        lv::ConverterLayout L{wb, dlg, opt};
+        lv::xl::Worksheet& ws = L.namePositionsteil();
+        ws.pageSetup().orientation = c.orientation;
+        for (std::size_t k = 0; k < c.widths.size(); ++k) {
+            const int col = static_cast<int>(k) + 1;
+            ws.setText(1, col, "x");
+            const std::string name = lv::xl::columnName(col);
+            ws.columns(name + ":" + name).columnWidth(c.widths[k]);
+        }
+        L.printWithinPage(ws);
+        for (std::size_t k = 0; k < c.widths.size(); ++k) {
+            const int col = static_cast<int>(k) + 1;
+            EXPECT_EQ(ws.columnWidth(col), c.printed[k]) << c.widths[0] << " column " << col;
+            const lv::xl::Style* st = ws.columnStyle(col);
+            EXPECT_EQ(st && st->wrapText, col == c.wrapped) << c.widths[0] << " column " << col;
+        }
+        EXPECT_EQ(ws.pageSetup().fitToWidth, 1);
+        EXPECT_EQ(ws.pageSetup().fitToHeight, 0);
+    }
+}

@@ -26,6 +26,7 @@ inline std::string styleText(const lv::xl::Style& s) {
     if (s.fillIndex) add("fill=" + std::to_string(s.fillIndex));
     static const char* al[] = {"", "left", "center", "right"};
     if (s.align != lv::xl::HAlign::General) add(std::string("align=") + al[static_cast<int>(s.align)]);
+    if (s.wrapText) add("wrap");
     auto b = [](const lv::xl::Border& x) {
         return std::to_string(x.lineStyle) + "/" + std::to_string(x.weight) + "/" + std::to_string(x.colorIndex);
     };
@@ -47,7 +48,11 @@ inline std::string dumpWorkbook(lv::xl::Workbook& wb) {
         const auto& p = ws.pageSetup();
         o << "  page zoom=" << p.zoom << " orientation=" << p.orientation << " paper=" << p.paperSize
           << " titles=" << p.printTitleRows
-          << " area=" << p.printArea << (p.centerHorizontally ? " centered" : "") << " margins=" << num(p.leftMargin)
+          << " area=" << p.printArea << (p.centerHorizontally ? " centered" : "")
+          << (p.fitToWidth || p.fitToHeight
+                  ? " fit=" + std::to_string(p.fitToWidth) + "x" + std::to_string(p.fitToHeight)
+                  : std::string())
+          << " margins=" << num(p.leftMargin)
           << "," << num(p.rightMargin) << "," << num(p.topMargin) << "," << num(p.bottomMargin) << ","
           << num(p.headerMargin) << "," << num(p.footerMargin) << "\n";
         for (int c = 1; c <= 10; ++c) {

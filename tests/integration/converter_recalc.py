@@ -55,7 +55,17 @@ CASES = [
     # alternative 3 St x 100.25 (row 14) beside them; 1.5 m3 x 7 in group 01.02
     ("data:gaeb90/alternative.d83", ["--teilsummen"],
      [("Alternative aus der Teilsumme herausgerechnet",
-       lambda s: s.get(("Teilsummen", "B2"), ("",))[0] == "SUM(Positionsteil!$F$10:$F$17)-Positionsteil!$F$14")]),
+       lambda s: s.get(("Teilsummen", "B2"), ("",))[0] ==
+       'SUM(Positionsteil!$F$10:$F$17)-SUMIF(Positionsteil!$B$10:$B$17,"*** Alternativposition, Typ ANN",'
+       'Positionsteil!$F$10:$F$17)')]),
+    ("data:gaebxml/klein.x83", ["--teilsummen"],
+     [("Alternative aus der Teilsumme herausgerechnet",
+       lambda s: "SUMIF(" in s.get(("Teilsummen", "B3"), ("",))[0])]),
+    # one group of 450 positions, each followed by an alternative: the
+    # subtotal stays within Excel's 8,192 characters
+    ("gen:many_alternatives.d83", ["--teilsummen"],
+     [("kurze Teilsummenformel",
+       lambda s: 0 < len(s.get(("Teilsummen", "B2"), ("",))[0]) < 8192)]),
     ("angebot.x84", ["--teilsummen"],
      [("Mengen als Quotient in C",
        lambda s: sum(1 for (sheet, ref), (f, kind, v) in s.items()
@@ -74,7 +84,27 @@ RECALCULATED = {
         ("Teilsummen", "B3"): 10.5,
         ("Teilsummen", "B5"): 42.5,  # "Gesamt"
     },
+    "data:gaebxml/klein.x83": {("Teilsummen", "B3"): 16147.2, ("Teilsummen", "B6"): 16147.2},
+    "gen:many_alternatives.d83": {("Teilsummen", "B2"): 900, ("Teilsummen", "B4"): 900},
 }
+
+
+def many_alternatives(path, pairs=450):
+    """A GAEB 90 tender: group 01.01 with `pairs` positions of total 2.00,
+    each followed by an alternative of total 100.00."""
+    records = ["00        83                                                  1122PPPPI90 ",
+               "01LV mit vielen Alternativen              01042025                        ",
+               "02Umbau Kita Sonnenschein", "03Gemeinde Musterstadt", "1101", "12Rohbau", "110101",
+               "12Erdarbeiten"]
+    for i in range(pairs):
+        for k, (kind, price) in enumerate((("NNN", "000000002000"), ("ANN", "000000100000"))):
+            oz = "0101%04d" % (2 * i + k + 1)
+            records += ["21%s %s         00000001000St" % (oz, kind), "23%s %s" % (oz, price),
+                        "25Position %d" % (2 * i + k + 1)]
+    records += ["310101", "3101", "99"]
+    with open(path, "wb") as f:
+        for n, r in enumerate(records, 1):
+            f.write(("%-74s%06d\r\n" % (r, n)).encode("ascii"))
 
 
 def check_recalculated(lo, book, expected, failures, name):
@@ -111,7 +141,13 @@ def main():
         books = []
         failures = []
         for name, options, checks in CASES:
-            source = os.path.join(data, name[5:]) if name.startswith("data:") else os.path.join(examples, name)
+            if name.startswith("gen:"):
+                source = os.path.join(work, name[4:])
+                many_alternatives(source)
+            elif name.startswith("data:"):
+                source = os.path.join(data, name[5:])
+            else:
+                source = os.path.join(examples, name)
             book = os.path.join(work, os.path.basename(source).replace(".", "_") + ".xlsx")  # one workbook per file
             convert(lvtab, source, options, book)
             failures += schema_faults(schema_check, book)

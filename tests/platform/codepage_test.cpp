@@ -96,3 +96,27 @@ TEST(Utf8, LengthAndLeftCountCharacters) {
     EXPECT_EQ(lv::utf8Left("Größe", 3), "Grö");
     EXPECT_EQ(lv::utf8Left("ab", 5), "ab");
 }
+
+// A cell counts UTF-16 units: a character beyond U+FFFF takes two, and the
+// cut never splits a character.
+TEST(Utf8, Utf16PrefixCountsUnitsAsACellDoes) {
+    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two units
+    struct Case {
+        std::string text;
+        std::size_t units;
+        std::size_t bytes;
+    } cases[] = {
+        {"", 3, 0},
+        {"abc", 3, 3},
+        {"abcd", 3, 3},
+        {"Größe", 3, 4},               // "Grö": ö is one unit of two bytes
+        {"€€€", 2, 6},                 // three bytes, one unit each
+        {emoji + emoji, 3, 4},         // the second would need units 4 and 5
+        {emoji + emoji, 4, 8},
+        {"a" + emoji, 2, 1},           // half a character is no character
+        {"a" + emoji + "b", 3, 5},
+        {std::string("\xFF") + "ab", 2, 2},  // an invalid byte counts one
+        {std::string(40000, 'x'), 32767, 32767},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lv::utf16Prefix(c.text, c.units), c.bytes) << c.text << " " << c.units;
+}

@@ -252,3 +252,50 @@ TEST_F(FormulaTest, ItemFormulaShapesAgreeWithTheGeneralParser) {
     EXPECT_EQ(ws.cell(12, 14).value, err("#DIV/0!"));
     EXPECT_EQ(ws.cell(21, 10).value.type, ValueType::Empty);  // the cycle has no result
 }
+
+// SUMIF as the subtotals use it: whole texts, letters without case, "*" for
+// any characters; other criteria are outside what we compute.
+TEST_F(FormulaTest, SumIfWithATextCriterion) {
+    Worksheet& other = wb.addSheet();
+    other.setName("Positionsteil");
+    const char* const markers[] = {"*** Normalposition, Typ NNN", "*** Alternativposition, Typ ANN",
+                                   "*** ALTERNATIVPOSITION, Typ ann", "Text *** Alternativposition, Typ ANN",
+                                   "*** Alternativposition, Typ ANNX", "*** Alternativposition, Typ ANN"};
+    for (int i = 0; i < 6; ++i) {
+        other.setText(8 + i, 2, markers[i]);
+        other.setNumber(8 + i, 6, 1 << i);  // 1, 2, 4, ...
+    }
+    other.setText(14, 2, "*** Alternativposition, Typ ANN");  // a text row: nothing in F
+    other.setText(15, 2, "*** Alternativposition, Typ ANN");
+    other.setText(15, 6, "kein Preis");                        // text in F adds nothing
+    struct Case {
+        const char* f;
+        Value expected;
+    } cases[] = {
+        // "*" matches the marker's own stars and anything before them
+        {"=SUMIF(Positionsteil!$B$8:$B$15,\"*** Alternativposition, Typ ANN\",Positionsteil!$F$8:$F$15)",
+         num(2 + 4 + 8 + 32)},
+        {"=SUMIF(Positionsteil!B8:B15,\"Alternativposition, Typ ANN\",Positionsteil!F8:F15)", num(0)},
+        {"=SUMIF(Positionsteil!B8:B15,\"*typ nnn\",Positionsteil!F8:F15)", num(1)},
+        {"=SUMIF(Positionsteil!B8:B15,\"*Typ*\",Positionsteil!F8:F15)", num(63)},
+        {"=SUMIF(Positionsteil!B8:B9,\"*\",Positionsteil!F8:F9)", num(3)},
+        {"=SUMIF(Positionsteil!F8:F13,\"x\")", num(0)},  // numbers never match a text
+        {"=SUM(Positionsteil!$F$8:$F$15)-SUMIF(Positionsteil!$B$8:$B$15,\"*** Alternativposition, Typ "
+         "ANN\",Positionsteil!$F$8:$F$15)",
+         num(1 + 16)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.f), c.expected) << c.f;
+
+    // an error in a matching sum cell is the result; one in a cell not taken is not
+    other.setFormula(13, 6, "=1/0");
+    EXPECT_EQ(eval("=SUMIF(Positionsteil!B8:B13,\"*ANN\",Positionsteil!F8:F13)"), err("#DIV/0!"));
+    EXPECT_EQ(eval("=SUMIF(Positionsteil!B8:B12,\"*ANN\",Positionsteil!F8:F12)"), num(2 + 4 + 8));
+    // a letter that folds to ASCII beyond ASCII, a number, a comparison, other
+    // wildcards, another shape: no result
+    other.setText(16, 2, "\xE2\x84\xAA");  // KELVIN SIGN
+    for (const char* f : {"=SUMIF(Positionsteil!B8:B16,\"k\",Positionsteil!F8:F16)", "=SUMIF(B1:B3,\"1\")",
+                          "=SUMIF(B1:B3,\">1\")", "=SUMIF(B1:B3,\"a?c\")", "=SUMIF(B1:B3,\"a~*\")",
+                          "=SUMIF(B1:B3,\"TRUE\")", "=SUMIF(B1:B3,\"x\",F1:F2)", "=SUMIF(B1:B3,5)",
+                          "=SUMIF(B1:B3)", "=SUMIF(\"a\",\"a\")", "=SUMIF(B1:B3,\"\xC3\xA4\")"})
+        EXPECT_EQ(eval(f).type, ValueType::Empty) << f;
+}

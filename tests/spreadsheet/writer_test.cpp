@@ -255,6 +255,32 @@ TEST_F(WriterTest, PackageHoldsResultsErrorsColoursAndLayout) {
     EXPECT_NE(styles.find("formatCode=\"#,###,##0.00\""), std::string::npos);
 }
 
+// A wrapping column and a sheet scaled to one page wide reach the package as
+// every spreadsheet program reads them.
+TEST_F(WriterTest, WrappedTextAndFitToPageWidthReachThePackage) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(1);
+    ws.setName("Hinweistext");
+    ws.setText(1, 1, "eine lange Zeile");
+    ws.columns("A:A").columnWidth(91).wrapText();
+    ws.pageSetup().fitToWidth = 1;
+    ws.pageSetup().fitToHeight = 0;
+    Worksheet& plain = wb.addSheet();
+    plain.setName("Ohne");
+    plain.setText(1, 1, "x");
+    const std::string path = (dir_ / "Mappe.xlsx").string();
+    saveXlsx(wb, path);
+    const std::string styles = zipEntry(path, "xl/styles.xml");
+    EXPECT_NE(styles.find("wrapText=\"1\""), std::string::npos) << styles;
+    // the sheets in package order: "Ohne" was added in front
+    const std::string wrapped = zipEntry(path, "xl/worksheets/sheet2.xml");
+    EXPECT_NE(wrapped.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos) << wrapped;
+    EXPECT_NE(wrapped.find("fitToHeight=\"0\""), std::string::npos) << wrapped;
+    EXPECT_EQ(wrapped.find("fitToWidth=\"0\""), std::string::npos) << wrapped;  // 1 is the default
+    const std::string other = zipEntry(path, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(other.find("fitToPage"), std::string::npos) << other;
+}
+
 TEST_F(WriterTest, ExistingFileIsKeptWithoutReplace) {
     std::string path = (dir_ / "Mappe.xlsx").string();
     std::ofstream(path) << "alt";

@@ -54,6 +54,7 @@ LayoutVariant gaeb2000Variant() {
     v.columnBHeader = "Positiontext";
     v.pageZoom = 65;
     v.widthB = 150;
+    v.messagePrefix = "--- GAEB 2000 ---\n";
     return v;
 }
 
@@ -74,23 +75,11 @@ Gaeb2000Reader::Gaeb2000Reader(ConverterLayout& layout, std::string bytes, std::
 
 // ------------------------------------------------------------ workbook rows
 
-std::string_view Gaeb2000Reader::fitCell(std::string_view text, int row, int col) {
-    // A cell holds at most 32,767 characters; a workbook with more could not
-    // be saved at all.
-    constexpr std::size_t kCellLimit = 32767;
-    const std::string_view fit = leftChars(text, kCellLimit);
-    if (fit.size() < text.size())
-        dlg.warning("--- GAEB 2000 ---\nDer Text für die Zelle " + xl::a1(row, col) +
-                    " der Tabelle \"Positionsteil\" ist länger als die 32.767 Zeichen, die eine Zelle fasst;\n"
-                    "er wird dort abgeschnitten.");
-    return fit;
-}
-
 void Gaeb2000Reader::headerCell(int row, std::string_view label, std::string_view value) {
-    L.headerLine(row, label, fitCell(value, row, 2));
+    L.headerLine(row, label, value);
 }
 
-void Gaeb2000Reader::headingRow(const std::string& text) { L.headingRow(fitCell(text, rows.PosRow, 2)); }
+void Gaeb2000Reader::headingRow(const std::string& text) { L.headingRow(text); }
 
 void Gaeb2000Reader::textRow(std::string_view text) {
     L.text(*L.Positionsteil, rows.PosRow, 2, text);

@@ -103,7 +103,6 @@ private:
     std::vector<int> partLength_;
 
     // Everything written into the workbook passes through these.
-    std::string_view fitCell(std::string_view text, int row, int col);
     void headerCell(int row, std::string_view label, std::string_view value);
     void headingRow(const std::string& text);
     void textRow(std::string_view text);

@@ -34,8 +34,6 @@ std::string quietly(std::size_t n, Read&& read) {
     }
 }
 
-constexpr int kMaxRows = xl::Worksheet::kMaxRows;
-
 // The text of a category note or a remark: Description/CompleteText/DetailTxt/Text.
 XmlNode detailText(XmlNode n) { return n.child("Description").child("CompleteText").child("DetailTxt").child("Text"); }
 
@@ -58,6 +56,7 @@ GaebXmlReader::GaebXmlReader(ConverterLayout& layout, std::string path, std::str
     L.variant.widthB = 146;
     L.variant.widthC = 10;
     L.variant.widthD = 8;
+    L.variant.messagePrefix = "--- GAEB XML ---\n";
 }
 
 // ---------------------------------------------------------------- frame
@@ -449,7 +448,6 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
 
     rows.LastPosRow = rows.PosRow;
     const int r = rows.PosRow;
-    checkRow(r);
     c.oz = ItemOz;
     // A quantity that is no number leaves quantity and unit empty.
     if (!phase84_) {
@@ -615,13 +613,6 @@ void GaebXmlReader::XMLHauptHinweistext(XmlNode body) {
 
 // ---------------------------------------------------------------- workbook writes
 
-void GaebXmlReader::checkRow(int row) {
-    if (row <= kMaxRows) return;
-    dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ergibt mehr Zeilen, als ein Tabellenblatt fassen kann (" +
-              std::to_string(kMaxRows) + ").\nVorgang abgebrochen");
-    throw Abbruch{ReaderEnd::NothingWritten};
-}
-
 void GaebXmlReader::headerBlock(std::string_view project, std::string_view projectLabel, std::string_view lvName,
                                 std::string_view client) {
     xl::Worksheet& ws = *L.Positionsteil;
@@ -643,20 +634,17 @@ void GaebXmlReader::headerBlock(std::string_view project, std::string_view proje
 }
 
 void GaebXmlReader::headingRow(std::string_view label) {
-    checkRow(rows.PosRow);
     L.headingRow(label);
     rows.AreaStartRow = rows.PosRow;
 }
 
 void GaebXmlReader::textRow(std::string_view line) {
-    checkRow(rows.PosRow);
     L.text(*L.Positionsteil, rows.PosRow, 2, line);
     ++rows.PosRow;
 }
 
 void GaebXmlReader::subDescriptionHeading() {
     // Blue like a heading (not the purple of the other readers' sub-descriptions).
-    checkRow(rows.PosRow);
     xl::Worksheet& ws = *L.Positionsteil;
     ws.setText(rows.PosRow, 2, "Unterbeschreibung:");
     ws.cells(rows.PosRow, 2).fontColor(kBlue);
@@ -665,7 +653,6 @@ void GaebXmlReader::subDescriptionHeading() {
 }
 
 void GaebXmlReader::noteRow(std::string_view line, bool bold) {
-    checkRow(rows.NoteRow);
     L.noteRow(line, bold);
 }
 

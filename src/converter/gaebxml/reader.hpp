@@ -102,7 +102,6 @@ private:
     };
     void itemRow(int r, const ItemCells& c);
     void groupTextBlock();
-    void checkRow(int row);
 
     ConverterLayout& L;
     Dialogs& dlg;

@@ -194,6 +194,24 @@ struct Worksheet::Impl {
     PageSetup page;
     WindowView window;
     CellAddress selected{1, 1};
+    // Rows above keptRows are counted, not kept (Workbook::countRowsBeyond).
+    int keptRows = Worksheet::kMaxRows;
+    bool counting = false;
+    int rowsNeeded = 0;
+
+    // Whether a write to (row, col) is kept: a row beyond the kept ones is
+    // counted while counting; any other address outside the sheet fails.
+    bool keeps(int row, int col) {
+        if (row >= 1 && row <= keptRows && col >= 1 && col <= Worksheet::kMaxCols) [[likely]]
+            return true;
+        return countBeyond(row, col);
+    }
+    bool countBeyond(int row, int col);
+    // A cell address that may be read or named: in the sheet, or in a
+    // counted row; anything else fails.
+    void checkAddress(int row, int col) const;
+    // The last row of [r1, r2] that is kept; rows beyond are counted.
+    int keptUpTo(int r1, int r2);
 
     const detail::Cell* find(int row, int col) const;
     detail::Cell* find(int row, int col);
@@ -211,6 +229,8 @@ struct Workbook::Impl {
     int active = 0;  // 0-based
     int nextSheetNumber = 2;
     detail::StringArena strings{blocks};
+    int keptRows = Worksheet::kMaxRows;  // for sheets added later (countRowsBeyond)
+    bool counting = false;
 
     std::vector<std::unique_ptr<Style>> styles;  // stable addresses
     std::unordered_map<std::string, int> styleIndex;
