@@ -97,6 +97,10 @@ TEST(GaebXmlTextModel, BlockElementsAreLinesAndInlineElementsStayInTheirLine) {
          text("<p/><p><span> </span></p><p><image/><span>Bild</span></p><page/><p><br/><br/></p>"), {"Bild"}},
         {"a line joined from spans is cut like any other",
          text("<p><span>" + a100 + "</span><span> " + b100 + "</span></p>"), {a100 + " ", b100}},
+        {"a word split over spans at its umlaut, blanks of a tab stop",
+         text("<p><span>M</span><span>ü</span><span>nchen</span></p><p><span>0.1</span><span>     </span>"
+              "<span>Anlagen</span></p>"),
+         {"München", "0.1     Anlagen"}},
         {"several Text elements", text("<p><span>Eins</span></p>") + text("<p><span>Zwei</span></p>"), {"Eins", "Zwei"}},
     };
     for (const Case& c : cases) {
@@ -167,6 +171,20 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
     y.go(bytes, "textmodell.x83");
     EXPECT_EQ(y.columnB(), x.columnB());
     EXPECT_EQ(y.tabs(), V{"Positionsteil"});
+}
+
+TEST(GaebXmlTextModel, TheBiddersCommentsOfABidFollowTheLongText) {
+    const std::string it =
+        "<Item ID=\"i\" RNoPart=\"1\"><Qty>5</Qty><QU>St</QU><UP>10</UP><IT>50</IT><Description><CompleteText>"
+        "<DetailTxt><Text><p><span>Lang</span></p></Text></DetailTxt><OutlineText><OutlTxt><TextOutlTxt><p><span>Kurz"
+        "</span></p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description>"
+        "<BidComm><p><span>Lieferzeit 4 Wochen</span></p></BidComm><BidComm><p><span>ab Auftrag</span></p></BidComm>"
+        "</Item>";
+    XConv x;
+    x.go(gaebDoc("84", mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(it)))), "angebot.x84");
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(rowsFrom(x, 11), (V{"Kurz", "Lang", "Lieferzeit 4 Wochen", "ab Auftrag"}));
+    EXPECT_EQ(x.ws().outlineLevel(14), 1);  // grouped with the long text
 }
 
 TEST(GaebXmlNotes, EveryRemarkOfEveryItemListAtEveryLevel) {

@@ -509,10 +509,12 @@ void GaebXmlReader::itemTexts(XmlNode I) {
     if (!PositionsTexte(complete.child("OutlineText").child("OutlTxt")))
         PositionsTexte(description.child("OutlineText").child("OutlTxt"));
 
-    // Long text and text complements, in document order.
+    // Long text and text complements, in document order; in a bid, the
+    // bidder's comments after them.
     if (!opt.OnlyShortText) {
         rows.TextGroupStart = rows.PosRow;
         longText(complete.child("DetailTxt"));
+        for (XmlNode comment : I.children("BidComm")) PositionsTexte(comment);
     }
 
     // Sub-description: its short text, then its long text.
