@@ -56,6 +56,10 @@ TEST(GaebXmlTextModel, BlockElementsAreLinesAndInlineElementsStayInTheirLine) {
          text("<ol start=\"3\"><li><span>Lösen</span><ul><li><span>von Hand</span></li></ul></li>"
               "<li><span>Laden</span></li></ol>"),
          {"3. Lösen", "  - von Hand", "4. Laden"}},
+        {"a list nested directly in a list",
+         text("<ul><li><p><span>Bodenklasse 3</span></p></li><ul><li><p><span>Tiefe bis 1,25 m</span></p></li></ul>"
+              "</ul>"),
+         {"- Bodenklasse 3", "  - Tiefe bis 1,25 m"}},
         {"table rows, cells with paragraphs and empty cells",
          text("<table><tr><th><span>Schicht</span></th><th><span>Dicke</span></th></tr>"
               "<tr><td><p><span>Frost</span></p><p><span>schutz</span></p></td><td/><td><span>30 cm</span></td></tr>"

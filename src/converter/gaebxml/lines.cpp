@@ -139,7 +139,15 @@ void TextFlow::list(XmlNode n, Out& out, bool ordered, int listDepth) {
         }
     }
     const std::string indent(static_cast<std::size_t>(2 * std::min(listDepth, 10)), ' ');
-    for (XmlNode li : n.children("li")) {
+    for (XmlNode li : n.children()) {
+        // A list nested directly in a list (without its own item) belongs to
+        // the item before it.
+        if (li.localName() == "ul" || li.localName() == "ol") {
+            out.flush();
+            list(li, out, li.localName() == "ol", listDepth + 1);
+            continue;
+        }
+        if (li.localName() != "li") continue;
         out.flush();
         const std::size_t first = out.lines.size();
         flow(li, out, false, listDepth + 1);
