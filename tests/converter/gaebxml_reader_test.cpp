@@ -225,7 +225,8 @@ TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
                  ctgy("1", "Rohbau",
                       "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Erd</span><span>arbeiten</span></p></LblTx>"
                       "<BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy>")));
-    EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erd arbeiten");
+    // the spans of a label join as written, like those of any text
+    EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erdarbeiten");
     EXPECT_EQ(x.text(2, 1, "Teilsummen"), "01.02. Erdarbeiten");
 }
 

@@ -191,6 +191,46 @@ TEST(GaebXmlTextModel, TheBiddersCommentsOfABidFollowTheLongText) {
     EXPECT_EQ(x.ws().outlineLevel(14), 1);  // grouped with the long text
 }
 
+TEST(GaebXmlTextModel, CategoryLabelsReadWhole) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    XConv x(o);
+    x.go(gaebDoc("83", mask2241(),
+                 "<BoQCtgy ID=\"c1\" RNoPart=\"1\"><LblTx><p><span>Gr</span><span>ü</span><span>ndung</span></p>"
+                 "<p><span>und Keller</span></p></LblTx><BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) +
+                     "</BoQBody></BoQCtgy>"
+                     "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Dach</span></p></LblTx><BoQBody>"
+                     "<BoQCtgy ID=\"c21\" RNoPart=\"1\"><LblTx><div><span>Abdichtung</span></div><span>Bahnen</span>"
+                     "</LblTx><BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  Gründung und Keller");
+    EXPECT_EQ(x.text(11, 2), "LV-Bereich 02. -  Dach");
+    EXPECT_EQ(x.text(12, 2), "LV-Bereich 02.01. -   Abdichtung Bahnen");
+    EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01. -  Gründung und Keller", "02.01. Abdichtung Bahnen", "",
+                                          "Gesamt"}));
+}
+
+TEST(GaebXmlNotes, ThePreliminaryTextsOfTheProjectAndTheAward) {
+    auto add = [](const std::string& outline, const std::string& detail) {
+        return "<AddText>" + (outline.empty() ? "" : "<OutlineAddText><p><span>" + outline + "</span></p></OutlineAddText>") +
+               "<DetailAddText>" + detail + "</DetailAddText></AddText>";
+    };
+    std::string doc = gaebDoc("83", mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "")))));
+    doc.replace(doc.find("</PrjInfo>"), 0, add("", "<p><span>Projekt</span><span>text</span></p>"));
+    doc.replace(doc.find("<BoQ "), 0,
+                add("Vorbemerkungstext", "<p><span>Erste Zeile</span></p><p/><span>Zweite</span><br/><span>Dritte</span>") +
+                    add("DECKBLATT", "<table><tr><td><span>Bauherr:</span></td><td><span>Gemeinde</span></td></tr></table>"));
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    XConv x(o);
+    x.go(doc);
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(x.columnA("Hinweistext"), (V{"Projekttext", "Vorbemerkungstext", "Erste Zeile", "Zweite", "Dritte",
+                                           "DECKBLATT", "Bauherr: | Gemeinde", "LV-Bereich 01.02. -   B"}));
+    for (int r : {2, 6, 8}) EXPECT_TRUE(x.style(r, 1, "Hinweistext").bold) << r;
+    for (int r : {1, 3, 4, 5, 7}) EXPECT_FALSE(x.style(r, 1, "Hinweistext").bold) << r;
+}
+
 TEST(GaebXmlNotes, EveryRemarkOfEveryItemListAtEveryLevel) {
     auto remark = [](const std::string& id, const std::string& t) {
         return "<Remark ID=\"" + id + "\"><Description><CompleteText><DetailTxt><Text><span>" + t +

@@ -125,7 +125,7 @@ ReaderEnd GaebXmlReader::XML_start() {
         Kopfdaten(root);
         const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
         if (opt.CheckBox1)
-            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root.child("Award")); });
+            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
     } catch (const Abbruch& a) {
         storeIds();
@@ -259,32 +259,18 @@ void GaebXmlReader::finish() {
 // ---------------------------------------------------------------- category walk
 
 std::string GaebXmlReader::categoryLabel(int level, XmlNode c) {
-    const XmlNode lbl = c.child("LblTx");
-    const XmlNode p = lbl.child("p");
-    std::string label;
-    if (level == 1) {
-        std::optional<std::string_view> s = p.value("span");
-        if (!s) s = lbl.value("span");
-        if (s) {
-            label = "LV-Bereich " + CategoryPrefix + " -  " + std::string(*s);
-            SumLabel = cut(CategoryPrefix + " -  " + std::string(*s), 140);
-        }
-        return label;
+    // The whole label, its spans joined as written and its lines by a blank;
+    // a span that cannot be read fails the label.
+    TextFlow flow([](const std::exception&) { throw; });
+    std::string text;
+    for (const std::string& l : flow.lines(c.child("LblTx"))) {
+        if (!text.empty()) text += ' ';
+        text += l;
     }
-    XmlNode from;
-    if (p.value("span")) from = p;
-    else if (lbl.value("span")) from = lbl;
-    if (!from) return label;
-    std::string joined;
-    for (XmlNode span : from.children("span")) {
-        const std::string_view v = span.text();
-        if (v.empty()) continue;
-        label += ' ';
-        label += v;
-        joined += v;
-    }
-    SumLabel = cut(CategoryPrefix + " " + joined, 140);
-    return "LV-Bereich " + CategoryPrefix + " -  " + label;
+    if (text.empty()) return {};
+    // Labels below the first level begin with a blank.
+    SumLabel = cut(CategoryPrefix + (level == 1 ? " -  " : " ") + text, 140);
+    return "LV-Bereich " + CategoryPrefix + " -  " + (level == 1 ? "" : " ") + text;
 }
 
 void GaebXmlReader::Hauptteil(XmlNode body) {
@@ -597,14 +583,17 @@ void GaebXmlReader::notesParagraphs(XmlNode text, bool bold) {
         forEachLine140(l, [&](std::string_view line) { noteRow(line, bold); });
 }
 
-void GaebXmlReader::XMLHauptHinweistext(XmlNode award) {
-    // The preliminary texts of the award: the outline as a bold heading, then the text.
-    for (XmlNode add : award.children("AddText")) {
-        L.select(*L.Hinweistext);
-        notesParagraphs(add.child("OutlineAddText"), true);
-        notesParagraphs(add.child("DetailAddText"), false);
+void GaebXmlReader::XMLHauptHinweistext(XmlNode root) {
+    // The preliminary texts of the project and of the award: each outline as
+    // a bold heading, then its text.
+    for (XmlNode holder : {root.child("PrjInfo"), root.child("Award")}) {
+        for (XmlNode add : holder.children("AddText")) {
+            L.select(*L.Hinweistext);
+            notesParagraphs(add.child("OutlineAddText"), true);
+            notesParagraphs(add.child("DetailAddText"), false);
+        }
     }
-    const XmlNode body = award.child("BoQ").child("BoQBody");
+    const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
     if (!body.hasChildNodes()) return;
     for (XmlNode remark : body.children("Remark")) {
         L.select(*L.Hinweistext);

@@ -59,8 +59,9 @@ private:
     void rememberId(const std::string& number, std::optional<std::string_view> id);
     void storeIds();
     void Kopfdaten(XmlNode root);
-    // The award's preliminary texts (AddText) and the notes of the bill's body.
-    void XMLHauptHinweistext(XmlNode award);
+    // The preliminary texts (AddText) of the project and the award, and the
+    // notes of the bill's body.
+    void XMLHauptHinweistext(XmlNode root);
     // The lines of a formatted text as note rows.
     void notesParagraphs(XmlNode text, bool bold);
     // Whether `parent` holds a Remark with content; the notes of all of them.
