@@ -251,6 +251,19 @@ TEST(GaebXmlNotes, EveryRemarkOfEveryItemListAtEveryLevel) {
               (V{"LV-Bereich 1. -  Eins", "L1 vor", "L1 nach", "LV-Bereich 2.1. -   ZweiEins", "L2 eins", "L2 zwei",
                  "LV-Bereich 2.2.1. -   Drei", "L3 nach"}));
 
+    // a note's short text is its bold title
+    XConv t(o);
+    t.go(gaebDoc("83", bkdn({{"BoQLevel", "1"}, {"Item", "2"}}),
+                 ctgy("1", "Eins",
+                      itemlist("<Remark ID=\"r\"><Description><CompleteText><DetailTxt><Text><p><span>Nach Gutachten."
+                               "</span></p></Text></DetailTxt><OutlineText><OutlTxt><TextOutlTxt><p><span>Hinweis "
+                               "Bodenklassen</span></p></TextOutlTxt></OutlTxt></OutlineText></CompleteText>"
+                               "</Description></Remark>" +
+                               item("1", "")))));
+    EXPECT_EQ(t.columnA("Hinweistext"), (V{"LV-Bereich 1. -  Eins", "Hinweis Bodenklassen", "Nach Gutachten."}));
+    EXPECT_TRUE(t.style(2, 1, "Hinweistext").bold);
+    EXPECT_FALSE(t.style(3, 1, "Hinweistext").bold);
+
     // an item list directly in the bill: its notes without a heading
     XConv y(o);
     y.go(gaebDoc("83", bkdn({{"Item", "2"}}), itemlist(item("1", "") + remark("f", "Ohne Bereich"))));

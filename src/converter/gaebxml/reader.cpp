@@ -571,8 +571,14 @@ bool GaebXmlReader::hasRemark(XmlNode parent) {
 }
 
 void GaebXmlReader::remarkNotes(XmlNode parent) {
-    for (XmlNode remark : parent.children("Remark"))
-        notesParagraphs(remark.child("Description").child("CompleteText").child("DetailTxt"), false);
+    for (XmlNode remark : parent.children("Remark")) remarkNote(remark);
+}
+
+void GaebXmlReader::remarkNote(XmlNode remark) {
+    // Its short text, when it has one, as a bold title; then its text.
+    const XmlNode complete = remark.child("Description").child("CompleteText");
+    notesParagraphs(complete.child("OutlineText").child("OutlTxt"), true);
+    notesParagraphs(complete.child("DetailTxt"), false);
 }
 
 void GaebXmlReader::notesParagraphs(XmlNode text, bool bold) {
@@ -597,7 +603,7 @@ void GaebXmlReader::XMLHauptHinweistext(XmlNode root) {
     if (!body.hasChildNodes()) return;
     for (XmlNode remark : body.children("Remark")) {
         L.select(*L.Hinweistext);
-        notesParagraphs(remark.child("Description").child("CompleteText").child("DetailTxt"), false);
+        remarkNote(remark);
     }
 }
 

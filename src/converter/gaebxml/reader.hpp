@@ -67,6 +67,7 @@ private:
     // Whether `parent` holds a Remark with content; the notes of all of them.
     static bool hasRemark(XmlNode parent);
     void remarkNotes(XmlNode parent);
+    void remarkNote(XmlNode remark);
     void Hauptteil(XmlNode body);
     void SubBereich(int level, XmlNode body);
     std::string categoryLabel(int level, XmlNode category);
