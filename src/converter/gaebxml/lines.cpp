@@ -159,7 +159,6 @@ void TextFlow::list(XmlNode n, Out& out, bool ordered, int listDepth) {
 }
 
 void TextFlow::table(XmlNode n, Out& out, int listDepth) {
-    (void)listDepth;
     for (XmlNode row : n.children()) {
         const std::string_view rn = row.localName();
         if (rn == "thead" || rn == "tbody" || rn == "tfoot") {

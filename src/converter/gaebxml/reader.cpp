@@ -36,7 +36,6 @@ std::string quietly(std::size_t n, Read&& read) {
 
 constexpr int kMaxRows = xl::Worksheet::kMaxRows;
 
-
 }  // namespace
 
 template <class Step>
@@ -527,10 +526,7 @@ void GaebXmlReader::longText(XmlNode detail) {
 // ---------------------------------------------------------------- text writers
 
 std::vector<std::string> GaebXmlReader::textLines(XmlNode text, const char* unreadable) {
-    TextFlow flow([&](const std::exception& e) {
-        (void)e;
-        dlg.error(unreadable);
-    });
+    TextFlow flow([&](const std::exception&) { dlg.error(unreadable); });
     return flow.lines(text);
 }
 
