@@ -226,7 +226,8 @@ TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
                  ctgy("1", "Rohbau",
                       "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Erd</span><span>arbeiten</span></p></LblTx>"
                       "<BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy>")));
-    EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erd arbeiten");
+    // the spans of a label join as written, like those of any text
+    EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erdarbeiten");
     EXPECT_EQ(x.text(2, 1, "Teilsummen"), "01.02. Erdarbeiten");
 }
 
@@ -396,7 +397,7 @@ TEST(GaebXmlItems, ItemsWithoutRNoPartAreSkippedAndAMissingItemLengthIsReported)
 TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
     const std::string it =
         "<Item ID=\"i\" RNoPart=\"1\"><Qty>1</Qty><Description><CompleteText><DetailTxt>"
-        "<Text><p><span>Langtext eins</span><span>zwei</span></p><span>lose\nZeile</span><p>Text außerhalb<br/>"
+        "<Text><p><span>Langtext eins</span><span> zwei</span></p><span>lose\nZeile</span><p>Text außerhalb<br/>"
         "<span>drei</span></p><p><span>mit <b>fett</b></span><span>vier</span></p></Text>"
         "<TextComplement Kind=\"Owner\"><ComplCaption><span>Fabrikat:</span></ComplCaption>"
         "<ComplBody><span>Muster AG</span></ComplBody></TextComplement>"
@@ -408,13 +409,13 @@ TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
     XConv x;
     x.go(twoLevels(it));
     EXPECT_EQ(x.columnB(), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
-                              "Kurz\ntext", "Langtext eins", "zwei", "lose Zeile", "drei", "vier",
+                              "Kurz\ntext", "Langtext eins zwei", "lose Zeile", "drei", "vier",
                               " Fabrikat: Muster AG", "Unterbeschreibung:", "Unter kurz", "Unter lang",
                               "Unter lang 2"}));
     EXPECT_EQ(x.dlg.messages(), V{"Fehler bei der Ermittlung des Positionstextes"});
-    EXPECT_EQ(x.font(18, 2), lv::kBlue);
+    EXPECT_EQ(x.font(17, 2), lv::kBlue);
     // long text, complement and sub-description grouped; item row and short text not
-    for (int r = 10; r <= 21; ++r) EXPECT_EQ(x.ws().outlineLevel(r), r >= 12 ? 1 : 0) << r;
+    for (int r = 10; r <= 20; ++r) EXPECT_EQ(x.ws().outlineLevel(r), r >= 12 ? 1 : 0) << r;
 
     lv::ConverterOptions o;
     o.OnlyShortText = true;
@@ -535,8 +536,9 @@ TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpan
     x.go(doc);
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
-    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung", "[ x ]",
-                              "Höhe > 1,10 m"}));
+    // the spans of one paragraph make one line, the span of blanks between them included
+    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung",
+                              "[ x ]   Höhe > 1,10 m"}));
     EXPECT_EQ(x.text(9, 1), "1.0020");
     EXPECT_EQ(x.number(9, 3), 35200);
     EXPECT_EQ(x.text(9, 4), "m2Wo");

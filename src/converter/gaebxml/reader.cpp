@@ -34,9 +34,6 @@ std::string quietly(std::size_t n, Read&& read) {
     }
 }
 
-// The text of a category note or a remark: Description/CompleteText/DetailTxt/Text.
-XmlNode detailText(XmlNode n) { return n.child("Description").child("CompleteText").child("DetailTxt").child("Text"); }
-
 }  // namespace
 
 template <class Step>
@@ -126,7 +123,7 @@ ReaderEnd GaebXmlReader::XML_start() {
         Kopfdaten(root);
         const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
         if (opt.CheckBox1)
-            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(body); });
+            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
     } catch (const Abbruch& a) {
         storeIds();
@@ -260,42 +257,35 @@ void GaebXmlReader::finish() {
 // ---------------------------------------------------------------- category walk
 
 std::string GaebXmlReader::categoryLabel(int level, XmlNode c) {
-    const XmlNode lbl = c.child("LblTx");
-    const XmlNode p = lbl.child("p");
-    std::string label;
-    if (level == 1) {
-        std::optional<std::string_view> s = p.value("span");
-        if (!s) s = lbl.value("span");
-        if (s) {
-            label = "LV-Bereich " + CategoryPrefix + " -  " + std::string(*s);
-            SumLabel = cut(CategoryPrefix + " -  " + std::string(*s), 140);
-        }
-        return label;
+    // The whole label, its spans joined as written and its lines by a blank;
+    // a span that cannot be read fails the label.
+    TextFlow flow([](const std::exception&) { throw; });
+    std::string text;
+    for (const std::string& l : flow.lines(c.child("LblTx"))) {
+        if (!text.empty()) text += ' ';
+        text += l;
     }
-    XmlNode from;
-    if (p.value("span")) from = p;
-    else if (lbl.value("span")) from = lbl;
-    if (!from) return label;
-    std::string joined;
-    for (XmlNode span : from.children("span")) {
-        const std::string_view v = span.text();
-        if (v.empty()) continue;
-        label += ' ';
-        label += v;
-        joined += v;
-    }
-    SumLabel = cut(CategoryPrefix + " " + joined, 140);
-    return "LV-Bereich " + CategoryPrefix + " -  " + label;
+    if (text.empty()) return {};
+    // Labels below the first level begin with a blank.
+    SumLabel = cut(CategoryPrefix + (level == 1 ? " -  " : " ") + text, 140);
+    return "LV-Bereich " + CategoryPrefix + " -  " + (level == 1 ? "" : " ") + text;
 }
 
 void GaebXmlReader::Hauptteil(XmlNode body) {
     if (std::optional<XmlNode> items = body.find("Itemlist")) {
-        L.guard("Hauptroutine-Itemlist\n\n", [&] { PositionNeu(*items); });
+        L.guard("Hauptroutine-Itemlist\n\n", [&] {
+            if (opt.CheckBox1 && hasRemark(*items)) {
+                L.select(*L.Hinweistext);
+                remarkNotes(*items);
+            }
+            PositionNeu(*items);
+        });
         return;
     }
     // Every category of the body is walked, however many there are.
     for (XmlNode c : body.children("BoQCtgy")) {
         std::string label;
+        bool labelNoted = false;  // the label stands on "Hinweistext"
         try {
             if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
                 SumLabel.clear();
@@ -309,8 +299,10 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
                         "Kann die LV-Bezeichnung (BoQCtgy) nicht ermitteln\nLV-Bereich " + CategoryPrefix + "\n\n", e));
                 }
                 headingRow(label);
-                const XmlNode remark = c.child("BoQBody").child("Remark");
-                if (opt.CheckBox1 && remark.hasChildNodes()) XMLHinweistext(label, detailText(remark));
+                if (opt.CheckBox1 && hasRemark(c.child("BoQBody"))) {
+                    XMLHinweistext(label, c.child("BoQBody"));
+                    labelNoted = true;
+                }
             }
         } catch (const std::exception& e) {
             dlg.error(
@@ -321,6 +313,14 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
             if (cb.find("BoQCtgy")) {
                 SubBereich(2, cb);
             } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
+                if (opt.CheckBox1 && hasRemark(items)) {
+                    if (labelNoted) {
+                        L.select(*L.Hinweistext);
+                        remarkNotes(items);
+                    } else {
+                        XMLHinweistext(label, items);
+                    }
+                }
                 completePrefix();
                 PositionNeu(items);
                 itemListDone();
@@ -362,7 +362,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
             // Levels from the third on take the notes of the body they stand
             // in; the call is made even where that body holds none, so the
             // category's label always reaches "Hinweistext".
-            if (level >= 3 && opt.CheckBox1) XMLHinweistext(label, detailText(body.child("Remark")));
+            if (level >= 3 && opt.CheckBox1) XMLHinweistext(label, body);
         }
         const XmlNode cb = c.child("BoQBody");
         if (cb.find("BoQCtgy")) {
@@ -373,7 +373,12 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
                 dlg.error("6. Bereichstufe B0QCtgy vorhanden\n\nSubbereich6-Prozedur existiert nicht");
             }
         } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
-            if (level == 2 && opt.CheckBox1) XMLHinweistext(label, detailText(items.child("Remark")));
+            // Every note of the item list, between whichever items it stands.
+            if (level == 2 && opt.CheckBox1) XMLHinweistext(label, items);
+            if (level >= 3 && opt.CheckBox1 && hasRemark(items)) {
+                L.select(*L.Hinweistext);
+                remarkNotes(items);
+            }
             completePrefix();
             PositionNeu(items);
             itemListDone();
@@ -483,131 +488,116 @@ void GaebXmlReader::itemTexts(XmlNode I) {
     const XmlNode description = I.child("Description");
     const XmlNode complete = description.child("CompleteText");
 
-    // Short text.
-    const XmlNode outline = complete.child("OutlineText").child("OutlTxt").child("TextOutlTxt");
-    if (const XmlNode p = outline.child("p"); p.value("span")) {
-        PositionsTexte(p);
-    } else if (outline.value("span")) {
-        PositionsTexte(outline);
-    } else if (const XmlNode o2 = description.child("OutlineText").child("OutlTxt").child("TextOutlTxt");
-               o2.value("span")) {
-        PositionsTexte(o2);
-    }
+    // Short text: every paragraph and complement of the outline text.
+    if (!PositionsTexte(complete.child("OutlineText").child("OutlTxt")))
+        PositionsTexte(description.child("OutlineText").child("OutlTxt"));
 
-    // Long text and text complements, in document order.
+    // Long text and text complements, in document order; in a bid, the
+    // bidder's comments after them.
     if (!opt.OnlyShortText) {
         rows.TextGroupStart = rows.PosRow;
-        for (XmlNode t : complete.child("DetailTxt").children()) {
-            const std::string_view name = t.localName();
-            if (name == "Text") {
-                for (XmlNode x : t.children()) {
-                    if (x.localName() == "p") PositionsTexte(x);
-                    else if (x.localName() == "span") SPANtext(x);
-                }
-            } else if (name == "TextComplement") {
-                ZusatzTexte(t);
-            }
-        }
+        longText(complete.child("DetailTxt"));
+        for (XmlNode comment : I.children("BidComm")) PositionsTexte(comment);
     }
 
     // Sub-description: its short text, then its long text.
     const XmlNode sub = I.child("SubDescr").child("Description").child("CompleteText");
-    const XmlNode subOutline = sub.child("OutlineText").child("OutlTxt").child("TextOutlTxt");
-    XmlNode subShort;
-    if (const XmlNode p = subOutline.child("p"); p.value("span")) subShort = p;
-    else if (subOutline.value("span")) subShort = subOutline;
-    if (subShort) {
+    const XmlNode subOutline = sub.child("OutlineText").child("OutlTxt");
+    std::vector<std::string> subShort = textLines(subOutline, "Fehler bei der Ermittlung des Positionstextes");
+    if (!subShort.empty()) {
         subDescriptionHeading();
-        PositionsTexte(subShort);
+        writeLines(subShort);
     }
     if (opt.OnlyShortText) return;
-    const XmlNode subText = sub.child("DetailTxt").child("Text");
-    if (subText.child("p").value("span")) {
-        for (XmlNode p : subText.children("p")) PositionsTexte(p);
-    } else if (subText.value("span")) {
-        PositionsTexte(subText);
-    }
+    longText(sub.child("DetailTxt"));
     groupTextBlock();
+}
+
+void GaebXmlReader::longText(XmlNode detail) {
+    for (XmlNode t : detail.children()) {
+        const std::string_view name = t.localName();
+        if (name == "Text") PositionsTexte(t);
+        else if (name == "TextComplement") ZusatzTexte(t);
+    }
 }
 
 // ---------------------------------------------------------------- text writers
 
-void GaebXmlReader::PositionsTexte(XmlNode node) {
-    if (!node.hasChildNodes()) return;
-    for (XmlNode span : node.children("span")) {
-        std::string_view t;
-        try {
-            t = span.text();
-        } catch (const std::exception&) {
-            dlg.error("Fehler bei der Ermittlung des Positionstextes");
-            continue;
-        }
-        if (t.empty()) continue;
-        L.select(*L.Positionsteil);
-        forEachLine140(t, [&](std::string_view line) { textRow(line); });
-    }
+std::vector<std::string> GaebXmlReader::textLines(XmlNode text, const char* unreadable) {
+    TextFlow flow([&](const std::exception&) { dlg.error(unreadable); });
+    return flow.lines(text);
 }
 
-void GaebXmlReader::SPANtext(XmlNode span) {
-    std::string_view t;
-    try {
-        t = span.text();
-    } catch (const std::exception& e) {
-        dlg.error(failureText("SPAN-Text-Ermittlung\n\n", e));
-        return;
-    }
-    if (t.empty()) return;
-    scratch_.assign(t);
-    std::replace(scratch_.begin(), scratch_.end(), '\n', ' ');
-    std::replace(scratch_.begin(), scratch_.end(), '\r', ' ');
+void GaebXmlReader::writeLines(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
     L.select(*L.Positionsteil);
-    forEachLine140(scratch_, [&](std::string_view line) { textRow(line); });
+    for (const std::string& l : lines) forEachLine140(l, [&](std::string_view line) { textRow(line); });
+}
+
+bool GaebXmlReader::PositionsTexte(XmlNode node) {
+    if (!node.hasChildNodes()) return false;
+    const std::vector<std::string> lines = textLines(node, "Fehler bei der Ermittlung des Positionstextes");
+    writeLines(lines);
+    return !lines.empty();
 }
 
 void GaebXmlReader::ZusatzTexte(XmlNode complement) {
-    std::string text;
-    for (XmlNode part : complement.children()) {
-        const std::string_view name = part.localName();
-        if (name != "ComplCaption" && name != "ComplBody" && name != "ComplTail") continue;
-        try {
-            if (std::optional<std::string_view> s = part.value("span")) {
-                text += ' ';
-                text += *s;
-            }
-        } catch (const std::exception& e) {
-            dlg.error(failureText("Zusatztext-Fehler bei der Verarbeitung von Compl-Abschnitten\n\n", e));
-        }
-    }
-    L.select(*L.Positionsteil);
-    forEachLine140(text, [&](std::string_view line) { textRow(line); });
+    TextFlow flow([&](const std::exception& e) {
+        dlg.error(failureText("Zusatztext-Fehler bei der Verarbeitung von Compl-Abschnitten\n\n", e));
+    });
+    // A complement of its own stands on a row of its own, after a blank.
+    const std::string text = flow.complement(complement);
+    if (text.empty()) return;
+    writeLines({" " + text});
 }
 
-void GaebXmlReader::XMLHinweistext(std::string_view label, XmlNode text) {
+void GaebXmlReader::XMLHinweistext(std::string_view label, XmlNode remarks) {
     L.select(*L.Hinweistext);
     if (!label.empty()) noteRow(label, true);
     dlg.pump();
-    notesParagraphs(text);
+    remarkNotes(remarks);
 }
 
-void GaebXmlReader::notesParagraphs(XmlNode text) {
-    // Every paragraph is written, however many the text holds.
-    for (XmlNode p : text.children("p")) {
-        for (XmlNode span : p.children("span")) {
-            try {
-                const std::string_view t = span.text();
-                forEachLine140(t, [&](std::string_view line) { noteRow(line, false); });
-            } catch (const std::exception& e) {
-                dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e));
-            }
+bool GaebXmlReader::hasRemark(XmlNode parent) {
+    for (XmlNode r : parent.children("Remark"))
+        if (r.hasChildNodes()) return true;
+    return false;
+}
+
+void GaebXmlReader::remarkNotes(XmlNode parent) {
+    for (XmlNode remark : parent.children("Remark")) remarkNote(remark);
+}
+
+void GaebXmlReader::remarkNote(XmlNode remark) {
+    // Its short text, when it has one, as a bold title; then its text.
+    const XmlNode complete = remark.child("Description").child("CompleteText");
+    notesParagraphs(complete.child("OutlineText").child("OutlTxt"), true);
+    notesParagraphs(complete.child("DetailTxt"), false);
+}
+
+void GaebXmlReader::notesParagraphs(XmlNode text, bool bold) {
+    TextFlow flow([&](const std::exception& e) {
+        dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e));
+    });
+    for (const std::string& l : flow.lines(text))
+        forEachLine140(l, [&](std::string_view line) { noteRow(line, bold); });
+}
+
+void GaebXmlReader::XMLHauptHinweistext(XmlNode root) {
+    // The preliminary texts of the project and of the award: each outline as
+    // a bold heading, then its text.
+    for (XmlNode holder : {root.child("PrjInfo"), root.child("Award")}) {
+        for (XmlNode add : holder.children("AddText")) {
+            L.select(*L.Hinweistext);
+            notesParagraphs(add.child("OutlineAddText"), true);
+            notesParagraphs(add.child("DetailAddText"), false);
         }
     }
-}
-
-void GaebXmlReader::XMLHauptHinweistext(XmlNode body) {
+    const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
     if (!body.hasChildNodes()) return;
     for (XmlNode remark : body.children("Remark")) {
         L.select(*L.Hinweistext);
-        notesParagraphs(detailText(remark));
+        remarkNote(remark);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/gaebxml/items.hpp"
 #include "converter/gaebxml/oz.hpp"
@@ -58,9 +59,15 @@ private:
     void rememberId(const std::string& number, std::optional<std::string_view> id);
     void storeIds();
     void Kopfdaten(XmlNode root);
-    void XMLHauptHinweistext(XmlNode body);
-    // The lines of every span of every paragraph as note rows.
-    void notesParagraphs(XmlNode text);
+    // The preliminary texts (AddText) of the project and the award, and the
+    // notes of the bill's body.
+    void XMLHauptHinweistext(XmlNode root);
+    // The lines of a formatted text as note rows.
+    void notesParagraphs(XmlNode text, bool bold);
+    // Whether `parent` holds a Remark with content; the notes of all of them.
+    static bool hasRemark(XmlNode parent);
+    void remarkNotes(XmlNode parent);
+    void remarkNote(XmlNode remark);
     void Hauptteil(XmlNode body);
     void SubBereich(int level, XmlNode body);
     std::string categoryLabel(int level, XmlNode category);
@@ -69,14 +76,19 @@ private:
     // `id` and `rnoPart`: the item's attributes of these names.
     void writeItem(XmlNode item, std::string_view id, std::string_view rnoPart);
     void itemTexts(XmlNode item);
+    // The Text and TextComplement children of a DetailTxt, in order.
+    void longText(XmlNode detail);
     void completePrefix();
     void finish();
 
-    // Text writers.
-    void PositionsTexte(XmlNode node);
-    void SPANtext(XmlNode span);
+    // Text writers. PositionsTexte: the lines of a formatted text into
+    // column B, true when there was one. XMLHinweistext: the label (bold)
+    // and the notes of every Remark in `remarks` into "Hinweistext".
+    std::vector<std::string> textLines(XmlNode text, const char* unreadable);
+    void writeLines(const std::vector<std::string>& lines);
+    bool PositionsTexte(XmlNode node);
     void ZusatzTexte(XmlNode complement);
-    void XMLHinweistext(std::string_view label, XmlNode text);
+    void XMLHinweistext(std::string_view label, XmlNode remarks);
 
     // Runs a step; a failure is reported with the context alone (the
     // messages that name no failure class) and the run goes on.
@@ -111,7 +123,6 @@ private:
     bool phase84_ = false;
     RowCursor& rows;
     bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
-    std::string scratch_;
     FormulaText f_;
     std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
 };

@@ -56,6 +56,13 @@ bool declaresPrefix(pugi::xml_node e, std::string_view prefix) {
     return false;
 }
 
+// Blanks alone (the text the parser keeps for an element holding nothing else).
+bool onlyBlanks(std::string_view t) {
+    for (char c : t)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
+}
+
 bool isText(pugi::xml_node n) {
     const pugi::xml_node_type t = n.type();
     return t == pugi::node_pcdata || t == pugi::node_cdata;
@@ -504,13 +511,24 @@ std::optional<XmlNode> XmlNode::find(std::string_view localName) const {
     return c;
 }
 
-std::string_view XmlNode::text() const {
+std::string_view XmlNode::textWithBlanks() const {
     if (!n_) return {};
     if (isText(n_)) return n_.value();
     pugi::xml_node f = n_.first_child();
     if (!f) return {};
     if (isText(f) && !f.next_sibling()) return f.value();
     throw XmlTextFehler("Das Element \"" + std::string(name()) + "\" enthält nicht nur einen einzelnen Textknoten.");
+}
+
+std::string_view XmlNode::text() const {
+    const std::string_view t = textWithBlanks();
+    return isText(n_) || !onlyBlanks(t) ? t : std::string_view();
+}
+
+bool XmlNode::hasChildNodes() const {
+    const pugi::xml_node f = n_.first_child();
+    if (!f) return false;
+    return !(f.type() == pugi::node_pcdata && !f.next_sibling() && onlyBlanks(f.value()));
 }
 
 std::optional<std::string_view> XmlNode::value(std::string_view localName) const {
@@ -582,7 +600,10 @@ XmlDocument XmlDocument::fromBytes(std::string bytes, const XmlLimits& limits) {
     // as read: the line of a parse error is counted from the end.
     const std::size_t lines = countNewlines(text.data(), text.data() + text.size());
     const char last = text.empty() ? '\0' : text.back();
-    const unsigned flags = pugi::parse_default | pugi::parse_doctype;
+    // Blanks that are an element's only content are kept: a span of one blank
+    // separates the words of the spans beside it. Blanks between elements
+    // (indentation) are not.
+    const unsigned flags = pugi::parse_default | pugi::parse_doctype | pugi::parse_ws_pcdata_single;
     pugi::xml_parse_result r =
         impl->doc.load_buffer_inplace(buf.data() + start, text.size(), flags, pugi::encoding_utf8);
     // The parser takes its memory with malloc: a document it cannot hold

@@ -78,14 +78,19 @@ public:
     XmlNode child(std::string_view localName) const;
     // The same as a presence test: nothing when there is no such child.
     std::optional<XmlNode> find(std::string_view localName) const;
-    // Whether the element has any child node (element or text).
-    bool hasChildNodes() const { return !n_.first_child().empty(); }
+    // Whether the element has any child node (element or text); blanks
+    // alone are no content.
+    bool hasChildNodes() const;
 
     // The text of this element: "" when it has no content (and for the null
     // node), the text when its content is a single text or CDATA node.
     // Throws XmlTextFehler when it has child elements or mixed content.
     // The text of a text node is its value.
+    // Blanks alone read as "".
     std::string_view text() const;
+    // The same, but blanks alone are kept: the text of a span, where a
+    // blank is a word's separator.
+    std::string_view textWithBlanks() const;
     // The value of the child named `localName`: the text of the first such
     // child; nothing (Null) when the child is absent or its text is empty.
     // Throws XmlTextFehler as text() does.
