@@ -32,6 +32,20 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return r;
 }
 
+// A line of a store as the file holds it, for a text read as RTF: the
+// blanks at its start are text there.
+std::string asInFile(const LineStore& store, Index i) {
+    return std::string(store.leadingBlanks(i), ' ') + store.at(i);
+}
+
+// Whether a collected text, from its key on, is RTF.
+bool rtfAfterKey(std::string_view s, std::string_view key) {
+    const std::size_t k = findAsciiNoCase(s, key);
+    if (k == std::string_view::npos) return false;
+    const std::string_view rest = trimLeftControls(s.substr(k + key.size()));
+    return rest.substr(0, 5) == "{\\rtf";
+}
+
 bool containsMarker(std::string_view line) {
     return has(line, "#begin[") || has(line, "#end[");
 }
@@ -524,13 +538,19 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
             }
             if (b == -1 || e == -1 || b >= e) break;
             L.guard("GAEB2k-Modul\nFehler beim Sammeln des Hinweistextes", [&] {
-                std::string s;
-                for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
-                    const std::string& line = StringList2.at(i);
-                    if (!containsMarker(line) && !has(line, "[Kurztext]") &&
-                        !has(line, "[StLNr]"))
-                        s += line + "\r\n";
-                }
+                // The file's line breaks go with the text: in RTF they end a
+                // control word, and a blank at the start of a line is text.
+                auto collect = [&](bool rtf) {
+                    std::string s;
+                    for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
+                        const std::string& line = StringList2.at(i);
+                        if (!containsMarker(line) && !has(line, "[Kurztext]") && !has(line, "[StLNr]"))
+                            s += (rtf ? asInFile(StringList2, i) : line) + "\r\n";
+                    }
+                    return s;
+                };
+                std::string s = collect(false);
+                if (rtfAfterKey(s, "[Langtext]")) s = collect(true);
                 if (const std::size_t k = findAsciiNoCase(s, "[Langtext]"); k != std::string::npos) s.erase(0, k);
                 s = DeleteLineKey("[Langtext]", s);
                 s = DeleteLineKey("[end]", s);
@@ -733,15 +753,14 @@ void Gaeb2000Reader::longText(LineStore& memo, bool sub) {
     if (b == -1 || e == -1) return;
     const Index rtf = memo.find("{\\rtf");
     const bool rtfMode = rtf != -1 && rtf != memo.first();
+    // In RTF the file's line breaks are no text but end a control word, and
+    // a blank at the start of a line is text: the lines go over as the file
+    // holds them, each with its line break.
     std::string t;
     for (Index i = memo.next(b); i != -1 && i < e; i = memo.next(i)) {
-        const std::string& line = memo.at(i);
-        t += line;
-        if (rtfMode) {
-            if (line.size() >= 4 && line.compare(line.size() - 4, 4, "\\par") == 0) t += ' ';
-        } else {
-            t += "\r\n";
-        }
+        if (rtfMode) t += asInFile(memo, i);
+        else t += memo.at(i);
+        t += "\r\n";
     }
     t.erase(0, t.size() - trimLeftControls(t).size());
     const std::size_t k = findAsciiNoCase(t, "[Langtext]");
