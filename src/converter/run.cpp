@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "converter/detection.hpp"
+#include "converter/layout.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
@@ -25,6 +26,16 @@ public:
 private:
     const std::function<void()>& beforeMessage_;
 };
+
+// Whether "Positionsteil" holds a position: an Ordnungszahl in column A
+// below the column headers.
+bool hasPosition(const xl::Workbook& wb) {
+    const xl::Worksheet* ws = wb.findSheet(kPositionsteil);
+    if (!ws) return false;
+    for (int r = kFirstDataRow; r <= ws->lastRow(); ++r)
+        if (const auto t = ws->textAt(r, 1); t && !t->empty()) return true;
+    return false;
+}
 
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -128,6 +139,11 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
     reader.reset();  // the input's bytes are not needed any more
     if (end == ReaderEnd::Refused) res.readerRefused = true;
     if (end == ReaderEnd::NothingWritten || end == ReaderEnd::Refused) return res;
+    if (end == ReaderEnd::Finished && !hasPosition(*wb_))
+        t.warning("In der Datei " + InputPath +
+                  " wurde keine Position gefunden.\nSie enthält kein Leistungsverzeichnis, oder keine ihrer Positionen "
+                  "kann gelesen werden (in GAEB DA XML fehlt dann jeder Position das Attribut ID oder "
+                  "RNoPart).\nDie Arbeitsmappe enthält nichts zu bepreisen.");
 
     if (!save(target, res, t)) return res;
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;

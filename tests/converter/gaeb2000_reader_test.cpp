@@ -38,7 +38,7 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
     } cases[] = {
         {"[DP]84[end]", true, "84"},     {"  [DP] 83 [end]", true, "83"}, {"[DP]81[end]", true, "81"},
         {"[dp]83[end]", false, ""},      {"[DP]82[end]", false, "82"},    {"", false, ""},
-        {"[DP]8 3[end]", false, "8 3"},
+        {"[DP]8 3[end]", false, "8 3"},  {"[DP]86[end]", false, "86"},
         {"[DP]8[end]3", true, "83"},
     };
     for (const auto& c : cases) {
@@ -51,8 +51,15 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
             EXPECT_TRUE(r.dlg.messages().empty()) << c.dpLine;
         } else {
             EXPECT_EQ(r.end, ReaderEnd::Refused) << c.dpLine;
-            EXPECT_EQ(r.dlg.messages(), (Lines{"--- GAEB 2000 ---\rKann die Austauschphase von test.p83 nicht "
-                                               "ermitteln!\rProgrammabbruch."}))
+            // a phase that is there but not read is named; only a missing one cannot be told
+            const std::string phase = c.phase;
+            EXPECT_EQ(r.dlg.messages(),
+                      (Lines{phase.empty() ? "--- GAEB 2000 ---\rKann die Austauschphase von test.p83 nicht "
+                                             "ermitteln!\rProgrammabbruch."
+                                           : "--- GAEB 2000 ---\rDie Austauschphase " + phase +
+                                                 " der Datei test.p83 wird nicht unterstützt.\rGelesen werden nur "
+                                                 "Ausschreibungen und Angebote (Austauschphasen 81, 83 und 84)."
+                                                 "\rProgrammabbruch."}))
                 << c.dpLine;
         }
     }

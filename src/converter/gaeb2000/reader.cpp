@@ -252,7 +252,13 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     }
     if (ExchangePhase != "81" && ExchangePhase != "83" && ExchangePhase != "84") {
         L.status("");
-        dlg.error("--- GAEB 2000 ---\rKann die Austauschphase von " + inputPath_ + " nicht ermitteln!\rProgrammabbruch.");
+        if (ExchangePhase.empty())
+            dlg.error("--- GAEB 2000 ---\rKann die Austauschphase von " + inputPath_ +
+                      " nicht ermitteln!\rProgrammabbruch.");
+        else
+            dlg.error("--- GAEB 2000 ---\rDie Austauschphase " + ExchangePhase + " der Datei " + inputPath_ +
+                      " wird nicht unterstützt.\rGelesen werden nur Ausschreibungen und Angebote (Austauschphasen 81, "
+                      "83 und 84).\rProgrammabbruch.");
         return ReaderEnd::Refused;
     }
     remember([&](TenderFacts& f) {
