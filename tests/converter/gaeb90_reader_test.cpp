@@ -682,8 +682,8 @@ TEST(RecordLoop, AFileWithoutClosingRecordEndsEarly) {
     EXPECT_EQ(r.text(8, 1), "01.2345");  // what was there is read
     EXPECT_EQ(r.dlg.messages(),
               (std::vector<std::string>{"Die Datei endet vorzeitig: Nach Zeile 7 (Satzart 26) fehlt der Schlusssatz "
-                                        "99.\nDie Datei ist unvollständig; was nach dieser Zeile stand, fehlt in der "
-                                        "Arbeitsmappe."}));
+                                        "99.\nDie Datei ist vermutlich unvollständig; was nach dieser Zeile stand, "
+                                        "fehlt in der Arbeitsmappe."}));
     // a closing record anywhere, records after it included, is a whole file
     Conv whole;
     whole.go(cutOffFile(head() + std::vector<std::string>{Rec("99"), rec21("012345", "NNN", "00000001000", "St")}));

@@ -56,6 +56,22 @@ TEST(GaebXmlScreening, ExchangePhases) {
     }
 }
 
+// A file of another phase keeps its phase under its own element (an invoice
+// under Invoice): the message names it too.
+TEST(GaebXmlScreening, APhaseOutsideTheAwardIsNamed) {
+    for (const char* part : {"Invoice", "Order"}) {
+        XConv x;
+        x.go(std::string("<?xml version=\"1.0\"?>\n<GAEB><GAEBInfo><Version>3.3</Version></GAEBInfo><") + part +
+                 "><DP>89</DP></" + part + "></GAEB>",
+             "/daten/rechnung.x89");
+        EXPECT_EQ(x.end, lv::ReaderEnd::Refused) << part;
+        EXPECT_EQ(x.dlg.messages(), V{"--- GAEB XML ---\nDie Austauschphase 89 der Datei /daten/rechnung.x89 wird nicht "
+                                      "unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen "
+                                      "80 bis 84).\nProgrammabbruch."})
+            << part;
+    }
+}
+
 TEST(GaebXmlScreening, RootAndNamespace) {
     const std::string body = ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "<Qty>2</Qty><QU>St</QU>"))));
     std::string doc = gaebDoc("83", mask2241(), body);

@@ -48,7 +48,7 @@ TEST(HostileInput, FuzzFindingsEndAsStated) {
         {"empty text field", std::string("00\0\xcf\x7f\xfez\xc5[\xf8" "81\n26", 15), ReaderEnd::Finished,
          // no closing record: the file is cut off
          {"Die Datei endet vorzeitig: Nach Zeile 2 (Satzart 26) fehlt der Schlusssatz 99.\nDie Datei ist "
-          "unvollständig; was nach dieser Zeile stand, fehlt in der Arbeitsmappe."}},
+          "vermutlich unvollständig; was nach dieser Zeile stand, fehlt in der Arbeitsmappe."}},
     };
     for (const Finding& f : findings) {
         SCOPED_TRACE(f.what);

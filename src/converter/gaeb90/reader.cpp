@@ -283,8 +283,8 @@ ReaderEnd Gaeb90Reader::gaeblesen() {
         // otherwise pass for a whole bill.
         dlg.warning("Die Datei endet vorzeitig: Nach Zeile " + std::to_string(lastRecordLine_) + " (Satzart " +
                     ASCII2ANSI(lastRecordType_) +
-                    ") fehlt der Schlusssatz 99.\nDie Datei ist unvollständig; was nach dieser Zeile stand, fehlt in "
-                    "der Arbeitsmappe.");
+                    ") fehlt der Schlusssatz 99.\nDie Datei ist vermutlich unvollständig; was nach dieser Zeile stand, "
+                    "fehlt in der Arbeitsmappe.");
     }
     finishWorkbook(L, DefectRow);
     return ReaderEnd::Finished;

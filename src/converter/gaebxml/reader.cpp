@@ -137,11 +137,25 @@ ReaderEnd GaebXmlReader::XML_start() {
     if (!screened) return ReaderEnd::NothingWritten;
     static const char* const phases[] = {"80", "81", "82", "83", "84"};
     if (std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return ExchangePhase == p; })) {
-        if (ExchangePhase.empty())
+        // Files of other phases hold it under their own element (an invoice
+        // under Invoice): name it all the same.
+        std::string shown = ExchangePhase;
+        if (shown.empty()) {
+            try {
+                for (XmlNode part : root.children())
+                    if (const std::optional<std::string_view> dp = part.value("DP"); dp && !dp->empty()) {
+                        shown = cut(*dp, 50);
+                        break;
+                    }
+            } catch (const std::exception&) {
+                shown.clear();  // a DP with elements inside tells no phase
+            }
+        }
+        if (shown.empty())
             dlg.error("--- GAEB XML ---\nKann die Austauschphase von " + path_ + " nicht ermitteln!" + "\n" +
                       "Programmabbruch.");
         else
-            dlg.error("--- GAEB XML ---\nDie Austauschphase " + ExchangePhase + " der Datei " + path_ +
+            dlg.error("--- GAEB XML ---\nDie Austauschphase " + shown + " der Datei " + path_ +
                       " wird nicht unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen 80 "
                       "bis 84).\nProgrammabbruch.");
         return ReaderEnd::Refused;
