@@ -8,6 +8,7 @@
 
 #include "converter/reader.hpp"
 #include "gaeb2000_fixture.hpp"
+#include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
 
 using namespace lvtest2k;
@@ -809,4 +810,39 @@ TEST(Gaeb2000Texts, RtfLineBreaksInSubDescriptionsAndNotes) {
     EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Rohbau", "01.01.0010|*** Normalposition, Typ NNN", "|Türen",
                                  "|Unterposition: 1, Menge: 5,000 St", "|Tür", "|Stahlzarge,", "|verzinkt"}));
     EXPECT_EQ(r.column(1, 1, "Hinweistext"), (Lines{"", "LV-Bereich 01., Rohbau", "Zufahrt nur werktags"}));
+}
+
+// A file cut off on its way says so, with the line it ends after; what is
+// there is read.
+TEST(Gaeb2000Frame, AFileWithoutItsEndMarkerEndsEarly) {
+    const Lines bill = area("01", "Rohbau", position("01010010"));
+    Conv cut;
+    cut.go(join(head() + bill));
+    EXPECT_EQ(cut.end, ReaderEnd::Finished);
+    EXPECT_EQ(cut.text(9, 1), "01.01.0010");
+    const std::size_t lines = (head() + bill).size();
+    EXPECT_EQ(cut.dlg.messages(),
+              (Lines{"Die Datei endet vorzeitig: Nach Zeile " + std::to_string(lines) +
+                     " fehlt die Endmarke \"#end[GAEB]\".\nDie Datei ist vermutlich unvollständig; was nach dieser "
+                     "Zeile stand, fehlt in der Arbeitsmappe."}));
+    Conv whole;
+    whole.go(tender(bill));
+    EXPECT_TRUE(whole.dlg.messages().empty());
+}
+
+// A whole file in the shape writers of GAEB 2000 give: indented keys, RTF
+// over several lines with a font table, control words at line ends and
+// continuation lines that start with a blank.
+TEST(Gaeb2000Texts, RtfOverSeveralLinesInAWholeFile) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    Conv r(o);
+    r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/rtf_zeilen.p83"));
+    ASSERT_EQ(r.end, ReaderEnd::Finished);
+    EXPECT_TRUE(r.dlg.messages().empty());
+    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Erdarbeiten", "01.0010|*** Normalposition, Typ NNN", "|Boden ausheben",
+                                 "|Boden der Klassen 3 bis 5,", "|Aushub seitlich lagern.", "|Wanddicke 17,5 cm,",
+                                 "|Mörtelgruppe IIa.", "|erste Zeile zweite Zeile"}));
+    EXPECT_EQ(r.column(1, 1, "Hinweistext"),
+              (Lines{"", "LV-Bereich 01., Erdarbeiten", "Zufahrt nur werktags von 7 bis 17 Uhr."}));
 }

@@ -22,7 +22,7 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
                             "00000001000St\r\n99\r\n";
     const std::string p83 = "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"
                             "[Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n#begin[Position]\r\n[OZ]0010[end]\r\n"
-                            "[Menge]1[end]\r\n#end[Position]\r\n";
+                            "[Menge]1[end]\r\n#end[Position]\r\n#end[GAEB]\r\n";
     const std::string x84 = "<?xml version=\"1.0\"?><GAEB><Award><DP>84</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type>"
                             "<Length>2</Length></BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\">"
                             "<Qty>1</Qty><UP>1</UP><IT>1</IT></Item></Itemlist></BoQBody></BoQ></Award></GAEB>";

@@ -242,6 +242,9 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
 
     splitLines(textFromUtf8OrCp1252(bytes_), StringList);
     std::string().swap(bytes_);
+    // A file cut off on its way would otherwise pass for a whole bill.
+    const long fileLines = StringList.size();
+    const bool closed = StringList.find("#end[GAEB]") != -1;
     STLBBau_weg();
     FileLineCount = StringList.size();
     progressTo(0);
@@ -271,6 +274,10 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     pos->columns("A:A").bold();
     dlg.pump();
     gaeb2k_run();
+    if (!closed && !stopped_)
+        dlg.warning("Die Datei endet vorzeitig: Nach Zeile " + std::to_string(fileLines) +
+                    " fehlt die Endmarke \"#end[GAEB]\".\nDie Datei ist vermutlich unvollständig; was nach dieser "
+                    "Zeile stand, fehlt in der Arbeitsmappe.");
     return stopped_ ? ReaderEnd::Stopped : ReaderEnd::Finished;
 }
 
