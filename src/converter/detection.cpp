@@ -139,7 +139,7 @@ Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg) {
     normaliseGaeb90(bytes, d);
     dlg.setWaitBox("");
     if (d.PhaseRefused) {
-        dlg.error("Die Austauschphase " + ASCII2ANSI(d.refusedPhase) + "wird nicht unterstützt!");
+        dlg.error("Die Austauschphase " + ASCII2ANSI(d.refusedPhase) + " wird nicht unterstützt!");
         return d;
     }
     d.bytes = std::move(bytes);

@@ -66,6 +66,16 @@ const xl::Worksheet* overfullSheet(const xl::Workbook& wb) {
     return full;
 }
 
+// Whether "Positionsteil" holds a position: an Ordnungszahl in column A
+// below the column headers.
+bool hasPosition(const xl::Workbook& wb) {
+    const xl::Worksheet* ws = wb.findSheet(kPositionsteil);
+    if (!ws) return false;
+    for (int r = kFirstDataRow; r <= ws->lastRow(); ++r)
+        if (const auto t = ws->textAt(r, 1); t && !t->empty()) return true;
+    return false;
+}
+
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
@@ -228,6 +238,11 @@ RunResult ConverterRun::convert(const std::string& Edit1) {
     if (end == ReaderEnd::NothingWritten || end == ReaderEnd::Refused) return res;
     if (memoryExhausted()) return res;  // the workbook lacks what could not be held
     if (refuseOverfull(t)) return res;
+    if (end == ReaderEnd::Finished && !hasPosition(*wb_))
+        t.warning("In der Datei " + InputPath +
+                  " wurde keine Position gefunden.\nSie enthält kein Leistungsverzeichnis, oder keine ihrer Positionen "
+                  "kann gelesen werden (in GAEB DA XML fehlt dann jeder Position das Attribut ID oder "
+                  "RNoPart).\nDie Arbeitsmappe enthält nichts zu bepreisen.");
 
     if (!save(target, res, t)) return res;
     res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;

@@ -88,17 +88,24 @@ TEST_F(Batch, ExitStatusesAndMessages) {
         {"defekt.d83", file(head() + std::vector<std::string>{"XY"}), "--batch defekt.d83", 1, "fehlerhafte Sätze"},
         {"stopp.d83", file(head() + std::vector<std::string>{"XY"}), "--batch --ohne-fehlerprotokoll stopp.d83", 1,
          "OrdForCase-Fehler."},
-        {"phase.d83", file({rec00("86")}), "--batch phase.d83", 2, "Die Austauschphase 86wird nicht unterstützt!"},
+        {"phase.d83", file({rec00("86")}), "--batch phase.d83", 2, "Die Austauschphase 86 wird nicht unterstützt!"},
         {"leer.d83", "", "--batch leer.d83", 2, "ist keine GAEB-Datei"},
         {"binaer.d83", std::string("\x00\xff\x10\n\x01", 5), "--batch binaer.d83", 2, "ist keine GAEB-Datei"},
         {"lv.p83", "#begin[GAEB]\r\n", "--batch lv.p83", 2, "Kann die Austauschphase von"},
-        {"gut.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#end[GAEB]\r\n", "--batch gut.p83", 0,
-         "Konvertierung abgeschlossen."},
+        {"gut.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"
+         "[Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n#begin[Position]\r\n[OZ]0010[end]\r\n[Menge]1[end]\r\n#end[Position]\r\n#end[GAEB]\r\n",
+         "--batch gut.p83", 0, "Konvertierung abgeschlossen."},
+        // a tender without a bill: nothing to price
+        {"ohne.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#end[GAEB]\r\n", "--batch ohne.p83", 1,
+         "In der Datei ohne.p83 wurde keine Position gefunden."},
         {"offen.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVBereich]\r\n", "--batch offen.p83", 1,
          "fehlt die Endmarke \"#end[LVBereich]\""},
         {"lv.x83", "<?xml version=\"1.0\"?>\n<GAEB/>", "--batch lv.x83", 2,
          "Kann die Austauschphase von lv.x83 nicht ermitteln!"},
         {"kaputt.x83", "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP></GAEB>", "--batch kaputt.x83", 2,
+         "Die GAEB-XML-Datei kaputt.x83 ist beschädigt (unvollständig oder fehlerhaft) und kann nicht gelesen "
+         "werden.\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 2"},
+        {"anders.xml", "<?xml version=\"1.0\"?>\n<Rechnung><Betrag>1</Rechnung>", "--batch anders.xml", 2,
          "Es ist keine GAEB-XML-Datei"},
         {"gut.x83",
          "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type><Length>2</Length>"
@@ -106,7 +113,26 @@ TEST_F(Batch, ExitStatusesAndMessages) {
          "</BoQ></Award></GAEB>",
          "--batch gut.x83", 0, "Konvertierung abgeschlossen."},
         {"utf16.x83", utf16le, "--batch utf16.x83", 0, "Konvertierung abgeschlossen."},
-        {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head()),
+        // runs that must not pass for a whole tender
+        {"ende.d83", cutOffFile(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St")}),
+         "--batch ende.d83", 1,
+         "Die Datei endet vorzeitig: Nach Zeile 5 (Satzart 21) fehlt der Schlusssatz 99."},
+        {"kopf.d83", file(head()), "--batch kopf.d83", 1, "In der Datei kopf.d83 wurde keine Position gefunden."},
+        {"ohneid.x83",
+         "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type><Length>2</Length>"
+         "</BoQBkdn></BoQInfo><BoQBody><Itemlist><Item RNoPart=\"1\"><Qty>1</Qty></Item></Itemlist></BoQBody>"
+         "</BoQ></Award></GAEB>",
+         "--batch ohneid.x83", 1, "In der Datei ohneid.x83 wurde keine Position gefunden."},
+        {"halb.x83",
+         "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type>\n<Length>2</Len",
+         "--batch halb.x83", 2,
+         "Die GAEB-XML-Datei halb.x83 ist beschädigt (unvollständig oder fehlerhaft) und kann nicht gelesen "
+         "werden.\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 3"},
+        {"phase.x86", "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>86</DP></Award></GAEB>", "--batch phase.x86", 2,
+         "Die Austauschphase 86 der Datei phase.x86 wird nicht unterstützt.\nGelesen werden nur Ausschreibungen und "
+         "Angebote (Austauschphasen 80 bis 84)."},
+        {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head() +
+              std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St")}),
          "--batch --regelungen regeln.d83", 0, "Sätze mit s.g. vertraglichen Regelungen gefunden."},
     };
     for (auto& c : cases) {

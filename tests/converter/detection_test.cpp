@@ -83,7 +83,7 @@ TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
         {"gaeb90", file({rec00("83")}), Kind::Gaeb90, {}},
         {"gaeb2000", "#begin[GAEB]\r\n#begin[GAEBInfo]\r\n", Kind::Gaeb2000, {}},
         {"xml", "<?xml version=\"1.0\"?><GAEB/>", Kind::GaebXml, {}},
-        {"phase 86", file({rec00("86")}), Kind::None, {"Die Austauschphase 86wird nicht unterstützt!"}},
+        {"phase 86", file({rec00("86")}), Kind::None, {"Die Austauschphase 86 wird nicht unterstützt!"}},
         {"binary", std::string("\x00\x01\x02\xff\xfe\n\x7f", 7), Kind::None, {}},
         {"one 10 MB line", std::string(10 * 1024 * 1024, 'A'), Kind::None, {}},
     };

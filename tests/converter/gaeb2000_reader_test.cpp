@@ -8,6 +8,7 @@
 
 #include "converter/reader.hpp"
 #include "gaeb2000_fixture.hpp"
+#include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
 
 using namespace lvtest2k;
@@ -38,7 +39,7 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
     } cases[] = {
         {"[DP]84[end]", true, "84"},     {"  [DP] 83 [end]", true, "83"}, {"[DP]81[end]", true, "81"},
         {"[dp]83[end]", false, ""},      {"[DP]82[end]", false, "82"},    {"", false, ""},
-        {"[DP]8 3[end]", false, "8 3"},
+        {"[DP]8 3[end]", false, "8 3"},  {"[DP]86[end]", false, "86"},
         {"[DP]8[end]3", true, "83"},
     };
     for (const auto& c : cases) {
@@ -51,8 +52,15 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
             EXPECT_TRUE(r.dlg.messages().empty()) << c.dpLine;
         } else {
             EXPECT_EQ(r.end, ReaderEnd::Refused) << c.dpLine;
-            EXPECT_EQ(r.dlg.messages(), (Lines{"--- GAEB 2000 ---\rKann die Austauschphase von test.p83 nicht "
-                                               "ermitteln!\rProgrammabbruch."}))
+            // a phase that is there but not read is named; only a missing one cannot be told
+            const std::string phase = c.phase;
+            EXPECT_EQ(r.dlg.messages(),
+                      (Lines{phase.empty() ? "--- GAEB 2000 ---\rKann die Austauschphase von test.p83 nicht "
+                                             "ermitteln!\rProgrammabbruch."
+                                           : "--- GAEB 2000 ---\rDie Austauschphase " + phase +
+                                                 " der Datei test.p83 wird nicht unterstützt.\rGelesen werden nur "
+                                                 "Ausschreibungen und Angebote (Austauschphasen 81, 83 und 84)."
+                                                 "\rProgrammabbruch."}))
                 << c.dpLine;
         }
     }
@@ -742,4 +750,100 @@ TEST(Gaeb2000Reader, BehindTheReaderInterface) {
             EXPECT_EQ(last, lines);
         }
     }
+}
+
+// RTF over several lines of the file: a line break is no text but ends the
+// control word before it, and a blank at the start of a line is text. The
+// lines stand in the file indented, as writers of GAEB 2000 files indent them.
+TEST(Gaeb2000Texts, RtfOverSeveralLinesOfTheFile) {
+    struct Case {
+        const char* name;
+        Lines description;
+        Lines rows;
+    } cases[] = {
+        {"control word at a line end",
+         {"[Langtext]{\\rtf1\\ansi", "Boden der Klassen 3 bis 5,\\line", "Aushub seitlich lagern.\\par}[end]"},
+         {"Boden der Klassen 3 bis 5,", "Aushub seitlich lagern."}},
+        {"paragraph at a line end", {"[Langtext]{\\rtf1\\ansi Wanddicke 17,5 cm,\\par", "Mörtelgruppe IIa.}[end]"},
+         {"Wanddicke 17,5 cm,", "Mörtelgruppe IIa."}},
+        {"other control word at a line end",
+         {"[Langtext]{\\rtf1\\ansi Wanddicke 17,5 cm,\\par\\pard", "Mörtelgruppe {\\b IIa.\\b0", "}\\par}[end]"},
+         {"Wanddicke 17,5 cm,", "Mörtelgruppe IIa."}},
+        {"blank at the start of a line",
+         {"[Langtext]{\\rtf1\\ansi\\deff0", "erste Zeile", " zweite Zeile\\par}[end]"},
+         {"erste Zeile zweite Zeile"}},
+        {"blanks and a tab at the start", {"[Langtext]{\\rtf1 eins", "  \tzwei}[end]"}, {"eins  zwei"}},
+        {"word broken over two lines", {"[Langtext]{\\rtf1 Kalksand", "stein\\par}[end]"}, {"Kalksandstein"}},
+        {"backslash before the line break", {"[Langtext]{\\rtf1 eins\\", "zwei}[end]"}, {"eins", "zwei"}},
+        {"escaped character at the start", {"[Langtext]{\\rtf1\\ansi Ma\\'df", "\\'e4nge\\par}[end]"}, {"Maßänge"}},
+        {"unicode with its fallback on the next line", {"[Langtext]{\\rtf1 Ma\\u223", "?e\\par}[end]"}, {"Maße"}},
+        // the line break ends the control word: "\\pa" is none RTF knows
+        {"control word split by the line break", {"[Langtext]{\\rtf1 eins\\pa", "r zwei}[end]"}, {"einsr zwei"}},
+        // plain text: one row per line, as before
+        {"plain text", {"[Langtext]erste Zeile", " zweite Zeile[end]"}, {"erste Zeile", "zweite Zeile"}},
+    };
+    for (const auto& c : cases) {
+        Conv r;
+        r.go(tender(area("01", "Rohbau", position("01010010", "Kurz", {}, c.description) + position("01010020"))));
+        Lines got;
+        int row = 11;
+        for (; r.text(row, 1).empty() && row <= r.ws().lastRow(); ++row) got.push_back(r.text(row, 2));
+        EXPECT_EQ(got, c.rows) << c.name;
+        EXPECT_EQ(r.text(row, 1), "01.01.0020") << c.name;
+        EXPECT_TRUE(r.dlg.messages().empty()) << c.name;
+    }
+}
+
+// The same in a sub-description's long text and in the notes of an area.
+TEST(Gaeb2000Texts, RtfLineBreaksInSubDescriptionsAndNotes) {
+    const Lines sub = {"#begin[UnterBeschr]", "[UbNr]1[end]", "[Menge]5,000[end]", "[ME]St[end]",
+                       "#begin[Beschreibung]", "[Kurztext]Tür[end]", "[Langtext]{\\rtf1\\ansi",
+                       "Stahlzarge,\\line", " verzinkt\\par}[end]", "#end[Beschreibung]", "#end[UnterBeschr]"};
+    Lines pos = {"#begin[Position]", "[OZ]01010010[end]", "[Menge]8[end]", "[ME]St[end]", "#begin[Beschreibung]",
+                 "[Kurztext]Türen[end]", "#end[Beschreibung]"};
+    pos = pos + sub + Lines{"#end[Position]"};
+    const Lines note = {"#begin[Hinweis]", "[Langtext]{\\rtf1\\ansi", "Zufahrt nur", " werktags\\par}[end]",
+                        "#end[Hinweis]"};
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    Conv r(o);
+    r.go(tender(area("01", "Rohbau", note + pos)));
+    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Rohbau", "01.01.0010|*** Normalposition, Typ NNN", "|Türen",
+                                 "|Unterposition: 1, Menge: 5,000 St", "|Tür", "|Stahlzarge,", "|verzinkt"}));
+    EXPECT_EQ(r.column(1, 1, "Hinweistext"), (Lines{"", "LV-Bereich 01., Rohbau", "Zufahrt nur werktags"}));
+}
+
+// A file cut off on its way says so, with the line it ends after; what is
+// there is read.
+TEST(Gaeb2000Frame, AFileWithoutItsEndMarkerEndsEarly) {
+    const Lines bill = area("01", "Rohbau", position("01010010"));
+    Conv cut;
+    cut.go(join(head() + bill));
+    EXPECT_EQ(cut.end, ReaderEnd::Finished);
+    EXPECT_EQ(cut.text(9, 1), "01.01.0010");
+    const std::size_t lines = (head() + bill).size();
+    EXPECT_EQ(cut.dlg.messages(),
+              (Lines{"Die Datei endet vorzeitig: Nach Zeile " + std::to_string(lines) +
+                     " fehlt die Endmarke \"#end[GAEB]\".\nDie Datei ist vermutlich unvollständig; was nach dieser "
+                     "Zeile stand, fehlt in der Arbeitsmappe."}));
+    Conv whole;
+    whole.go(tender(bill));
+    EXPECT_TRUE(whole.dlg.messages().empty());
+}
+
+// A whole file in the shape writers of GAEB 2000 give: indented keys, RTF
+// over several lines with a font table, control words at line ends and
+// continuation lines that start with a blank.
+TEST(Gaeb2000Texts, RtfOverSeveralLinesInAWholeFile) {
+    lv::ConverterOptions o;
+    o.CheckBox1 = true;
+    Conv r(o);
+    r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/rtf_zeilen.p83"));
+    ASSERT_EQ(r.end, ReaderEnd::Finished);
+    EXPECT_TRUE(r.dlg.messages().empty());
+    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Erdarbeiten", "01.0010|*** Normalposition, Typ NNN", "|Boden ausheben",
+                                 "|Boden der Klassen 3 bis 5,", "|Aushub seitlich lagern.", "|Wanddicke 17,5 cm,",
+                                 "|Mörtelgruppe IIa.", "|erste Zeile zweite Zeile"}));
+    EXPECT_EQ(r.column(1, 1, "Hinweistext"),
+              (Lines{"", "LV-Bereich 01., Erdarbeiten", "Zufahrt nur werktags von 7 bis 17 Uhr."}));
 }

@@ -79,6 +79,20 @@ TEST(LineStore, MoveToTakesLeadingControlsAwayAndDeletes) {
     EXPECT_EQ(a.lines(), (std::vector<std::string>{"x", "z"}));
 }
 
+TEST(LineStore, MovedLinesCountTheBlanksTakenFromTheirStart) {
+    LineStore a = store({"  \t [OZ]01[end]", "\x01y", " \t", "z"});
+    LineStore b, c;
+    a.moveTo(0, 3, b);
+    ASSERT_EQ(b.lines(), (std::vector<std::string>{"[OZ]01[end]", "y", "", "z"}));
+    b.edit(b.first()).insert(0, "  ");  // a second move takes these too
+    b.moveTo(b.first(), b.last(), c);
+    std::vector<std::size_t> blanks;
+    for (auto i = c.first(); i != -1; i = c.next(i)) blanks.push_back(c.leadingBlanks(i));
+    EXPECT_EQ(blanks, (std::vector<std::size_t>{5, 0, 1, 0}));
+    c.append("neu");
+    EXPECT_EQ(c.leadingBlanks(c.last()), 0u);
+}
+
 TEST(LineStore, SearchesFindWhatReadingEveryLineFinds) {
     // Keys anywhere in a line, in any case, nested and unclosed brackets,
     // needles with and without a whole key; after moves, edits and takes.

@@ -46,11 +46,22 @@ inline std::string rec11(const std::string& g) { return Rec("11").at(3, g); }
 inline std::string rec12(const std::string& n) { return Rec("12").at(3, n); }
 inline std::string rec31(const std::string& g) { return Rec("31").at(3, g); }
 
-inline std::string file(const std::vector<std::string>& lines, const std::string& eol = "\r\n") {
+// The lines of a file. A tender (lines with an opening record 00) ends as
+// GAEB 90 writers end one, with the closing record 99, unless its lines hold
+// one already; `cutOff` leaves it out, as in a file cut off on its way.
+inline std::string file(const std::vector<std::string>& lines, const std::string& eol = "\r\n",
+                        bool cutOff = false) {
     std::string s;
-    for (const auto& l : lines) s += l + eol;
+    bool opened = false, closed = false;
+    for (const auto& l : lines) {
+        s += l + eol;
+        opened = opened || l.rfind("00", 0) == 0;
+        closed = closed || l.rfind("99", 0) == 0;
+    }
+    if (opened && !closed && !cutOff) s += Rec("99").str() + eol;
     return s;
 }
+inline std::string cutOffFile(const std::vector<std::string>& lines) { return file(lines, "\r\n", true); }
 
 // A reader run on a file's bytes with the given options.
 struct Conv : lvtest::WorkbookLook {

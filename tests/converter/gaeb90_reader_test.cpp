@@ -129,7 +129,7 @@ TEST(Positions, KindsMarkersAndTotals) {
             EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 255) << c.kind;
         }
         EXPECT_EQ(r.number(8, 3), 12.5) << c.kind;
-        EXPECT_EQ(r.text(8, 4), "m2  ") << c.kind;
+        EXPECT_EQ(r.text(8, 4), "m2") << c.kind;  // without the field's filling blanks
         EXPECT_EQ(r.formula(8, 5), "=ROUND($G$8*$H$8,2)") << c.kind;
         EXPECT_EQ(r.formula(8, 6), c.total ? "=ROUND($C$8*$E$8,2)" : "") << c.kind;
         EXPECT_EQ(r.ws().cell(8, 6).style->numberFormat, c.notCounted ? "(#,###,##0.00)" : "#,###,##0.00") << c.kind;
@@ -287,7 +287,7 @@ TEST(BadFields, LettersInNumericFieldsGiveMessagesAndTheRunGoesOn) {
     EXPECT_EQ(r.number(8, 7), 0);
     // the truncated record has a blank quantity: an ordinary position without one
     EXPECT_EQ(lv::trimTrailingBlanks(r.text(9, 1)), "01.23");
-    EXPECT_EQ(lv::trimTrailingBlanks(r.text(11, 2)), "Unterposition 01, Menge: 0000ab01000 m   :");
+    EXPECT_EQ(lv::trimTrailingBlanks(r.text(11, 2)), "Unterposition 01, Menge: 0000ab01000 m:");
 }
 
 TEST(SubDescriptions, WithAndWithoutQuantity) {
@@ -296,7 +296,7 @@ TEST(SubDescriptions, WithAndWithoutQuantity) {
                                                 Rec("24").at(3, "01").at(6, "00000012500").at(17, "m2"),
                                                 Rec("24").at(3, "02")}));
     EXPECT_EQ(r.type(9, 2), ValueType::Empty);
-    EXPECT_EQ(r.text(10, 2), "Unterposition 01, Menge: 12,500 m2  :");
+    EXPECT_EQ(r.text(10, 2), "Unterposition 01, Menge: 12,500 m2:");
     EXPECT_EQ(r.ws().cell(10, 2).style->fontColor, 8388736);
     EXPECT_EQ(r.text(12, 2), "Unterbeschreibung 02:");
     EXPECT_EQ(r.ws().cell(12, 2).style->fontColor, 8388736);
@@ -318,7 +318,9 @@ TEST(Texts, ShortLongBlankAndOnlyShortText) {
         EXPECT_EQ(lv::trimTrailingBlanks(r.text(10, 2)), "Aushub ''Klasse 3'' Ñ");
         if (!only) {
             EXPECT_EQ(lv::trimTrailingBlanks(r.text(11, 2)), "Boden lösen");  // the blank line wrote nothing
-            EXPECT_EQ(lv::trimTrailingBlanks(r.text(12, 2)), "Notiz");          // 20 keeps the position context
+            // the notes section after 20 is no text of the position: it stays out
+            // of "Positionsteil" and so out of the bid
+            EXPECT_EQ(r.type(12, 2), ValueType::Empty);
         } else {
             EXPECT_EQ(r.type(11, 2), ValueType::Empty);
         }
@@ -630,5 +632,87 @@ TEST(Positions, BlankQuantityIsAnEmptyQuantity) {
         EXPECT_EQ(r.type(8, 7), ValueType::Number);  // input cells laid
         EXPECT_EQ(r.text(9, 1), "01.2346");
         EXPECT_EQ(r.number(9, 3), 2);
+    }
+}
+
+// Files without group-end records: every group with positions gets its
+// subtotal where the next group starts or the file ends; a group whose end
+// record does come is summed once.
+TEST(Subtotals, GroupsWithoutEndRecordsGetTheirSubtotalsToo) {
+    const std::vector<std::string> g0101 = {rec11("0101"), rec12("Erdarbeiten"),
+                                            rec21("01010010", "NNN", "00000001000", "St"),
+                                            rec21("01010020", "NNN", "00000001000", "St")};
+    const std::vector<std::string> g0102 = {rec11("0102"), rec12("Beton"), rec21("01020010", "NNN", "00000001000", "St")};
+    const std::vector<std::string> g02 = {rec11("02"), rec12("Ausbau"), rec21("02000010", "NNN", "00000001000", "St")};
+    struct Case {
+        const char* name;
+        std::vector<std::string> body;
+    } cases[] = {
+        {"no 31 at all", std::vector<std::string>{rec11("01"), rec12("Rohbau")} + g0101 + g0102 + g02},
+        {"only some 31", std::vector<std::string>{rec11("01"), rec12("Rohbau")} + g0101 +
+                             std::vector<std::string>{rec31("0101")} + g0102 + g02 +
+                             std::vector<std::string>{rec31("02")}},
+    };
+    for (const Case& c : cases) {
+        lv::ConverterOptions o;
+        o.CheckBox4 = true;
+        Conv r(o);
+        r.go(file(head("83", "1122PPPPI") + c.body));
+        ASSERT_EQ(r.end, lv::ReaderEnd::Finished) << c.name;
+        EXPECT_TRUE(r.dlg.messages().empty()) << c.name;
+        ASSERT_TRUE(r.wb.findSheet("Teilsummen")) << c.name;
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(2, 1, "Teilsummen")), "LV-Gruppe 01.01 - Erdarbeiten") << c.name;
+        EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$11)") << c.name;
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(3, 1, "Teilsummen")), "LV-Gruppe 01.02 - Beton") << c.name;
+        EXPECT_EQ(r.formula(3, 2, "Teilsummen"), "=SUM(Positionsteil!$F$13:$F$13)") << c.name;
+        // the group that the file's end closes: "02" under the mask's first level
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(4, 1, "Teilsummen")), "LV-Gruppe 02 - Ausbau") << c.name;
+        EXPECT_EQ(r.formula(4, 2, "Teilsummen"), "=SUM(Positionsteil!$F$15:$F$15)") << c.name;
+        EXPECT_EQ(r.text(6, 1, "Teilsummen"), "Gesamt") << c.name;
+        EXPECT_EQ(r.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)") << c.name;
+    }
+}
+
+// A file cut off on its way says so, with the line it ends after.
+TEST(RecordLoop, AFileWithoutClosingRecordEndsEarly) {
+    Conv r;
+    r.go(cutOffFile(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), rec25("Kurz"),
+                                                      rec26("Aushub lagern")}));
+    EXPECT_EQ(r.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(r.text(8, 1), "01.2345");  // what was there is read
+    EXPECT_EQ(r.dlg.messages(),
+              (std::vector<std::string>{"Die Datei endet vorzeitig: Nach Zeile 7 (Satzart 26) fehlt der Schlusssatz "
+                                        "99.\nDie Datei ist vermutlich unvollständig; was nach dieser Zeile stand, "
+                                        "fehlt in der Arbeitsmappe."}));
+    // a closing record anywhere, records after it included, is a whole file
+    Conv whole;
+    whole.go(cutOffFile(head() + std::vector<std::string>{Rec("99"), rec21("012345", "NNN", "00000001000", "St")}));
+    EXPECT_TRUE(whole.dlg.messages().empty());
+}
+
+// Texts that belong to no position stay out of the position's rows; empty
+// long-text lines are dropped whatever their length; units without their
+// filling blanks.
+TEST(Texts, NotesAfterAPositionEmptyLinesAndUnits) {
+    for (bool notes : {false, true}) {
+        lv::ConverterOptions o;
+        o.CheckBox1 = notes;
+        Conv r(o);
+        r.go(file(head() + std::vector<std::string>{
+                               rec11("01"), rec12("Erdarbeiten"), rec21("012345", "NNN", "00000001000", "m2"),
+                               rec25("Oberboden abtragen"), rec26("Dicke 30 cm"), Rec("26", 20).str(), Rec("26", 2).str(),
+                               rec26("seitlich lagern"), Rec("20"), rec26("Abfuhr nach Vereinbarung"),
+                               rec21("012346", "NNN", "00000002000", "St"), rec25("Schacht")}));
+        std::vector<std::string> rows;
+        for (int row = 9; row <= r.ws().lastRow(); ++row)
+            rows.push_back(r.text(row, 1) + "|" + std::string(lv::trimTrailingBlanks(r.text(row, 2))) + "|" +
+                           r.text(row, 4));
+        EXPECT_EQ(rows, (std::vector<std::string>{"01.2345|*** Normalposition, Typ NNN|m2", "|Oberboden abtragen|",
+                                                  "|Dicke 30 cm|", "|seitlich lagern|",
+                                                  "01.2346|*** Normalposition, Typ NNN|St", "|Schacht|"}))
+            << notes;
+        if (notes) {
+            EXPECT_EQ(lv::trimTrailingBlanks(r.text(2, 1, "Hinweistext")), "Abfuhr nach Vereinbarung");
+        }
     }
 }

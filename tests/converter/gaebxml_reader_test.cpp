@@ -34,7 +34,7 @@ TEST(GaebXmlScreening, ExchangePhases) {
         std::string dp;
         bool accepted;
     } cases[] = {{"80", true}, {"81", true}, {"82", true}, {"83", true}, {"84", true},
-                 {"", false},  {"85", false}, {"86", false}, {"X83", false}, {" 83", false}};
+                 {"", false},  {"85", false}, {"86", false}, {"87", false}, {"89", false}, {"X83", false}, {" 83", false}};
     for (const Case& c : cases) {
         XConv x;
         x.go(twoLevels(item("1", "<Qty>1</Qty><QU>m</QU>")), "/daten/lv.x83");
@@ -46,9 +46,30 @@ TEST(GaebXmlScreening, ExchangePhases) {
         y.go(gaebDoc(c.dp, mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))))), "/daten/lv.x83");
         if (c.accepted) continue;
         EXPECT_EQ(y.end, lv::ReaderEnd::Refused) << c.dp;
+        // a phase that is there but not read is named; only a missing one cannot be told
         EXPECT_EQ(y.dlg.messages(),
-                  V{"--- GAEB XML ---\nKann die Austauschphase von /daten/lv.x83 nicht ermitteln!\nProgrammabbruch."})
+                  V{c.dp.empty() ? "--- GAEB XML ---\nKann die Austauschphase von /daten/lv.x83 nicht ermitteln!\n"
+                                   "Programmabbruch."
+                                 : "--- GAEB XML ---\nDie Austauschphase " + c.dp +
+                                       " der Datei /daten/lv.x83 wird nicht unterstützt.\nGelesen werden nur "
+                                       "Ausschreibungen und Angebote (Austauschphasen 80 bis 84).\nProgrammabbruch."})
             << c.dp;
+    }
+}
+
+// A file of another phase keeps its phase under its own element (an invoice
+// under Invoice): the message names it too.
+TEST(GaebXmlScreening, APhaseOutsideTheAwardIsNamed) {
+    for (const char* part : {"Invoice", "Order"}) {
+        XConv x;
+        x.go(std::string("<?xml version=\"1.0\"?>\n<GAEB><GAEBInfo><Version>3.3</Version></GAEBInfo><") + part +
+                 "><DP>89</DP></" + part + "></GAEB>",
+             "/daten/rechnung.x89");
+        EXPECT_EQ(x.end, lv::ReaderEnd::Refused) << part;
+        EXPECT_EQ(x.dlg.messages(), V{"--- GAEB XML ---\nDie Austauschphase 89 der Datei /daten/rechnung.x89 wird nicht "
+                                      "unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen "
+                                      "80 bis 84).\nProgrammabbruch."})
+            << part;
     }
 }
 
@@ -87,6 +108,11 @@ TEST(GaebXmlScreening, RootAndNamespace) {
     }
 }
 
+// A file with a GAEB root that cannot be read is a damaged GAEB file.
+const std::string kDamaged =
+    "Die GAEB-XML-Datei test.x83 ist beschädigt (unvollständig oder fehlerhaft) und kann nicht gelesen werden."
+    "\nVorgang abgebrochen";
+
 TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
     // BoQBody is the fourth level: nested up to the limit, or far beyond it
     auto nestedBody = [](int levels) {
@@ -101,11 +127,11 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
         lv::ReaderEnd end;
     } cases[] = {
         {"malformed", "<?xml version=\"1.0\"?><GAEB><Award><DP>83</DP></GAEB>",
-         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 1", lv::ReaderEnd::NothingWritten},
+         kDamaged + "\n\nEXmlFehler : XML-Fehler in Zeile 1", lv::ReaderEnd::NothingWritten},
         {"billion laughs",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>\n"
          "<GAEB><Award><DP>83</DP></Award>&lol2;</GAEB>",
-         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt.",
+         kDamaged + "\n\nEXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt.",
          lv::ReaderEnd::NothingWritten},
         {"empty file", "", "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : ", lv::ReaderEnd::NothingWritten},
         {"mask length with child elements",
@@ -114,7 +140,7 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
         // nested elements are parsed and simply not read, up to the limit
         {"1000 levels", atLimit, "", lv::ReaderEnd::Finished},
         {"100000 levels", deep,
-         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : XML-Fehler in Zeile 1: Elemente tiefer als "
+         kDamaged + "\n\nEXmlFehler : XML-Fehler in Zeile 1: Elemente tiefer als "
          "1000 Ebenen verschachtelt.",
          lv::ReaderEnd::NothingWritten},
     };

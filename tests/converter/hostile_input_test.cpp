@@ -39,19 +39,23 @@ struct Finding {
     const char* what;
     std::string bytes;
     ReaderEnd end;
+    std::vector<std::string> messages;  // exactly these
 };
 
 TEST(HostileInput, FuzzFindingsEndAsStated) {
     const Finding findings[] = {
         // a short-text record without any text after the opening record
-        {"empty text field", std::string("00\0\xcf\x7f\xfez\xc5[\xf8" "81\n26", 15), ReaderEnd::Finished},
+        {"empty text field", std::string("00\0\xcf\x7f\xfez\xc5[\xf8" "81\n26", 15), ReaderEnd::Finished,
+         // no closing record: the file is cut off
+         {"Die Datei endet vorzeitig: Nach Zeile 2 (Satzart 26) fehlt der Schlusssatz 99.\nDie Datei ist "
+          "vermutlich unvollständig; was nach dieser Zeile stand, fehlt in der Arbeitsmappe."}},
     };
     for (const Finding& f : findings) {
         SCOPED_TRACE(f.what);
         Outcome o = convertBytes(f.bytes);
         EXPECT_TRUE(o.read);
         EXPECT_EQ(o.end, f.end);
-        for (const std::string& m : o.messages) ADD_FAILURE() << m;
+        EXPECT_EQ(o.messages, f.messages);
     }
 }
 

@@ -49,9 +49,9 @@ TEST(Gaeb90ReaderInterface, ProgressStepsPerRecordAndTheReadFinishesTheWorkbook)
     lv::RecordingDialogs dlg;
     auto reader = lv::makeReader(InputKind::Gaeb90, lv::ReaderInput{"lv.d83", bytes, [&] { ++restarts; }}, dlg);
     ASSERT_TRUE(reader);
-    // six records of 80 bytes, each counted with CR LF
-    ASSERT_EQ(bytes.size(), 6u * 81);
-    EXPECT_EQ(reader->progressMaximum(), std::optional<long>(6));
+    // seven records of 80 bytes (the closing record 99 too), each counted with CR LF
+    ASSERT_EQ(bytes.size(), 7u * 81);
+    EXPECT_EQ(reader->progressMaximum(), std::optional<long>(7));
 
     lv::xl::Workbook wb;
     lv::ConverterOptions opt;
@@ -61,10 +61,10 @@ TEST(Gaeb90ReaderInterface, ProgressStepsPerRecordAndTheReadFinishesTheWorkbook)
     long last = 0;
     for (const auto& c : dlg.calls)
         if (c.kind == lv::RecordingDialogs::Kind::Progress) {
-            EXPECT_EQ(c.maximum, 6);
+            EXPECT_EQ(c.maximum, 7);
             last = c.position;
         }
-    EXPECT_EQ(last, 6);
+    EXPECT_EQ(last, 7);
 }
 
 TEST(Detection, KeepsTheBytesTheReaderNeeds) {

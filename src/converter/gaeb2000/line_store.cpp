@@ -61,6 +61,7 @@ std::string_view trimLeftControls(std::string_view s) {
 void LineStore::clear() {
     lines_.clear();
     keys_.clear();
+    blanks_.clear();
     skip_.clear();
     live_ = 0;
     forget();
@@ -77,15 +78,17 @@ void LineStore::forget() {
 void LineStore::reserve(std::size_t n) {
     lines_.reserve(n);
     keys_.reserve(n);
+    blanks_.reserve(n);
     skip_.reserve(n);
 }
 
 void LineStore::append(std::string line) { append(std::move(line), kUnread); }
 
-void LineStore::append(std::string line, Keys keys) {
+void LineStore::append(std::string line, Keys keys, std::uint16_t blanks) {
     skip_.push_back(static_cast<std::uint32_t>(lines_.size()));
     lines_.push_back(std::move(line));
     keys_.push_back(keys);
+    blanks_.push_back(blanks);
     ++live_;
 }
 
@@ -191,8 +194,13 @@ void LineStore::moveTo(Index a, Index b, LineStore& to) {
     for (Index i = first(a); i != -1 && i <= b; i = next(i)) {
         std::string& s = lines_[static_cast<std::size_t>(i)];
         const std::size_t lead = s.size() - trimLeftControls(s).size();
-        if (lead) s.erase(0, lead);  // no key starts below code 33: the bits stay
-        to.append(std::move(s), keys_[static_cast<std::size_t>(i)]);
+        std::size_t blanks = blanks_[static_cast<std::size_t>(i)];
+        if (lead) {
+            blanks += static_cast<std::size_t>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(lead), ' '));
+            s.erase(0, lead);  // no key starts below code 33: the bits stay
+        }
+        to.append(std::move(s), keys_[static_cast<std::size_t>(i)],
+                  static_cast<std::uint16_t>(std::min<std::size_t>(blanks, 0xFFFF)));
     }
     erase(a, b);
 }

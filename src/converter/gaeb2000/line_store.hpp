@@ -68,8 +68,15 @@ public:
     void erase(Index i) { erase(i, i); }
 
     // Appends the lines left between a and b to `to`, each without its
-    // leading characters of code 32 or below, and deletes them here.
+    // leading characters of code 32 or below, and deletes them here. The
+    // blanks among those characters are counted with the line (see
+    // leadingBlanks).
     void moveTo(Index a, Index b, LineStore& to);
+
+    // How many blanks moves took from the start of line i. In RTF a blank at
+    // the start of a line of the file is text, so a text read as RTF puts
+    // them back; every other leading character below code 33 is no RTF text.
+    std::size_t leadingBlanks(Index i) const { return blanks_[static_cast<std::size_t>(i)]; }
 
     // The lines left, in order.
     std::vector<std::string> lines() const;
@@ -82,7 +89,7 @@ private:
     static Keys neededKey(std::string_view needle);
     Keys keys(Index i) const;
     bool mayContain(Index i, Keys needed) const { return needed == 0 || (keys(i) & needed) != 0; }
-    void append(std::string line, Keys keys);
+    void append(std::string line, Keys keys, std::uint16_t blanks = 0);
     Index findFrom(std::string_view needle, Keys needed, Index from) const;
     bool contains(Index i, std::string_view needle, Keys needed) const;
 
@@ -91,6 +98,7 @@ private:
 
     std::vector<std::string> lines_;
     mutable std::vector<Keys> keys_;  // per line
+    std::vector<std::uint16_t> blanks_;  // per line: leadingBlanks
     // skip_[i] == i for a line left; for a deleted line a later index to
     // look at (lines_.size() = past the end).
     mutable std::vector<std::uint32_t> skip_;

@@ -32,6 +32,20 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return r;
 }
 
+// A line of a store as the file holds it, for a text read as RTF: the
+// blanks at its start are text there.
+std::string asInFile(const LineStore& store, Index i) {
+    return std::string(store.leadingBlanks(i), ' ') + store.at(i);
+}
+
+// Whether a collected text, from its key on, is RTF.
+bool rtfAfterKey(std::string_view s, std::string_view key) {
+    const std::size_t k = findAsciiNoCase(s, key);
+    if (k == std::string_view::npos) return false;
+    const std::string_view rest = trimLeftControls(s.substr(k + key.size()));
+    return rest.substr(0, 5) == "{\\rtf";
+}
+
 bool containsMarker(std::string_view line) {
     return has(line, "#begin[") || has(line, "#end[");
 }
@@ -217,6 +231,9 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
 
     splitLines(textFromUtf8OrCp1252(bytes_), StringList);
     std::string().swap(bytes_);
+    // A file cut off on its way would otherwise pass for a whole bill.
+    const long fileLines = StringList.size();
+    const bool closed = StringList.find("#end[GAEB]") != -1;
     STLBBau_weg();
     FileLineCount = StringList.size();
     progressTo(0);
@@ -227,7 +244,13 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     }
     if (ExchangePhase != "81" && ExchangePhase != "83" && ExchangePhase != "84") {
         L.status("");
-        dlg.error("--- GAEB 2000 ---\rKann die Austauschphase von " + inputPath_ + " nicht ermitteln!\rProgrammabbruch.");
+        if (ExchangePhase.empty())
+            dlg.error("--- GAEB 2000 ---\rKann die Austauschphase von " + inputPath_ +
+                      " nicht ermitteln!\rProgrammabbruch.");
+        else
+            dlg.error("--- GAEB 2000 ---\rDie Austauschphase " + ExchangePhase + " der Datei " + inputPath_ +
+                      " wird nicht unterstützt.\rGelesen werden nur Ausschreibungen und Angebote (Austauschphasen 81, "
+                      "83 und 84).\rProgrammabbruch.");
         return ReaderEnd::Refused;
     }
     remember([&](TenderFacts& f) {
@@ -240,6 +263,10 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     pos->columns("A:A").bold();
     dlg.pump();
     gaeb2k_run();
+    if (!closed && !stopped_)
+        dlg.warning("Die Datei endet vorzeitig: Nach Zeile " + std::to_string(fileLines) +
+                    " fehlt die Endmarke \"#end[GAEB]\".\nDie Datei ist vermutlich unvollständig; was nach dieser "
+                    "Zeile stand, fehlt in der Arbeitsmappe.");
     return stopped_ ? ReaderEnd::Stopped : ReaderEnd::Finished;
 }
 
@@ -513,13 +540,19 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
             }
             if (b == -1 || e == -1 || b >= e) break;
             L.guard("GAEB2k-Modul\nFehler beim Sammeln des Hinweistextes", [&] {
-                std::string s;
-                for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
-                    const std::string& line = StringList2.at(i);
-                    if (!containsMarker(line) && !has(line, "[Kurztext]") &&
-                        !has(line, "[StLNr]"))
-                        s += line + "\r\n";
-                }
+                // The file's line breaks go with the text: in RTF they end a
+                // control word, and a blank at the start of a line is text.
+                auto collect = [&](bool rtf) {
+                    std::string s;
+                    for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
+                        const std::string& line = StringList2.at(i);
+                        if (!containsMarker(line) && !has(line, "[Kurztext]") && !has(line, "[StLNr]"))
+                            s += (rtf ? asInFile(StringList2, i) : line) + "\r\n";
+                    }
+                    return s;
+                };
+                std::string s = collect(false);
+                if (rtfAfterKey(s, "[Langtext]")) s = collect(true);
                 if (const std::size_t k = findAsciiNoCase(s, "[Langtext]"); k != std::string::npos) s.erase(0, k);
                 s = DeleteLineKey("[Langtext]", s);
                 s = DeleteLineKey("[end]", s);
@@ -722,15 +755,14 @@ void Gaeb2000Reader::longText(LineStore& memo, bool sub) {
     if (b == -1 || e == -1) return;
     const Index rtf = memo.find("{\\rtf");
     const bool rtfMode = rtf != -1 && rtf != memo.first();
+    // In RTF the file's line breaks are no text but end a control word, and
+    // a blank at the start of a line is text: the lines go over as the file
+    // holds them, each with its line break.
     std::string t;
     for (Index i = memo.next(b); i != -1 && i < e; i = memo.next(i)) {
-        const std::string& line = memo.at(i);
-        t += line;
-        if (rtfMode) {
-            if (line.size() >= 4 && line.compare(line.size() - 4, 4, "\\par") == 0) t += ' ';
-        } else {
-            t += "\r\n";
-        }
+        if (rtfMode) t += asInFile(memo, i);
+        else t += memo.at(i);
+        t += "\r\n";
     }
     t.erase(0, t.size() - trimLeftControls(t).size());
     const std::size_t k = findAsciiNoCase(t, "[Langtext]");

@@ -269,8 +269,22 @@ ReaderEnd Gaeb90Reader::gaeblesen() {
             return ReaderEnd::Stopped;
         }
         if (next == Loop::Stop) return ReaderEnd::Stopped;
+        if (recordType == "99") ClosingRecordRead = true;
+        if (!line.empty()) {
+            lastRecordLine_ = recordsRead;
+            lastRecordType_ = std::string(recordType);
+        }
         dlg.pump();
         progress();
+    }
+    closeOpenGroup();
+    if (!ClosingRecordRead) {
+        // A file cut off on its way (a full disk, a broken transfer) would
+        // otherwise pass for a whole bill.
+        dlg.warning("Die Datei endet vorzeitig: Nach Zeile " + std::to_string(lastRecordLine_) + " (Satzart " +
+                    ASCII2ANSI(lastRecordType_) +
+                    ") fehlt der Schlusssatz 99.\nDie Datei ist vermutlich unvollständig; was nach dieser Zeile stand, "
+                    "fehlt in der Arbeitsmappe.");
     }
     finishWorkbook(L, DefectRow);
     return ReaderEnd::Finished;
@@ -283,7 +297,13 @@ Gaeb90Reader::Loop Gaeb90Reader::dispatch(long type, std::string_view line, std:
         case 3: sa3(line); break;
         case 11: sa11(line); break;
         case 12: sa12(line); break;
-        case 20: InNotes = true; break;  // sa20
+        case 20:  // sa20
+            // A notes section is text of the bill, not of the position before
+            // it: its lines must not become that position's long text (and
+            // so enter the bid).
+            InNotes = true;
+            InPosition = false;
+            break;
         case 21: sa21(line); break;
         case 23: sa23(line); break;
         case 24: sa24(line); break;
@@ -359,6 +379,7 @@ void Gaeb90Reader::positionPart() {
 
 void Gaeb90Reader::sa11(std::string_view line) {
     positionPart();
+    closeOpenGroup();
     GroupLevel = GroupEnds == 0 ? 1 : GroupLevel + 1;
     GroupNumber = std::string(trimTrailingBlanks(columns(line, 3, 11)));
     GroupLabel = formatGroupNumber(GroupNumber, c1, c2, c3, c4);
@@ -375,6 +396,7 @@ void Gaeb90Reader::sa12(std::string_view line) {
         if (opt.CheckBox1 && L.Hinweistext) L.noteRow(oem("LV-Gruppe " + GroupLabel + " " + GroupName), true);
     });
     rows.AreaStartRow = rows.PosRow;
+    PositionsInGroup = false;
 }
 
 void Gaeb90Reader::textGrouping() {
@@ -394,6 +416,7 @@ void Gaeb90Reader::sa21(std::string_view line) {
     InPosition = true;
     InNotes = false;
     TextStartPending = true;
+    PositionsInGroup = true;
     textGrouping();
 
     const std::string_view number = columns(line, 3, 11);
@@ -415,7 +438,7 @@ void Gaeb90Reader::sa21(std::string_view line) {
             const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
             ws.setNumber(n, 3, qty);
         }
-        put(ws, n, 4, unit);
+        put(ws, n, 4, trimBlanks(unit));  // the field's filling blanks are no part of the unit
         L.positionPrices(ws, n, positionTotal(!trimBlanks(kind_).empty() && kind_ != "NEN", kind_ == "ANN"));
         position(n);
         kind_.clear();
@@ -483,7 +506,8 @@ void Gaeb90Reader::sa24(std::string_view line) {
         ++rows.PosRow;  // one empty row before it
         if (qty != " ")
             L.subDescriptionRow(
-                oem("Unterposition " + std::string(number) + ", Menge: " + qty + " " + std::string(unit) + ":"));
+                oem("Unterposition " + std::string(number) + ", Menge: " + qty + " " + std::string(trimBlanks(unit)) +
+                    ":"));
         else
             L.subDescriptionRow(oem("Unterbeschreibung " + std::string(number) + ":"));
     });
@@ -506,7 +530,8 @@ void Gaeb90Reader::sa26(std::string_view line) {
     positionPart();
     L.guard("Prozedur sa26\n\n", [&] {
         const std::string_view text = cleaned(columns(line, 6, 60), 55, 55);
-        const bool blank55 = text.size() == 55 && allBlank(text);
+        // An empty line is dropped, also when the record ends before column 60.
+        const bool blank55 = allBlank(text);
         if (InPosition && !blank55 && !opt.OnlyShortText) {
             xl::Worksheet& ws = *L.Positionsteil;
             L.select(ws);
@@ -527,6 +552,20 @@ void Gaeb90Reader::sa31(std::string_view line) {
     InNotes = false;
     ++GroupEnds;
     if (!(opt.CheckBox4 && L.Teilsummen && e == GroupNumber && GroupLevel > 0 && !GroupNumber.empty())) return;
+    groupSubtotal();
+}
+
+void Gaeb90Reader::closeOpenGroup() {
+    // Files without group-end records (31) still give every group with
+    // positions its subtotal: the group ends where the next one starts or
+    // where the file ends.
+    if (!(opt.CheckBox4 && L.Teilsummen && GroupLevel > 0 && !GroupNumber.empty() && rows.AreaStartRow > 0 &&
+          PositionsInGroup))
+        return;
+    groupSubtotal();
+}
+
+void Gaeb90Reader::groupSubtotal() {
     L.guard("Prozedur sa31, Tabelle \"Teilsummen\"\n\n", [&] {
         L.subtotalLabel(oem("LV-Gruppe " + GroupLabel + " - " + GroupName));
         dlg.pump();
@@ -534,6 +573,7 @@ void Gaeb90Reader::sa31(std::string_view line) {
             if (L.subtotalFormula()) dlg.pump();
             rows.AreaStartRow = 0;
             rows.LastPosRow = 0;
+            PositionsInGroup = false;
             GroupNumber.clear();
             GroupLevel = 0;
             GroupEnds = 0;

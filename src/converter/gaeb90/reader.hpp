@@ -47,6 +47,8 @@ public:
     std::string GroupNumber, GroupLabel, GroupName;
     int GroupLevel = 0, GroupEnds = 0;
     bool RulesAsked = false;
+    bool PositionsInGroup = false;   // a position since the current group's heading
+    bool ClosingRecordRead = false;  // record 99 seen
     long recordsRead = 0;  // lines of the normalised copy read so far
     long LineCount = 0;    // the progress maximum
 
@@ -78,6 +80,10 @@ private:
     void sa25(std::string_view line);
     void sa26(std::string_view line);
     void sa31(std::string_view line);
+    // The subtotal line of the current group (label, formula, reset).
+    void groupSubtotal();
+    // The subtotal of a group with positions whose end record never came.
+    void closeOpenGroup();
     void regeltexte(std::string_view line);
     void position(int row);
     void textGrouping();
@@ -96,6 +102,8 @@ private:
     std::string_view data_;
     std::size_t pos_ = 0;
     std::string kind_;     // the kind buffer
+    long lastRecordLine_ = 0;     // line of the last non-empty record read
+    std::string lastRecordType_;  // its record type
     std::string scratch_;  // decoded text
     std::string textBuf_;  // cleaned text
     std::function<void()> restartClock_;

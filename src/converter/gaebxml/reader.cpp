@@ -6,10 +6,29 @@
 
 #include "converter/convert.hpp"
 #include "converter/gaebxml/lines.hpp"
+#include "platform/text.hpp"
 
 namespace lv::gaebxml {
 
 namespace {
+
+// Whether the start of a file opens an element named GAEB (any case, with
+// or without a prefix): the root of a GAEB DA XML file.
+bool opensGaebRoot(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, 1 << 16);
+    for (std::size_t i = head.find('<'); i != std::string_view::npos; i = head.find('<', i + 1)) {
+        std::size_t j = i + 1;
+        while (j < head.size() && head[j] != ':' && head[j] != '>' && head[j] != '/' &&
+               static_cast<unsigned char>(head[j]) > ' ' && j - i < 64)
+            ++j;
+        std::size_t name = i + 1;
+        if (j < head.size() && head[j] == ':') name = j + 1;
+        if (name + 4 >= head.size() || !containsAsciiNoCase(head.substr(name, 4), "GAEB")) continue;
+        const char after = head[name + 4];
+        if (after == '>' || after == '/' || static_cast<unsigned char>(after) <= ' ') return true;
+    }
+    return false;
+}
 
 // At most n characters (values are cut silently to their field widths).
 std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, utf8Offset(s, n))); }
@@ -81,11 +100,20 @@ ReaderEnd GaebXmlReader::XML_start() {
 
     // A document that cannot be parsed, or whose root is not GAEB, is no
     // GAEB DA XML file: the run says so and keeps nothing of it.
+    // A file that opens a GAEB root before the fault is a damaged GAEB file
+    // (cut off, or broken on the way), not another kind of XML.
+    const bool gaebRoot = opensGaebRoot(bytes_);
     std::unique_ptr<XmlDocument> doc;
     try {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
     } catch (const XmlFehler& e) {
-        dlg.error(failureText("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", e));
+        if (gaebRoot)
+            dlg.error(failureText("Die GAEB-XML-Datei " + path_ +
+                                      " ist beschädigt (unvollständig oder fehlerhaft) und kann nicht gelesen "
+                                      "werden.\nVorgang abgebrochen\n\n",
+                                  e));
+        else
+            dlg.error(failureText("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", e));
         return ReaderEnd::NothingWritten;
     } catch (const std::exception& e) {
         dlg.error(failureText("GAEB XML, Prozedur \"LoadFromFile\"\n", e));
@@ -105,8 +133,27 @@ ReaderEnd GaebXmlReader::XML_start() {
     if (!screened) return ReaderEnd::NothingWritten;
     static const char* const phases[] = {"80", "81", "82", "83", "84"};
     if (std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return ExchangePhase == p; })) {
-        dlg.error("--- GAEB XML ---\nKann die Austauschphase von " + path_ + " nicht ermitteln!" + "\n" +
-                  "Programmabbruch.");
+        // Files of other phases hold it under their own element (an invoice
+        // under Invoice): name it all the same.
+        std::string shown = ExchangePhase;
+        if (shown.empty()) {
+            try {
+                for (XmlNode part : root.children())
+                    if (const std::optional<std::string_view> dp = part.value("DP"); dp && !dp->empty()) {
+                        shown = cut(*dp, 50);
+                        break;
+                    }
+            } catch (const std::exception&) {
+                shown.clear();  // a DP with elements inside tells no phase
+            }
+        }
+        if (shown.empty())
+            dlg.error("--- GAEB XML ---\nKann die Austauschphase von " + path_ + " nicht ermitteln!" + "\n" +
+                      "Programmabbruch.");
+        else
+            dlg.error("--- GAEB XML ---\nDie Austauschphase " + shown + " der Datei " + path_ +
+                      " wird nicht unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen 80 "
+                      "bis 84).\nProgrammabbruch.");
         return ReaderEnd::Refused;
     }
     phase84_ = ExchangePhase == "84";
