@@ -1,4 +1,5 @@
 // lvbid: the priced workbook becomes the bid file (.d84, .p84 or .x84).
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -72,6 +73,9 @@ bool parseInt(const std::string& s, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The desktop's locale, in the window (which Qt sets anyway) and in
+    // --batch alike: messages and strerror texts follow it, no file does.
+    std::setlocale(LC_ALL, "");
     std::vector<std::string> args(argv + 1, argv + argc);
     bool batch = false, allTexts = true;
     std::string workbook, output, locale, format;

@@ -1,4 +1,5 @@
 // lvtab: GAEB tender -> workbook. `--batch` converts without a window.
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -48,6 +49,9 @@ int usage(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The desktop's locale, in the window (which Qt sets anyway) and in
+    // --batch alike: messages and strerror texts follow it, no file does.
+    std::setlocale(LC_ALL, "");
     bool batch = false, regelungen = false, optionsDone = false;
     std::string locale;
     std::vector<std::string> files;
