@@ -13,6 +13,7 @@
 
 #include "platform/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_locale.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,8 @@ struct LvbidBatch : lv::testing::TempDirTest {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
     int lvbid(const std::string& workbook, const std::string& more = {}) {
-        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
+                                " SOURCE_DATE_EPOCH=1797249600 '" +
                                 std::string(LV_BINARY_DIR) + "/lvbid' --batch '" + workbook +
                                 "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' " + more +
                                 " </dev/null >/dev/null 2>/dev/null";
@@ -145,7 +147,8 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
 TEST_F(LvbidBatch, TheBundledXmlWorkbookIsAnsweredInXmlAsTheExampleBid) {
     const fs::path examples = fs::path(LV_SOURCE_DIR) / "examples";
     fs::copy_file(examples / "angebot_xml_bepreist.xlsx", dir / "mappe.xlsx");
-    const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+    const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
+                            " SOURCE_DATE_EPOCH=1797249600 '" +
                             std::string(LV_BINARY_DIR) +
                             "/lvbid' --batch mappe.xlsx --bezeichnung 'Kita Sonnenblume' "
                             "--auftraggeber 'Stadt Günzburg' --bieter 'Bau GmbH Beispiel' --zeile 11"
