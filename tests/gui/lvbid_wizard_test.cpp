@@ -784,7 +784,11 @@ TEST(BidWizard, MappeAnzeigenSaysWhenNoApplicationOpensTheWorkbook) {
             wz.opened.push_back(p);
             return c.opens;
         };
-        wz.w.step1()->openWorkbook(QString::fromStdString(path));
+        {
+            Answerer refused;  // a refused workbook is reported, not waited on
+            wz.w.step1()->openWorkbook(QString::fromStdString(path));
+            ASSERT_TRUE(refused.boxes.empty()) << refused.boxes.front().text.toStdString();
+        }
         Answerer answerer;
         wz.w.step1()->Button4->click();
         EXPECT_EQ(wz.opened, std::vector<std::string>{path});
