@@ -1,4 +1,5 @@
 // lvbid: the priced workbook becomes the bid file (.d84, .p84 or .x84).
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -214,6 +215,9 @@ int runProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The desktop's locale, in the window (which Qt sets anyway) and in
+    // --batch alike: messages and strerror texts follow it, no file does.
+    std::setlocale(LC_ALL, "");
     lv::watchMemory();
     try {
         return runProgram(argc, argv);

@@ -1,4 +1,5 @@
 // lvtab: GAEB tender -> workbook. `--batch` converts without a window.
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -139,6 +140,9 @@ int runProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The desktop's locale, in the window (which Qt sets anyway) and in
+    // --batch alike: messages and strerror texts follow it, no file does.
+    std::setlocale(LC_ALL, "");
     lv::watchMemory();
     try {
         return runProgram(argc, argv);

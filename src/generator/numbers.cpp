@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/codepage.hpp"
+#include "platform/number_text.hpp"
 
 namespace lv::gen {
 
@@ -72,7 +71,7 @@ std::string fixedDigits(const Decimal& d, int minInt, int decimals, std::string_
 double toDouble(const Decimal& d) {
     std::string s = (d.negative ? "-" : "") + (d.intDigits.empty() ? std::string("0") : d.intDigits) + "." +
                     (d.fracDigits.empty() ? std::string("0") : d.fracDigits);
-    return std::strtod(s.c_str(), nullptr);
+    return decimalNumber(s).value_or(0);
 }
 
 namespace {
@@ -102,9 +101,7 @@ std::string fullPrecisionText(double v) {
     int decimals = 14 - exp10;
     if (decimals < 0) decimals = 0;
     if (decimals > 40) decimals = 40;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s = buf;
+    std::string s = fixedNumberText(v, decimals);
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();

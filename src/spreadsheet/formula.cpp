@@ -1,15 +1,14 @@
 #include "spreadsheet/formula.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/number_text.hpp"
 #include "spreadsheet/detail/workbook_impl.hpp"
 
 namespace lv::xl {
@@ -18,6 +17,16 @@ using detail::Cell;
 using detail::EvalState;
 using detail::Formula;
 using detail::StringArena;
+
+namespace {
+
+// Formula text is read by ASCII rules: a locale's letters and digits are no
+// part of a reference, a name or a number.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
 
 double excelRound(double v, int digits) {
     if (!std::isfinite(v) || v == 0) return v;
@@ -41,25 +50,22 @@ double excelRound(double v, int digits) {
     }
     // Round the value as shown with 15 significant digits, the precision a
     // spreadsheet works with, so 2.675 (binary 2.67499999…) rounds up.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-    // buf: d.dddddddddddddde±XX
-    char digitsStr[16];
-    digitsStr[0] = buf[0];
-    std::memcpy(digitsStr + 1, buf + 2, 14);
-    digitsStr[15] = 0;
-    int exp10 = std::atoi(buf + 17);
-    long long keep = static_cast<long long>(exp10) + 1 + digits;  // significant digits kept
+    const SignificantDigits shown = significantDigits(v, 15);
+    const long long keep = static_cast<long long>(shown.exponent) + 1 + digits;  // significant digits kept
     if (keep >= 15) return v;
     double r;
     if (keep < 0) {
         r = 0;
     } else {
         long long kept = 0;
-        for (long long i = 0; i < keep; ++i) kept = kept * 10 + (digitsStr[i] - '0');
-        if (digitsStr[keep] >= '5') ++kept;
-        std::snprintf(buf, sizeof buf, "%llde%lld", kept, static_cast<long long>(exp10) + 1 - keep);
-        r = std::strtod(buf, nullptr);
+        for (long long i = 0; i < keep; ++i) kept = kept * 10 + (shown.digits[static_cast<std::size_t>(i)] - '0');
+        if (shown.digits[static_cast<std::size_t>(keep)] >= '5') ++kept;
+        // kept × 10^(exponent + 1 - keep), as the decimal text it is
+        char buf[64];
+        char* p = std::to_chars(buf, buf + 24, kept).ptr;
+        *p++ = 'e';
+        p = std::to_chars(p, buf + sizeof buf, static_cast<long long>(shown.exponent) + 1 - keep).ptr;
+        r = decimalNumber(std::string_view(buf, static_cast<std::size_t>(p - buf))).value_or(0);
     }
     r = v < 0 ? -r : r;
     return r == 0 ? 0.0 : r;  // no negative zero
@@ -352,16 +358,14 @@ private:
             auto en = s.find_last_not_of(' ');
             if (b == std::string::npos) break;
             s = s.substr(b, en - b + 1);
-            bool ok = !s.empty() && s.find_first_not_of("0123456789.+-eE") == std::string::npos &&
-                      (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.' || s[0] == '-' || s[0] == '+');
-            if (ok) {
-                char* end = nullptr;
-                errno = 0;
-                double d = std::strtod(s.c_str(), &end);
-                if (end == s.c_str() + s.size() && errno == 0 && std::isfinite(d)) {
-                    out = d;
-                    return true;
-                }
+            // a plain number as a file writes it; the process locale plays no part
+            const std::optional<double> d = s.find_first_not_of("0123456789.+-eE") == std::string::npos &&
+                                                    (isDigit(s[0]) || s[0] == '.' || s[0] == '-' || s[0] == '+')
+                                                ? decimalNumber(s)
+                                                : std::nullopt;
+            if (d && std::isfinite(*d)) {
+                out = *d;
+                return true;
             }
             break;
         }
@@ -452,7 +456,7 @@ private:
             ++frame_.pos;
             return o;
         }
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return numberLiteral();
+        if (isDigit(c) || c == '.') return numberLiteral();
         if (c == '"') return stringLiteral();
         return referenceOrFunction();
     }
@@ -461,16 +465,16 @@ private:
         std::string_view t = frame_.text;
         std::size_t start = frame_.pos;
         std::size_t p = start;
-        while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
+        while (p < t.size() && isDigit(t[p])) ++p;
         if (p < t.size() && t[p] == '.') {
             ++p;
-            while (p < t.size() && std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
+            while (p < t.size() && isDigit(t[p])) ++p;
         }
         if (p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
             std::size_t q = p + 1;
             if (q < t.size() && (t[q] == '+' || t[q] == '-')) ++q;
-            if (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) {
-                while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) ++q;
+            if (q < t.size() && isDigit(t[q])) {
+                while (q < t.size() && isDigit(t[q])) ++q;
                 p = q;
             }
         }
@@ -502,7 +506,7 @@ private:
     }
 
     static bool identChar(char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
+        return isDigit(c) || isLetter(c) || c == '_' || c == '.' ||
                static_cast<unsigned char>(c) >= 0x80;
     }
 
@@ -514,7 +518,7 @@ private:
         std::size_t q = p;
         if (q < t.size() && t[q] == '$') ++q;
         std::size_t l = q;
-        while (q < t.size() && std::isalpha(static_cast<unsigned char>(t[q]))) ++q;
+        while (q < t.size() && isLetter(t[q])) ++q;
         if (q > l) {
             if (q - l > 3) return false;
             col = columnNumber(t.substr(l, q - l));
@@ -523,7 +527,7 @@ private:
         std::size_t beforeDollar = q;
         if (q < t.size() && t[q] == '$') ++q;
         std::size_t d = q;
-        while (q < t.size() && std::isdigit(static_cast<unsigned char>(t[q]))) ++q;
+        while (q < t.size() && isDigit(t[q])) ++q;
         if (q > d) {
             row = rowNumber(t.substr(d, q - d));
             if (row == 0) return false;
@@ -646,7 +650,7 @@ private:
     static bool sameWord(std::string_view a, std::string_view upper) {
         if (a.size() != upper.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(a[i])) != upper[i]) return false;
+            if (upperAscii(a[i]) != upper[i]) return false;
         return true;
     }
 

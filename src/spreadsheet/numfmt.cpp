@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/number_text.hpp"
+
 namespace lv::xl {
 
 namespace {
@@ -19,12 +21,9 @@ void fixedDigits(double a, int decimals, std::string& ip, std::string& fp) {
     ip.clear();
     fp.assign(static_cast<std::size_t>(decimals), '0');
     if (!(a > 0)) return;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", a);
-    std::string dg;
-    dg += buf[0];
-    dg.append(buf + 2, 14);
-    int point = std::atoi(std::strchr(buf, 'e') + 1) + 1;  // digits before the decimal point
+    const SignificantDigits shown = significantDigits(a, 15);
+    std::string dg = shown.digits;
+    int point = shown.exponent + 1;  // digits before the decimal point
     int keep = point + decimals;
     if (keep < 0) return;
     if (keep < static_cast<int>(dg.size())) {
@@ -61,20 +60,19 @@ std::string generalText(double v, const RegionalSettings& rs) {
     if (v == 0) return "0";
     bool neg = v < 0;
     double a = std::fabs(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9e", a);  // 10 significant digits decide the magnitude
-    int e = std::atoi(std::strchr(buf, 'e') + 1);
+    const int e = significantDigits(a, 10).exponent;  // 10 significant digits decide the magnitude
     std::string out;
     if (e >= 10 || e < -9) {
-        std::snprintf(buf, sizeof buf, "%.5E", a);
-        std::string s = buf;
-        std::size_t epos = s.find('E');
-        std::string mant = s.substr(0, epos), ex = s.substr(epos);
-        while (!mant.empty() && mant.back() == '0') mant.pop_back();
-        if (!mant.empty() && mant.back() == '.') mant.pop_back();
-        for (char& c : mant)
-            if (c == '.') c = rs.decimal;
-        out = mant + ex;
+        // d.ddddd, without trailing zeros, and E±XX (at least two digits)
+        const SignificantDigits m = significantDigits(a, 6);
+        std::string fraction = m.digits.substr(1);
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        out = m.digits.substr(0, 1);
+        if (!fraction.empty()) out += rs.decimal + fraction;
+        const int x = m.exponent < 0 ? -m.exponent : m.exponent;
+        out += m.exponent < 0 ? "E-" : "E+";
+        if (x < 10) out += '0';
+        out += std::to_string(x);
     } else {
         std::string ip, fp;
         fixedDigits(a, 9 - e, ip, fp);
@@ -409,9 +407,7 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
     if (expAt < n) {
         int width = std::max(intPh, 1);
         if (a > 0) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.14e", a);
-            long e = std::atol(std::strchr(buf, 'e') + 1);
+            const long e = significantDigits(a, 15).exponent;
             if (intHash && intPh > 1) {
                 exponent = e >= 0 ? e / intPh * intPh : -((-e + intPh - 1) / intPh) * intPh;
             } else {

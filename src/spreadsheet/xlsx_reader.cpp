@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -517,9 +516,9 @@ Workbook readImpl(const std::string& path, const ReadOptions& opt) {
 }
 
 bool germanWords(const RegionalSettings& rs) {
-    auto starts = [&rs](const char* p) {
-        return rs.name.size() >= 2 && std::tolower(static_cast<unsigned char>(rs.name[0])) == p[0] &&
-               std::tolower(static_cast<unsigned char>(rs.name[1])) == p[1];
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto starts = [&rs, &lower](const char* p) {
+        return rs.name.size() >= 2 && lower(rs.name[0]) == p[0] && lower(rs.name[1]) == p[1];
     };
     if (starts("de")) return true;
     if (starts("en")) return false;

@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xml_schema.hpp"
+#include "support/test_locale.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,8 @@ struct LvbidBatch : lv::testing::TempDirTest {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
     int lvbid(const std::string& workbook, const std::string& more = {}) {
-        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
+                                " SOURCE_DATE_EPOCH=1797249600 '" +
                                 std::string(LV_BINARY_DIR) + "/lvbid' --batch '" + workbook +
                                 "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' " + more +
                                 " </dev/null >/dev/null 2>/dev/null";
@@ -142,8 +144,9 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
         ASSERT_TRUE(fs::exists(dir / c.bid)) << c.args;
         const std::string bid = lv::readFile((dir / c.bid).string());
         EXPECT_EQ(bid.substr(0, c.begins.size()), c.begins) << c.args;
-        if (c.begins.rfind("<?xml", 0) == 0)
+        if (c.begins.rfind("<?xml", 0) == 0) {
             EXPECT_EQ(lv::testing::x84SchemaFaults(bid, c.bid), std::vector<std::string>{}) << c.args;
+        }
     }
 }
 
@@ -174,7 +177,7 @@ TEST_F(LvbidBatch, RunsAtOnceKeepEveryBid) {
     write("viele.csv", rows);
     // started a little apart: some runs begin while others write, some
     // after a bid already has the first name
-    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3 4 5; do LC_ALL=C.UTF-8 '" +
+    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3 4 5; do LC_ALL=" + lv::testing::testLocale() + " '" +
                             std::string(LV_BINARY_DIR) +
                             "/lvbid' --batch viele.csv --bezeichnung N --auftraggeber S --bieter B "
                             "</dev/null >/dev/null 2>&1 & sleep 0.02; done; wait";
@@ -188,7 +191,8 @@ TEST_F(LvbidBatch, RunsAtOnceKeepEveryBid) {
 TEST_F(LvbidBatch, TheBundledXmlWorkbookIsAnsweredInXmlAsTheExampleBid) {
     const fs::path examples = fs::path(LV_SOURCE_DIR) / "examples";
     fs::copy_file(examples / "angebot_xml_bepreist.xlsx", dir / "mappe.xlsx");
-    const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+    const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
+                            " SOURCE_DATE_EPOCH=1797249600 '" +
                             std::string(LV_BINARY_DIR) +
                             "/lvbid' --batch mappe.xlsx --bezeichnung 'Kita Sonnenblume' "
                             "--auftraggeber 'Stadt Günzburg' --bieter 'Bau GmbH Beispiel' --zeile 11"

@@ -10,6 +10,7 @@
 #include "gaeb90_fixture.hpp"
 #include "platform/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_locale.hpp"
 
 using namespace lvtest;
 namespace fs = std::filesystem;
@@ -26,7 +27,8 @@ struct Batch : lv::testing::TempDirTest {
     // Standard output goes to `outFile` when one is named.
     int lvtab(const std::string& args, std::string& err, const std::string& outFile = "/dev/null") {
         const std::string errFile = (dir / "stderr.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 '" + std::string(LV_BINARY_DIR) +
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() + " '" +
+                                std::string(LV_BINARY_DIR) +
                                 "/lvtab' " + args + " </dev/null >'" + outFile + "' 2>'" + errFile + "'";
         int st = std::system(cmd.c_str());
         err = lv::readFile(errFile);

@@ -17,6 +17,7 @@
 #include "platform/files.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_locale.hpp"
 
 using namespace lvtest;
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ struct Faults : lv::testing::TempDirTest {
     }
     int run(const std::string& program, const std::string& args, std::string& err) {
         const std::string errFile = (dir / "stderr.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797249600 '" +
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() + " SOURCE_DATE_EPOCH=1797249600 '" +
                                 std::string(LV_BINARY_DIR) + "/" + program + "' " + args + " </dev/null >/dev/null 2>'" +
                                 errFile + "'";
         const int st = std::system(cmd.c_str());
@@ -186,7 +187,7 @@ TEST_F(Faults, LittleMemoryEndsTheRunCleanly) {
                     {"lvbid", std::string("--batch preise.xlsx") + kBidArgs + " -o out.d84", "out.d84"}};
         for (const Run& r : runs) {
             const std::string errFile = (dir / "stderr.txt").string();
-            const std::string cmd = "cd '" + dir.string() + "' && " + limit + "LC_ALL=C.UTF-8 '" +
+            const std::string cmd = "cd '" + dir.string() + "' && " + limit + "LC_ALL=" + lv::testing::testLocale() + " '" +
                                     std::string(LV_BINARY_DIR) + "/" + r.program + "' " + r.args +
                                     " </dev/null >/dev/null 2>'" + errFile + "'";
             const int st = std::system(("sh -c \"" + cmd + "\"").c_str());

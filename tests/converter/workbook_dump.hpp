@@ -2,7 +2,7 @@
 // A readable text dump of a whole workbook: sheets in tab order, window and
 // page setup, column widths and formats, every cell with value, formula and
 // style, row outline levels. Used to compare a conversion with an expected file.
-#include <cstdio>
+#include <charconv>
 #include <sstream>
 #include <string>
 
@@ -11,10 +11,10 @@
 
 namespace lvtest {
 
+// Ten significant digits, "." as decimal point whatever the process locale.
 inline std::string num(double v) {
     char b[64];
-    std::snprintf(b, sizeof b, "%.10g", v);
-    return b;
+    return std::string(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 10).ptr);
 }
 
 inline std::string styleText(const lv::xl::Style& s) {

@@ -91,7 +91,11 @@ struct Wizard {
         QApplication::processEvents();
     }
     void toStep2(const std::string& path) {
+        // A box here says the workbook was refused; answered, so that the
+        // test reports it instead of waiting on it.
+        Answerer refused;
         w.step1()->openWorkbook(QString::fromStdString(path));
+        ASSERT_TRUE(refused.boxes.empty()) << refused.boxes.front().text.toStdString();
         ASSERT_TRUE(w.step1()->Button2->isEnabled());
         w.step1()->Button2->click();
         ASSERT_EQ(w.visibleStep(), w.step2());
@@ -192,7 +196,7 @@ TEST(BidWizard, StepOneOffersAndOpensLibreOfficesOwnFormat) {
 TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     auto* s2 = wz.w.step2();
     // The default row is not checked until the spin value changes.
     wz.settle();
@@ -243,7 +247,7 @@ TEST(BidWizard, StepTwoSaysWhereTheFirstPositionIs) {
     int n = 0;
     for (const auto& c : cases) {
         Wizard wz;
-        wz.toStep2(workbook(dir, "Mappe" + std::to_string(++n) + ".xlsx", c.rows));
+        ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Mappe" + std::to_string(++n) + ".xlsx", c.rows)));
         EXPECT_EQ(wz.w.step2()->FirstPositionHint->text().toStdString(), c.hint);
         EXPECT_EQ(wz.w.step2()->SpinEdit2->value(), 8);
     }
@@ -252,7 +256,7 @@ TEST(BidWizard, StepTwoSaysWhereTheFirstPositionIs) {
 TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill("");
     wz.chooseRow(12);
     Answerer answerer;
@@ -287,7 +291,7 @@ TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
 TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
@@ -324,7 +328,7 @@ TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
 TEST(BidWizard, StepFourRunsToFertig) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
@@ -368,9 +372,9 @@ TEST(BidWizard, StepFourRunsToFertig) {
 TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Fehler.xlsx",
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Fehler.xlsx",
                         {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
-                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}}));
+                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
     wz.fill();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
@@ -393,7 +397,7 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     // Where the wider step 2 fits beside it, each step opens where the last one stood.
     wz.w.step1()->move(40, 30);
     const QPoint start = wz.w.step1()->pos();
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     EXPECT_EQ(wz.w.step2()->pos(), start);
     wz.fill();
     wz.chooseRow(12);
@@ -426,7 +430,7 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
 TEST(BidWizard, StepThreeOffersEveryFormatAndRunsTheChosenOne) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
@@ -573,7 +577,7 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
 TEST(BidWizard, WeiterRightAfterARowChangeChecksTheNewRowFirst) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Preise.xlsx", kPriced));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill();
     wz.chooseRow(8);
     auto* s2 = wz.w.step2();
@@ -600,9 +604,9 @@ TEST(BidWizard, WeiterRightAfterARowChangeChecksTheNewRowFirst) {
 TEST(BidWizard, TypedRowIsTakenAsTyped) {
     TempDir dir;
     Wizard wz;
-    wz.toStep2(workbook(dir, "Lang.xlsx",
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Lang.xlsx",
                         {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
-                         {500, "01.02.0500", "*** Normalposition, Typ NNN", 1, "St", 4, 4}}));
+                         {500, "01.02.0500", "*** Normalposition, Typ NNN", 1, "St", 4, 4}})));
     wz.fill();
     auto* spin = wz.w.step2()->SpinEdit2;
     struct Case {
@@ -664,7 +668,7 @@ TEST(BidWizard, EveryStepStaysWhollyOnTheScreen) {
         if (c.step1At) s1->move(c.step1At(s1));
         ASSERT_TRUE(onScreen(s1)) << c.where;
         const QPoint start = s1->pos();
-        wz.toStep2(path);
+        ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
         EXPECT_TRUE(onScreen(wz.w.step2())) << c.where;
         if (c.step2AtStep1) {
             EXPECT_EQ(wz.w.step2()->pos(), start) << c.where;
@@ -690,7 +694,9 @@ TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
     } cases[] = {{1}, {2}, {3}, {4}};
     for (const auto& c : cases) {
         Wizard wz;
-        if (c.step >= 2) wz.toStep2(path);
+        if (c.step >= 2) {
+            ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
+        }
         if (c.step >= 3) {
             wz.fill();
             wz.chooseRow(8);
@@ -711,9 +717,9 @@ TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
     // While step 4 writes, closing is refused; afterwards the program ends
     // with the run's exit status.
     Wizard wz;
-    wz.toStep2(workbook(dir, "Fehler.xlsx",
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Fehler.xlsx",
                         {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
-                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}}));
+                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
     wz.fill();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
@@ -746,7 +752,7 @@ TEST(BidWizard, StepThreeShowsLongNamesWhole) {
     for (const QString& name : names) {
         ASSERT_EQ(name.size(), 55) << name.toStdString();
         Wizard wz;
-        wz.toStep2(path);
+        ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
         wz.fill();
         for (QLineEdit* e : {wz.w.step2()->Edit1, wz.w.step2()->Edit2, wz.w.step2()->Edit3}) e->setText(name);
         wz.chooseRow(8);
@@ -780,7 +786,11 @@ TEST(BidWizard, MappeAnzeigenSaysWhenNoApplicationOpensTheWorkbook) {
             wz.opened.push_back(p);
             return c.opens;
         };
-        wz.w.step1()->openWorkbook(QString::fromStdString(path));
+        {
+            Answerer refused;  // a refused workbook is reported, not waited on
+            wz.w.step1()->openWorkbook(QString::fromStdString(path));
+            ASSERT_TRUE(refused.boxes.empty()) << refused.boxes.front().text.toStdString();
+        }
         Answerer answerer;
         wz.w.step1()->Button4->click();
         EXPECT_EQ(wz.opened, std::vector<std::string>{path});

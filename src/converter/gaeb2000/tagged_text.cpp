@@ -1,10 +1,10 @@
 #include "converter/gaeb2000/tagged_text.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 #include "converter/gaeb2000/rtf.hpp"
 
@@ -117,7 +117,7 @@ std::optional<double> localeNumber(std::string_view t, char decimal) {
         if (!e) return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
-    return std::strtod(c.c_str(), nullptr);
+    return decimalNumber(c);
 }
 
 double StrToFloat(std::string_view text, char decimal) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "converter/convert.hpp"
 #include "converter/gaeb90/finishing.hpp"
 #include "platform/codepage.hpp"
+#include "platform/number_text.hpp"
 #include "platform/text.hpp"
 
 namespace lv::gaeb90 {
@@ -50,8 +50,24 @@ double fixedPoint(std::string_view intPart, std::string_view decimals, bool nega
     buf[n++] = '.';
     for (char c : fraction)
         if (n < 60) buf[n++] = c;
-    buf[n] = 0;
-    double v = std::strtod(buf, nullptr);
+    const double v = decimalNumber(std::string_view(buf, n)).value_or(0);
+    return negative ? -v : v;
+}
+
+// The double nearest to n / 1000, read from its decimal text: the integer
+// part plus the decimals divided by 1000 in floating point would be a
+// neighbour of it (87226 + 13 / 1000.0 is not 87226.013).
+double thousandths(long long n) {
+    const bool negative = n < 0;
+    const unsigned long long a = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char buf[32];
+    char* p = std::to_chars(buf, buf + 24, a / 1000).ptr;
+    const unsigned frac = static_cast<unsigned>(a % 1000);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + frac / 100);
+    *p++ = static_cast<char>('0' + frac / 10 % 10);
+    *p++ = static_cast<char>('0' + frac % 10);
+    const double v = decimalNumber(std::string_view(buf, static_cast<std::size_t>(p - buf))).value_or(0);
     return negative ? -v : v;
 }
 
@@ -435,8 +451,9 @@ void Gaeb90Reader::sa21(std::string_view line) {
         if (!full) return;
         // a blank quantity (trailing blanks stripped from the record) is an empty quantity
         if (!(allBlank(qtyInt) && allBlank(qtyDec))) {
-            const double qty = static_cast<double>(StrToInt(qtyInt)) + static_cast<double>(StrToInt(qtyDec)) / 1000.0;
-            ws.setNumber(n, 3, qty);
+            const long long whole = StrToInt(qtyInt);
+            const long long decimals = StrToInt(qtyDec);
+            ws.setNumber(n, 3, thousandths(whole * 1000 + decimals));
         }
         put(ws, n, 4, trimBlanks(unit));  // the field's filling blanks are no part of the unit
         L.positionPrices(ws, n, positionTotal(!trimBlanks(kind_).empty() && kind_ != "NEN", kind_ == "ANN"));
