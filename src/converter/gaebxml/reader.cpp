@@ -402,7 +402,7 @@ void GaebXmlReader::markNotApplicable(std::string& label) {
     // sum; its subtotal is therefore 0.
     if (!notApplicable_ || label.empty()) return;
     label += " (entfällt)";
-    if (!SumLabel.empty()) SumLabel = cut(SumLabel + " (entfällt)", 150);
+    if (!SumLabel.empty()) SumLabel = cut(SumLabel + " (entfällt)", 140);
 }
 
 void GaebXmlReader::itemListDone() {
@@ -513,7 +513,7 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     rememberId(ItemOz, id);
     const bool base = (c.totalFormula || c.total) && !c.notCounted;
     list_.push_back(ListEntry{r, false, base, marked});
-    itemRows_.emplace(std::string(id), ItemRow{r, base});
+    itemRows_.emplace(id, ItemRow{r, base});
     rows.PosRow = r + 1;
     itemTexts(I);
 }

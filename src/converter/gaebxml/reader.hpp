@@ -142,12 +142,13 @@ private:
         bool marked;   // MarkupIt "Yes": a markup "IdentAsMark" applies to it
     };
     std::vector<ListEntry> list_;
-    // Items by their tender ID: row and whether a markup may apply to them.
+    // Items by their tender ID (a view into the document, which outlives
+    // the walk): row and whether a markup may apply to them.
     struct ItemRow {
         int row;
         bool base;
     };
-    std::unordered_map<std::string, ItemRow> itemRows_;
+    std::unordered_map<std::string_view, ItemRow> itemRows_;
     struct Markup {
         int row;
         std::string oz;
