@@ -103,6 +103,16 @@ TEST(D84Writer, AMarkupRowAndItsTextsGiveNoRecord) {
                 ElementsAre("2301020010 ", "26 Mauerwerk           ", "2301020030 ", "26 Putz                ",
                             "99000000000"));
     EXPECT_EQ(r.lines().back().substr(2, 12), "000000000500");
+
+    // a quantity the bidder has not stated: no record, and its texts stay with it
+    WriterRun q;
+    runWriter<d84::D84Writer>(q,
+                              sheetCsv("01.02.0010;*** Normalposition;1;m;2;2\n;Mauerwerk\n"
+                                       "01.02.0020;*** Normalposition;;h;30;0\n;Stundenlohn Helfer\n"),
+                              defaultSettings(), "01.02.0010");
+    ASSERT_FALSE(q.stopped) << ::testing::PrintToString(q.messages());
+    for (const auto& l : q.lines()) EXPECT_EQ(l.find("Helfer"), std::string::npos) << l;
+    EXPECT_EQ(q.lines().size(), 9u);
 }
 
 TEST(D84Writer, LongTextsWrapAtBlanksAndLongWordsAreCut) {
