@@ -13,7 +13,11 @@ namespace {
 constexpr std::string_view kAreaMarker = "LV-Bereich";
 constexpr std::string_view kShortTextMarkers[] = {
     "*** Normalposition",    "*** Bedarfsposition", "*** Alternativposition", "*** Grundposition",
-    "*** Leitende Position", "LV-Gruppe",           "Unterbereich"};
+    "*** Leitende Position", "LV-Gruppe",           "Unterbereich",
+    // the kinds of GAEB DA XML items beside those
+    "*** Angebotsposition", "*** Pauschalposition", "*** Stundenlohnposition", "*** Nicht angebotene Position",
+    "*** Zuschlagsposition"};
+constexpr std::string_view kMarkupMarker = "*** Zuschlagsposition";
 
 }  // namespace
 
@@ -50,10 +54,14 @@ bool isShortTextMarker(std::string_view text) {
 
 bool isAlternativeMarker(std::string_view text) {
     // GAEB 90 and GAEB 2000 tenders name the kind; a GAEB DA XML tender marks
-    // the alternatives of its item kinds with "(Alternative)".
+    // the alternatives of its item kinds with "(Alternative)", and the items
+    // of what is not applicable with "(entfällt)".
     if (text.find("*** Alternativposition") != std::string_view::npos) return true;
-    return text.find("***") != std::string_view::npos && text.find("(Alternative)") != std::string_view::npos;
+    return text.find("***") != std::string_view::npos &&
+           (text.find("(Alternative)") != std::string_view::npos || text.find("(entfällt)") != std::string_view::npos);
 }
+
+bool isMarkupMarker(std::string_view text) { return text.find(kMarkupMarker) != std::string_view::npos; }
 
 bool isTextRowMarker(std::string_view text) {
     return isShortTextMarker(text) || text.find(kAreaMarker) != std::string_view::npos;

@@ -83,9 +83,14 @@ bool isShortTextMarker(std::string_view text);
 // False for a text that holds none of the marker texts, most texts: every
 // marker holds "***", "LV-" or "Unterbereich".
 bool mayHoldMarker(std::string_view text);
-// Whether the note in column B of a position row marks an alternative
-// position: priced instead of another one, so its total is in no bid sum.
+// Whether the note in column B of a position row marks a position whose
+// total is in no bid sum: an alternative (priced instead of another one), or
+// one that is not applicable.
 bool isAlternativeMarker(std::string_view text);
+// Whether the note in column B of a row marks a markup item (a percentage on
+// other items). The bid files take no markup yet: such a row and the text
+// rows below it are passed over.
+bool isMarkupMarker(std::string_view text);
 
 class BidWriter {
 public:

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "converter/gaebxml_fixture.hpp"
+#include "converter/workbook_dump.hpp"
 #include "generator/position_table.hpp"
 #include "generator/writer_support.hpp"
 #include "generator/x84/x84_writer.hpp"
+#include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
 #include "support/xml_schema.hpp"
 
@@ -102,4 +104,76 @@ TEST(X84RoundTrip, AnXmlTenderAnsweredInXmlReadsBackWithEveryPrice) {
         EXPECT_EQ(back[number].up, p.up) << number;
         EXPECT_EQ(back[number].it, p.it) << number;
     }
+}
+
+// A schema-valid tender with every kind the reader tells apart: a marked
+// item, a quantity the bidder states, a lump sum, two markups on the items
+// before them, a category that is not applicable with an hour-work item, an
+// index without index level and a markup naming items by ID.
+TEST(X84RoundTrip, MarkupsLumpSumsAndStatedQuantitiesFromTenderToBidAndBack) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    XConv tenderBook(o);
+    tenderBook.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaebxml/zuschlag.x83"), "zuschlag.x83");
+    ASSERT_EQ(tenderBook.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(tenderBook.dlg.messages());
+    EXPECT_TRUE(tenderBook.dlg.messages().empty()) << ::testing::PrintToString(tenderBook.dlg.messages());
+    lv::xl::Worksheet& ws = tenderBook.ws();
+    std::map<std::string, int> row;
+    for (int r = 8; r <= ws.lastRow(); ++r)
+        if (!tenderBook.text(r, 1).empty()) row[tenderBook.text(r, 1)] = r;
+    ASSERT_EQ(row.size(), 8u) << ::testing::PrintToString(row);
+    EXPECT_EQ(tenderBook.text(row["01.01.0020"], 2), "*** Normalposition");
+    EXPECT_EQ(tenderBook.text(row["01.01.0030"], 2), "*** Pauschalposition");
+    EXPECT_EQ(tenderBook.text(row["01.01.0040"], 2), "*** Zuschlagsposition");
+    EXPECT_EQ(tenderBook.text(row["01.02.0010"], 2), "*** Stundenlohnposition (entfällt)");
+    EXPECT_EQ(tenderBook.text(row["02.0010A"], 2), "*** Normalposition");
+    // the bidder's prices (G), percentages (G of a markup) and the quantity asked of him (C)
+    const std::map<std::string, double> typed = {{"01.01.0010", 10},  {"01.01.0020", 20}, {"01.01.0030", 500},
+                                                 {"01.01.0040", 10},  {"01.01.0050", 5},  {"01.02.0010", 40},
+                                                 {"02.0010A", 300}, {"02.0020", 2}};
+    for (const auto& [number, v] : typed) ws.setNumber(row[number], 7, v);
+    ws.setNumber(row["01.01.0020"], 3, 30);
+    lv::xl::evaluateFormulas(tenderBook.wb);
+    EXPECT_EQ(tenderBook.number(row["01.01.0030"], 6), 500);       // a lump sum: its price
+    EXPECT_EQ(tenderBook.number(row["01.01.0040"], 6), 120);       // 10 % of the marked 1200
+    EXPECT_EQ(tenderBook.number(row["01.01.0050"], 6), 115);       // 5 % of 1200 + 600 + 500: not of the markup before
+    EXPECT_EQ(tenderBook.number(row["02.0020"], 6), 30);           // 2 % of 1200 + 300
+    EXPECT_EQ(tenderBook.number(3, 2, "Teilsummen"), 0);           // not applicable
+    EXPECT_EQ(tenderBook.text(6, 1, "Teilsummen"), "Gesamt");
+    EXPECT_EQ(tenderBook.number(6, 2, "Teilsummen"), 1200 + 600 + 500 + 120 + 115 + 300 + 30);
+
+    const lv::RegionalSettings rs = lv::RegionalSettings::german();
+    lv::PositionTable table;
+    lv::loadFromWorksheet(table, ws, rs);
+    lv::BidSettings s = lv::testing::defaultSettings();
+    s.Tender = tenderBook.wb.tenderFacts();
+    lv::RecordingDialogs dialogs;
+    lv::gen::StringSink out;
+    lv::x84::X84Writer w(s, rs, dialogs, out);
+    ASSERT_NO_THROW(w.run(table, "01.01.0010", lv::testing::kNoon14Dec2026))
+        << ::testing::PrintToString(dialogs.messages());
+    EXPECT_EQ(lv::testing::x84SchemaFaults(out.data), std::vector<std::string>{});
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(out.data.c_str()));
+    std::vector<std::string> items;
+    for (auto n : doc.select_nodes("//Item"))
+        items.push_back(std::string(n.node().attribute("ID").value()) + " " + n.node().attribute("RNoPart").value() +
+                        n.node().attribute("RNoIndex").value() + " " + n.node().child("Qty").text().get());
+    // no markup (the bids take none yet); the category 02 as the tender has it
+    EXPECT_EQ(items, (std::vector<std::string>{"I1 0010 120.000", "I2 0020 30.000", "I3 0030 1.000", "I4 0010 40.000",
+                                               "I5 0010A 1.000"}));
+    std::map<std::string, int> ctgyIds;
+    for (auto n : doc.select_nodes("//BoQCtgy")) ++ctgyIds[n.node().attribute("ID").value()];
+    EXPECT_EQ(ctgyIds, (std::map<std::string, int>{{"C1", 1}, {"C11", 1}, {"C12", 1}, {"C2", 1}}));
+
+    // read back: the quantities and units as the bid states them
+    XConv bid;
+    bid.go(out.data, "angebot.x84");
+    ASSERT_EQ(bid.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(bid.dlg.messages());
+    std::map<std::string, std::string> back;
+    for (int r = 8; r <= bid.ws().lastRow(); ++r)
+        if (!bid.text(r, 1).empty()) back[bid.text(r, 1)] = lvtest::num(bid.number(r, 3)) + " " + bid.text(r, 4);
+    EXPECT_EQ(back["01.01.0020"], "30 ");
+    EXPECT_EQ(back["01.01.0030"], "1 ");
+    EXPECT_EQ(back["02.0010A"], "1 ");
 }

@@ -147,6 +147,21 @@ TEST(GaebXmlItems, KindTable) {
         EXPECT_EQ(k.NoTotal, c.noTotal) << what;
         EXPECT_EQ(k.alternative, c.alternative) << what;
     }
+    // the marks beside Provis: the kind they name, or a mark after it
+    ItemMarks lump;
+    lump.lumpSum = true;
+    EXPECT_EQ(itemKind({}, {}, true, lump).TypeLabel, "*** Pauschalposition");
+    EXPECT_EQ(itemKind(O("WithoutTotal"), {}, false, lump).TypeLabel, "*** Bedarfsposition ohne G-Preis, pauschal");
+    EXPECT_TRUE(itemKind(O("WithoutTotal"), {}, false, lump).NoTotal);
+    ItemMarks all = lump;
+    all.hourIt = all.notOffered = all.notApplicable = true;
+    EXPECT_EQ(itemKind({}, O("1"), true, all).TypeLabel,
+              "*** Nicht angebotene Position, Stundenlohn, pauschal (Alternative) (entfällt)");
+    EXPECT_EQ(itemKind(O("Sonstwas"), {}, false, all).TypeLabel, "");
+    EXPECT_EQ(markupKind(false), "*** Zuschlagsposition");
+    EXPECT_EQ(markupKind(true), "*** Zuschlagsposition (entfällt)");
+    for (const char* yes : {"Yes", "YES", "yes"}) EXPECT_TRUE(isYes(O(yes))) << yes;
+    for (const O no : {O("No"), O(""), O{}, O("Ja")}) EXPECT_FALSE(isYes(no));
 }
 
 TEST(GaebXmlItems, Numbers) {

@@ -233,16 +233,26 @@ TEST(GaebXmlWalk, ItemListDirectlyInTheBill) {
     EXPECT_EQ(x.text(8, 2), "*** Normalposition");
 }
 
-TEST(GaebXmlWalk, PrefixCompletedForItemsAboveTheDeepestLevel) {
-    // mask 22241: items directly under a level-2 category
+TEST(GaebXmlWalk, ItemsAboveTheDeepestLevelKeepTheirOwnNumber) {
+    // mask 22241: items directly under a level-2 category, and under a
+    // level-1 category beside a deeper one; no level is invented
     XConv x;
     x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}),
-                 ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))))));
-    EXPECT_EQ(x.text(10, 1), "01.02.00.0001");
-    // an index while the mask has none: the index part is empty
+                 ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))) + ctgy("3", "C", ctgy("1", "D",
+                      itemlist(item("2", ""))))) +
+                     ctgy("3", "F", itemlist(item("10", "", "K", {}, " RNoIndex=\"2\"")))));
+    EXPECT_EQ(x.text(10, 1), "01.02.0001");
+    EXPECT_EQ(x.text(14, 1), "01.03.01.0002");
+    EXPECT_EQ(x.text(17, 1), "03.0010.2");
+}
+
+TEST(GaebXmlWalk, IndexWithoutAnIndexLevelFollowsTheItemNumber) {
+    // two items told apart by their index only, under a mask without index level
     XConv y;
-    y.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"Item", "3"}}), ctgy("5", "A", itemlist(item("1", "", "K", {}, " RNoIndex=\"2\"")))));
-    EXPECT_EQ(y.text(9, 1), "05.001.");
+    y.go(gaebDoc("83", bkdn({{"BoQLevel", "4"}, {"Item", "4"}}),
+                 ctgy("3", "A", itemlist(item("40", "<Qty>1</Qty>") + item("40", "<Qty>1</Qty>", "K", {}, " RNoIndex=\"A\"")))));
+    EXPECT_EQ(y.text(9, 1), "0003.0040");
+    EXPECT_EQ(y.text(11, 1), "0003.0040A");
 }
 
 TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
@@ -264,7 +274,7 @@ TEST(GaebXmlWalk, CategoryLabelLongerThanACellIsCut) {
     x.go(gaebDoc("83", mask2241(), ctgy("1", std::string(40000, 'x'), itemlist(item("1", "<Qty>1</Qty>")))));
     EXPECT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  " + std::string(32767 - 18, 'x'));
-    EXPECT_EQ(x.text(9, 1), "01.00.0001");
+    EXPECT_EQ(x.text(9, 1), "01.0001");
     EXPECT_LE(x.text(2, 1, "Teilsummen").size(), 32767u);
     ASSERT_FALSE(x.dlg.messages().empty());
     EXPECT_EQ(x.dlg.messages()[0],
@@ -305,7 +315,7 @@ TEST(GaebXmlWalk, CategoryWithoutIdGetsNoHeadingButItsItemsAreRead) {
     x.go(gaebDoc("83", mask231(),
                  "<BoQCtgy RNoPart=\"1\"><LblTx><p><span>X</span></p></LblTx><BoQBody>" + itemlist(item("5", "")) +
                      "</BoQBody></BoQCtgy>"));
-    EXPECT_EQ(x.text(8, 1), "00.005");  // the prefix is completed with a zero group
+    EXPECT_EQ(x.text(8, 1), "005");  // no level is invented
     EXPECT_EQ(x.text(8, 2), "*** Normalposition");
 }
 
@@ -339,14 +349,27 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
          {"n:3", "St", "=$G$10*$H$10", "=$C$10*$E$10", "n:4.5", "n:1"}},
         {"tender, no calc, no rounding", "83", false, false, "<Qty>12.5</Qty><QU>m2</QU><UP>7</UP>",
          {"n:12.5", "m2", "n:0", "=$C$10*$E$10", "", ""}},
+        // a bid states its quantity and unit: they are taken as written
         {"bid, calc", "84", true, true, "<Qty>10</Qty><QU>m</QU><UP>45.10</UP><IT>451.00</IT>",
-         {"=$F$10/$E$10", "", "=ROUND($G$10*$H$10,2)", "n:451", "n:45.1", "n:1"}},
+         {"n:10", "m", "=ROUND($G$10*$H$10,2)", "n:451", "n:45.1", "n:1"}},
+        {"bid, quantity not from total and price", "84", false, true, "<Qty>3.000</Qty><QU>St</QU><UP>0.333</UP><IT>1.00</IT>",
+         {"n:3", "St", "n:0.333", "n:1", "", ""}},
+        {"bid, provisional without total", "84", false, true,
+         "<Provis>WithoutTotal</Provis><Qty>120</Qty><QU>m</QU><UP>2.5</UP>", {"n:120", "m", "n:2.5", "", "", ""}},
         {"bid, no calc", "84", false, true, "<UP>45.10</UP><IT>451.00</IT>",
          {"=$F$10/$E$10", "", "n:45.1", "n:451", "", ""}},
         {"bid without unit price", "84", true, true, "<UP>0</UP><IT>0</IT>",
          {"", "", "=ROUND($G$10*$H$10,2)", "n:0", "n:0", "n:1"}},
         {"quantity no number", "83", true, true, "<Qty>viel</Qty><QU>m</QU>",
-         {"", "", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
+         {"", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
+        {"lump sum without quantity", "83", true, true, "<LumpSumItem>Yes</LumpSumItem><QU>psch</QU>",
+         {"n:1", "psch", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
+        {"lump sum with quantity", "83", false, true, "<LumpSumItem>Yes</LumpSumItem><Qty>2</Qty><QU>psch</QU>",
+         {"n:2", "psch", "n:0", "=ROUND($C$10*$E$10,2)", "", ""}},
+        {"lump sum in a bid", "84", false, true, "<LumpSumItem>Yes</LumpSumItem><QU>psch</QU><UP>1500</UP><IT>1500</IT>",
+         {"n:1", "psch", "n:1500", "n:1500", "", ""}},
+        {"quantity to be stated", "83", true, true, "<QtyTBD>Yes</QtyTBD><QU>h</QU>",
+         {"", "h", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
         {"need without total", "83", true, true, "<Provis>WithoutTotal</Provis><Qty>1</Qty><QU>m</QU>",
          {"n:1", "m", "=ROUND($G$10*$H$10,2)", "", "n:0", "n:1"}},
         {"alternative", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo><Qty>2</Qty><QU>m</QU>",
@@ -354,7 +377,7 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         {"base item", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>0</ALNSerNo><Qty>2</Qty><QU>m</QU>",
          {"n:2", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
         {"alternative in a bid", "84", true, true, "<ALNSerNo>2</ALNSerNo><Qty>2</Qty><UP>5</UP><IT>10</IT>",
-         {"=$F$10/$E$10", "", "=ROUND($G$10*$H$10,2)", "n:10", "n:5", "n:1"}},
+         {"n:2", "", "=ROUND($G$10*$H$10,2)", "n:10", "n:5", "n:1"}},
     };
     for (const Case& c : cases) {
         lv::ConverterOptions o;
@@ -379,6 +402,10 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         EXPECT_EQ(x.style(10, 6).fontColor, alternative ? lv::kNotCountedGrey : -1) << c.name;
         EXPECT_EQ(x.style(10, 6).numberFormat, alternative ? "(#,###,##0.00)" : "#,###,##0.00") << c.name;
         EXPECT_EQ(x.font(10, 2), lv::kRed) << c.name;
+        // only a quantity the bidder states is an input cell
+        const bool stated = std::string_view(c.name).find("to be stated") != std::string_view::npos;
+        EXPECT_EQ(x.style(10, 3).fillIndex, stated ? lv::kLightTurquoise : 0) << c.name;
+        EXPECT_EQ(x.style(10, 3).left.lineStyle, stated ? 1 : 0) << c.name;
     }
 }
 
@@ -644,8 +671,8 @@ TEST(GaebXmlAuthoringPrograms, SpansWithoutParagraphsEmptyLabelsAndQuantitiesToB
                               "Bodenaushub für die Baugrube.", "*** Normalposition", "Verfüllung"}));
     EXPECT_EQ(x.font(9, 2), lv::kBlue);  // the empty heading row is still written
     EXPECT_EQ(x.text(10, 1), "01.01.001");
-    EXPECT_EQ(x.type(10, 3), lv::xl::ValueType::Empty);  // no quantity: quantity and unit stay empty
-    EXPECT_EQ(x.type(10, 4), lv::xl::ValueType::Empty);
+    EXPECT_EQ(x.type(10, 3), lv::xl::ValueType::Empty);  // no quantity: the bidder states it
+    EXPECT_EQ(x.text(10, 4), "m³");                      // the unit stays
     EXPECT_EQ(x.number(13, 3), 600);
     EXPECT_EQ(x.text(13, 4), "m³");
 }
@@ -768,4 +795,196 @@ TEST(GaebXmlFacts, NoncharactersControlsAndLongIdsAreReadAsTheyStand) {
     const V b = x.columnB();
     EXPECT_NE(std::find(b.begin(), b.end(), "LV-Bereich 01. -  Titel \uFFFF"), b.end()) << ::testing::PrintToString(b);
     EXPECT_NE(std::find(b.begin(), b.end(), "Kurz\uFFFEtext \x01"), b.end()) << ::testing::PrintToString(b);
+}
+
+// ---------------------------------------------------------------- kinds, markups, categories not applicable
+
+namespace {
+
+// The row whose column A holds `oz`; 0 when none does.
+int rowOf(XConv& x, const std::string& oz) {
+    for (int r = 8; r <= x.ws().lastRow(); ++r)
+        if (x.text(r, 1) == oz) return r;
+    return 0;
+}
+
+std::string markup(const std::string& rno, const std::string& inner, const std::string& shortText = "Zuschlag") {
+    return "<MarkupItem ID=\"M" + rno + "\" RNoPart=\"" + rno + "\">" + inner +
+           "<Description><CompleteText><OutlineText><OutlTxt><TextOutlTxt><p><span>" + shortText +
+           "</span></p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></MarkupItem>";
+}
+
+std::string priced(const std::string& rno, const std::string& qty, const std::string& up, const std::string& more = "",
+                   const std::string& id = "") {
+    std::string it = item(rno, more + "<Qty>" + qty + "</Qty><QU>m</QU><UP>" + up + "</UP>");
+    if (!id.empty()) it.replace(it.find("ID=\"I" + rno + "\""), 6 + rno.size(), "ID=\"" + id + "\"");
+    return it;
+}
+
+}  // namespace
+
+TEST(GaebXmlItems, EveryKindHasItsMarker) {
+    struct Case {
+        std::string inner, dp, marker;
+    } cases[] = {
+        {"<LumpSumItem>Yes</LumpSumItem>", "83", "*** Pauschalposition"},
+        {"<LumpSumItem>No</LumpSumItem>", "83", "*** Normalposition"},
+        {"<HourIt>Yes</HourIt>", "83", "*** Stundenlohnposition"},
+        {"<NotOffered>Yes</NotOffered>", "84", "*** Nicht angebotene Position"},
+        {"<Provis>WithTotal</Provis><HourIt>Yes</HourIt>", "83", "*** Bedarfsposition mit G-Preis, Stundenlohn"},
+        {"<Provis>WithoutTotal</Provis><LumpSumItem>Yes</LumpSumItem>", "83", "*** Bedarfsposition ohne G-Preis, pauschal"},
+        {"<ALNGroupNo>1</ALNGroupNo><ALNSerNo>2</ALNSerNo><LumpSumItem>Yes</LumpSumItem>", "83",
+         "*** Pauschalposition (Alternative)"},
+        {"<NotAppl>Yes</NotAppl>", "83", "*** Normalposition (entfällt)"},
+        {"<HourIt>Yes</HourIt><LumpSumItem>Yes</LumpSumItem>", "84", "*** Stundenlohnposition, pauschal"},
+    };
+    for (const Case& c : cases) {
+        XConv x;
+        x.go(twoLevels(item("1", c.inner + "<Qty>1</Qty>"), c.dp));
+        EXPECT_EQ(x.text(10, 2), c.marker) << c.inner;
+        EXPECT_EQ(x.font(10, 2), lv::kRed) << c.inner;
+    }
+}
+
+TEST(GaebXmlSubtotals, CategoryNotApplicableIsShownMarkedAndCountedInNoTotal) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    XConv x(o);
+    x.go(gaebDoc("83", mask231(),
+                 ctgy("1", "Rohbau", itemlist(priced("1", "3", "100"))) +
+                     "<BoQCtgy ID=\"C2\" RNoPart=\"2\"><LblTx><p><span>Dach</span></p></LblTx><NotApplBoQ>Yes</NotApplBoQ>"
+                     "<BoQBody>" + itemlist(priced("1", "9", "10")) + "</BoQBody></BoQCtgy>" +
+                     ctgy("3", "Ausbau", itemlist(priced("1", "1", "80")))));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(x.text(11, 2), "LV-Bereich 02. -  Dach (entfällt)");
+    EXPECT_EQ(x.text(12, 2), "*** Normalposition (entfällt)");
+    EXPECT_EQ(x.style(12, 6).fontColor, lv::kNotCountedGrey);
+    EXPECT_EQ(x.text(3, 1, "Teilsummen"), "02. -  Dach (entfällt)");
+    lv::xl::evaluateFormulas(x.wb);
+    EXPECT_EQ(x.number(12, 6), 90);  // shown with its total
+    EXPECT_EQ(x.number(3, 2, "Teilsummen"), 0);
+    EXPECT_EQ(x.text(6, 1, "Teilsummen"), "Gesamt");
+    EXPECT_EQ(x.number(6, 2, "Teilsummen"), 380);
+
+    // a category inside one that is not applicable is not applicable either
+    XConv y(o);
+    y.go(gaebDoc("83", mask2241(),
+                 "<BoQCtgy ID=\"C1\" RNoPart=\"1\"><LblTx><p><span>Alt</span></p></LblTx><NotApplBoQ>Yes</NotApplBoQ>"
+                 "<BoQBody>" + ctgy("1", "Innen", itemlist(priced("1", "2", "5"))) + "</BoQBody></BoQCtgy>" +
+                     ctgy("2", "Neu", ctgy("1", "Innen", itemlist(priced("1", "2", "7"))))));
+    EXPECT_EQ(y.text(9, 2), "LV-Bereich 01.01. -   Innen (entfällt)");
+    EXPECT_EQ(y.text(10, 2), "*** Normalposition (entfällt)");
+    EXPECT_EQ(y.text(13, 2), "LV-Bereich 02.01. -   Innen");
+    EXPECT_EQ(y.text(14, 2), "*** Normalposition");
+    lv::xl::evaluateFormulas(y.wb);
+    EXPECT_EQ(y.text(5, 1, "Teilsummen"), "Gesamt");
+    EXPECT_EQ(y.number(5, 2, "Teilsummen"), 14);
+}
+
+TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
+    // The amounts of an official test file: marked items, the items before
+    // a markup (two markups in a row sharing them), and items named by ID,
+    // one of them in a later category.
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    XConv x(o);
+    const std::string marked = "<MarkupIt>Yes</MarkupIt>";
+    x.go(gaebDoc(
+        "83", bkdn({{"BoQLevel", "1"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "2"}}),
+        ctgy("1", "Zuschläge",
+             ctgy("30", "Bereich",
+                  ctgy("10", "Gekennzeichnet",
+                       itemlist(priced("10", "10", "10", marked) + priced("20", "20", "20") +
+                                priced("30", "30", "28.5", marked) + markup("40", "<MarkupType>IdentAsMark</MarkupType>"))) +
+                      ctgy("20", "Davor",
+                           itemlist(priced("10", "10", "10") + priced("20", "20", "20") + priced("30", "30", "30") +
+                                    priced("35", "5", "1000", "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo>") +
+                                    markup("40", "<MarkupType>AllInCat</MarkupType>") +
+                                    markup("50", "<MarkupType>AllInCat</MarkupType>") + priced("60", "10", "10") +
+                                    markup("70", "<MarkupType>AllInCat</MarkupType>"))) +
+                      ctgy("30", "Liste",
+                           itemlist(priced("10", "10", "10") + priced("20", "20", "20", "", "B20") +
+                                    markup("30", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"B20\"/>"
+                                                 "</MarkupSubQty>") +
+                                    markup("40", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"D10\"/>"
+                                                 "</MarkupSubQty><MarkupSubQty><RefItem IDRef=\"B20\"/><SubQty>5</SubQty>"
+                                                 "</MarkupSubQty>"))) +
+                      ctgy("40", "Später", itemlist(priced("10", "100", "27.91", "", "D10"))))),
+        ""));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_TRUE(x.dlg.messages().empty()) << ::testing::PrintToString(x.dlg.messages());
+    const int a40 = rowOf(x, "1.30.10.40"), b40 = rowOf(x, "1.30.20.40"), b50 = rowOf(x, "1.30.20.50"),
+              b70 = rowOf(x, "1.30.20.70"), c30 = rowOf(x, "1.30.30.30"), c40 = rowOf(x, "1.30.30.40");
+    ASSERT_TRUE(a40 && b40 && b50 && b70 && c30 && c40);
+    EXPECT_EQ(x.text(a40, 2), "*** Zuschlagsposition");
+    EXPECT_EQ(x.font(a40, 2), lv::kRed);
+    EXPECT_EQ(x.text(a40 + 1, 2), "Zuschlag");  // its short text below it
+    EXPECT_EQ(x.text(a40, 4), "%");
+    // the percentage is entered in the price input cell
+    EXPECT_EQ(x.style(a40, 7).fillIndex, lv::kLightTurquoise);
+    EXPECT_EQ(x.formula(a40, 5), "=$G$" + std::to_string(a40));
+    EXPECT_EQ(x.type(a40, 3), lv::xl::ValueType::Empty);
+    EXPECT_EQ(x.type(a40, 8), lv::xl::ValueType::Empty);
+    const int a10 = rowOf(x, "1.30.10.10"), a30 = rowOf(x, "1.30.10.30"), b10 = rowOf(x, "1.30.20.10"),
+              b30 = rowOf(x, "1.30.20.30"), b60 = rowOf(x, "1.30.20.60"), c20 = rowOf(x, "1.30.30.20"),
+              d10 = rowOf(x, "1.30.40.10");
+    auto n = [](int r) { return std::to_string(r); };
+    EXPECT_EQ(x.formula(a40, 6), "=ROUND(($F$" + n(a10) + "+$F$" + n(a30) + ")*$E$" + n(a40) + "/100,2)");
+    EXPECT_EQ(x.formula(b40, 6), "=ROUND((SUM($F$" + n(b10) + ":$F$" + n(b30) + "))*$E$" + n(b40) + "/100,2)");
+    EXPECT_EQ(x.formula(b50, 6), "=ROUND((SUM($F$" + n(b10) + ":$F$" + n(b30) + "))*$E$" + n(b50) + "/100,2)");
+    EXPECT_EQ(x.formula(b70, 6), "=ROUND(($F$" + n(b60) + ")*$E$" + n(b70) + "/100,2)");
+    EXPECT_EQ(x.formula(c30, 6), "=ROUND(($F$" + n(c20) + ")*$E$" + n(c30) + "/100,2)");
+    EXPECT_EQ(x.formula(c40, 6),
+              "=ROUND(($F$" + n(d10) + "+ROUND(5*$E$" + n(c20) + ",2))*$E$" + n(c40) + "/100,2)");
+
+    // the bidder enters 10 % everywhere
+    for (int r : {a40, b40, b50, b70, c30, c40}) x.ws().setNumber(r, 7, 10);
+    lv::xl::evaluateFormulas(x.wb);
+    EXPECT_EQ(x.number(a40, 6), 95.5);
+    EXPECT_EQ(x.number(b40, 6), 140);
+    EXPECT_EQ(x.number(b50, 6), 140);
+    EXPECT_EQ(x.number(b70, 6), 10);
+    EXPECT_EQ(x.number(c30, 6), 40);
+    EXPECT_EQ(x.number(c40, 6), 289.1);  // 10 % of 2791.00 and of 5 × 20.00
+    EXPECT_EQ(x.columnA("Teilsummen"),
+              (V{"Bezeichnung", "1.30.10. Gekennzeichnet", "1.30.20. Davor", "1.30.30. Liste", "1.30.40. Später", "",
+                 "Gesamt"}));
+    EXPECT_EQ(x.number(2, 2, "Teilsummen"), 1450.5);
+    EXPECT_EQ(x.number(3, 2, "Teilsummen"), 1790);  // the alternative counts nowhere
+    EXPECT_EQ(x.number(4, 2, "Teilsummen"), 100 + 400 + 40 + 289.1);
+    EXPECT_EQ(x.number(7, 2, "Teilsummen"), 1450.5 + 1790 + 829.1 + 2791);
+}
+
+TEST(GaebXmlMarkups, ABidReadBackShowsPercentageAndAmount) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    o.ExcelVorlage1 = false;
+    XConv x(o);
+    x.go(twoLevels(item("1", "<Qty>10</Qty><QU>m</QU><UP>10</UP><IT>100</IT>") +
+                       item("2", "<Qty>20</Qty><QU>m</QU><UP>20</UP><IT>400</IT>") +
+                       markup("3", "<ITMarkup>500.00</ITMarkup><Markup>12.5</Markup><IT>62.50</IT>") +
+                       markup("4", "<Markup>2</Markup>"),
+                   "84"));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    const int m = rowOf(x, "01.02.0003"), m2 = rowOf(x, "01.02.0004");
+    EXPECT_EQ(x.text(m, 2), "*** Zuschlagsposition");
+    EXPECT_EQ(x.number(m, 5), 12.5);
+    EXPECT_EQ(x.number(m, 6), 62.5);
+    EXPECT_EQ(x.formula(m, 6), "");  // the amount as the bid states it
+    // a markup without amount gets it from the items before it
+    EXPECT_EQ(x.formula(m2, 6), "=ROUND((SUM($F$10:$F$12))*$E$" + std::to_string(m2) + "/100,2)");
+    lv::xl::evaluateFormulas(x.wb);
+    EXPECT_EQ(x.number(m2, 6), 10);
+    EXPECT_EQ(x.number(4, 2, "Teilsummen"), 572.5);
+}
+
+TEST(GaebXmlMarkups, AMarkupNamingAnItemThatIsNotThereSaysSo) {
+    XConv x;
+    x.go(twoLevels(priced("1", "1", "5") +
+                   markup("2", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"fehlt\"/></MarkupSubQty>")));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    EXPECT_EQ(x.dlg.messages(),
+              V{"--- GAEB XML ---\nDie Zuschlagsposition 01.02.0002 nennt die Position mit der ID fehlt, die es im "
+                "Leistungsverzeichnis nicht gibt;\nder Zuschlag gilt ohne sie."});
+    EXPECT_EQ(x.number(12, 6), 0);
 }

@@ -167,6 +167,14 @@ TEST(Markers, ShortTextsKeepAreaHeadingsTextRowsDropEveryMarkerAlternativesByKin
         {"Unterbereich 01.02", true, true},
         {"LV-Bereich 01.03 Ausbau", false, true},
         {"Mauerwerk aus Kalksandstein", false, false},
+        {"*** Angebotsposition", true, true},
+        {"*** Pauschalposition", true, true},
+        {"*** Stundenlohnposition, pauschal", true, true},
+        {"*** Nicht angebotene Position", true, true},
+        {"*** Bedarfsposition mit G-Preis, Stundenlohn", true, true},
+        {"*** Zuschlagsposition", true, true},
+        {"*** Normalposition (entfällt)", true, true, true},
+        {"Der Bereich (entfällt)", false, false},
         {"*** Sonderposition", false, false},
         {"LV-Nummer", false, false},
         {"", false, false},
@@ -175,6 +183,8 @@ TEST(Markers, ShortTextsKeepAreaHeadingsTextRowsDropEveryMarkerAlternativesByKin
         EXPECT_EQ(gen::isShortTextMarker(c.text), c.shortText) << c.text;
         EXPECT_EQ(gen::isTextRowMarker(c.text), c.textRow) << c.text;
         EXPECT_EQ(gen::isAlternativeMarker(c.text), c.alternative) << c.text;
+        EXPECT_EQ(gen::isMarkupMarker(c.text), std::string_view(c.text).find("Zuschlag") != std::string_view::npos)
+            << c.text;
     }
 }
 

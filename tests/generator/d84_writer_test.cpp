@@ -88,6 +88,33 @@ TEST(D84Writer, MarkersStayOutOfTheFile) {
                             "26|LV-Bereich als Kurztext|000010", "99||000011"));
 }
 
+TEST(D84Writer, AMarkupRowAndItsTextsGiveNoRecord) {
+    // a markup's percentage stands in E and its amount in F, without quantity
+    WriterRun r;
+    runWriter<d84::D84Writer>(r,
+                              sheetCsv("01.02.0010;*** Normalposition;1;m;2;2\n;Mauerwerk\n"
+                                       "01.02.0020;*** Zuschlagsposition;;%;10;0,2\n;Zuschlag Erschwernis\n"
+                                       "01.02.0030;*** Pauschalposition;1;psch;3;3\n;Putz\n"),
+                              defaultSettings(), "01.02.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    std::vector<std::string> kinds;
+    for (const auto& l : r.lines()) kinds.push_back(l.substr(0, 2) == "26" ? "26 " + l.substr(5, 20) : l.substr(0, 11));
+    EXPECT_THAT(std::vector<std::string>(kinds.begin() + 6, kinds.end()),
+                ElementsAre("2301020010 ", "26 Mauerwerk           ", "2301020030 ", "26 Putz                ",
+                            "99000000000"));
+    EXPECT_EQ(r.lines().back().substr(2, 12), "000000000500");
+
+    // a quantity the bidder has not stated: no record, and its texts stay with it
+    WriterRun q;
+    runWriter<d84::D84Writer>(q,
+                              sheetCsv("01.02.0010;*** Normalposition;1;m;2;2\n;Mauerwerk\n"
+                                       "01.02.0020;*** Normalposition;;h;30;0\n;Stundenlohn Helfer\n"),
+                              defaultSettings(), "01.02.0010");
+    ASSERT_FALSE(q.stopped) << ::testing::PrintToString(q.messages());
+    for (const auto& l : q.lines()) EXPECT_EQ(l.find("Helfer"), std::string::npos) << l;
+    EXPECT_EQ(q.lines().size(), 9u);
+}
+
 TEST(D84Writer, LongTextsWrapAtBlanksAndLongWordsAreCut) {
     WriterRun r;
     std::string words;

@@ -115,6 +115,23 @@ TEST(P84Writer, RowWithoutQuantityIsPassedOver) {
     EXPECT_EQ(lines.back(), "#end[GAEB]");
 }
 
+TEST(P84Writer, AMarkupRowAndItsTextsArePassedOver) {
+    WriterRun r;
+    runWriter<p84::P84Writer>(r,
+                              sheetCsv("01.02.03.0010;*** Normalposition;1;m;1;1\n;Mauerwerk\n"
+                                       "01.02.03.0020;*** Zuschlagsposition;;%;10;0,1\n;Zuschlag Erschwernis\n"
+                                       "01.02.03.0030;*** Stundenlohnposition;2;h;3;6\n;Helfer\n"),
+                              defaultSettings(), "01.02.03.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    auto lines = r.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "#begin[Position]"), 2);
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("Erschwernis"), std::string::npos) << l;
+        EXPECT_EQ(l.find("***"), std::string::npos) << l;
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Helfer[end]"), lines.end());
+}
+
 TEST(P84Writer, RowFaultsStopWithTheWorksheetRow) {
     const std::string pos = "01.02.03.0010;K;1;m;2;2\n";
     const std::pair<std::string, std::string> cases[] = {

@@ -126,7 +126,6 @@ TEST(X84Breakdown, NumbersSplitIntoTheirParts) {
         {"01.0010.2", &withIndex, true, {"01"}, "0010", "2"},
         {"01. 010", &plain, true, {"01"}, "010", ""},  // blanks are padding
         {"01.0010.2", &plain, false, {}, "", ""},
-        {"0010", &plain, false, {}, "", ""},
         {"01.02.0010.2", &withIndex, false, {}, "", ""},
     };
     for (const auto& c : cases) {
@@ -137,6 +136,18 @@ TEST(X84Breakdown, NumbersSplitIntoTheirParts) {
         EXPECT_EQ(p->item, c.item) << c.number;
         EXPECT_EQ(p->index, c.index) << c.number;
         EXPECT_EQ(c.number.substr(0, p->categoryEnds.at(0)), "01.") << c.number;
+    }
+    // an item above the deepest level: in as many categories as its number has parts before the item
+    const std::vector<BreakdownLevel> deep = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}};
+    for (const auto& [number, categories, item] : {std::tuple<std::string, std::vector<std::string>, std::string>{
+                                                       "0010", {}, "0010"},
+                                                   {"03.0010", {"03"}, "0010"},
+                                                   {"03.01.0010", {"03", "01"}, "0010"}}) {
+        const auto p = x84::splitNumber(number, deep);
+        ASSERT_TRUE(p.has_value()) << number;
+        EXPECT_EQ(p->categories, categories) << number;
+        EXPECT_EQ(p->item, item) << number;
+        EXPECT_EQ(p->index, "") << number;
     }
     for (const char* ok : {"1", "0010", "A_z9", "12345678901234"}) EXPECT_TRUE(x84::validPart(ok)) << ok;
     for (const char* bad : {"", "1 2", "Ä1", "1-2", "123456789012345"}) EXPECT_FALSE(x84::validPart(bad)) << bad;
@@ -182,6 +193,12 @@ TEST(X84Writer, EveryKindOfItemIsWrittenAndOnlyTheRightOnesAreSummed) {
         {"*** Bedarfsposition mit G-Preis (Alternative)", "20", false},
         {"*** Bedarfsposition ohne G-Preis, Typ NEN", "", false},
         {"*** Bedarfsposition ohne G-Preis", "20", false},
+        {"*** Pauschalposition", "20", true},
+        {"*** Stundenlohnposition", "20", true},
+        {"*** Nicht angebotene Position", "20", true},
+        {"*** Bedarfsposition mit G-Preis, Stundenlohn", "20", true},
+        {"*** Pauschalposition (Alternative)", "20", false},
+        {"*** Normalposition (entfällt)", "20", false},
         {"Kurztext ohne Kennung", "20", true},
     };
     for (const auto& c : cases) {
@@ -244,8 +261,8 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
                                          "(höchstens 99999999,999)."},
         {"01.01.0010;K;1;m;1,2,3;1", "Der Einzelpreis in der Zeile 8 ist keine gültige Zahl."},
         {"01.01.0010;K;1;m;1;1\n01.01.0010;K;1;m;1;1", "Die Positionsnummer 01.01.0010 in der Zeile 9 kommt mehrfach vor."},
-        {"01.01.0010;K;1;m;1;1\n01.0020;K;1;m;1;1",
-         "Die Positionsnummer 01.0020 in der Zeile 9 passt nicht zur Gliederung des Leistungsverzeichnisses."},
+        {"01.01.0010;K;1;m;1;1\n01.01.01.01.0020;K;1;m;1;1",
+         "Die Positionsnummer 01.01.01.01.0020 in der Zeile 9 passt nicht zur Gliederung des Leistungsverzeichnisses."},
         {"01.01.0010;K;1;m;1;1\n01.01.00-2;K;1;m;1;1",
          "Die Positionsnummer 01.01.00-2 in der Zeile 9 kann so nicht in die X84-Datei (je Stufe 1 bis 14 Ziffern, "
          "Buchstaben A-Z oder _, der Index ein Zeichen)."},
@@ -352,6 +369,61 @@ TEST(X84Writer, TheTendersFactsGiveIdsBreakdownAndVersion) {
                                              "Item 0020 I_1_01_0020_B", "Item 0030 C_2", "BoQCtgy 2 C_2_2",
                                              "BoQCtgy 01 C_2_01", "Item 0010 I_2_01_0010"}));
     EXPECT_STREQ(x.item("0020").attribute("RNoIndex").value(), "B");
+}
+
+TEST(X84Writer, ItemsAboveTheDeepestLevelAndIndexesWithoutIndexLevel) {
+    BidSettings s = defaultSettings();
+    s.Tender.format = "GAEBXML";
+    s.Tender.breakdown = {{T::BoQLevel, 1, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
+                          {T::Index, 1, true, {}}};
+    s.Tender.ids = {{"1.", "C1"}, {"1.01.", "C11"}, {"1.01.0010", "I1"}, {"2.", "C2"}, {"2.0010", "I4"},
+                    {"3.", "C3"}, {"3.0020", "I2"}, {"3.0040.2", "I3"}};
+    WriterRun r;
+    run84(r, sheetCsv("1.01.0010;K;1;m;1;1\n2.0010;K;1;m;4;4\n3.0020;K;1;m;2;2\n3.0040.2;K;1;m;3;3\n"), s, "1.01.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    Parsed x(r.out.data);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
+    // no category the tender does not have
+    std::vector<std::string> ids;
+    for (auto n : x.doc.select_nodes("//*[@RNoPart]"))
+        ids.push_back(std::string(n.node().name()) + " " + n.node().attribute("RNoPart").value() + " " +
+                      n.node().attribute("RNoIndex").value() + " " + n.node().attribute("ID").value());
+    EXPECT_EQ(ids, (std::vector<std::string>{"BoQCtgy 1  C1", "BoQCtgy 01  C11", "Item 0010  I1", "BoQCtgy 2  C2",
+                                             "Item 0010  I4", "BoQCtgy 3  C3", "Item 0020  I2", "Item 0040 2 I3"}));
+
+    // without an index level the index follows the item's number
+    BidSettings p = defaultSettings();
+    p.Tender.format = "GAEBXML";
+    p.Tender.breakdown = {{T::BoQLevel, 4, true, {}}, {T::Item, 4, true, {}}};
+    WriterRun q;
+    run84(q, sheetCsv("0003.0040;K;1;m;1;1\n0003.0040A;K;1;m;2;2\n"), p, "0003.0040");
+    ASSERT_FALSE(q.stopped) << ::testing::PrintToString(q.messages());
+    Parsed y(q.out.data);
+    ASSERT_TRUE(y.ok);
+    std::vector<std::string> items;
+    for (auto n : y.doc.select_nodes("//*[local-name()='Item']"))
+        items.push_back(std::string(n.node().attribute("RNoPart").value()) + "/" + n.node().attribute("RNoIndex").value());
+    EXPECT_EQ(items, (std::vector<std::string>{"0040/", "0040/A"}));
+}
+
+TEST(X84Writer, AMarkupRowAndItsTextsAreNoItemOfTheBid) {
+    WriterRun r;
+    run84(r,
+          sheetCsv("01.01.0010;*** Normalposition;2;m;10;20\n;Mauerwerk\n"
+                   "01.01.0020;*** Zuschlagsposition;;%;10;2\n;Zuschlag Erschwernis\n"
+                   "01.01.0030;*** Normalposition;1;m;5;5\n;Putz\n"),
+          defaultSettings(), "01.01.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    Parsed x(r.out.data);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
+    EXPECT_TRUE(x.item("0010"));
+    EXPECT_FALSE(x.item("0020"));
+    EXPECT_TRUE(x.item("0030"));
+    EXPECT_EQ(r.out.data.find("Erschwernis"), std::string::npos);
+    EXPECT_NE(r.out.data.find("Putz"), std::string::npos);
+    EXPECT_EQ(x.billTotal("Total"), "25.00");
 }
 
 TEST(X84Writer, GeneratedIdsAreStable) {

@@ -66,16 +66,27 @@ CASES = [
     ("gen:many_alternatives.d83", ["--teilsummen"],
      [("kurze Teilsummenformel",
        lambda s: 0 < len(s.get(("Teilsummen", "B2"), ("",))[0]) < 8192)]),
+    # an .x84 states its quantities: C holds them as numbers, not as a quotient of F and E
     ("angebot.x84", ["--teilsummen"],
-     [("Mengen als Quotient in C",
-       lambda s: sum(1 for (sheet, ref), (f, kind, v) in s.items()
-                     if sheet == "Positionsteil" and re.match(r"C\d+$", ref) and "/" in f
-                     and kind == "number" and v != 0) >= 5)]),
+     [("keine Mengenformel in C",
+       lambda s: not any(sheet == "Positionsteil" and re.match(r"C\d+$", ref) for (sheet, ref) in s)),
+      ("Teilsummen über Positionsteil!",
+       lambda s: sum(1 for (sheet, _), (f, _, _) in s.items()
+                     if sheet == "Teilsummen" and f.startswith("SUM(Positionsteil!")) >= 2)]),
+    # tests/data: a markup of 10 % on the two items before it (100 + 400), row 11
+    ("data:gaebxml/zuschlag.x84", ["--teilsummen"],
+     [("Zuschlag aus den Positionen davor",
+       lambda s: s.get(("Positionsteil", "F11"), ("",))[0] == "ROUND((SUM($F$9:$F$10))*$E$11/100,2)")]),
 ]
 
 
 # What LibreOffice computes, cell by cell: a number, or a pattern of the shown text.
 RECALCULATED = {
+    "data:gaebxml/zuschlag.x84": {
+        ("Positionsteil", "E11"): 10, ("Positionsteil", "F11"): 50,
+        ("Teilsummen", "B2"): 800,  # 100 + 400 + 50 + 250
+        ("Teilsummen", "B4"): 800,  # "Gesamt"
+    },
     "data:gaeb90/alternative.d83": {
         ("Positionsteil", "F10"): 21, ("Positionsteil", "F12"): 5, ("Positionsteil", "F17"): 6,
         ("Positionsteil", "F14"): 300.75,  # the alternative's own total ...

@@ -25,19 +25,49 @@ bool isAlternative(std::optional<std::string_view> aln) {
 
 }  // namespace
 
-ItemKind itemKind(std::optional<std::string_view> provis, std::optional<std::string_view> alnSerNo, bool phase84) {
+ItemKind itemKind(std::optional<std::string_view> provis, std::optional<std::string_view> alnSerNo, bool phase84,
+                  const ItemMarks& marks) {
     const bool alt = isAlternative(alnSerNo);
-    if (!provis) {
-        if (alt) return {"*** Normalposition (Alternative)", false, true};
-        return {phase84 ? "*** Angebotsposition" : "*** Normalposition", false, false};
+    ItemKind k;
+    k.alternative = alt;
+    std::string main;
+    bool named[3] = {false, false, false};  // hourIt, lumpSum, notOffered named by the kind
+    if (provis) {
+        if (equalsUpper(*provis, "WITHTOTAL")) {
+            main = "Bedarfsposition mit G-Preis";
+        } else if (equalsUpper(*provis, "WITHOUTTOTAL")) {
+            main = "Bedarfsposition ohne G-Preis";
+            k.NoTotal = true;
+        } else {
+            return k;  // a kind the reader does not know: no marker
+        }
+    } else if (marks.notOffered) {
+        main = "Nicht angebotene Position";
+        named[2] = true;
+    } else if (marks.hourIt) {
+        main = "Stundenlohnposition";
+        named[0] = true;
+    } else if (marks.lumpSum) {
+        main = "Pauschalposition";
+        named[1] = true;
+    } else {
+        main = phase84 && !alt ? "Angebotsposition" : "Normalposition";
     }
-    if (equalsUpper(*provis, "WITHTOTAL")) {
-        if (alt) return {"*** Bedarfsposition mit G-Preis (Alternative)", false, true};
-        return {"*** Bedarfsposition mit G-Preis", false, false};
-    }
-    if (equalsUpper(*provis, "WITHOUTTOTAL")) return {"*** Bedarfsposition ohne G-Preis", true, alt};
-    return {{}, false, alt};
+    k.TypeLabel = "*** " + main;
+    if (marks.hourIt && !named[0]) k.TypeLabel += ", Stundenlohn";
+    if (marks.lumpSum && !named[1]) k.TypeLabel += ", pauschal";
+    if (marks.notOffered && !named[2]) k.TypeLabel += ", nicht angeboten";
+    // a need item without total has no total to leave out of the sums
+    if (alt && !k.NoTotal) k.TypeLabel += " (Alternative)";
+    if (marks.notApplicable) k.TypeLabel += " (entfällt)";
+    return k;
 }
+
+std::string markupKind(bool notApplicable) {
+    return notApplicable ? "*** Zuschlagsposition (entfällt)" : "*** Zuschlagsposition";
+}
+
+bool isYes(std::optional<std::string_view> value) { return value && equalsUpper(*value, "YES"); }
 
 double xmlNumber(std::string_view text) {
     std::string_view t = text;

@@ -1,6 +1,7 @@
 #include "converter/gaebxml/reader.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <utility>
 
@@ -84,6 +85,10 @@ ReaderEnd GaebXmlReader::XML_start() {
     CategoryPrefix.clear();
     SumLabel.clear();
     ItemOz.clear();
+    notApplicable_ = false;
+    list_.clear();
+    itemRows_.clear();
+    markups_.clear();
 
     if (bytes_.size() > kMaxFileBytes) {
         dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ist mit " + std::to_string(bytes_.size() >> 20) +
@@ -172,7 +177,9 @@ ReaderEnd GaebXmlReader::XML_start() {
         if (opt.CheckBox1)
             guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
+        markupFormulas();
     } catch (const Abbruch& a) {
+        if (a.end == ReaderEnd::Stopped) markupFormulas();
         storeIds();
         return a.end;
     }
@@ -269,16 +276,6 @@ void GaebXmlReader::Kopfdaten(XmlNode root) {
     rows.PosRow = kFirstDataRow;
 }
 
-void GaebXmlReader::completePrefix() {
-    std::string built;
-    try {
-        CompleteOzPrefix(CategoryPrefix, mask, built);
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Funktion chkmaske\n\n", e));
-    }
-    CategoryPrefix = cut(built, 100);
-}
-
 void GaebXmlReader::finish() {
     if (opt.CheckBox4 && L.Teilsummen) {
         if (rows.SumRow < 3) {
@@ -333,6 +330,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
     for (XmlNode c : body.children("BoQCtgy")) {
         std::string label;
         bool labelNoted = false;  // the label stands on "Hinweistext"
+        notApplicable_ = notApplicable(c);
         try {
             if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
                 SumLabel.clear();
@@ -345,6 +343,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
                     dlg.error(failureText(
                         "Kann die LV-Bezeichnung (BoQCtgy) nicht ermitteln\nLV-Bereich " + CategoryPrefix + "\n\n", e));
                 }
+                markNotApplicable(label);
                 headingRow(label);
                 if (opt.CheckBox1 && hasRemark(c.child("BoQBody"))) {
                     XMLHinweistext(label, c.child("BoQBody"));
@@ -360,6 +359,8 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
             if (cb.find("BoQCtgy")) {
                 SubBereich(2, cb);
             } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
+                // Items stand where the tender puts them: a list one level
+                // above the deepest one gets no invented "00" levels.
                 if (opt.CheckBox1 && hasRemark(items)) {
                     if (labelNoted) {
                         L.select(*L.Hinweistext);
@@ -368,13 +369,13 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
                         XMLHinweistext(label, items);
                     }
                 }
-                completePrefix();
                 PositionNeu(items);
                 itemListDone();
             }
         });
     }
     CategoryPrefix.clear();
+    notApplicable_ = false;
 }
 
 void GaebXmlReader::SubBereich(int level, XmlNode body) {
@@ -385,6 +386,12 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
             const std::string& to;
             ~Restore() { prefix = to; }
         } restore{CategoryPrefix, parentPrefix};
+        struct RestoreFlag {
+            bool& flag;
+            bool to;
+            ~RestoreFlag() { flag = to; }
+        } restoreFlag{notApplicable_, notApplicable_};
+        notApplicable_ = notApplicable_ || notApplicable(c);
 
         std::string label;
         if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
@@ -405,6 +412,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
                 dlg.error(msg);
                 throw Abbruch{ReaderEnd::Stopped};
             }
+            markNotApplicable(label);
             headingRow(label);
             // Levels from the third on take the notes of the body they stand
             // in; the call is made even where that body holds none, so the
@@ -426,11 +434,26 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
                 L.select(*L.Hinweistext);
                 remarkNotes(items);
             }
-            completePrefix();
             PositionNeu(items);
             itemListDone();
         }
     }
+}
+
+bool GaebXmlReader::notApplicable(XmlNode category) {
+    try {
+        return isYes(category.value("NotApplBoQ"));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void GaebXmlReader::markNotApplicable(std::string& label) {
+    // The category stays in the workbook, marked, and its items count in no
+    // sum; its subtotal is therefore 0.
+    if (!notApplicable_ || label.empty()) return;
+    label += " (entfällt)";
+    if (!SumLabel.empty()) SumLabel = cut(SumLabel + " (entfällt)", 140);
 }
 
 void GaebXmlReader::itemListDone() {
@@ -450,14 +473,19 @@ void GaebXmlReader::itemListDone() {
 
 void GaebXmlReader::PositionNeu(XmlNode itemList) {
     subtotalPending_ = false;
+    list_.clear();
     if (!itemList.hasChildNodes()) return;
-    for (XmlNode item : itemList.children("Item")) {
+    for (XmlNode item : itemList.children()) {
+        const std::string_view name = item.localName();
+        const bool markup = name == "MarkupItem";
+        if (!markup && name != "Item") continue;
         const std::optional<std::string_view> id = item.attribute("ID");
         const std::optional<std::string_view> rnoPart = item.attribute("RNoPart");
         if (!(id && rnoPart)) continue;
         // One faulty item does not cost the items after it.
         try {
-            writeItem(item, *id, *rnoPart);
+            if (markup) writeMarkup(item, *id, *rnoPart);
+            else writeItem(item, *id, *rnoPart);
         } catch (const std::exception& e) {
             dlg.error(failureText("Fehler bei der Verarbeitung der Position " + ItemOz + "\n\n", e));
         }
@@ -476,14 +504,10 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     ItemOz.clear();
     std::string quantity, unit, unitPrice, total;
     try {
-        std::string oz = CategoryPrefix + funcFormatItem(rnoPart, static_cast<int>(StrToInt(mask.ItemLength)));
-        if (std::optional<std::string_view> index = I.attribute("RNoIndex"))
-            oz += "." + funcFormatItem(*index, static_cast<int>(StrToInt(mask.IndexLength)));
-        ItemOz = cut(oz, 100);
-        if (!phase84_) {
-            quantity = cut(I.child("Qty").text(), 50);
-            unit = cut(I.child("QU").text(), 50);
-        }
+        ItemOz = itemNumber(I, rnoPart);
+        // A bid read back keeps the quantity and unit it states.
+        quantity = cut(I.child("Qty").text(), 50);
+        unit = cut(I.child("QU").text(), 50);
         if (std::optional<XmlNode> up = I.find("UP")) unitPrice = cut(up->text(), 100);
         if (phase84_)
             if (std::optional<XmlNode> it = I.find("IT")) total = cut(it->text(), 100);
@@ -492,8 +516,17 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
                   std::string(id));
     }
     ItemCells c;
+    bool lumpSum = false, marked = false;
     try {
-        c.kind = itemKind(I.value("Provis"), I.value("ALNSerNo"), phase84_);
+        ItemMarks marks;
+        marks.lumpSum = lumpSum = isYes(I.value("LumpSumItem"));
+        marks.hourIt = isYes(I.value("HourIt"));
+        marks.notOffered = isYes(I.value("NotOffered"));
+        marks.notApplicable = notApplicable_ || isYes(I.value("NotAppl"));
+        c.bidderQuantity = isYes(I.value("QtyTBD"));
+        marked = isYes(I.value("MarkupIt"));
+        c.kind = itemKind(I.value("Provis"), I.value("ALNSerNo"), phase84_, marks);
+        c.notCounted = c.kind.alternative || marks.notApplicable;
     } catch (const std::exception&) {
         dlg.error("Fehler bei der Ermittlung der Positionsart");
     }
@@ -501,18 +534,19 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     rows.LastPosRow = rows.PosRow;
     const int r = rows.PosRow;
     c.oz = ItemOz;
-    // A quantity that is no number leaves quantity and unit empty.
-    if (!phase84_) {
-        try {
-            c.quantity = xmlNumber(quantity);
-            c.unit = unit;
-        } catch (const std::exception&) {
-        }
+    // A quantity that is no number leaves the quantity empty; a lump sum
+    // without one is one unit, so that its total is its price.
+    try {
+        c.quantity = xmlNumber(quantity);
+    } catch (const std::exception&) {
+        if (lumpSum && quantity.empty()) c.quantity = 1;
     }
+    c.unit = unit;
     if (!unitPrice.empty()) {
         try {
             c.unitPrice = xmlNumber(unitPrice);
-            c.bidQuantity = phase84_ && *c.unitPrice > 0;
+            // a bid that states no quantity: it follows from total and price
+            c.bidQuantity = phase84_ && *c.unitPrice > 0 && !c.quantity;
         } catch (const std::exception& e) {
             dlg.error(failureText("Der Einheitspreis der Position " + ItemOz + " ist keine Zahl.\n\n", e));
         }
@@ -527,8 +561,166 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     }
     itemRow(r, c);
     rememberId(ItemOz, id);
+    const bool base = (c.totalFormula || c.total) && !c.notCounted;
+    list_.push_back(ListEntry{r, false, base, marked});
+    itemRows_.emplace(id, ItemRow{r, base});
     rows.PosRow = r + 1;
     itemTexts(I);
+}
+
+std::string GaebXmlReader::itemNumber(XmlNode I, std::string_view rnoPart) {
+    std::string oz = CategoryPrefix + funcFormatItem(rnoPart, static_cast<int>(StrToInt(mask.ItemLength)));
+    if (std::optional<std::string_view> index = I.attribute("RNoIndex")) {
+        // Without an index level the index follows the item's number
+        // directly, as GAEB 2000 files write it (0003.0040A), so that two
+        // items told apart by their index stay apart.
+        if (mask.IndexLength == "0") oz += *index;
+        else oz += "." + funcFormatItem(*index, static_cast<int>(StrToInt(mask.IndexLength)));
+    }
+    return cut(oz, 100);
+}
+
+void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view rnoPart) {
+    ItemOz.clear();
+    Markup m;
+    std::string type, percent, amount;
+    try {
+        ItemOz = itemNumber(I, rnoPart);
+        type = upperAscii(orEmpty(I.value("MarkupType")));
+        percent = cut(orEmpty(I.value("Markup")), 100);
+        if (phase84_) amount = cut(orEmpty(I.value("IT")), 100);
+        for (XmlNode sub : I.children("MarkupSubQty")) {
+            const std::optional<std::string_view> ref = sub.child("RefItem").attribute("IDRef");
+            if (ref && !ref->empty()) m.refs.emplace_back(std::string(*ref), cut(orEmpty(sub.value("SubQty")), 50));
+        }
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Fehler bei der Ermittlung der Zuschlagsposition " + ItemOz + "\n\n", e));
+    }
+    rows.LastPosRow = rows.PosRow;
+    const int r = rows.PosRow;
+    m.row = r;
+    m.oz = ItemOz;
+    // A list of items applies the markup to them wherever they stand; else
+    // it applies to the items of its list before it, back to the list's
+    // start or the markup before them: markups that follow each other share
+    // their items, and "IdentAsMark" takes only the items marked for it.
+    m.byList = type == "LISTINSUBQTY" || (type.empty() && !m.refs.empty());
+    if (!m.byList) {
+        std::size_t k = list_.size();
+        while (k > 0 && list_[k - 1].markup) --k;
+        std::size_t first = k;
+        while (first > 0 && !list_[first - 1].markup) --first;
+        // items next to each other in the list make one range
+        for (std::size_t i = first; i < k; ++i) {
+            const ListEntry& e = list_[i];
+            const bool takes = e.base && (type != "IDENTASMARK" || e.marked);
+            if (!takes) continue;
+            if (i > first && !m.runs.empty() && m.runs.back().second == list_[i - 1].row) m.runs.back().second = e.row;
+            else m.runs.emplace_back(e.row, e.row);
+        }
+    }
+    xl::Worksheet& ws = *L.Positionsteil;
+    L.select(ws);
+    L.text(ws, r, 1, ItemOz);
+    L.text(ws, r, 4, "%");
+    const int input = opt.ExcelVorlage1 ? 7 : 5;
+    double rate = 0;
+    if (!percent.empty()) {
+        try {
+            rate = xmlNumber(percent);
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Der Zuschlag der Position " + ItemOz + " ist keine Zahl.\n\n", e));
+        }
+    }
+    ws.setNumber(r, input, rate);
+    ws.cells(r, input).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    // The factor is for prices; a percentage goes over as entered.
+    if (opt.ExcelVorlage1) ws.setFormula(r, 5, f_.make("=$G$", r, ""));
+    if (!amount.empty()) {
+        try {
+            ws.setNumber(r, 6, xmlNumber(amount));
+            m.amountRead = true;
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Der Gesamtbetrag der Position " + ItemOz + " ist keine Zahl.\n\n", e));
+        }
+    }
+    L.countTotal(r, notApplicable_ ? PositionTotal::NotCounted : PositionTotal::Counted);
+    L.kindMarkerRow(r, markupKind(notApplicable_));
+    dlg.pump();
+    rememberId(ItemOz, id);
+    list_.push_back(ListEntry{r, true, false, false});
+    markups_.push_back(std::move(m));
+    rows.PosRow = r + 1;
+    itemTexts(I);
+}
+
+void GaebXmlReader::markupFormulas() {
+    xl::Worksheet& ws = *L.Positionsteil;
+    std::string f, base;
+    char digits[16];
+    auto number = [&](std::string& s, int n) { s.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
+    auto cellF = [&](int row) {
+        if (!base.empty()) base += '+';
+        base += "$F$";
+        number(base, row);
+    };
+    for (const Markup& m : markups_) {
+        if (m.amountRead) continue;
+        base.clear();
+        if (!m.byList) {
+            for (const auto& [a, b] : m.runs) {
+                if (a == b) {
+                    cellF(a);
+                    continue;
+                }
+                if (!base.empty()) base += '+';
+                base += "SUM($F$";
+                number(base, a);
+                base += ":$F$";
+                number(base, b);
+                base += ')';
+            }
+        } else {
+            for (const auto& [id, sub] : m.refs) {
+                const auto it = itemRows_.find(id);
+                if (it == itemRows_.end()) {
+                    dlg.warning("--- GAEB XML ---\nDie Zuschlagsposition " + m.oz +
+                                " nennt die Position mit der ID " + id +
+                                ", die es im Leistungsverzeichnis nicht gibt;\nder Zuschlag gilt ohne sie.");
+                    continue;
+                }
+                if (!it->second.base) continue;
+                if (sub.empty()) {
+                    cellF(it->second.row);
+                    continue;
+                }
+                // a part of the item's quantity at its unit price
+                try {
+                    const double q = xmlNumber(sub);
+                    char text[32];
+                    const auto end = std::to_chars(text, text + sizeof text, q).ptr;
+                    if (!base.empty()) base += '+';
+                    base += "ROUND(";
+                    base.append(text, end);
+                    base += "*$E$";
+                    number(base, it->second.row);
+                    base += ",2)";
+                } catch (const std::exception&) {
+                    cellF(it->second.row);
+                }
+            }
+        }
+        if (base.empty()) {
+            ws.setNumber(m.row, 6, 0);
+            continue;
+        }
+        f.assign(opt.CheckBox3 ? "=ROUND((" : "=(");
+        f += base;
+        f += ")*$E$";
+        number(f, m.row);
+        f += opt.CheckBox3 ? "/100,2)" : "/100";
+        ws.setFormula(m.row, 6, f);
+    }
 }
 
 void GaebXmlReader::itemTexts(XmlNode I) {
@@ -697,10 +889,10 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
     L.text(ws, r, 1, c.oz);
-    if (c.quantity) {
-        ws.setNumber(r, 3, *c.quantity);
-        L.text(ws, r, 4, c.unit);
-    }
+    if (c.quantity) ws.setNumber(r, 3, *c.quantity);
+    L.text(ws, r, 4, c.unit);
+    // the quantity the bidder states is an input cell like the price
+    if (c.bidderQuantity) ws.cells(r, 3).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     const int priceCell = opt.ExcelVorlage1 ? 7 : 5;
     ws.setNumber(r, priceCell, c.unitPrice.value_or(0));
     if (c.bidQuantity) ws.setFormula(r, 3, f_.make("=$F$", r, "/$E$", r, ""));
@@ -717,7 +909,7 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
         ws.setFormula(r, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
     else if (c.total)
         ws.setNumber(r, 6, *c.total);
-    L.countTotal(r, positionTotal(c.totalFormula || c.total, c.kind.alternative));
+    L.countTotal(r, positionTotal(c.totalFormula || c.total, c.notCounted));
     L.kindMarkerRow(r, c.kind.TypeLabel);
     dlg.pump();
 }

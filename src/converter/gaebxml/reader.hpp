@@ -5,6 +5,8 @@
 // (`PositionNeu`) and the text writers, writing the converter workbook.
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,10 +77,21 @@ private:
     void PositionNeu(XmlNode itemList);
     // `id` and `rnoPart`: the item's attributes of these names.
     void writeItem(XmlNode item, std::string_view id, std::string_view rnoPart);
+    // A markup item: the percentage the bidder enters and its amount from
+    // the items it applies to (markupFormulas).
+    void writeMarkup(XmlNode item, std::string_view id, std::string_view rnoPart);
+    // The item's number: the prefix, its RNoPart and its index.
+    std::string itemNumber(XmlNode item, std::string_view rnoPart);
+    // The amounts of every markup item, once all rows are written (a markup
+    // may name items that stand after it).
+    void markupFormulas();
+    // Whether a category is marked not applicable (NotApplBoQ "Yes").
+    static bool notApplicable(XmlNode category);
+    // " (entfällt)" after the heading and subtotal label of such a category.
+    void markNotApplicable(std::string& label);
     void itemTexts(XmlNode item);
     // The Text and TextComplement children of a DetailTxt, in order.
     void longText(XmlNode detail);
-    void completePrefix();
     void finish();
 
     // Text writers. PositionsTexte: the lines of a formatted text into
@@ -110,6 +123,8 @@ private:
         std::optional<double> total;      // phase 84
         bool bidQuantity = false;         // phase 84 with a unit price above 0: C from F and E
         bool totalFormula = false;
+        bool bidderQuantity = false;      // QtyTBD: the bidder states the quantity in C
+        bool notCounted = false;          // an alternative, or not applicable: in no sum
         ItemKind kind;
     };
     void itemRow(int r, const ItemCells& c);
@@ -125,6 +140,34 @@ private:
     bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
     FormulaText f_;
     std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
+
+    // The category being walked is not applicable (NotApplBoQ), or one it stands in.
+    bool notApplicable_ = false;
+    // The rows of the item list being read, in order, for the markups that
+    // apply to the items before them.
+    struct ListEntry {
+        int row;
+        bool markup;   // a markup item
+        bool base;     // its total counts, so a markup may apply to it
+        bool marked;   // MarkupIt "Yes": a markup "IdentAsMark" applies to it
+    };
+    std::vector<ListEntry> list_;
+    // Items by their tender ID (a view into the document, which outlives
+    // the walk): row and whether a markup may apply to them.
+    struct ItemRow {
+        int row;
+        bool base;
+    };
+    std::unordered_map<std::string_view, ItemRow> itemRows_;
+    struct Markup {
+        int row;
+        std::string oz;
+        bool amountRead = false;  // phase 84 with IT: the amount is the file's
+        std::vector<std::pair<int, int>> runs;  // AllInCat / IdentAsMark: rows of the items it applies to
+        bool byList = false;      // ListInSubQty: the items named by ID
+        std::vector<std::pair<std::string, std::string>> refs;  // ID, partial quantity ("" for all)
+    };
+    std::vector<Markup> markups_;
 };
 
 }  // namespace lv::gaebxml

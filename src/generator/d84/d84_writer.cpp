@@ -225,6 +225,17 @@ void D84Writer::writeRows() {
         bool c0 = !table.cell(0, RowIndex).empty(), c1 = !table.cell(1, RowIndex).empty(),
              c2 = !table.cell(2, RowIndex).empty(), c3 = !table.cell(3, RowIndex).empty(),
              c4 = !table.cell(4, RowIndex).empty();
+        if (c0 && !c2) {
+            // A number without quantity is no position (a markup, or a
+            // quantity the bidder has not stated): no record, and its texts
+            // are not the previous position's.
+            ++RowIndex;
+            while (RowIndex < rows && table.cell(0, RowIndex).empty() && table.cell(2, RowIndex).empty()) {
+                progress();
+                ++RowIndex;
+            }
+            continue;
+        }
         if (c0 && c2) {
             if (c3 && c4) {
                 if (fails([&] { create23csv(); })) FaultKind = 23;

@@ -190,15 +190,20 @@ template <class F> void forEachGroup(std::string_view number, F&& f) {
     }
 }
 
-// Cuts a number into `categories` category parts, the item and, when the
-// breakdown has an index level, maybe an index: false when it has another
-// number of parts. category(part, end) gets each category's part and where
-// it ends in the number, after its point.
+// Cuts a number into at most `categories` category parts, the item and,
+// when the breakdown has an index level, maybe an index: false when it has
+// more parts. A number with fewer parts is an item above the deepest level,
+// in as many categories as it has parts before its item; with
+// `shallowIndex` its last part is taken as its index. category(part, end)
+// gets each category's part and where it ends in the number, after its point.
 template <class F>
 bool cutNumber(std::string_view number, std::size_t categories, bool index, F&& category, std::string_view& item,
-               std::string_view& indexPart) {
+               std::string_view& indexPart, bool shallowIndex = false) {
     const auto parts = static_cast<std::size_t>(std::count(number.begin(), number.end(), '.')) + 1;
-    if (parts != categories + 1 && !(index && parts == categories + 2)) return false;
+    if (parts > categories + (index ? 2 : 1)) return false;
+    if (parts == categories + 2) shallowIndex = true;
+    if (shallowIndex && (!index || parts < 2)) return false;
+    categories = parts - (shallowIndex ? 2 : 1);
     std::size_t pos = 0;
     for (std::size_t k = 0; k < categories; ++k) {
         const auto dot = number.find('.', pos);
@@ -229,17 +234,11 @@ std::string centsText(__int128 cents) {
     return (negative ? "-" : "") + digits;
 }
 
-// The converter's kind markers, also the one of a priced tender's items.
-constexpr std::string_view kBidItemMarker = "*** Angebotsposition";
-bool isKindMarker(std::string_view text) {
-    return gen::isShortTextMarker(text) || text.find(kBidItemMarker) != std::string_view::npos;
-}
-// A kind marker or a text row marker (the short text markers are among the
-// latter; the bid item marker holds "***" like the others).
-bool isTextMarker(std::string_view text) {
-    return gen::mayHoldMarker(text) &&
-           (gen::isTextRowMarker(text) || text.find(kBidItemMarker) != std::string_view::npos);
-}
+// The converter's kind markers (a priced tender's "*** Angebotsposition"
+// among them).
+bool isKindMarker(std::string_view text) { return gen::isShortTextMarker(text); }
+// A kind marker or a text row marker (the short text markers are among the latter).
+bool isTextMarker(std::string_view text) { return gen::mayHoldMarker(text) && gen::isTextRowMarker(text); }
 
 constexpr __int128 kMaxCents = 9999999999999;  // 13 digits, 2 of them decimals
 
@@ -550,6 +549,17 @@ void X84Writer::collect() {
     while (r < rows) {
         RowIndex = r;
         progress();
+        // A markup takes its percentage in column E: no item of the bid
+        // yet; it is passed over with its texts.
+        if (has(0, r) && gen::isMarkupMarker(t.cell(1, r))) {
+            ++r;
+            while (r < rows && !has(0, r) && !has(2, r)) {
+                RowIndex = r;
+                progress();
+                ++r;
+            }
+            continue;
+        }
         // A position: its number with a quantity or a price. A number with
         // neither is passed over, as in the other bid files.
         if (has(0, r) && (has(2, r) || has(4, r))) {
@@ -615,6 +625,27 @@ void X84Writer::place(Item& item, int index) {
     if (!cutNumber(item.number, categoryLevels_, indexLevel_, category, item.part, item.index))
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " passt nicht zur Gliederung des Leistungsverzeichnisses." + kAbort);
+    const auto& ids = s_.Tender.ids;
+    // An item above the deepest level with an index: its last part is a
+    // category only when the tender has such a category.
+    if (indexLevel_ && item.index.empty() && categories > 0 && !ids.empty()) {
+        std::string key(item.number.substr(0, categoryEnds[categories - 1]));
+        if (ids.find(key) == ids.end() && ids.find(std::string(item.number)) != ids.end()) {
+            categories = 0;
+            cutNumber(item.number, categoryLevels_, indexLevel_, category, item.part, item.index, true);
+        }
+    }
+    // Without an index level the readers write an index right after the
+    // item's number (0003.0040A): one character more than the tender's item level.
+    if (!indexLevel_ && item.index.empty() && !s_.Tender.breakdown.empty()) {
+        const auto level = std::find_if(breakdown_.begin(), breakdown_.end(),
+                                        [](const BreakdownLevel& l) { return l.type == BreakdownLevel::Type::Item; });
+        if (level != breakdown_.end() && level->length >= 1 && item.part.size() == static_cast<std::size_t>(level->length) + 1 &&
+            isAscii(item.part)) {
+            item.index = item.part.substr(item.part.size() - 1);
+            item.part = item.part.substr(0, item.part.size() - 1);
+        }
+    }
     // the index goes into an attribute as it stands: one character of a part
     bool valid = validPart(item.part) && (item.index.empty() || (item.index.size() == 1 && validPart(item.index)));
     for (std::size_t k = 0; k < categories; ++k) valid = valid && validPart(categoryParts[k]);
@@ -626,7 +657,6 @@ void X84Writer::place(Item& item, int index) {
     if (!itemNumbers_.insert(item.number))
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " kommt mehrfach vor." + kAbort);
-    const auto& ids = s_.Tender.ids;
     // A generated ID: the letter, then "_" and each part of the number.
     auto generatedId = [&](char letter, std::size_t levels, bool withItem) {
         scratch_.assign(1, letter);
