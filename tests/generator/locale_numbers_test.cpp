@@ -96,7 +96,8 @@ TEST(BidNumbersUnderGermanLocale, P84PricesFromWorkbookNumbersWithEnglishSetting
     loadFromWorksheet(t, ws, en);
     ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
     lv::testing::WriterRun r;
-    p84::P84Writer w(lv::testing::defaultSettings(), en, r.dialogs, r.out);
+    const BidSettings settings = lv::testing::defaultSettings();  // the writer keeps a reference
+    p84::P84Writer w(settings, en, r.dialogs, r.out);
     try {
         w.run(t, "01.02.03.0010", lv::testing::kNoon14Dec2026);
     } catch (const gen::RunStopped&) {
