@@ -505,6 +505,21 @@ TEST_F(WizardFixture, SummaryHoldsTheSumsTheBidFileCarries) {
     }
 }
 
+// A bid the run would stop on: the look says why, without a message box.
+TEST_F(WizardFixture, ThePreviewOfABidThatWouldStopSaysWhy) {
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->sheet("Positionsteil").setText(10, 1, "01.02.0020");
+    wb->sheet("Positionsteil").setNumber(10, 3, 1);  // no unit, no price
+    open(std::move(wb));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+    std::string failure;
+    EXPECT_EQ(wizard.preview(&failure).status, BidRunResult::Stopped);
+    EXPECT_EQ(failure, "Fehlende Mengeneinheit oder E-Preis in der Zeile 10" + kAbort);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
 TEST_F(WizardFixture, SummaryLinesNameNumbersFormatAndFile) {
     gen::BidSummary sum;
     sum.positions = 1234;
