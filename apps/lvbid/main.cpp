@@ -209,6 +209,10 @@ int runProgram(int argc, char** argv) {
     lv::BidRunResult r = wizard.run();
     if (r.status == lv::BidRunResult::Stopped) return kNothingWritten;
     dialogs.info("Die Angebotsdatei " + r.outputPath + " wurde erstellt.");
+    // What the bid holds closes the run, as step 4 of the window shows it.
+    std::string summary = "Zusammenfassung des Angebots:";
+    for (const std::string& line : lv::summaryLines(r.summary, wizard.settings, rs)) summary += "\n" + line;
+    dialogs.info(summary);
     return r.status == lv::BidRunResult::DoneWithProblems || dialogs.problemsReported() ? kProblems : kDone;
 }
 

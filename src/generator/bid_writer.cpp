@@ -85,8 +85,19 @@ void BidWriter::showProgress(int percent) {
     dialogs_.pump();
 }
 
+void BidWriter::notePosition(bool priced) {
+    ++summary_.positions;
+    if (priced) {
+        ++summary_.priced;
+    } else if (summary_.unpriced.size() < BidSummary::kListed) {
+        summary_.unpriced.push_back(
+            {table_ ? table_->worksheetRow(RowIndex) : 0, table_ ? oneLine(table_->cell(0, RowIndex)) : std::string()});
+    }
+}
+
 void BidWriter::run(const PositionTable& table, const std::string& firstPosition, std::time_t now) {
     table_ = &table;
+    summary_ = BidSummary{};
     RowIndex = 0;
     if (fails([&] { writeHeader(firstPosition, now); }))
         errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");

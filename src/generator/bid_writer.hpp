@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generator/bid_settings.hpp"
 #include "generator/output_formats.hpp"
@@ -92,6 +93,24 @@ bool isAlternativeMarker(std::string_view text);
 // rows below it are passed over.
 bool isMarkupMarker(std::string_view text);
 
+// What a bid holds, as its writer wrote it: the positions, how many carry a
+// unit price, the first few without one, and the sums the file carries (or,
+// where the format carries none, the sum of the totals written).
+struct BidSummary {
+    struct Unpriced {
+        long worksheetRow = 0;
+        std::string position;
+    };
+    static constexpr std::size_t kListed = 5;  // unpriced positions named
+    long positions = 0;
+    long priced = 0;
+    std::vector<Unpriced> unpriced;  // the first kListed of them
+    long long netCents = 0, vatCents = 0;
+    bool totalsKnown = false;
+    long unpricedCount() const { return positions - priced; }
+    long long grossCents() const { return netCents + vatCents; }
+};
+
 class BidWriter {
 public:
     virtual ~BidWriter() = default;
@@ -105,6 +124,8 @@ public:
 
     // Whether a problem was reported while the run went on.
     bool problemsReported() const { return problems_; }
+    // The positions and sums of the run so far (complete after run()).
+    const BidSummary& summary() const { return summary_; }
 
     int RowIndex = 0;
 
@@ -131,6 +152,15 @@ protected:
     void reportNoNumber(std::string_view what, std::string_view cellText) {
         reportProblem("In der Zeile " + rowText() + " ist der " + std::string(what) + " \"" +
                       std::string(cellText) + "\" keine Zahl; er wird als 0 übergeben.");
+    }
+    // Counts the position of RowIndex for the summary; priced: its unit
+    // price as written is not 0.
+    void notePosition(bool priced);
+    // The sums as the file carries them, in cents.
+    void noteTotals(long long netCents, long long vatCents) {
+        summary_.netCents = netCents;
+        summary_.vatCents = vatCents;
+        summary_.totalsKnown = true;
     }
     // Runs one step; true when it failed with anything but the error exit,
     // which goes on up.
@@ -171,6 +201,7 @@ private:
     void showProgress(int percent);
 
     std::string_view statusPrefix_;
+    BidSummary summary_;
     bool problems_ = false;
     int lastPercent_ = -1;
 };

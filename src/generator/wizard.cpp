@@ -7,8 +7,11 @@
 
 #include "generator/bid_writer.hpp"
 #include "generator/output_formats.hpp"
+#include "generator/text.hpp"
 #include "generator/xlsx_table.hpp"
+#include "platform/codepage.hpp"
 #include "platform/files.hpp"
+#include "platform/text.hpp"
 #include "platform/timeutil.hpp"
 #include "spreadsheet/ods_reader.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
@@ -36,6 +39,8 @@ BidWizard::~BidWizard() = default;
 
 bool BidWizard::choose_xls(const std::string& path) {
     settings.WorkbookPath = path;
+    // Taken before reading: a save while it is read shows as a change.
+    readStamp_ = stampOf(path);
     settings.Tender = TenderFacts{};
     workbook_.reset();
     sheet_ = nullptr;
@@ -134,21 +139,19 @@ std::string BidWizard::firstPositionText(int row) {
 }
 
 int BidWizard::firstPositionRow(int from) {
-    // A position row as the writers take it: a position number in column A
-    // and a quantity in column C (group headings have a number only).
-    auto quantity = [&](int row) -> std::string {
-        if (sheet_) return cellText(sheet_->cell(row, 3), rs_);
-        if (csvTable_) return std::string(csvTable_->worksheetCell(2, row));
-        return std::string();
-    };
     const long last = sheet_ ? sheet_->lastRow()
                       : csvTable_ ? csvTable_->worksheetRow(csvTable_->rowCount() - 1)
                                   : 0;
-    for (int row = std::max(from, 2); row <= last && row <= 65000; ++row) {
-        const std::string text = firstPositionText(row);
-        if (qualifiesAsPosition(text) && pos_toolong(text) >= 1 && !quantity(row).empty()) return row;
-    }
+    for (int row = std::max(from, 2); row <= last && row <= 65000; ++row)
+        if (isPositionRow(row)) return row;
     return 0;
+}
+
+bool BidWizard::isPositionRow(int row) {
+    // A position row as the writers take it: a position number in column A
+    // and a quantity in column C (group headings have a number only).
+    const std::string text = firstPositionText(row);
+    return qualifiesAsPosition(text) && pos_toolong(text) >= 1 && !cellAt(3, row).empty();
 }
 
 bool BidWizard::pos_check(int row) {
@@ -179,6 +182,7 @@ bool BidWizard::spin_check(int row) {
 
 bool BidWizard::Weiter3() {
     if (!entry_check(settings, dialogs_)) return false;
+    warnPositionsAbove();
     // The notice explains a choice made by the first position number only.
     const std::string_view notice = outputFormat(settings.Kind).notice;
     if (!notice.empty() && kindByNumber_) dialogs_.info(std::string(notice));
@@ -246,21 +250,10 @@ BidRunResult BidWizard::run() {
     result.outputPath = settings.OutputPath;
     using gen::kAbort;
     try {
-        PositionTable loaded;
-        const PositionTable* table = nullptr;
-        if (sheet_) {
-            loadFromWorksheet(loaded, *sheet_, rs_);
-            table = &loaded;
-        } else if (csvTable_) {
-            table = &*csvTable_;
-        } else {
-            dialogs_.error("Es ist keine Mappe geöffnet." + kAbort);
-            return result;
-        }
+        if (!rereadIfChanged(result.reread)) return result;
+        const PositionTable* table = bidTable(dialogs_);
+        if (!table) return result;
         const std::string firstPosition = firstPositionText(settings.FirstRow);
-        // One run per program: the workbook is not needed any more.
-        workbook_.reset();
-        sheet_ = nullptr;
         settings.UsedRows = table->rowCount();
         result.rows = table->rowCount();
 
@@ -270,7 +263,20 @@ BidRunResult BidWizard::run() {
         gen::FileSink sink(file);
         const auto writer = outputFormat(settings.Kind).makeWriter(settings, rs_, dialogs_, sink);
         writer->run(*table, firstPosition, now());
-        const bool problems = writer->problemsReported();
+        bool problems = writer->problemsReported();
+        result.summary = writer->summary();
+        if (const std::string unpriced = unpricedText(result.summary); !unpriced.empty()) {
+            // A bid is binding: one without prices goes out only on purpose.
+            if (askUnpriced) {
+                if (!dialogs_.askYesNo(unpriced + "\n\nSoll die Angebotsdatei trotzdem erstellt werden?")) {
+                    result.status = BidRunResult::Declined;
+                    return result;  // the temporary file is discarded
+                }
+            } else {
+                dialogs_.warning(unpriced);
+            }
+            problems = true;
+        }
         sink.flush();
         if (settings.OutputNameIsFree) {
             // the next free name after the workbook's, as the first one was
@@ -301,6 +307,194 @@ BidRunResult BidWizard::run() {
         result.status = BidRunResult::Stopped;
     }
     return result;
+}
+
+// ------------------------------------------------- looking before sending
+
+namespace {
+
+// Drops what it is given: a run that only counts.
+class NullSink : public gen::RecordSink {
+public:
+    void write(std::string_view) override {}
+};
+
+// 232653,36 as "232.653,36" in the regional notation.
+std::string moneyText(long long cents, const RegionalSettings& rs) {
+    const bool negative = cents < 0;
+    const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                          : static_cast<unsigned long long>(cents);
+    std::string whole = std::to_string(v / 100), grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0 && rs.thousands != 0) grouped += rs.thousands;
+        grouped += whole[i];
+    }
+    const unsigned long long c = v % 100;
+    return (negative ? "-" : "") + grouped + rs.decimal + static_cast<char>('0' + c / 10) +
+           static_cast<char>('0' + c % 10);
+}
+
+}  // namespace
+
+std::vector<std::string> summaryLines(const gen::BidSummary& sum, const BidSettings& settings,
+                                      const RegionalSettings& rs) {
+    std::vector<std::string> lines;
+    lines.push_back("Positionen: " + std::to_string(sum.positions) +
+                    ", davon mit Einzelpreis: " + std::to_string(sum.priced));
+    const std::string currency = settings.Currency.empty() ? std::string() : " " + settings.Currency;
+    if (sum.totalsKnown) {
+        lines.push_back("Summe netto: " + moneyText(sum.netCents, rs) + currency);
+        lines.push_back("Mehrwertsteuer (" + std::to_string(settings.VatPercent) +
+                        " %): " + moneyText(sum.vatCents, rs) + currency);
+        lines.push_back("Summe brutto: " + moneyText(sum.grossCents(), rs) + currency);
+    }
+    lines.push_back("Format: " + std::string(outputFormat(settings.Kind).title));
+    lines.push_back("Datei: " + settings.OutputPath);
+    return lines;
+}
+
+std::string unpricedText(const gen::BidSummary& sum) {
+    const long n = sum.unpricedCount();
+    if (n <= 0) return {};
+    std::string text = std::to_string(n) + " von " + std::to_string(sum.positions) +
+                       (sum.positions == 1 ? " Position" : " Positionen") +
+                       (n == 1 ? " hat" : " haben") + " keinen Einzelpreis (0 oder leer): ";
+    for (std::size_t i = 0; i < sum.unpriced.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += sum.unpriced[i].position + " (Zeile " + std::to_string(sum.unpriced[i].worksheetRow) + ")";
+    }
+    if (n > static_cast<long>(sum.unpriced.size()))
+        text += " und " + std::to_string(n - static_cast<long>(sum.unpriced.size())) + " weitere";
+    return text + ".";
+}
+
+std::string rereadText(const std::string& workbookPath) {
+    return "Die Mappe " + baseName(workbookPath) + " wurde seit dem Lesen geändert und wird neu gelesen.";
+}
+
+std::optional<BidWizard::FileStamp> BidWizard::stampOf(const std::string& path) {
+    std::error_code ec;
+    FileStamp stamp;
+    stamp.time = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    stamp.size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return stamp;
+}
+
+bool BidWizard::rereadIfChanged(bool& reread) {
+    reread = false;
+    const std::string path = settings.WorkbookPath;
+    if (!readStamp_ || path.empty()) return true;
+    if (const auto stamp = stampOf(path); stamp && *stamp == *readStamp_) return true;
+    dialogs_.setStatus(rereadText(path));
+    // The entries of steps 2 and 3 stay; what the workbook says is read anew.
+    BidSettings kept = settings;
+    const bool byNumber = kindByNumber_;
+    if (!choose_xls(path)) return false;
+    kept.Tender = settings.Tender;
+    kept.UsedRows = settings.UsedRows;
+    settings = std::move(kept);
+    kindByNumber_ = byNumber;
+    weiter3_ = weiter4_ = true;
+    reread = true;
+    const std::string text = firstPositionText(settings.FirstRow);
+    if (!qualifiesAsPosition(text) || pos_toolong(text) < 1) {
+        dialogs_.error("Die Mappe " + path + " wurde seit dem Lesen geändert: in der Zeile " +
+                       std::to_string(settings.FirstRow) +
+                       ", Spalte A, steht jetzt keine Positionsnummer mehr. Bitte die Zeile der ersten "
+                       "Angebotsposition neu einstellen." + gen::kAbort);
+        return false;
+    }
+    return true;
+}
+
+const PositionTable* BidWizard::bidTable(Dialogs& dialogs) {
+    if (sheet_) {
+        // Read once into the table; the workbook is not needed any more.
+        PositionTable loaded;
+        loadFromWorksheet(loaded, *sheet_, rs_);
+        csvTable_ = std::move(loaded);
+        workbook_.reset();
+        sheet_ = nullptr;
+    }
+    if (csvTable_) return &*csvTable_;
+    dialogs.error("Es ist keine Mappe geöffnet." + gen::kAbort);
+    return nullptr;
+}
+
+BidRunResult BidWizard::preview(std::string* failure) {
+    BidRunResult result;
+    result.outputPath = settings.OutputPath;
+    RecordingDialogs quiet;
+    auto stopped = [&](const std::string& text) {
+        result.status = BidRunResult::Stopped;
+        if (failure) *failure = text;
+        return result;
+    };
+    try {
+        if (!rereadIfChanged(result.reread)) return stopped("");
+        const PositionTable* table = bidTable(quiet);
+        if (!table) return stopped(quiet.messages().empty() ? std::string() : quiet.messages().front());
+        NullSink sink;
+        const auto writer = outputFormat(settings.Kind).makeWriter(settings, rs_, quiet, sink);
+        writer->run(*table, firstPositionText(settings.FirstRow), now());
+        result.summary = writer->summary();
+        result.status = writer->problemsReported() ? BidRunResult::DoneWithProblems : BidRunResult::Done;
+    } catch (const gen::RunStopped&) {
+        // the message that stopped it is the last one
+        return stopped(quiet.messages().empty() ? std::string() : quiet.messages().back());
+    } catch (const std::exception& e) {
+        return stopped(failureText("", e));
+    }
+    return result;
+}
+
+std::string BidWizard::cellAt(int col, int row) {
+    if (row < 1 || col < 1) return {};
+    if (sheet_) return row > xl::Worksheet::kMaxRows ? std::string() : cellText(sheet_->cell(row, col), rs_);
+    if (csvTable_) return std::string(csvTable_->worksheetCell(col - 1, row));
+    return {};
+}
+
+namespace {
+
+// The value beside a label of the header block (rows 1 to 4).
+template <class Cell>
+std::string headerValue(Cell&& cell, std::string_view label) {
+    for (int row = 1; row <= 4; ++row)
+        if (trimBlanksAndControls(cell(1, row)) == label)
+            return utf8Left(gen::oneLine(trimBlanksAndControls(cell(2, row))), BidSettings::kMaxName);
+    return {};
+}
+
+}  // namespace
+
+std::string BidWizard::headerTenderName() {
+    auto cell = [this](int col, int row) { return cellAt(col, row); };
+    std::string name = headerValue(cell, "Projektname:");
+    return name.empty() ? headerValue(cell, "LV-Bezeichnung:") : name;
+}
+
+std::string BidWizard::headerClientName() {
+    return headerValue([this](int col, int row) { return cellAt(col, row); }, "Auftraggeber:");
+}
+
+int BidWizard::positionsAbove(int row) {
+    int n = 0;
+    for (int r = 2; r < row && r <= 65000; ++r)
+        if (isPositionRow(r)) ++n;
+    return n;
+}
+
+void BidWizard::warnPositionsAbove() {
+    const int row = settings.FirstRow;
+    const int n = positionsAbove(row);
+    if (n == 0) return;
+    dialogs_.warning("Über der gewählten Zeile " + std::to_string(row) +
+                     (n == 1 ? " steht noch 1 Position" : " stehen noch " + std::to_string(n) + " Positionen") +
+                     " (die erste in der Zeile " + std::to_string(firstPositionRow(2)) + "); " +
+                     (n == 1 ? "sie ist" : "sie sind") + " nicht im Angebot.");
 }
 
 }  // namespace lv

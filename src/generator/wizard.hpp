@@ -1,6 +1,7 @@
 #pragma once
 // The steps of the bid wizard without any window: the Qt wizard and
 // `lvbid --batch` drive the same calls in the same order.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "generator/bid_settings.hpp"
+#include "generator/bid_writer.hpp"
 #include "generator/position_table.hpp"
 #include "platform/regional.hpp"
 #include "spreadsheet/workbook.hpp"
@@ -16,11 +18,28 @@
 namespace lv {
 
 struct BidRunResult {
-    enum Status { Done, DoneWithProblems, Stopped };
+    // Declined: the bidder answered No to writing a bid with unpriced
+    // positions; nothing is written, and the wizard stays in step 4.
+    enum Status { Done, DoneWithProblems, Stopped, Declined };
     Status status = Stopped;
     std::string outputPath;
     long rows = 0;
+    // What the bid holds (complete when written or declined).
+    gen::BidSummary summary;
+    // Whether the workbook had changed since it was read and was read again.
+    bool reread = false;
 };
+
+// The bid's summary, one line each: positions and how many are priced, the
+// sums net, VAT and gross (regional separators, the bid's currency), the
+// format and the file.
+std::vector<std::string> summaryLines(const gen::BidSummary& summary, const BidSettings& settings,
+                                      const RegionalSettings& rs);
+// What the bidder is told of positions without a unit price; empty when
+// every position has one.
+std::string unpricedText(const gen::BidSummary& summary);
+// What the status line says when the workbook is read again before writing.
+std::string rereadText(const std::string& workbookPath);
 
 class BidWizard {
 public:
@@ -64,10 +83,45 @@ public:
     bool DateiSpeichern(const std::string& path);
     bool weiter4Enabled() const { return weiter4_; }
 
+    // Step 2: the names of the workbook's header block (rows 1 to 4:
+    // "Projektname:", else "LV-Bezeichnung:", and "Auftraggeber:"), at most
+    // 60 characters; empty where the block has none.
+    std::string headerTenderName();
+    std::string headerClientName();
+    // Step 2: the positions above the row (position number and quantity).
+    int positionsAbove(int row);
+
     // Step 4: writes the bid file; nothing under the chosen name unless complete.
     BidRunResult run();
+    // Step 4, before "Datei erstellen": the bid the run would write, from the
+    // same writer, without writing it (and without a message). Status
+    // Stopped with `failure` the message that would stop the run.
+    BidRunResult preview(std::string* failure = nullptr);
+    // When set (the window), a bid with unpriced positions is written only
+    // after the bidder says Yes; otherwise (batch) it is written with a warning.
+    bool askUnpriced = false;
 
 private:
+    // Whether the worksheet row holds a position (number and quantity).
+    bool isPositionRow(int row);
+    // A worksheet cell's text as the writers see it (column 1 = "A").
+    std::string cellAt(int col, int row);
+    // Step 2's warning when the chosen row leaves out positions above it.
+    void warnPositionsAbove();
+    // When the workbook file is not as step 1 read it, reads it again and
+    // says so; false (with the message) when the bid cannot be written from it.
+    bool rereadIfChanged(bool& reread);
+    // The table the bid is written from; null (with the message) when none.
+    const PositionTable* bidTable(Dialogs& dialogs);
+    // The stamp of the file as read: its time of change and size.
+    struct FileStamp {
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const std::string& path);
+    std::optional<FileStamp> readStamp_;
+
     Dialogs& dialogs_;
     RegionalSettings rs_;
     std::unique_ptr<xl::Workbook> workbook_;

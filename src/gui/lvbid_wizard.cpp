@@ -207,7 +207,9 @@ void Step1Window::openWorkbook(const QString& path) {
     const bool ok = w_.core().choose_xls(s(path));
     QApplication::restoreOverrideCursor();
     if (!ok) return;
-    w_.step2()->showFirstPosition(w_.core().firstPositionRow());
+    const int first = w_.core().firstPositionRow();
+    w_.step2()->showFirstPosition(first);
+    w_.step2()->takeWorkbook(first);
     w_.step2()->loadPreview();
     Button2->setEnabled(true);
     Button4->setEnabled(true);
@@ -407,6 +409,22 @@ void Step2Window::showFirstPosition(int worksheetRow) {
                                    : QStringLiteral("Ab der Zeile 8 steht keine Position."));
 }
 
+void Step2Window::takeWorkbook(int firstPositionRow) {
+    lv::BidWizard& core = w_.core();
+    // The header block names the tender and the client; what the user
+    // typed stays.
+    if (Edit1->text().isEmpty()) Edit1->setText(q(core.headerTenderName()));
+    if (Edit2->text().isEmpty()) Edit2->setText(q(core.headerClientName()));
+    // The row the hint names is the field's value, checked at once, so that
+    // "Weiter" works without touching it; the check belongs to this workbook.
+    if (firstPositionRow >= SpinEdit2->minimum() && firstPositionRow <= SpinEdit2->maximum()) {
+        const QSignalBlocker quiet(SpinEdit2);
+        SpinEdit2->setValue(firstPositionRow);
+    }
+    Timer1.stop();
+    Button2->setEnabled(core.spin_check(SpinEdit2->value()));
+}
+
 void Step2Window::highlightRow(int worksheetRow) {
     if (worksheetRow < 1 || worksheetRow > model_->rowCount()) {
         Preview->clearSelection();
@@ -536,7 +554,9 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
         w_.moveTo(w_.step2());
     });
     connect(Button3, &QPushButton::clicked, this, [this] {  // Weiter4
-        w_.moveTo(w_.step4(w_.core().settings.Kind));
+        Step4Window* s4 = w_.step4(w_.core().settings.Kind);
+        s4->showPreview();
+        w_.moveTo(s4);
     });
     Button1->setFocus();
 }
@@ -592,6 +612,16 @@ Step4Window::Step4Window(WizardWindows& w, const OutputFormat& format) : w_(w) {
     grey.setColor(QPalette::Base, QColor(0xc0, 0xc0, 0xc0));
     m->setPalette(grey);
     lay->addWidget(m);
+    // What the bid will hold, before it is written; after the run, what it holds.
+    Summary = named(new QLabel(this), "Summary");
+    Summary->setTextFormat(Qt::PlainText);
+    Summary->setWordWrap(true);
+    Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Summary->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Summary->setMinimumHeight(kSummaryHeight);
+    lay->addWidget(Summary);
     StaticText1 = named(new QLabel(QStringLiteral("0 Min : 0 Sek"), this), "StaticText1");
     StaticText1->setAlignment(Qt::AlignCenter);
     lay->addWidget(StaticText1);
@@ -620,9 +650,12 @@ Step4Window::Step4Window(WizardWindows& w, const OutputFormat& format) : w_(w) {
     row->addStretch();
     row->addWidget(Button2);
     lay->addLayout(row);
-    if (format.step4StatusStrip) lay->addWidget(statusStrip(this));
+    if (format.step4StatusStrip) {
+        StatusBar = statusStrip(this);
+        lay->addWidget(StatusBar);
+    }
     applyWindowFont(this);
-    setFixedSize(392, 203);
+    setFixedSize(392, 203 + kSummaryHeight);
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &Step4Window::Dauer);
@@ -645,6 +678,30 @@ void Step4Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
 
 void Step4Window::Dauer() { StaticText1->setText(q(lv::elapsedText((lv::tickMs() - RunStart) / 1000))); }
 
+void Step4Window::showSummary(const BidRunResult& r, const std::string& failure) {
+    lv::BidWizard& core = w_.core();
+    std::string text;
+    if (r.reread) text = lv::rereadText(core.settings.WorkbookPath) + "\n";
+    if (r.status == BidRunResult::Stopped) {
+        text += "Das Angebot kann so nicht erstellt werden";
+        text += failure.empty() ? std::string(".") : ":\n" + failure;
+    } else {
+        const auto lines = lv::summaryLines(r.summary, core.settings, RegionalSettings::fromEnvironment());
+        for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+        if (const std::string unpriced = lv::unpricedText(r.summary); !unpriced.empty()) text += "\n" + unpriced;
+    }
+    Summary->setText(displayText(text));
+    if (StatusBar && r.reread) StatusBar->showMessage(q(lv::rereadText(core.settings.WorkbookPath)));
+}
+
+void Step4Window::showPreview() {
+    std::string failure;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BidRunResult r = w_.core().preview(&failure);
+    QApplication::restoreOverrideCursor();
+    showSummary(r, failure);
+}
+
 void Step4Window::CreateLauf() {
     RunStart = lv::tickMs();
     Timer1.start();
@@ -653,6 +710,7 @@ void Step4Window::CreateLauf() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     w_.routing().step4 = this;
     running_ = true;
+    w_.core().askUnpriced = true;
     const BidRunResult r = w_.core().run();
     running_ = false;
     w_.routing().step4 = nullptr;
@@ -660,6 +718,15 @@ void Step4Window::CreateLauf() {
     Timer1.stop();
     Dauer();
     setWindowTitle(caption_);
+    if (r.status == BidRunResult::Declined) {
+        // Nothing written: the bidder may price the workbook and try again
+        // (a saved change is read anew).
+        showSummary(r, std::string());
+        Button1->setEnabled(true);
+        Button2->setEnabled(true);
+        Button1->setFocus();
+        return;
+    }
     if (r.status == BidRunResult::Stopped) {
         // Error exit: the message has been shown; back to step 1 and end.
         Button1->setEnabled(false);
@@ -669,6 +736,7 @@ void Step4Window::CreateLauf() {
         w_.endProgram(2);
         return;
     }
+    showSummary(r, std::string());
     Label1->setText(QStringLiteral("fertig"));
     Label2->clear();
     OutputLabel->setText(QStringLiteral("Gespeichert unter: ") + q(r.outputPath));

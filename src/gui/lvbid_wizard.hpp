@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStatusBar;
 class QTableView;
 class QTreeWidget;
 
@@ -67,6 +68,10 @@ public:
     // Shows what step 1 loaded; the file is not read again.
     void loadPreview();
     void showFirstPosition(int worksheetRow);
+    // A workbook step 1 has opened: the detected first-position row becomes
+    // the field's value (checked at once), and empty names are taken from
+    // the workbook's header block.
+    void takeWorkbook(int firstPositionRow);
     void highlightRow(int worksheetRow);
 
 protected:
@@ -111,6 +116,14 @@ class Step4Window : public QWidget {
 public:
     Step4Window(WizardWindows& w, const OutputFormat& format);
     QLabel *StaticText1, *Label1, *Label2;
+    // The bid's summary: positions, priced, net, VAT, gross, format, file.
+    QLabel* Summary;
+    static constexpr int kSummaryHeight = 128;
+    // The status strip, where the format's window has one.
+    QStatusBar* StatusBar = nullptr;
+    // Computes and shows the summary of the bid the run would write.
+    void showPreview();
+    void showSummary(const BidRunResult& r, const std::string& failure);
     // Where the bid was written, once it is "fertig".
     QLabel* OutputLabel;
     QProgressBar *Gauge1, *Gauge2;

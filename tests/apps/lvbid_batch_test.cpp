@@ -35,6 +35,17 @@ struct LvbidBatch : lv::testing::TempDirTest {
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
+    // The same, with what it says on standard error.
+    int lvbid(const std::string& workbook, const std::string& more, std::string& said) {
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
+                                " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) + "/lvbid' --batch '" +
+                                workbook + "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' " + more +
+                                " </dev/null >/dev/null 2>'" + (dir / "said.txt").string() + "'";
+        const int st = std::system(cmd.c_str());
+        said = lv::readFile((dir / "said.txt").string());
+        fs::remove(dir / "said.txt");
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
     std::vector<std::string> files() const {
         std::vector<std::string> v;
         for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
@@ -106,6 +117,53 @@ TEST_F(LvbidBatch, ExitStatusAndTheDefaultFirstRow) {
         }
         fs::remove(dir / out);
     }
+}
+
+// The run closes with what the bid holds; positions without a price are
+// named and make it a warning, and so does a first row below positions.
+TEST_F(LvbidBatch, TheSummaryIsTheLastLinesAndUnpricedPositionsWarn) {
+    const std::string head = "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n";
+    auto summary = [](const std::string& priced, const std::string& net, const std::string& vat,
+                      const std::string& gross, const std::string& format, const std::string& file) {
+        return "Zusammenfassung des Angebots:\nPositionen: 3, davon mit Einzelpreis: " + priced +
+               "\nSumme netto: " + net + " Euro\nMehrwertsteuer (19 %): " + vat + " Euro\nSumme brutto: " + gross +
+               " Euro\nFormat: " + format + "\nDatei: " + file + "\n\n";
+    };
+    struct Case {
+        std::string rows, more;
+        int status;
+        std::string warning;  // "" = none
+        std::string ends;
+    } cases[] = {
+        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;0,00;0,00\n01.02.0030;K;3;m;10,00;30,00\n",
+         "-o bid.d84", 1,
+         "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0020 (Zeile 9).\n\n",
+         summary("2", "2.499,00", "474,81", "2.973,81", "GAEB 90 (.d84)", "bid.d84")},
+        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;5,00;5,00\n01.02.0030;K;3;m;10,00;30,00\n",
+         "-o bid.x84", 0, "", summary("3", "2.504,00", "475,76", "2.979,76", "GAEB DA XML (.x84)", "bid.x84")},
+        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;0;0\n01.02.0030;K;3;m;10,00;30,00\n",
+         "--format p84 -o bid.p84", 1,
+         "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0020 (Zeile 9).\n\n",
+         summary("2", "2.499,00", "474,81", "2.973,81", "GAEB 2000 (.p84)", "bid.p84")},
+    };
+    for (const auto& c : cases) {
+        write("mappe.csv", head + c.rows);
+        std::string said;
+        EXPECT_EQ(lvbid("mappe.csv", c.more, said), c.status) << c.more << "\n" << said;
+        ASSERT_GE(said.size(), c.ends.size()) << said;
+        EXPECT_EQ(said.substr(said.size() - c.ends.size()), c.ends) << said;
+        if (!c.warning.empty()) EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+        EXPECT_EQ(said.find("keinen Einzelpreis") != std::string::npos, !c.warning.empty()) << said;
+    }
+    // a first row below the first position: the bid leaves out what is above
+    write("mappe.csv", head + "01.02.0010;K;2;m;1,00;2,00\n01.02.0020;K;1;St;5,00;5,00\n");
+    std::string said;
+    EXPECT_EQ(lvbid("mappe.csv", "--zeile 9 -o unten.d84", said), 1) << said;
+    EXPECT_NE(said.find("Über der gewählten Zeile 9 steht noch 1 Position (die erste in der Zeile 8); sie ist nicht "
+                        "im Angebot.\n\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Positionen: 1, davon mit Einzelpreis: 1\n"), std::string::npos) << said;
 }
 
 TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {

@@ -102,7 +102,9 @@ TEST_F(Faults, AFullDiskAtAnyPointLeavesNoFileAndSaysSo) {
         std::uintmax_t bytes;
     } bids[] = {{"d84", 0}, {"p84", 0}, {"x84", 0}};
     for (Bid& b : bids) {
-        ASSERT_EQ(run("lvbid", std::string("--batch lv.xlsx") + kBidArgs + " -o bid." + b.ext, err), 0) << err;
+        // the converted tender has no prices: written, with that warning
+        ASSERT_EQ(run("lvbid", std::string("--batch lv.xlsx") + kBidArgs + " -o bid." + b.ext, err), 1) << err;
+        ASSERT_NE(err.find("3000 von 3000 Positionen haben keinen Einzelpreis"), std::string::npos) << err;
         b.bytes = fs::file_size(dir / (std::string("bid.") + b.ext));
     }
     if (!mountSmall(1 << 20)) GTEST_SKIP() << "a small file system needs root";
@@ -196,8 +198,14 @@ TEST_F(Faults, LittleMemoryEndsTheRunCleanly) {
             const std::string what = r.program + " " + r.args + " at " + std::to_string(mb) + " MB\n" + err;
             ASSERT_TRUE(WIFEXITED(st)) << what;
             const int status = WEXITSTATUS(st);
-            if (status == 0) {
+            // the converted tender has no prices: a bid is written with that warning
+            const int written = r.program == "lvbid" ? 1 : 0;
+            if (status == written) {
                 ++done;
+                if (r.program == "lvbid") {
+                    EXPECT_NE(err.find("12000 von 12000 Positionen haben keinen Einzelpreis"), std::string::npos)
+                        << what;
+                }
                 EXPECT_TRUE(fs::exists(dir / r.output)) << what;
                 if (r.program == "lvtab") {
                     EXPECT_NO_THROW(lv::xl::readXlsx((dir / r.output).string())) << what;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 
@@ -233,8 +235,10 @@ TEST_F(WizardFixture, TextInThePriceCellGivesZerosAndIsReported) {
     ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
     ASSERT_EQ(wizard.run().status, BidRunResult::DoneWithProblems);
     EXPECT_EQ(testing::splitLines(readFile(dir.file("a.d84")))[6].substr(11, 12), " 00000000000");
-    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"In der Zeile 8 ist der Einzelpreis \"auf Anfrage\" "
-                                                           "keine Zahl; er wird als 0 übergeben."});
+    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"In der Zeile 8 ist der Einzelpreis \"auf Anfrage\" "
+                                                            "keine Zahl; er wird als 0 übergeben.",
+                                                            "1 von 1 Position hat keinen Einzelpreis (0 oder leer): "
+                                                            "01.02.0010 (Zeile 8)."}));
 }
 
 TEST_F(WizardFixture, StoppedRunLeavesNoFileUnderTheChosenName) {
@@ -420,6 +424,284 @@ TEST_F(WizardFixture, MarkerInAP84TextLeavesNoFile) {
               std::vector<std::string>{"Der Text in der Zeile 9 enthält \"#end[\", eine Marke der P84-Datei; die Datei "
                                        "wird nicht geschrieben." + kAbort});
     EXPECT_TRUE(dir.names().empty());
+}
+
+// ------------------------------------------------- looking before sending
+
+// Three positions: 12,5 x 12,345 = 154,31; 2 x 100,50 = 201,00; one
+// without a price. Net 355,31, VAT 19 % 67,51, gross 422,82.
+std::unique_ptr<xl::Workbook> partlyPricedWorkbook(const std::string& prefix = "01.02.") {
+    auto wb = pricedWorkbook(prefix + "0010");
+    xl::Worksheet& ws = wb->sheet("Positionsteil");
+    ws.setText(10, 1, prefix + "0020");
+    ws.setText(10, 2, "Kurztext 2");
+    ws.setNumber(10, 3, 2);
+    ws.setText(10, 4, "St");
+    ws.setNumber(10, 5, 100.5);
+    ws.setNumber(10, 6, 201);
+    ws.setText(12, 1, prefix + "0030");
+    ws.setText(12, 2, "Kurztext 3");
+    ws.setNumber(12, 3, 3);
+    ws.setText(12, 4, "m");
+    ws.setNumber(12, 5, 0);
+    ws.setNumber(12, 6, 0);
+    return wb;
+}
+
+// The summary is what the file carries, in every format, and step 4's look
+// before writing gives the same without writing anything.
+TEST_F(WizardFixture, SummaryHoldsTheSumsTheBidFileCarries) {
+    struct Case {
+        OutputKind kind;
+        const char* name;
+    } cases[] = {{OutputKind::D84, "a.d84"}, {OutputKind::P84, "a.p84"}, {OutputKind::X84, "a.x84"}};
+    for (const auto& c : cases) {
+        RecordingDialogs d;
+        BidWizard w{d, RegionalSettings::german()};
+        w.settings = wizard.settings;
+        w.settings.WorkbookPath = dir.file("mappe.xlsx");
+        ASSERT_TRUE(w.openWorkbook(partlyPricedWorkbook()));
+        ASSERT_TRUE(w.spin_check(8));
+        w.chooseFormat(c.kind);
+        ASSERT_TRUE(w.DateiSpeichern(dir.file(c.name)));
+        std::string failure = "unberührt";
+        const BidRunResult before = w.preview(&failure);
+        EXPECT_EQ(failure, "unberührt") << c.name;
+        EXPECT_EQ(before.status, BidRunResult::Done) << c.name;  // the look itself reports nothing
+        EXPECT_TRUE(d.messages().empty()) << c.name;
+        EXPECT_FALSE(fileExists(dir.file(c.name))) << c.name;
+
+        const BidRunResult r = w.run();
+        ASSERT_EQ(r.status, BidRunResult::DoneWithProblems) << c.name;
+        for (const gen::BidSummary* sum : {&before.summary, &r.summary}) {
+            EXPECT_EQ(sum->positions, 3) << c.name;
+            EXPECT_EQ(sum->priced, 2) << c.name;
+            ASSERT_EQ(sum->unpriced.size(), 1u) << c.name;
+            EXPECT_EQ(sum->unpriced[0].worksheetRow, 12) << c.name;
+            EXPECT_EQ(sum->unpriced[0].position, "01.02.0030") << c.name;
+            EXPECT_TRUE(sum->totalsKnown) << c.name;
+            EXPECT_EQ(sum->netCents, 35531) << c.name;
+            EXPECT_EQ(sum->vatCents, 6751) << c.name;
+        }
+        const std::string bid = readFile(dir.file(c.name));
+        if (c.kind == OutputKind::D84) {
+            // record 99: net, 7 blanks, the rate, gross
+            const auto lines = testing::splitLines(bid);
+            std::string r99;
+            for (const auto& l : lines)
+                if (l.rfind("99", 0) == 0) r99 = l;
+            ASSERT_FALSE(r99.empty());
+            EXPECT_EQ(std::stoll(r99.substr(2, 12)), r.summary.netCents);
+            EXPECT_EQ(std::stoll(r99.substr(25, 12)), r.summary.grossCents());
+        } else if (c.kind == OutputKind::X84) {
+            EXPECT_NE(bid.find("<TotalNet>355.31</TotalNet>"), std::string::npos);
+            EXPECT_NE(bid.find("<VATAmount>67.51</VATAmount>"), std::string::npos);
+            EXPECT_NE(bid.find("<TotalGross>422.82</TotalGross>"), std::string::npos);
+        } else {
+            // no sums in the file: those of its totals
+            for (const char* gb : {"[GB]0000000154,31[end]", "[GB]0000000201,00[end]", "[GB]0000000000,00[end]"})
+                EXPECT_NE(bid.find(gb), std::string::npos) << gb;
+        }
+    }
+}
+
+// A bid the run would stop on: the look says why, without a message box.
+TEST_F(WizardFixture, ThePreviewOfABidThatWouldStopSaysWhy) {
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->sheet("Positionsteil").setText(10, 1, "01.02.0020");
+    wb->sheet("Positionsteil").setNumber(10, 3, 1);  // no unit, no price
+    open(std::move(wb));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+    std::string failure;
+    EXPECT_EQ(wizard.preview(&failure).status, BidRunResult::Stopped);
+    EXPECT_EQ(failure, "Fehlende Mengeneinheit oder E-Preis in der Zeile 10" + kAbort);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+TEST_F(WizardFixture, SummaryLinesNameNumbersFormatAndFile) {
+    gen::BidSummary sum;
+    sum.positions = 1234;
+    sum.priced = 1230;
+    sum.netCents = 123456789;
+    sum.vatCents = 23456790;
+    sum.totalsKnown = true;
+    wizard.settings.OutputPath = "/tmp/Angebot.x84";
+    wizard.settings.Kind = OutputKind::X84;
+    EXPECT_EQ(summaryLines(sum, wizard.settings, RegionalSettings::german()),
+              (std::vector<std::string>{"Positionen: 1234, davon mit Einzelpreis: 1230",
+                                        "Summe netto: 1.234.567,89 Euro", "Mehrwertsteuer (19 %): 234.567,90 Euro",
+                                        "Summe brutto: 1.469.135,79 Euro", "Format: GAEB DA XML (.x84)",
+                                        "Datei: /tmp/Angebot.x84"}));
+    RegionalSettings en = RegionalSettings::german();
+    en.decimal = '.';
+    en.thousands = ',';
+    sum.netCents = -5;
+    EXPECT_EQ(summaryLines(sum, wizard.settings, en)[1], "Summe netto: -0.05 Euro");
+}
+
+TEST_F(WizardFixture, UnpricedPositionsAreNamedTheFirstFewAndCounted) {
+    auto wb = pricedWorkbook("01.0010");
+    xl::Worksheet& ws = wb->sheet("Positionsteil");
+    for (int i = 0; i < 7; ++i) {  // rows 10 to 16: empty or 0
+        const int row = 10 + i;
+        ws.setText(row, 1, "01.00" + std::to_string(20 + 10 * i));
+        ws.setNumber(row, 3, 1);
+        ws.setText(row, 4, "St");
+        if (i % 2) ws.setNumber(row, 5, 0);
+        else ws.setText(row, 5, " ");
+        ws.setNumber(row, 6, 0);
+    }
+    open(std::move(wb));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+    const BidRunResult r = wizard.run();
+    EXPECT_EQ(r.status, BidRunResult::DoneWithProblems);
+    ASSERT_FALSE(dialogs.messages().empty());
+    EXPECT_EQ(dialogs.messages().back(),
+              "7 von 8 Positionen haben keinen Einzelpreis (0 oder leer): 01.0020 (Zeile 10), 01.0030 (Zeile 11), "
+              "01.0040 (Zeile 12), 01.0050 (Zeile 13), 01.0060 (Zeile 14) und 2 weitere.");
+    EXPECT_TRUE(fileExists(dir.file("a.d84")));
+}
+
+// The window asks; No writes nothing and the wizard may run again.
+TEST_F(WizardFixture, TheWindowAsksBeforeWritingUnpricedPositions) {
+    open(partlyPricedWorkbook());
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+    wizard.askUnpriced = true;
+    dialogs.answers = {false, true};
+    const std::string question = "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0030 (Zeile 12)."
+                                 "\n\nSoll die Angebotsdatei trotzdem erstellt werden?";
+    EXPECT_EQ(wizard.run().status, BidRunResult::Declined);
+    EXPECT_EQ(dialogs.questions(), std::vector<std::string>{question});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+    EXPECT_EQ(wizard.run().status, BidRunResult::DoneWithProblems);
+    EXPECT_EQ(dialogs.questions(), (std::vector<std::string>{question, question}));
+    EXPECT_TRUE(dialogs.messages().empty());  // asked, not warned as well
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.d84"});
+    // A priced bid is not asked about.
+    RecordingDialogs d;
+    BidWizard w{d, RegionalSettings::german()};
+    w.settings = wizard.settings;
+    ASSERT_TRUE(w.openWorkbook(pricedWorkbook("01.02.0010")));
+    ASSERT_TRUE(w.spin_check(8));
+    ASSERT_TRUE(w.DateiSpeichern(dir.file("b.d84")));
+    w.askUnpriced = true;
+    EXPECT_EQ(w.run().status, BidRunResult::Done);
+    EXPECT_TRUE(d.questions().empty());
+}
+
+// Saved again after step 1 read it: the bid is written from the file as it
+// is now, and the status line says so.
+TEST_F(WizardFixture, AWorkbookChangedSinceStepOneIsReadAgain) {
+    const std::string path = dir.file("mappe.xlsx");
+    xl::saveXlsx(*partlyPricedWorkbook(), path);
+    ASSERT_TRUE(wizard.choose_xls(path));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.x84")));
+    wizard.chooseFormat(OutputKind::X84);
+    EXPECT_FALSE(wizard.preview().reread);  // unchanged: not read again
+    EXPECT_TRUE(dialogs.statuses().empty());
+    // the bidder prices row 12 and saves
+    auto priced = partlyPricedWorkbook();
+    priced->sheet("Positionsteil").setNumber(12, 5, 7.25);
+    priced->sheet("Positionsteil").setNumber(12, 6, 21.75);
+    const auto before = std::filesystem::last_write_time(path);
+    xl::saveXlsx(*priced, path);
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
+    const BidRunResult r = wizard.run();
+    ASSERT_EQ(r.status, BidRunResult::Done) << ::testing::PrintToString(dialogs.messages());
+    EXPECT_TRUE(r.reread);
+    EXPECT_EQ(dialogs.statuses().front(), "Die Mappe mappe.xlsx wurde seit dem Lesen geändert und wird neu gelesen.");
+    EXPECT_EQ(r.summary.priced, 3);
+    EXPECT_EQ(r.summary.netCents, 35531 + 2175);
+    EXPECT_EQ(wizard.settings.Kind, OutputKind::X84);  // the choices of steps 2 and 3 stay
+    EXPECT_EQ(wizard.settings.TenderName, "Neubau");
+    EXPECT_NE(readFile(dir.file("a.x84")).find("<TotalNet>377.06</TotalNet>"), std::string::npos);
+}
+
+TEST_F(WizardFixture, AChangedWorkbookWithoutItsFirstPositionIsNotWritten) {
+    const std::string path = dir.file("mappe.xlsx");
+    xl::saveXlsx(*partlyPricedWorkbook(), path);
+    ASSERT_TRUE(wizard.choose_xls(path));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
+    // a row inserted above the first position
+    auto moved = std::make_unique<xl::Workbook>();
+    xl::Worksheet& ws = moved->sheet(1);
+    ws.setName("Positionsteil");
+    ws.setText(9, 1, "01.02.0010");
+    ws.setNumber(9, 3, 1);
+    ws.setText(9, 4, "m");
+    ws.setNumber(9, 5, 1);
+    ws.setNumber(9, 6, 1);
+    const auto before = std::filesystem::last_write_time(path);
+    xl::saveXlsx(*moved, path);
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
+    EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{"Die Mappe " + path +
+                                       " wurde seit dem Lesen geändert: in der Zeile 8, Spalte A, steht jetzt keine "
+                                       "Positionsnummer mehr. Bitte die Zeile der ersten Angebotsposition neu "
+                                       "einstellen." + kAbort});
+    EXPECT_FALSE(fileExists(dir.file("a.d84")));
+}
+
+TEST_F(WizardFixture, HeaderBlockNamesTheTenderAndTheClient) {
+    struct Case {
+        const char* row1;  // column A of rows 1 to 4, "" = none
+        const char* row2;
+        const char* row4;
+        std::string tender, client;
+    } cases[] = {
+        {"Projektname:", "LV-Bezeichnung:", "Auftraggeber:", "Projekt", "Stadt Musterstadt"},
+        {"", "LV-Bezeichnung:", "Auftraggeber:", "Leistungsverzeichnis", "Stadt Musterstadt"},
+        {"", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto wb = std::make_unique<xl::Workbook>();
+        xl::Worksheet& ws = wb->sheet(1);
+        ws.setName("Positionsteil");
+        if (*c.row1) ws.setText(1, 1, c.row1);
+        ws.setText(1, 2, "Projekt");
+        if (*c.row2) ws.setText(2, 1, c.row2);
+        ws.setText(2, 2, "Leistungsverzeichnis");
+        if (*c.row4) ws.setText(4, 1, c.row4);
+        ws.setText(4, 2, " Stadt Musterstadt ");
+        ws.setText(8, 1, "Auftraggeber:");  // below the header block: not taken
+        ws.setText(8, 2, "Falsch");
+        ASSERT_TRUE(wizard.openWorkbook(std::move(wb)));
+        EXPECT_EQ(wizard.headerTenderName(), c.tender) << c.row1 << c.row2;
+        EXPECT_EQ(wizard.headerClientName(), c.client) << c.row4;
+    }
+    auto wb = std::make_unique<xl::Workbook>();
+    wb->sheet(1).setName("Positionsteil");
+    wb->sheet(1).setText(1, 1, "Projektname:");
+    wb->sheet(1).setText(1, 2, std::string(70, 'x'));
+    ASSERT_TRUE(wizard.openWorkbook(std::move(wb)));
+    EXPECT_EQ(wizard.headerTenderName(), std::string(60, 'x'));
+}
+
+TEST_F(WizardFixture, ARowBelowTheFirstPositionSaysWhatIsLeftOut) {
+    open(partlyPricedWorkbook());
+    struct Case {
+        int row;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {8, {}},
+        {10, {"Über der gewählten Zeile 10 steht noch 1 Position (die erste in der Zeile 8); sie ist nicht im "
+              "Angebot."}},
+        {12, {"Über der gewählten Zeile 12 stehen noch 2 Positionen (die erste in der Zeile 8); sie sind nicht im "
+              "Angebot."}},
+    };
+    for (const auto& c : cases) {
+        dialogs.calls.clear();
+        ASSERT_TRUE(wizard.spin_check(c.row));
+        EXPECT_TRUE(wizard.Weiter3());
+        EXPECT_EQ(dialogs.messages(), c.messages) << c.row;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -198,9 +201,10 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
     Wizard wz;
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     auto* s2 = wz.w.step2();
-    // The default row is not checked until the spin value changes.
+    // The row of the first position is the field's value, checked at once.
     wz.settle();
-    EXPECT_FALSE(s2->Button2->isEnabled());
+    EXPECT_EQ(s2->SpinEdit2->value(), 8);
+    EXPECT_TRUE(s2->Button2->isEnabled());
     struct Case {
         int row;
         bool enabled;
@@ -229,28 +233,64 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
 }
 
 // Row 8 of a converted tender is a group heading: step 2 says where the
-// first position is, and the default row stays as it was.
+// first position is, and takes that row, so that "Weiter" works at once.
 TEST(BidWizard, StepTwoSaysWhereTheFirstPositionIs) {
     TempDir dir;
     struct Case {
         std::vector<Row> rows;
         const char* hint;
+        int row;      // the field's value
+        bool weiter;  // enabled at once
     } cases[] = {
-        {kPriced, "Die erste Position steht in Zeile 8."},
+        {kPriced, "Die erste Position steht in Zeile 8.", 8, true},
         {{{8, "", "LV-Gruppe 01 - Rohbau", 0, "", 0, 0},
           {9, "", "LV-Gruppe 01.01 - Erdarbeiten", 0, "", 0, 0},
           {10, "01.01.0010", "*** Normalposition, Typ NNN", 2, "m3", 5, 10}},
-         "Die erste Position steht in Zeile 10."},
+         "Die erste Position steht in Zeile 10.", 10, true},
         {{{8, "", "LV-Gruppe 01 - Rohbau", 0, "", 0, 0}, {9, "", "Text", 0, "", 0, 0}},
-         "Ab der Zeile 8 steht keine Position."},
+         "Ab der Zeile 8 steht keine Position.", 8, false},
     };
     int n = 0;
     for (const auto& c : cases) {
         Wizard wz;
         ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Mappe" + std::to_string(++n) + ".xlsx", c.rows)));
         EXPECT_EQ(wz.w.step2()->FirstPositionHint->text().toStdString(), c.hint);
-        EXPECT_EQ(wz.w.step2()->SpinEdit2->value(), 8);
+        EXPECT_EQ(wz.w.step2()->SpinEdit2->value(), c.row);
+        wz.settle();
+        EXPECT_EQ(wz.w.step2()->Button2->isEnabled(), c.weiter) << c.hint;
+        EXPECT_EQ(wz.w.core().settings.FirstRow, c.row);
+        if (!c.weiter) continue;
+        // "Weiter" without touching the row (the names are the workbook's)
+        wz.w.step2()->Edit2->setText("Gemeinde Musterstadt");
+        wz.w.step2()->Edit3->setText("Bau GmbH");
+        Answerer answerer;
+        wz.w.step2()->Button2->click();
+        EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+        EXPECT_EQ(wz.w.visibleStep(), wz.w.step3()) << c.hint;
     }
+}
+
+// The names of the header block fill empty fields; typed ones stay.
+TEST(BidWizard, StepTwoTakesTheNamesOfTheHeaderBlock) {
+    TempDir dir;
+    std::vector<Row> rows = kPriced;
+    rows.push_back({4, "Auftraggeber:", "Gemeinde Musterstadt", 0, "", 0, 0});
+    const std::string path = workbook(dir, "Preise.xlsx", rows);
+    Wizard wz;
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
+    auto* s2 = wz.w.step2();
+    EXPECT_EQ(s2->Edit1->text(), "Neubau Grundschule");
+    EXPECT_EQ(s2->Edit2->text(), "Gemeinde Musterstadt");
+    EXPECT_TRUE(s2->Edit3->text().isEmpty());
+    EXPECT_EQ(wz.w.core().settings.TenderName, "Neubau Grundschule");
+    EXPECT_EQ(wz.w.core().settings.ClientName, "Gemeinde Musterstadt");
+    // back to step 1 and the workbook again: what the user typed stays
+    s2->Edit1->setText("Grundschule, 2. Bauabschnitt");
+    s2->Edit2->clear();
+    s2->Button1->click();
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
+    EXPECT_EQ(s2->Edit1->text(), "Grundschule, 2. Bauabschnitt");
+    EXPECT_EQ(s2->Edit2->text(), "Gemeinde Musterstadt");
 }
 
 TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
@@ -268,8 +308,13 @@ TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
 
     wz.w.step2()->Edit6->setText("Euro");
     wz.w.step2()->Button2->click();
-    ASSERT_EQ(answerer.boxes.size(), 2u);
-    EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
+    // Row 12 leaves out the positions of rows 8 and 10.
+    ASSERT_EQ(answerer.boxes.size(), 3u);
+    EXPECT_EQ(answerer.boxes[1].text.toStdString(),
+              "Über der gewählten Zeile 12 stehen noch 2 Positionen (die erste in der Zeile 8); sie sind nicht im "
+              "Angebot.");
+    EXPECT_EQ(answerer.boxes[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(answerer.boxes[2].text.toStdString(), lv::kP84Notice);
     auto* s3 = wz.w.step3();
     ASSERT_EQ(wz.w.visibleStep(), s3);
     EXPECT_EQ(s3->StaticText1->text(), "Neubau Grundschule");
@@ -283,7 +328,7 @@ TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
     s3->Button2->click();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
-    EXPECT_EQ(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes.size(), 3u);
     EXPECT_EQ(wz.w.visibleStep(), s3);
     EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::D84);
 }
@@ -369,6 +414,117 @@ TEST(BidWizard, StepFourRunsToFertig) {
     EXPECT_EQ(wz.ended, std::vector<int>{0});
 }
 
+// Three positions, the third priced at `thirdPrice` (0: unpriced).
+struct SummaryRow {
+    const char* number;
+    double qty, ep;
+};
+std::string summaryWorkbook(const std::string& path, const std::vector<SummaryRow>& rows) {
+    lv::xl::Workbook wb;
+    lv::xl::Worksheet& ws = wb.sheet(1);
+    ws.setName("Positionsteil");
+    ws.setText(1, 1, "Projektname:");
+    ws.setText(1, 2, "Neubau Grundschule");
+    ws.setText(4, 1, "Auftraggeber:");
+    ws.setText(4, 2, "Gemeinde Musterstadt");
+    int row = 8;
+    for (const SummaryRow& r : rows) {
+        ws.setText(row, 1, r.number);
+        ws.setText(row, 2, "*** Normalposition, Typ NNN");
+        ws.setNumber(row, 3, r.qty);
+        ws.setText(row, 4, "St");
+        ws.setNumber(row, 5, r.ep);  // 0 stays a number: a price of 0
+        ws.setNumber(row, 6, std::round(r.qty * r.ep * 100) / 100);
+        row += 2;  // a text row between
+        ws.setText(row - 1, 2, "Langtext");
+    }
+    lv::xl::saveXlsx(wb, path);
+    return path;
+}
+
+// "1.234,50" from cents, as the window shows sums.
+std::string money(long long cents) {
+    std::string whole = std::to_string(cents / 100), grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
+        grouped += whole[i];
+    }
+    char frac[4];
+    std::snprintf(frac, sizeof frac, "%02lld", cents % 100);
+    return grouped + "," + frac;
+}
+
+// Step 4 shows what the bid holds before "Datei erstellen"; an unpriced
+// position is asked about, No writes nothing, and a workbook priced and
+// saved meanwhile is read again.
+TEST(BidWizard, StepFourShowsTheSummaryAndAsksAboutUnpricedPositions) {
+    TempDir dir;
+    std::vector<SummaryRow> rows = {{"01.02.0010", 2, 1234.5}, {"01.02.0020", 3, 5.25}, {"01.02.0030", 4, 0}};
+    const std::string path = summaryWorkbook(dir.file("Preise.xlsx"), rows);
+    // the numbers as the workbook has them
+    auto expected = [&](const std::string& out) {
+        long long net = 0;
+        int priced = 0;
+        for (const auto& r : rows) {
+            net += std::llround(r.qty * r.ep * 100);
+            priced += r.ep != 0;
+        }
+        const long long vat = (net * 19 + 50) / 100;
+        return "Positionen: 3, davon mit Einzelpreis: " + std::to_string(priced) + "\nSumme netto: " + money(net) +
+               " Euro\nMehrwertsteuer (19 %): " + money(vat) + " Euro\nSumme brutto: " + money(net + vat) +
+               " Euro\nFormat: GAEB 90 (.d84)\nDatei: " + out;
+    };
+    Wizard wz;
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
+    wz.w.step2()->Edit3->setText("Bau GmbH");
+    wz.w.step2()->Button2->click();  // the row and the names are the workbook's
+    ASSERT_EQ(wz.w.visibleStep(), wz.w.step3());
+    const std::string out = dir.file("Angebot.d84");
+    wz.w.step3()->chooseOutput(QString::fromStdString(out));
+    wz.w.step3()->Button3->click();
+    auto* s4 = wz.w.step4(lv::OutputKind::D84);
+    ASSERT_EQ(wz.w.visibleStep(), s4);
+    const std::string unpriced = "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0030 (Zeile 12).";
+    EXPECT_EQ(s4->Summary->text().toStdString(), expected(out) + "\n" + unpriced);
+    // (the expected numbers themselves, worked out by hand)
+    EXPECT_EQ(expected(out).substr(0, 131),
+              "Positionen: 3, davon mit Einzelpreis: 2\nSumme netto: 2.484,75 Euro\nMehrwertsteuer (19 %): 472,10 "
+              "Euro\nSumme brutto: 2.956,85 Euro\nF");
+    EXPECT_FALSE(lv::fileExists(out));
+
+    // No: nothing written, and the step stays.
+    Answerer answerer;
+    answerer.answers = {false};
+    s4->Button1->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(), unpriced + "\n\nSoll die Angebotsdatei trotzdem erstellt werden?");
+    EXPECT_FALSE(lv::fileExists(out));
+    EXPECT_EQ(wz.w.visibleStep(), s4);
+    EXPECT_TRUE(s4->Button1->isEnabled());
+    EXPECT_NE(s4->Label1->text(), "fertig");
+    EXPECT_TRUE(wz.ended.empty());
+
+    // The bidder prices the third position and saves the workbook.
+    rows[2].ep = 2.5;
+    const auto before = std::filesystem::last_write_time(path);
+    summaryWorkbook(path, rows);
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
+    s4->Button1->click();
+    EXPECT_EQ(answerer.boxes.size(), 1u);  // priced now: no question
+    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_EQ(s4->Summary->text().toStdString(),
+              "Die Mappe Preise.xlsx wurde seit dem Lesen geändert und wird neu gelesen.\n" + expected(out));
+    // The file carries the sums shown: record 99, net and gross.
+    const std::string bid = readAll(out);
+    const std::size_t r99 = bid.find("\r\n99");
+    ASSERT_NE(r99, std::string::npos);
+    const long long net = std::stoll(bid.substr(r99 + 4, 12)), gross = std::stoll(bid.substr(r99 + 27, 12));
+    EXPECT_EQ(expected(out).find("Summe netto: " + money(net) + " Euro\n") != std::string::npos, true) << net;
+    EXPECT_EQ(expected(out).find("Summe brutto: " + money(gross) + " Euro\n") != std::string::npos, true) << gross;
+    s4->Button2->click();
+    EXPECT_EQ(wz.ended, std::vector<int>{0});
+}
+
 TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
     TempDir dir;
     Wizard wz;
@@ -403,7 +559,8 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     wz.chooseRow(12);
     Answerer answerer;
     wz.w.step2()->Button2->click();
-    ASSERT_EQ(answerer.boxes.size(), 1u);  // the P84 notice
+    ASSERT_EQ(answerer.boxes.size(), 2u);  // the positions left out above, the P84 notice
+    EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
     const std::string out = dir.file("Angebot.p84");
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
     wz.w.step3()->Button3->click();
@@ -412,7 +569,7 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)");
     EXPECT_EQ(s4->pos(), start);
     s4->Button1->click();
-    EXPECT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes.size(), 2u);
     EXPECT_EQ(s4->Label1->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 14), "#begin[GAEB]\r\n");
 
@@ -570,7 +727,8 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
         EXPECT_EQ(s4->Gauge1->size(), QSize(380, 4));
         EXPECT_EQ(s4->Timer1.interval(), 1000);
         EXPECT_FALSE(s4->Timer1.isActive());
-        EXPECT_EQ(s4->size(), QSize(392, 203));
+        // below the designed 392 x 203 the bid's summary
+        EXPECT_EQ(s4->size(), QSize(392, 203 + lv::gui::Step4Window::kSummaryHeight));
     }
 }
 
@@ -593,8 +751,8 @@ TEST(BidWizard, WeiterRightAfterARowChangeChecksTheNewRowFirst) {
     s2->SpinEdit2->setValue(12);
     ASSERT_TRUE(s2->Timer1.isActive());
     s2->Button2->click();
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].text.toStdString(), lv::kP84Notice);
+    ASSERT_EQ(answerer.boxes.size(), 2u);  // the positions left out above, the P84 notice
+    EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step3());
     wz.settle();
     EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::P84);

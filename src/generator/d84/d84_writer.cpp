@@ -101,6 +101,7 @@ void D84Writer::create23csv() {
     if (!unit.read) reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
     if (!total.read && !t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
     ++Positions;
+    notePosition(unit.read && unit.digits.find_first_not_of('0') != std::string::npos);
     // The total counts with the value its field carries (rounded to cents),
     // so record 99 is the sum of the totals written, whatever decimals the
     // cell holds. An alternative position is priced instead of another: its
@@ -191,9 +192,11 @@ void D84Writer::create99csv() {
     // than its five digits).
     char count[8] = "     ";
     if (Positions >= 0 && Positions <= 99999) std::snprintf(count, sizeof count, "%05ld", Positions);
-    record("99" + amountField(TotalNet) + blanks(7) + vatField(s_.VatPercent) + amountField(gross) + blanks(32) +
-               count,
-           RecordNo);
+    const std::string netField = amountField(TotalNet), grossField = amountField(gross);
+    // the sums as the record carries them
+    const long long netCents = std::stoll(netField);
+    noteTotals(netCents, std::stoll(grossField) - netCents);
+    record("99" + netField + blanks(7) + vatField(s_.VatPercent) + grossField + blanks(32) + count, RecordNo);
     ++RecordNo;
 }
 

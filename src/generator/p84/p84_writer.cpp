@@ -169,6 +169,7 @@ void P84Writer::createPosition() {
     line("[OZ]" + p + "[end]");
     line("[EP]" + e + "[end]");
     line("[GB]" + g + "[end]");
+    noteWritten(e, g);
 }
 
 void P84Writer::createKurztexte() {
@@ -209,7 +210,20 @@ std::string P84Writer::firstPositionMissing(const std::string&) const {
     return "Erste Positionsnummer wurde im csvreader nicht gefunden.";
 }
 
+void P84Writer::noteWritten(const std::string& unitPrice, const std::string& total) {
+    // a value as written: digits, one decimal separator, perhaps a sign
+    auto nonZero = [](const std::string& v) { return v.find_first_of("123456789") != std::string::npos; };
+    notePosition(nonZero(unitPrice));
+    // An alternative position is priced instead of another: in no bid sum.
+    if (gen::isAlternativeMarker(table_->cell(1, RowIndex))) return;
+    long long cents = 0;
+    for (char c : total)
+        if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
+    netCents_ += !total.empty() && total[0] == '-' ? -cents : cents;
+}
+
 void P84Writer::writeRows() {
+    netCents_ = 0;
     const PositionTable& table = *table_;
     const int rows = table.rowCount();
     auto has = [&](int col) { return !table.cell(col, RowIndex).empty(); };
@@ -250,6 +264,10 @@ void P84Writer::writeRows() {
         // without quantity, a text, an empty row): passed over.
         ++RowIndex;
     }
+    // The file carries no sums: the bid's are those of the totals written,
+    // VAT rounded to the cent half away from zero.
+    const long long vat = netCents_ * s_.VatPercent;
+    noteTotals(netCents_, (vat < 0 ? -1 : 1) * (((vat < 0 ? -vat : vat) + 50) / 100));
     line("#end[LVBereich]");
     line("#end[LV]");
     line("#end[Vergabe]");

@@ -34,7 +34,11 @@ private:
     // `what` names the value.
     void refuseMarkers(std::string_view value, const std::string& what);
 
+    // Counts the position for the bid's summary, with its values as written.
+    void noteWritten(const std::string& unitPrice, const std::string& total);
+
     std::string date_;
+    long long netCents_ = 0;  // the sum of the totals written (no alternatives)
 };
 
 }  // namespace lv::p84

@@ -743,6 +743,7 @@ void X84Writer::prices(Item& item) {
         item.it = *v;  // in cents
         item.hasIt = true;
     }
+    notePosition(item.hasUp && item.up != 0);
 }
 
 void X84Writer::checkTotal(__int128 cents, const std::string& what) {
@@ -810,6 +811,7 @@ void X84Writer::writeRows() {
     const __int128 vat = netCents_ * s_.VatPercent;
     vatCents_ = (vat < 0 ? -1 : 1) * (((vat < 0 ? -vat : vat) + 50) / 100);
     checkTotal(netCents_ + vatCents_, "Die Angebotssumme (brutto)");
+    noteTotals(static_cast<long long>(netCents_), static_cast<long long>(vatCents_));
     writeDocument();
 }
 
