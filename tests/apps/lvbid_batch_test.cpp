@@ -152,7 +152,9 @@ TEST_F(LvbidBatch, TheSummaryIsTheLastLinesAndUnpricedPositionsWarn) {
         EXPECT_EQ(lvbid("mappe.csv", c.more, said), c.status) << c.more << "\n" << said;
         ASSERT_GE(said.size(), c.ends.size()) << said;
         EXPECT_EQ(said.substr(said.size() - c.ends.size()), c.ends) << said;
-        if (!c.warning.empty()) EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+        if (!c.warning.empty()) {
+            EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+        }
         EXPECT_EQ(said.find("keinen Einzelpreis") != std::string::npos, !c.warning.empty()) << said;
     }
     // a first row below the first position: the bid leaves out what is above
