@@ -141,7 +141,7 @@ int runProgram(int argc, char** argv) {
     if (!batch) {
         if (!args.empty() && workbook.empty()) return usage("Optionen gelten nur zusammen mit --batch.");
 #ifdef LV_HAVE_GUI
-        return lv::gui::runLvbidWizard(argc, argv);
+        return lv::gui::runLvbidWizard(argc, argv, workbook);
 #endif
         std::cerr << "Das Fenster des Angebotsassistenten ist in dieser Fassung noch nicht enthalten.\n"
                      "Bitte lvbid --batch verwenden (siehe lvbid --help).\n";
