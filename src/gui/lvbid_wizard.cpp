@@ -204,6 +204,16 @@ void Step1Window::takeTypedPaths() {
     setAcceptDrops(true);
 }
 
+void Step1Window::sayWhyNotOpened(const QString& path) {
+    // A typed name that names no workbook keeps "Weiter" greyed; the status strip says why.
+    auto* status = findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    if (!status) return;
+    const QFileInfo f(path);
+    if (path.isEmpty() || lv::fileExists(s(path))) status->clearMessage();
+    else if (f.isDir()) status->showMessage(QStringLiteral("\"%1\" ist ein Ordner, keine Mappe.").arg(f.fileName()));
+    else status->showMessage(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(f.fileName()));
+}
+
 QString Step1Window::droppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile()) return {};
     return data->urls().first().toLocalFile();
@@ -239,6 +249,7 @@ void Step1Window::openWorkbook(const QString& path) {
     Edit1->setText(path);
     Button2->setEnabled(false);
     Button4->setEnabled(false);
+    sayWhyNotOpened(path);
     if (!lv::fileExists(s(path))) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();

@@ -52,6 +52,7 @@ private:
     void choose_xls();
     // Typed, pasted and dropped paths are opened like chosen ones.
     void takeTypedPaths();
+    void sayWhyNotOpened(const QString& path);
     // The one local file a drop carries ("" when it carries anything else).
     static QString droppedFile(const QMimeData* data);
     WizardWindows& w_;

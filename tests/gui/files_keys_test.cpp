@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -366,6 +367,8 @@ TEST(BidWizardFiles, ATypedOrPastedPathIsTakenOnLeavingTheFieldOrEnter) {
     edit->insert(QString::fromStdString(dir.file("fehlt.xlsx")));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_FALSE(s1->Button2->isEnabled());
+    auto* status = child<QStatusBar>(s1, "StatusBar1");
+    EXPECT_EQ(status->currentMessage().toStdString(), "Die Datei \"fehlt.xlsx\" gibt es nicht.");
     // Leaving the field.
     edit->selectAll();
     edit->insert(QString::fromStdString(path));
@@ -373,6 +376,7 @@ TEST(BidWizardFiles, ATypedOrPastedPathIsTakenOnLeavingTheFieldOrEnter) {
     QTest::keyClick(s1, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), edit);
     EXPECT_TRUE(s1->Button2->isEnabled());
+    EXPECT_TRUE(status->currentMessage().isEmpty());
 }
 
 TEST(BidWizardFiles, ADroppedWorkbookIsOpenedInStepOne) {
@@ -405,6 +409,24 @@ TEST(BidWizardFiles, TheSaveDialogStartsInAFolderTheUserCanWriteTo) {
         EXPECT_EQ(Step3Window::saveFolder(QString::fromStdString(ro)), fallback);
         std::filesystem::permissions(dir.file("nur-lesen"), std::filesystem::perms::owner_all);
     }
+}
+
+TEST(BidWizardFiles, StepThreesSaveDialogOpensInTheWorkbooksFolder) {
+    TempDir dir;
+    const std::string path = workbook(dir, "Preise.xlsx");
+    Wizard wz(QString::fromStdString(path));
+    wz.w.moveTo(wz.w.step3());
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dlg->directory().absolutePath();
+            dlg->reject();
+        }
+    });
+    poll.start(5);
+    wz.w.step3()->Button1->click();
+    EXPECT_EQ(shown.toStdString(), dir.path().string());
 }
 
 TEST(BidWizardMessages, ABidFileThatCannotBeCreatedSaysWhy) {
