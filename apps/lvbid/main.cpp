@@ -24,7 +24,7 @@ constexpr int kDone = 0, kProblems = 1, kNothingWritten = 2, kUsage = 64;
 std::string helpText() {
     return std::string(
         "Aufruf:\n"
-        "  lvbid                     Assistent im Fenster\n"
+        "  lvbid [MAPPE]             Assistent im Fenster (MAPPE: in Schritt 1 geöffnet)\n"
         "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
         "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [--format d84|p84|x84]\n"
         "        [-o DATEI] [--locale NAME]\n"
@@ -141,7 +141,7 @@ int runProgram(int argc, char** argv) {
     if (!batch) {
         if (!args.empty() && workbook.empty()) return usage("Optionen gelten nur zusammen mit --batch.");
 #ifdef LV_HAVE_GUI
-        return lv::gui::runLvbidWizard(argc, argv);
+        return lv::gui::runLvbidWizard(argc, argv, workbook);
 #endif
         std::cerr << "Das Fenster des Angebotsassistenten ist in dieser Fassung noch nicht enthalten.\n"
                      "Bitte lvbid --batch verwenden (siehe lvbid --help).\n";

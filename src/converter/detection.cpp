@@ -107,6 +107,13 @@ std::string firstLineText(std::string_view b) {
     return line;
 }
 
+std::string emptyInputText(std::string_view bytes) {
+    if (bytes.empty()) return " ist leer.";
+    for (const char c : bytes)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\x1A') return "";
+    return " enthält nur Leerzeichen und Zeilenumbrüche.";
+}
+
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
     Detection d;
     std::string bytes;
@@ -120,6 +127,12 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         bytes = readFile(InputPath, kMaxInputBytes);
     } catch (const std::exception&) {
         dlg.error(InputPath + " kann nicht geöffnet werden!");
+        return d;
+    }
+    // A file without any data is named as such, not as a file whose first
+    // record is missing.
+    if (const std::string why = emptyInputText(bytes); !why.empty()) {
+        dlg.error("Die Datei " + InputPath + why);
         return d;
     }
     return struktur_pruefen_bytes(std::move(bytes), dlg);

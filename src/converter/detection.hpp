@@ -45,6 +45,9 @@ void normaliseGaeb90(std::string& bytes, Detection& d);
 
 // The detection run for one file (messages, wait box through dlg).
 Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg);
+// What follows "Die Datei NAME" when a file holds no data at all (nothing,
+// or only blanks, line breaks and an end-of-file mark); "" otherwise.
+std::string emptyInputText(std::string_view bytes);
 // The same for a file's bytes already read (opened is set).
 Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg);
 

@@ -237,7 +237,8 @@ bool BidWizard::DateiSpeichern(const std::string& path) {
     // be created (a name too long, a full folder, no permission) shows here.
     const int err = baseName(path).empty() ? EISDIR : AtomicFile::probe(path);
     if (err != 0) {
-        dialogs_.error(path + " kann nicht erstellt werden!" + "\r" + "Fehler: " + std::to_string(err));
+        dialogs_.error(path + " kann nicht erstellt werden!" + "\r" + "Fehler: " + std::to_string(err) + " (" +
+                       errorReason(err) + ")");
         return false;
     }
     settings.OutputPath = path;

@@ -5,6 +5,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -147,7 +153,6 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
                                QStringLiteral("Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist."),
                                QString(), QStringLiteral("Anschließend klicken Sie auf \"Weiter\" um fortzufahren.")}));
     Edit1 = named(new QLineEdit(this), "Edit1");
-    Edit1->setReadOnly(true);
     lay->addWidget(Edit1);
     auto* row = new QHBoxLayout;
     Button3 = named(new QPushButton(QStringLiteral("&Datei öffnen"), this), "Button3");
@@ -179,10 +184,52 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
         w_.endProgram(0);
     });
     connect(Button2, &QPushButton::clicked, this, [this] { w_.moveTo(w_.step2()); });  // Weiter2
+    takeTypedPaths();
     Button3->setFocus();
 }
 
 void Step1Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
+
+void Step1Window::takeTypedPaths() {
+    // A typed or pasted path is taken like a chosen one, once the user
+    // leaves the field or presses Enter.
+    connect(Edit1, &QLineEdit::editingFinished, this, [this] {
+        const QString path = Edit1->text().trimmed();
+        if (path.isEmpty() || path == taken_) return;
+        openWorkbook(path);
+    });
+    // A workbook dropped anywhere on the window is opened (the field itself
+    // would insert the dropped address as text).
+    Edit1->setAcceptDrops(false);
+    setAcceptDrops(true);
+}
+
+void Step1Window::sayWhyNotOpened(const QString& path) {
+    // A typed name that names no workbook keeps "Weiter" greyed; the status strip says why.
+    auto* status = findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    if (!status) return;
+    const QFileInfo f(path);
+    if (path.isEmpty() || lv::fileExists(s(path))) status->clearMessage();
+    else if (f.isDir()) status->showMessage(QStringLiteral("\"%1\" ist ein Ordner, keine Mappe.").arg(f.fileName()));
+    else status->showMessage(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(f.fileName()));
+}
+
+QString Step1Window::droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile()) return {};
+    return data->urls().first().toLocalFile();
+}
+
+void Step1Window::dragEnterEvent(QDragEnterEvent* e) {
+    if (!droppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void Step1Window::dropEvent(QDropEvent* e) {
+    const QString path = droppedFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    activateWindow();
+    openWorkbook(path);
+}
 
 void Step1Window::choose_xls() {
     QFileDialog dlg(this);
@@ -198,9 +245,11 @@ void Step1Window::choose_xls() {
 }
 
 void Step1Window::openWorkbook(const QString& path) {
+    taken_ = path;
     Edit1->setText(path);
     Button2->setEnabled(false);
     Button4->setEnabled(false);
+    sayWhyNotOpened(path);
     if (!lv::fileExists(s(path))) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
@@ -584,10 +633,20 @@ void Step3Window::DateiSpeichern() {
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(q(std::string(format.extension)));
     setDialogFilter(dlg, std::string(format.dialogFilter));
-    const QString wb = q(w_.core().settings.WorkbookPath);
-    if (!wb.isEmpty()) dlg.setDirectory(QFileInfo(wb).absolutePath());
+    dlg.setDirectory(saveFolder(q(w_.core().settings.WorkbookPath)));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     chooseOutput(dlg.selectedFiles().first());
+}
+
+QString Step3Window::saveFolder(const QString& workbook) {
+    // A folder the bid can be written to: the workbook's, else the documents folder.
+    if (!workbook.isEmpty()) {
+        const QString folder = QFileInfo(workbook).absolutePath();
+        if (lv::folderWritable(s(folder))) return folder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && lv::folderWritable(s(documents))) return documents;
+    return QDir::homePath();
 }
 
 void Step3Window::chooseOutput(const QString& path) {
@@ -761,6 +820,7 @@ WizardWindows::WizardWindows() {
     s2_ = std::make_unique<Step2Window>(*this);
     s3_ = std::make_unique<Step3Window>(*this);
     for (const OutputFormat& f : outputFormats()) s4_.push_back(std::make_unique<Step4Window>(*this, f));
+    installEscape();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         if (st == Qt::ApplicationInactive) Wenn_inaktiv();
     });
@@ -785,18 +845,39 @@ void WizardWindows::start() {
     s1_->show();
 }
 
+void WizardWindows::start(const QString& workbook) {
+    start();
+    if (!workbook.isEmpty()) s1_->openWorkbook(workbook);
+}
+
+QPoint WizardWindows::placeOver(const QWidget* previous, const QWidget* target) {
+    // The frame the window manager gave the visible step; the target gets the same.
+    const QRect g = previous->geometry(), f = previous->frameGeometry();
+    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    // Centred on the previous step, and wholly on the screen's available area.
+    const QSize outer = target->size().grownBy(frame);
+    QPoint pos = f.topLeft() + QPoint((f.width() - outer.width()) / 2, (f.height() - outer.height()) / 2);
+    QScreen* sc = previous->screen();
+    if (!sc) sc = QGuiApplication::primaryScreen();
+    if (sc) pos = keepOnScreen(QRect(pos, outer), sc->availableGeometry());
+    return pos;
+}
+
+void WizardWindows::installEscape() {
+    // Esc in a step is that step's way out: the window asks to close, which
+    // ends the program as "Beenden" does (not while step 4 writes).
+    std::vector<QWidget*> windows{s1_.get(), s2_.get(), s3_.get()};
+    for (const auto& s4 : s4_) windows.push_back(s4.get());
+    for (QWidget* w : windows) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+        esc->setContext(Qt::WindowShortcut);
+        connect(esc, &QShortcut::activated, w, &QWidget::close);
+    }
+}
+
 void WizardWindows::moveTo(QWidget* target) {
     if (!target || target == current_) return;
-    if (current_) {
-        // The frame the window manager gave the visible step; the target gets the same.
-        const QRect g = current_->geometry(), f = current_->frameGeometry();
-        const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-        QPoint pos = current_->pos();
-        QScreen* sc = current_->screen();
-        if (!sc) sc = QGuiApplication::primaryScreen();
-        if (sc) pos = keepOnScreen(QRect(pos, target->size().grownBy(frame)), sc->availableGeometry());
-        target->move(pos);
-    }
+    if (current_) target->move(placeOver(current_, target));
     target->show();
     if (current_) current_->hide();
     current_ = target;

@@ -18,6 +18,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
+class QDragEnterEvent;
+class QDropEvent;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -43,10 +46,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void choose_xls();
+    // Typed, pasted and dropped paths are opened like chosen ones.
+    void takeTypedPaths();
+    void sayWhyNotOpened(const QString& path);
+    // The one local file a drop carries ("" when it carries anything else).
+    static QString droppedFile(const QMimeData* data);
     WizardWindows& w_;
+    QString taken_;  // the path last opened, so that leaving the field does not open it again
 };
 
 class Step2Window : public QWidget {
@@ -99,6 +110,9 @@ public:
     // After the save dialog; also what tests call.
     void chooseOutput(const QString& path);
     void reset();
+    // Where the save dialog starts: the workbook's folder if it takes new
+    // files, else the documents folder (else the home folder).
+    static QString saveFolder(const QString& workbook);
     // Shows the format the wizard holds.
     void showFormat();
 
@@ -153,6 +167,11 @@ public:
 
     // Shows step 1 centred on the screen.
     void start();
+    // The same, with a workbook opened in step 1 (lvbid MAPPE).
+    void start(const QString& workbook);
+    // Where `target` goes when it replaces `previous`: centred on it, wholly
+    // on the screen's available area.
+    static QPoint placeOver(const QWidget* previous, const QWidget* target);
 
     lv::BidWizard& core() { return *core_; }
     QtDialogs& dialogs() { return *dialogs_; }
@@ -192,6 +211,7 @@ private:
     std::unique_ptr<Step2Window> s2_;
     std::unique_ptr<Step3Window> s3_;
     std::vector<std::unique_ptr<Step4Window>> s4_;  // in the order of the formats
+    void installEscape();
     QWidget* current_ = nullptr;
     bool onTop_ = false;
 };

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,8 +33,8 @@ namespace {
 
 constexpr const char* kPurple = "#800080";
 constexpr const char* kOpenFilter =
-    "GAEB-Dateien (d81-d84, p81, p83, x80-84, off)|*.d81;*.d82;*.d83;*.d84;*.p81;*.p83;*.x80;*.x81;*.x82;*.x83;*.x84;"
-    "*.off|Alle Dateien (*.*)|*.*";
+    "GAEB-Dateien (d81-d84, p81, p83, p84, x80-84, off)|*.d81;*.d82;*.d83;*.d84;*.p81;*.p83;*.p84;*.x80;*.x81;*.x82;"
+    "*.x83;*.x84;*.off|Alle Dateien (*.*)|*.*";
 constexpr int kTooltipMs = 6000;
 
 template <class W>
@@ -254,6 +257,14 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&Timer2, &QTimer::timeout, this, &LvtabWindow::Kropki);
 
     connect(Edit1, &QLineEdit::textChanged, this, &LvtabWindow::FileCheck);
+    // Enter in the file field is OK, when OK may be pressed.
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] {
+        if (Button1->isEnabled()) Button1Click();
+    });
+    // A file dropped anywhere on the window goes into the file field (the
+    // field itself would insert the dropped address as text).
+    Edit1->setAcceptDrops(false);
+    setAcceptDrops(true);
     connect(Button1, &QPushButton::clicked, this, &LvtabWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &LvtabWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &LvtabWindow::Button3Click);
@@ -292,8 +303,49 @@ ConverterOptions LvtabWindow::options() const {
 void LvtabWindow::FileCheck() {
     // An empty field leaves OK as it was.
     const QString t = Edit1->text();
-    if (t.isEmpty()) return;
-    Button1->setEnabled(lv::fileExists(s(t)));
+    if (running_) return;
+    if (t.isEmpty()) {
+        Label4->hide();
+        return;
+    }
+    const bool exists = lv::fileExists(s(t));
+    Button1->setEnabled(exists);
+    showMissingFile(exists ? QString() : missingFileText(t));
+}
+
+QString LvtabWindow::missingFileText(const QString& path) {
+    // Why OK stays greyed.
+    const QFileInfo f(path);
+    if (f.isDir()) return QStringLiteral("\"%1\" ist ein Ordner, keine GAEB-Datei.").arg(f.fileName());
+    return QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(f.fileName().isEmpty() ? path : f.fileName());
+}
+
+void LvtabWindow::showMissingFile(const QString& text) {
+    if (text.isEmpty()) {
+        Label4->hide();
+        return;
+    }
+    Label4->setText(text);
+    centreInParent(Label4);
+    Label4->show();
+}
+
+std::string LvtabWindow::droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile()) return {};
+    return s(data->urls().first().toLocalFile());
+}
+
+void LvtabWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (!running_ && !droppedFile(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void LvtabWindow::dropEvent(QDropEvent* e) {
+    const std::string path = running_ ? std::string() : droppedFile(e->mimeData());
+    if (path.empty()) return;
+    e->acceptProposedAction();
+    Edit1->setText(q(path));
+    activateWindow();
+    Edit1->setFocus();
 }
 
 void LvtabWindow::Button2Click() {

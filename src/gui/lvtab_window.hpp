@@ -18,6 +18,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -65,10 +66,18 @@ public slots:
     void PDFHilfe();
     void InfoFenster();
 
+    // Why OK is greyed for the text of the file field ("" when it is not).
+    static QString missingFileText(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    void showMissingFile(const QString& text);
+    // The one local file a drop carries ("" when it carries anything else).
+    static std::string droppedFile(const QMimeData* data);
     void Dauer();
     void Kropki();
     void setRunning(bool running);

@@ -50,7 +50,7 @@ int runLvtabWindow(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int runLvbidWizard(int argc, char** argv) {
+int runLvbidWizard(int argc, char** argv, const std::string& workbook) {
     if (!displayAvailable()) {
         std::fputs("lvbid: Es ist keine Bildschirmanzeige vorhanden; der Assistent kann nicht geöffnet werden.\n"
                    "Bitte ohne Fenster erstellen: lvbid --batch MAPPE ... (siehe lvbid --help).\n",
@@ -62,7 +62,8 @@ int runLvbidWizard(int argc, char** argv) {
     setApplicationTitle(QStringLiteral("Bidora Server-Edition"));
     QApplication::setApplicationName(QStringLiteral("lvbid"));
     WizardWindows wizard;
-    wizard.start();
+    // lvbid MAPPE (also "Öffnen mit" of the file manager): step 1 with the workbook opened.
+    wizard.start(QString::fromStdString(workbook));
     return QApplication::exec();
 }
 

@@ -101,6 +101,7 @@ void showMessage(QWidget* owner, MessageKind kind, const std::string& text) {
     box.setObjectName(QString::fromLatin1(kMessageBoxName));
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.setEscapeButton(box.button(QMessageBox::Ok));  // Esc closes a message as OK does
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
     QApplication::restoreOverrideCursor();

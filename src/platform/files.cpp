@@ -408,4 +408,30 @@ bool openWithDefaultApplication(const std::string& path) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string errorReason(int err) {
+    switch (err) {
+        case 0: return "";
+        case EACCES:
+        case EPERM: return "keine Schreibrechte in diesem Ordner";
+        case ENOENT: return "der Ordner existiert nicht";
+        case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+        case EISDIR: return "der Name bezeichnet einen Ordner";
+        case EROFS: return "der Datenträger ist schreibgeschützt";
+        case ENOSPC: return "auf dem Datenträger ist kein Platz mehr frei";
+        case EDQUOT: return "das Speicherkontingent ist ausgeschöpft";
+        case ENAMETOOLONG: return "der Dateiname ist zu lang";
+        case EEXIST: return "eine Datei dieses Namens besteht bereits";
+        case ETXTBSY:
+        case EBUSY: return "die Datei wird gerade benutzt";
+        case EMFILE:
+        case ENFILE: return "zu viele geöffnete Dateien";
+        case ELOOP: return "zu viele symbolische Verknüpfungen im Pfad";
+        case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+        case EINVAL: return "der Name ist hier nicht erlaubt";
+        default: break;
+    }
+    // A rare reason: the system's text (German where the desktop is).
+    return std::strerror(err);
+}
+
 }  // namespace lv

@@ -83,6 +83,10 @@ std::string stemOf(const std::string& path);         // without folder and exten
 // "NAME.xlsx" beside `input`, or the first free "NAME (2).xlsx", "NAME (3).xlsx" …
 std::string freeOutputName(const std::string& folder, const std::string& stem, const std::string& ext);
 
+// Why a file operation failed, in plain German, for an operating-system
+// error number ("" for none; the system's own text for a rare one).
+std::string errorReason(int err);
+
 // Opens a document with the desktop's default application, without a shell.
 bool openWithDefaultApplication(const std::string& path);
 

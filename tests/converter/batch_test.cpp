@@ -91,7 +91,7 @@ TEST_F(Batch, ExitStatusesAndMessages) {
         {"stopp.d83", file(head() + std::vector<std::string>{"XY"}), "--batch --ohne-fehlerprotokoll stopp.d83", 1,
          "OrdForCase-Fehler."},
         {"phase.d83", file({rec00("86")}), "--batch phase.d83", 2, "Die Austauschphase 86 wird nicht unterstützt!"},
-        {"leer.d83", "", "--batch leer.d83", 2, "ist keine GAEB-Datei"},
+        {"leer.d83", "", "--batch leer.d83", 2, "leer.d83 ist leer."},
         {"binaer.d83", std::string("\x00\xff\x10\n\x01", 5), "--batch binaer.d83", 2, "ist keine GAEB-Datei"},
         {"lv.p83", "#begin[GAEB]\r\n", "--batch lv.p83", 2, "Kann die Austauschphase von"},
         {"gut.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"

@@ -164,3 +164,28 @@ TEST(StrukturPruefen, AFileBeyondTheInputLimitIsRefusedWithoutReadingIt) {
     ASSERT_EQ(dlg.messages().size(), 1u);
     EXPECT_EQ(dlg.messages()[0], "Die Datei " + path + " ist mit 512 MB zu groß: umgewandelt werden Dateien bis 512 MB.");
 }
+
+// A file without data is called empty, not a file without opening record;
+// nothing is started.
+TEST(StrukturPruefen, AnEmptyFileSaysItIsEmpty) {
+    TempDir dir("lv-leer");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"leer.d83", "", " ist leer."},
+        {"zeilen.d83", " \r\n\n\t\x1A", " enthält nur Leerzeichen und Zeilenumbrüche."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        lv::RecordingDialogs dlg;
+        const lv::Detection d = lv::struktur_pruefen(path, dlg);
+        EXPECT_FALSE(d.opened) << c.name;
+        EXPECT_EQ(d.InputKind, Kind::None) << c.name;
+        EXPECT_EQ(dlg.messages(), std::vector<std::string>{"Die Datei " + path + c.says}) << c.name;
+    }
+    // One record is data.
+    EXPECT_EQ(lv::emptyInputText(" \n00        83\n"), "");
+}

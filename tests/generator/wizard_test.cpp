@@ -305,7 +305,8 @@ TEST_F(WizardFixture, CsvExportWithHeadingLines) {
 TEST_F(WizardFixture, OutputInAMissingFolderIsRefused) {
     EXPECT_FALSE(wizard.DateiSpeichern(dir.file("fehlt/angebot.d84")));
     EXPECT_EQ(dialogs.messages(),
-              std::vector<std::string>{dir.file("fehlt/angebot.d84") + " kann nicht erstellt werden!\rFehler: 2"});
+              std::vector<std::string>{dir.file("fehlt/angebot.d84") +
+                                               " kann nicht erstellt werden!\rFehler: 2 (der Ordner existiert nicht)"});
     EXPECT_FALSE(wizard.weiter4Enabled());
 }
 
@@ -388,16 +389,21 @@ TEST_F(WizardFixture, BidFileThatCannotBeCreatedIsRefusedInStep3) {
     const std::string tooLong = std::string(300, 'a') + ".d84";
     // The longest name the folder takes: its temporary file gets a shorter one.
     const std::string longest = std::string(251, 'b') + ".d84";
-    const std::pair<std::string, int> cases[] = {
-        {dir.file("fehlt/angebot.d84"), ENOENT},
-        {dir.file(tooLong), ENAMETOOLONG},
-        {dir.file("") , EISDIR},
+    struct Case {
+        std::string path;
+        int err;
+        const char* reason;
     };
-    for (const auto& [path, err] : cases) {
+    const Case cases[] = {
+        {dir.file("fehlt/angebot.d84"), ENOENT, "der Ordner existiert nicht"},
+        {dir.file(tooLong), ENAMETOOLONG, "der Dateiname ist zu lang"},
+        {dir.file(""), EISDIR, "der Name bezeichnet einen Ordner"},
+    };
+    for (const auto& [path, err, reason] : cases) {
         dialogs.calls.clear();
         EXPECT_FALSE(wizard.DateiSpeichern(path));
-        EXPECT_EQ(dialogs.messages(),
-                  std::vector<std::string>{path + " kann nicht erstellt werden!\rFehler: " + std::to_string(err)});
+        EXPECT_EQ(dialogs.messages(), std::vector<std::string>{path + " kann nicht erstellt werden!\rFehler: " +
+                                                               std::to_string(err) + " (" + reason + ")"});
         EXPECT_FALSE(wizard.weiter4Enabled());
     }
     // A name that can be created is accepted and leaves nothing behind; an

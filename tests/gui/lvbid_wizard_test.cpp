@@ -550,11 +550,18 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
 TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     TempDir dir;
     Wizard wz;
-    // Where the wider step 2 fits beside it, each step opens where the last one stood.
-    wz.w.step1()->move(40, 30);
-    const QPoint start = wz.w.step1()->pos();
+    // Where the wider step 2 fits around it, each step opens centred on the last one.
+    wz.w.step1()->move(300, 250);
+    QApplication::processEvents();
+    auto centre = [](QWidget* w) { return w->frameGeometry().center(); };
+    const QPoint start = centre(wz.w.step1());
+    // (each move rounds half a pixel)
+    auto centredOn = [&](QWidget* w, QPoint c) {
+        const QPoint d = centre(w) - c;
+        return std::abs(d.x()) <= 2 && std::abs(d.y()) <= 2;
+    };
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
-    EXPECT_EQ(wz.w.step2()->pos(), start);
+    EXPECT_TRUE(centredOn(wz.w.step2(), start)) << centre(wz.w.step2()).x() << "," << centre(wz.w.step2()).y();
     wz.fill();
     wz.chooseRow(12);
     Answerer answerer;
@@ -567,7 +574,7 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     auto* s4 = wz.w.step4(lv::OutputKind::P84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)");
-    EXPECT_EQ(s4->pos(), start);
+    EXPECT_TRUE(centredOn(s4, start)) << centre(s4).x() << "," << centre(s4).y();
     s4->Button1->click();
     EXPECT_EQ(answerer.boxes.size(), 2u);
     EXPECT_EQ(s4->Label1->text(), "fertig");

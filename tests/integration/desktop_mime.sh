@@ -22,8 +22,11 @@ check() {  # extension, first line, expected type
   if [ "$app" != "lvtab.desktop" ]; then echo "FEHLER: $3 öffnet '$app' statt lvtab.desktop"; fail=1; fi
 }
 for e in d81 d82 d83 d84 off; do check "$e" "00        83" application/x-gaeb90; done
-for e in p81 p83; do check "$e" "#begin[GAEB]" application/x-gaeb2000; done
+for e in p81 p83 p84; do check "$e" "#begin[GAEB]" application/x-gaeb2000; done
 for e in x80 x81 x82 x83 x84; do check "$e" '<?xml version="1.0" encoding="UTF-8"?><GAEB/>' application/x-gaeb-xml; done
 grep -q '^Exec=lvtab %f$' "$src/docs/desktop/lvtab.desktop" || { echo "FEHLER: Exec von lvtab.desktop"; fail=1; }
-grep -q '^Exec=lvbid$' "$src/docs/desktop/lvbid.desktop" || { echo "FEHLER: Exec von lvbid.desktop"; fail=1; }
+grep -q '^Exec=lvbid %f$' "$src/docs/desktop/lvbid.desktop" || { echo "FEHLER: Exec von lvbid.desktop"; fail=1; }
+# "Öffnen mit" offers lvbid for a workbook.
+grep -q '^MimeType=.*application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;' "$src/docs/desktop/lvbid.desktop" ||
+  { echo "FEHLER: lvbid.desktop nennt .xlsx nicht"; fail=1; }
 exit $fail

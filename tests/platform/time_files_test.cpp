@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <cstdlib>
@@ -167,4 +168,21 @@ TEST(Paths, StemAndFolder) {
     EXPECT_EQ(lv::folderOf("/a/b/x.d83"), "/a/b");
     EXPECT_EQ(lv::folderOf("x.d83"), ".");
     EXPECT_EQ(lv::baseName("/a/b/x.d83"), "x.d83");
+}
+
+// The reason after "Fehler: N" is plain German, whatever the process locale.
+TEST(Files, ErrorReasonsArePlainGerman) {
+    const std::pair<int, const char*> cases[] = {
+        {EACCES, "keine Schreibrechte in diesem Ordner"},
+        {EPERM, "keine Schreibrechte in diesem Ordner"},
+        {ENOENT, "der Ordner existiert nicht"},
+        {EROFS, "der Datenträger ist schreibgeschützt"},
+        {ENOSPC, "auf dem Datenträger ist kein Platz mehr frei"},
+        {ENAMETOOLONG, "der Dateiname ist zu lang"},
+        {EISDIR, "der Name bezeichnet einen Ordner"},
+    };
+    for (const auto& [err, text] : cases) EXPECT_EQ(lv::errorReason(err), text) << err;
+    EXPECT_EQ(lv::errorReason(0), "");
+    // A rare number still gets a text.
+    EXPECT_FALSE(lv::errorReason(EXDEV).empty());
 }
