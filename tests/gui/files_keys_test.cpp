@@ -244,7 +244,9 @@ TEST(LvtabFiles, TheStatusLineSaysWhyOkIsGreyed) {
         edit->setText(QString::fromStdString(c.text));
         EXPECT_EQ(ok->isEnabled(), c.ok) << c.text;
         EXPECT_EQ(status->isVisibleTo(&win.w), *c.says != 0) << c.text;
-        if (*c.says) EXPECT_EQ(status->text().toStdString(), c.says) << c.text;
+        if (*c.says) {
+            EXPECT_EQ(status->text().toStdString(), c.says) << c.text;
+        }
     }
 }
 
