@@ -67,6 +67,13 @@ public:
     // Step 4: writes the bid file; nothing under the chosen name unless complete.
     BidRunResult run();
 
+    // Empty, or (for a workbook that no longer knows its tender) what the
+    // bid is made from instead; step 3 shows it, the run warns with it.
+    std::string tenderUnknownNotice() const;
+    // The decimal separator the table's numbers are written with (a CSV
+    // file's own, found from its content).
+    char tableDecimal() const { return tableDecimal_; }
+
 private:
     Dialogs& dialogs_;
     RegionalSettings rs_;
@@ -75,6 +82,10 @@ private:
     std::optional<PositionTable> csvTable_;
     bool weiter2_ = false, weiter3_ = false, weiter4_ = false;
     bool kindByNumber_ = true;
+    bool csv_ = false;
+    // what computing the price formulas found, told when the bid is written
+    std::string recomputedNotice_;
+    char tableDecimal_ = ',';
 };
 
 // The sheet the generator reads.
