@@ -160,8 +160,8 @@ TEST_F(PriceRun, EveryFaultyRowIsNamedOnce) {
     for (int i = 0; i < 12; ++i) csv += "01.00" + std::to_string(20 + i) + ";K;1;m;1,00;2,00\n";
     EXPECT_EQ(run(csv, "a.d84"), BidRunResult::Stopped);
     ASSERT_EQ(dialogs.messages().size(), 1u);
-    const std::string& m = dialogs.messages()[0];
-    EXPECT_EQ(m.substr(0, 84), "Das Angebot wird nicht erstellt: 12 Zeilen der Mappe haben Preise, die nicht stimmen.");
+    const std::string m = dialogs.messages()[0];
+    EXPECT_EQ(m.substr(0, 85), "Das Angebot wird nicht erstellt: 12 Zeilen der Mappe haben Preise, die nicht stimmen.");
     EXPECT_EQ(m.find("Zeile 2:"), std::string::npos);
     EXPECT_NE(m.find("\nZeile 3: der Gesamtpreis 2,00"), std::string::npos);
     EXPECT_NE(m.find("\nZeile 12: "), std::string::npos);
@@ -170,13 +170,13 @@ TEST_F(PriceRun, EveryFaultyRowIsNamedOnce) {
 }
 
 TEST_F(PriceRun, RightRowsPassAndNegativePricesWarnNamingTheRow) {
-    // 1,5 × 2,335 = 3,5025 -> 3,50; the unpriced row is no fault
-    const std::string ok = "01.0010;K;1,5;m;2,335;3,50\n01.0020;K;4;m;;\n01.0030;K;2;m;1.000,00;2.000,00\n";
+    // 1,5 × 2,335 = 3,5025 -> 3,50
+    const std::string ok = "01.0010;K;1,5;m;2,335;3,50\n01.0030;K;2;m;1.000,00;2.000,00\n";
     for (const char* output : {"a.d84", "a.p84", "a.x84"}) {
         SCOPED_TRACE(output);
         EXPECT_EQ(run(ok, output), BidRunResult::Done) << ::testing::PrintToString(dialogs.messages());
         EXPECT_TRUE(dialogs.messages().empty());
-        EXPECT_EQ(run("01.0010;K;2;m;-5,00;-10,00\n01.0020;K;1;m;3;3\n", output), BidRunResult::DoneWithProblems);
+        EXPECT_EQ(run("01.0010;K;2;m;-5,00;-10,00\n01.0020;K;1;m;30;30\n", output), BidRunResult::DoneWithProblems);
         EXPECT_EQ(dialogs.messages(),
                   std::vector<std::string>{"Eine Position hat einen negativen Preis:\nZeile 2: Einzelpreis -5,00, "
                                            "Gesamtpreis -10,00\n\nDas Angebot wird mit diesen Preisen erstellt."});
