@@ -95,6 +95,9 @@ TEST_F(LvbidBatch, ExitStatusAndTheDefaultFirstRow) {
         {"falsch.csv", "01.02.0010;K;2;m;2,00;2,00\n", "-o falsch.d84", 2, ""},
         // a negative price: the bid, with a warning
         {"minus.csv", "01.02.0010;K;1;m;-2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o minus.d84", 1, "2301020010 -00000002000"},
+        // a negative quantity: the total has its own sign
+        {"menge.csv", "01.02.0010;K;-1;m;2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o menge.d84", 1,
+         "2301020010  00000002000-000000000200"},
         {"marke.csv", "01.02.03.0010;K;1;m;2,00;2,00\n;Fuge [end] sauber\n", "-o marke.p84", 2, ""},
         {"marke.csv", "01.02.03.0010;K;1;m;2,00;2,00\n", "--zeile 1 -o marke.p84", 64, ""},
     };
