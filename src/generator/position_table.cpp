@@ -45,6 +45,10 @@ std::string_view PositionTable::cell(int col, int row) const {
 
 std::string_view PositionTable::storedCell(int col, std::size_t r) const {
     if (col < 0 || r + 1 >= rowStart_.size()) return {};
+    if (!replaced_.empty()) {
+        const auto it = replaced_.find((static_cast<std::uint64_t>(r) << 16) | static_cast<std::uint64_t>(col));
+        if (it != replaced_.end()) return it->second;
+    }
     for (std::size_t i = rowStart_[r]; i < rowStart_[r + 1]; ++i) {
         const Span& s = cells_[i];
         if (static_cast<int>(s.col) == col) return std::string_view(s.text, s.len);
@@ -53,7 +57,16 @@ std::string_view PositionTable::storedCell(int col, std::size_t r) const {
     return {};
 }
 
+void PositionTable::setWorksheetCell(int col, long worksheetRow, std::string text) {
+    if (col < 0 || col >= 1 << 16 || worksheetRow < 1 || static_cast<std::size_t>(worksheetRow) >= rowStart_.size())
+        return;
+    if (col + 1 > cols_) cols_ = col + 1;
+    if (!text.empty()) anyText_ = true;
+    replaced_[(static_cast<std::uint64_t>(worksheetRow - 1) << 16) | static_cast<std::uint64_t>(col)] = std::move(text);
+}
+
 void PositionTable::clear() {
+    replaced_.clear();
     blocks_.clear();
     kept_.clear();
     blockFree_ = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/errors.hpp"
@@ -99,6 +100,9 @@ public:
     }
     // Removes the first `n` rows (heading lines); they count into rowOffset.
     void dropLeadingRows(int n);
+    // Replaces the text of a cell the table holds (or lacks) by worksheet
+    // row: a value computed after reading.
+    void setWorksheetCell(int col, long worksheetRow, std::string text);
 
 private:
     // A cell of stored row r (worksheet row r + 1).
@@ -113,6 +117,8 @@ private:
     // copies what it already holds.
     std::vector<detail::HugeBlock> blocks_;
     std::vector<std::shared_ptr<const void>> kept_;
+    // Cells set after reading, by stored row and column.
+    std::unordered_map<std::uint64_t, std::string> replaced_;
     std::size_t blockFree_ = 0;
     char* blockPos_ = nullptr;
     bool anyText_ = false;

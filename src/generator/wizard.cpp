@@ -8,6 +8,8 @@
 #include "generator/bid_writer.hpp"
 #include "generator/output_formats.hpp"
 #include "generator/text.hpp"
+#include "generator/price_check.hpp"
+#include "generator/price_formulas.hpp"
 #include "generator/xlsx_table.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
@@ -34,7 +36,8 @@ bool endsWithNoCase(const std::string& s, const std::string& suffix) {
 
 }  // namespace
 
-BidWizard::BidWizard(Dialogs& dialogs, RegionalSettings rs) : dialogs_(dialogs), rs_(std::move(rs)) {}
+BidWizard::BidWizard(Dialogs& dialogs, RegionalSettings rs)
+    : dialogs_(dialogs), rs_(std::move(rs)), tableDecimal_(rs_.decimal) {}
 BidWizard::~BidWizard() = default;
 
 bool BidWizard::choose_xls(const std::string& path) {
@@ -45,6 +48,9 @@ bool BidWizard::choose_xls(const std::string& path) {
     workbook_.reset();
     sheet_ = nullptr;
     csvTable_.reset();
+    csv_ = false;
+    tableDecimal_ = rs_.decimal;
+    recomputedNotice_.clear();
     weiter2_ = false;
     if (!fileExists(path)) {
         dialogs_.error("Die Datei " + path + " wurde nicht gefunden.");
@@ -70,6 +76,16 @@ bool BidWizard::choose_xls(const std::string& path) {
                 dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
                 return false;
             }
+            // A CSV file holds its numbers as the program that saved it
+            // wrote them, whatever this desktop's settings are.
+            std::string why;
+            const std::optional<char> decimal = gen::csvDecimal(t, rs_.decimal, why);
+            if (!decimal) {
+                dialogs_.error("Die Datei " + path + " wird nicht gelesen.\n\n" + why);
+                return false;
+            }
+            tableDecimal_ = *decimal;
+            csv_ = true;
             csvTable_ = std::move(t);
         } else {
             // The sheet is streamed straight into the table; anything that
@@ -78,12 +94,14 @@ bool BidWizard::choose_xls(const std::string& path) {
             // LibreOffice's own format is known by its extension.
             const bool ods = endsWithNoCase(path, ".ods");
             PositionTable t;
+            gen::PriceCells priceCells;
             bool streamed = false;
             try {
                 if (ods)
                     loadFromOds(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender);
                 else
-                    loadFromXlsx(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender);
+                    loadFromXlsx(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender,
+                                 &priceCells);
                 streamed = true;
             } catch (const std::exception&) {
             }
@@ -95,6 +113,9 @@ bool BidWizard::choose_xls(const std::string& path) {
                 return false;
             }
             settings.UsedRows = t.rowCount() + t.rowOffset();
+            // The prices as the workbook's own formulas give them, not as a
+            // program that does not recalculate left them.
+            recomputedNotice_ = gen::recomputedNotice(gen::recomputePrices(priceCells, t, rs_.decimal));
             csvTable_ = std::move(t);
         }
     } catch (const std::exception& e) {
@@ -108,6 +129,9 @@ bool BidWizard::choose_xls(const std::string& path) {
 bool BidWizard::openWorkbook(std::unique_ptr<xl::Workbook> wb) {
     const std::string& path = settings.WorkbookPath;
     weiter2_ = false;
+    csv_ = false;
+    tableDecimal_ = rs_.decimal;
+    recomputedNotice_.clear();
     try {
         const xl::Worksheet* ws = wb->findSheet(kPositionSheet);
         if (!ws)
@@ -118,6 +142,7 @@ bool BidWizard::openWorkbook(std::unique_ptr<xl::Workbook> wb) {
             return false;
         }
         settings.UsedRows = ws->usedRange().rowCount();
+        recomputedNotice_ = gen::recomputedNotice(gen::recomputePrices(*wb->findSheet(kPositionSheet)));
         sheet_ = ws;
         settings.Tender = wb->tenderFacts();
         workbook_ = std::move(wb);
@@ -246,6 +271,17 @@ bool BidWizard::DateiSpeichern(const std::string& path) {
     return true;
 }
 
+std::string BidWizard::tenderUnknownNotice() const {
+    if (csv_ || settings.Tender.known() || settings.WorkbookPath.empty()) return std::string();
+    const OutputFormat& format = outputFormat(settings.Kind);
+    return "Die Mappe kennt ihre Ausschreibung nicht mehr: die Angaben zur Ausschreibung in ihren "
+           "Dokumenteigenschaften fehlen (manche Tabellenprogramme verwerfen sie beim Speichern).\n\n"
+           "Das Angebot wird deshalb im Format " + std::string(format.name) +
+           (kindByNumber_ ? " erstellt, das die Länge der Positionsnummern wählt" : " erstellt, wie gewählt") +
+           "; Gliederung und Kennungen werden aus den Positionsnummern abgeleitet, nicht aus der Ausschreibung "
+           "übernommen. Bitte prüfen, ob das Angebot zur Ausschreibung passt.";
+}
+
 BidRunResult BidWizard::run() {
     BidRunResult result;
     result.outputPath = settings.OutputPath;
@@ -258,13 +294,35 @@ BidRunResult BidWizard::run() {
         settings.UsedRows = table->rowCount();
         result.rows = table->rowCount();
 
+        // The numbers as the table writes them; prices that cannot be right
+        // stop the run before any file exists.
+        RegionalSettings numbers = rs_;
+        numbers.decimal = tableDecimal_;
+        numbers.thousands = tableDecimal_ == ',' ? '.' : ',';
+        bool warned = false;
+        if (const int first = FindFirstPosition(*table, firstPosition); first >= 0) {
+            const gen::PriceCheckResult check =
+                gen::checkPrices(*table, first, numbers.decimal, numbers.thousands, dialogs_);
+            if (check.refused) return result;
+            warned = check.warned;
+        }
+        if (!recomputedNotice_.empty()) {
+            dialogs_.warning(recomputedNotice_);
+            warned = true;
+        }
+
         // A name chosen as the first free one is taken only if still free
         // when the bid is complete: a second run meanwhile gets the next.
         AtomicFile file(settings.OutputPath, !settings.OutputNameIsFree);
         gen::FileSink sink(file);
-        const auto writer = outputFormat(settings.Kind).makeWriter(settings, rs_, dialogs_, sink);
+        const auto writer = outputFormat(settings.Kind).makeWriter(settings, numbers, dialogs_, sink);
         writer->run(*table, firstPosition, now());
-        bool problems = writer->problemsReported();
+        // told once the bid is complete: a stopped run has other news
+        if (const std::string notice = tenderUnknownNotice(); !notice.empty()) {
+            dialogs_.warning(notice);
+            warned = true;
+        }
+        bool problems = warned || writer->problemsReported();
         result.summary = writer->summary();
         if (const std::string unpriced = unpricedText(result.summary); !unpriced.empty()) {
             // A bid is binding: one without prices goes out only on purpose.

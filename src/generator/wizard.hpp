@@ -101,6 +101,13 @@ public:
     // after the bidder says Yes; otherwise (batch) it is written with a warning.
     bool askUnpriced = false;
 
+    // Empty, or (for a workbook that no longer knows its tender) what the
+    // bid is made from instead; step 3 shows it, the run warns with it.
+    std::string tenderUnknownNotice() const;
+    // The decimal separator the table's numbers are written with (a CSV
+    // file's own, found from its content).
+    char tableDecimal() const { return tableDecimal_; }
+
 private:
     // Whether the worksheet row holds a position (number and quantity).
     bool isPositionRow(int row);
@@ -129,6 +136,10 @@ private:
     std::optional<PositionTable> csvTable_;
     bool weiter2_ = false, weiter3_ = false, weiter4_ = false;
     bool kindByNumber_ = true;
+    bool csv_ = false;
+    // what computing the price formulas found, told when the bid is written
+    std::string recomputedNotice_;
+    char tableDecimal_ = ',';
 };
 
 // The sheet the generator reads.

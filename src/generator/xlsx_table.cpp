@@ -72,8 +72,9 @@ bool plainDecimal(std::string_view v, char decimal, std::string& out) {
 // come in ascending order, as every spreadsheet application writes them.
 class TableSink : public xl::SheetSink {
 public:
-    TableSink(PositionTable& table, const std::vector<bool>& sstHeading, const RegionalSettings& rs)
-        : table_(table), sstHeading_(sstHeading), rs_(rs) {}
+    TableSink(PositionTable& table, const std::vector<bool>& sstHeading, const RegionalSettings& rs,
+              gen::PriceCells* priceCells = nullptr)
+        : table_(table), sstHeading_(sstHeading), rs_(rs), priceCells_(priceCells) {}
 
     long headingRow() const { return headingRow_; }
     long tableRows() const { return tableRows_; }
@@ -92,6 +93,7 @@ public:
             table_.beginRow();
             ++tableRows_;
         }
+        if (priceCells_ && gen::PriceCells::wanted(col_)) keepPriceCell(c);
         if (!c.hasValue) return;
         switch (c.kind) {
         case xl::CellKind::SharedText:
@@ -132,9 +134,19 @@ public:
     }
 
 private:
+    void keepPriceCell(const xl::CellEvent& c) {
+        double v = 0;
+        const bool number = c.hasValue && c.kind == xl::CellKind::Number && xl::parseFileNumber(c.value, v);
+        if (c.hasFormula && !c.formula.empty() && gen::PriceCells::isPriceFormula(col_, c.formula))
+            priceCells_->formulas.push_back({row_, col_, std::string(c.formula), number, v});
+        else if (number)
+            priceCells_->numbers.push_back({row_, col_, v});
+    }
+
     PositionTable& table_;
     const std::vector<bool>& sstHeading_;  // which shared strings hold the heading text
     const RegionalSettings& rs_;
+    gen::PriceCells* priceCells_;
     int rowElement_ = 0;
     int row_ = 0, col_ = 0;  // the last cell
     long tableRows_ = 1;     // worksheet rows the table holds (the first exists after clear)
@@ -161,7 +173,8 @@ TenderFacts tenderFactsOf(xl::Package& pkg) {
 }  // namespace
 
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
-                  const std::string& sheetName, std::uint64_t maxUncompressedBytes, TenderFacts* facts) {
+                  const std::string& sheetName, std::uint64_t maxUncompressedBytes, TenderFacts* facts,
+                  gen::PriceCells* priceCells) {
     xl::Package pkg(path, maxUncompressedBytes);
     xl::WorkbookParts parts = xl::readWorkbookParts(pkg);
     const xl::SheetEntry* sheet = nullptr;
@@ -176,7 +189,8 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
     table.clear();
     // Cells of shared strings point into the strings the table keeps.
     table.keepAlive(sst);
-    TableSink sink(table, sstHeading, rs);
+    if (priceCells) *priceCells = gen::PriceCells{};
+    TableSink sink(table, sstHeading, rs, priceCells);
     xl::readSheet(pkg, sheet->part, sheet->name, *sst, sink);
     dropHeading(table, sink);
     if (facts) *facts = tenderFactsOf(pkg);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "generator/position_table.hpp"
+#include "generator/price_formulas.hpp"
 #include "platform/regional.hpp"
 #include "spreadsheet/tender_facts.hpp"
 #include "spreadsheet/xlsx_package.hpp"
@@ -16,11 +17,12 @@ namespace lv {
 // Throws (any std::exception) when the file cannot be read this way; the
 // caller then reads it through the full workbook reader, which names the
 // fault (not an xlsx, encrypted, damaged, no such sheet).
+// With `priceCells`, also the cells the price formulas read and are.
 // With `facts`, also what the workbook remembers of its tender, from the
 // same opening of the file; a workbook that cannot tell gives none.
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
                   const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes,
-                  TenderFacts* facts = nullptr);
+                  TenderFacts* facts = nullptr, gen::PriceCells* priceCells = nullptr);
 
 // The same for an OpenDocument spreadsheet (.ods). Its faults (no such
 // sheet aside) are thrown as XlsxError naming the file, as the full reader

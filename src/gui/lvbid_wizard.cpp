@@ -126,6 +126,17 @@ protected:
     }
 };
 
+// Step 3's status line: what the bid is made from when the workbook no
+// longer knows its tender (the whole text as its tooltip); empty otherwise.
+void showTenderNotice(QWidget* step3, const lv::BidWizard& core) {
+    auto* sb = step3->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    if (!sb) return;
+    QString text = q(core.tenderUnknownNotice());
+    text.replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+    sb->showMessage(text);
+    sb->setToolTip(text);
+}
+
 }  // namespace
 
 // What the wizard's steps say: messages are boxes over the visible step;
@@ -507,6 +518,7 @@ void Step2Window::Weiter3() {
     if (!core.Weiter3()) return;
     Step3Window* s3 = w_.step3();
     s3->showFormat();
+    showTenderNotice(s3, core);
     s3->ListView1->clear();
     s3->StaticText1->setText(Edit1->text());
     s3->StaticText2->setText(Edit2->text());
@@ -595,6 +607,7 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
         const auto kind = static_cast<OutputKind>(FormatBox->itemData(index).toInt());
         if (kind == w_.core().settings.Kind) return;
         w_.core().chooseFormat(kind);
+        showTenderNotice(this, w_.core());
         // A file chosen for the other format would carry its extension.
         reset();
     });

@@ -98,8 +98,17 @@ TEST_F(LvbidBatch, ExitStatusAndTheDefaultFirstRow) {
          "2301020010"},
         {"keine.csv", ";LV-Gruppe 01\n;Text\n", "-o keine.d84", 2, ""},
         {"zeile.csv", ";LV-Gruppe 01\n01.02.0010;K;1;m;2,00;2,00\n", "--zeile 8 -o zeile.d84", 2, ""},
-        {"wort.csv", "01.02.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.d84", 1, "2301020010  00000000000"},
-        {"wort.csv", "01.02.03.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.p84", 1, "#begin[GAEB]"},
+        // a price that is no number: no bid in any format
+        {"wort.csv", "01.02.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.d84", 2, ""},
+        {"wort.csv", "01.02.03.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.p84", 2, ""},
+        {"wort.csv", "01.02.03.0010;K;1;m;auf Anfrage;2,00\n", "-o wort.x84", 2, ""},
+        // a total that is not quantity × unit price: no bid either
+        {"falsch.csv", "01.02.0010;K;2;m;2,00;2,00\n", "-o falsch.d84", 2, ""},
+        // a negative price: the bid, with a warning
+        {"minus.csv", "01.02.0010;K;1;m;-2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o minus.d84", 1, "2301020010 -00000002000"},
+        // a negative quantity: the total has its own sign
+        {"menge.csv", "01.02.0010;K;-1;m;2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o menge.d84", 1,
+         "2301020010  00000002000-000000000200"},
         {"marke.csv", "01.02.03.0010;K;1;m;2,00;2,00\n;Fuge [end] sauber\n", "-o marke.p84", 2, ""},
         {"marke.csv", "01.02.03.0010;K;1;m;2,00;2,00\n", "--zeile 1 -o marke.p84", 64, ""},
     };

@@ -222,7 +222,7 @@ TEST(D84Writer, RowFaultsStopWithTheWorksheetRow) {
          {"Fehler bei der Verarbeitung des Einzelpreises.\n\nEConvertError : '1,2,3' ist kein gültiger "
           "Gleitkommawert",
           "Der Einzelpreis in der Zeile 9 ist keine gültige Zahl." + kAbort}},
-        {sheetCsv("01.02.0010;K;1;m;-5;5\n"), "01.02.0010",
+        {sheetCsv("01.02.0010;K;1;m;-5;-5\n"), "01.02.0010",
          {"Die Angebotssumme (netto) -5,00 ist negativ; die D84-Datei kann keine negative Summe aufnehmen." +
           kAbort}},
         {sheetCsv("01.02.0010;K;1;m;10;900000000\n"), "01.02.0010",

@@ -326,7 +326,12 @@ struct OdsBid : ::testing::Test {
         EXPECT_EQ(wizard.settings.Kind, expectedKind);
         EXPECT_TRUE(wizard.Weiter3());
         EXPECT_TRUE(wizard.DateiSpeichern(dir.file(output)));
-        EXPECT_EQ(wizard.run().status, BidRunResult::Done) << ::testing::PrintToString(dialogs.messages());
+        // A workbook that does not know its tender says so, and only that.
+        const bool known = wizard.settings.Tender.known();
+        EXPECT_EQ(wizard.run().status, known ? BidRunResult::Done : BidRunResult::DoneWithProblems)
+            << ::testing::PrintToString(dialogs.messages());
+        EXPECT_EQ(dialogs.messages(),
+                  known ? std::vector<std::string>{} : std::vector<std::string>{wizard.tenderUnknownNotice()});
         if (facts) *facts = wizard.settings.Tender;
         return readFile(dir.file(output));
     }

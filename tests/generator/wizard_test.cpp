@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "platform/files.hpp"
+#include "spreadsheet/formula.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xml_schema.hpp"
@@ -153,7 +154,14 @@ TEST_F(WizardFixture, AnXmlBidFromAWorkbookWithoutRememberedFacts) {
     wizard.chooseFormat(OutputKind::X84);
     ASSERT_TRUE(wizard.Weiter3());
     ASSERT_TRUE(wizard.DateiSpeichern(dir.file("angebot.x84")));
-    ASSERT_EQ(wizard.run().status, BidRunResult::Done) << ::testing::PrintToString(dialogs.messages());
+    ASSERT_EQ(wizard.run().status, BidRunResult::DoneWithProblems) << ::testing::PrintToString(dialogs.messages());
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<std::string>{
+                  "Die Mappe kennt ihre Ausschreibung nicht mehr: die Angaben zur Ausschreibung in ihren "
+                  "Dokumenteigenschaften fehlen (manche Tabellenprogramme verwerfen sie beim Speichern).\n\n"
+                  "Das Angebot wird deshalb im Format X84 erstellt, wie gewählt; Gliederung und Kennungen werden aus "
+                  "den Positionsnummern abgeleitet, nicht aus der Ausschreibung übernommen. Bitte prüfen, ob das "
+                  "Angebot zur Ausschreibung passt."});
     const std::string data = readFile(dir.file("angebot.x84"));
     EXPECT_NE(data.find("<Item ID=\"I_01_02_0010\" RNoPart=\"0010\">\n"
                         "                    <Qty>12.500</Qty>\n"
@@ -168,6 +176,7 @@ TEST_F(WizardFixture, AnXmlBidFromAWorkbookWithoutRememberedFacts) {
 TEST_F(WizardFixture, AStoppedXmlRunLeavesNoFile) {
     auto wb = pricedWorkbook("01.02.0010");
     wb->sheet("Positionsteil").setNumber(8, 5, 12345678901.0);
+    xl::evaluateFormulas(*wb);  // as saved by a program that recalculates
     open(std::move(wb));
     ASSERT_TRUE(wizard.spin_check(8));
     wizard.chooseFormat(OutputKind::X84);
@@ -194,7 +203,9 @@ TEST(Number2ABC, RangeAndFault) {
 }
 
 TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
-    open(pricedWorkbook("01.02.0010"));
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->setTenderFacts(TenderFacts{.format = "GAEB90"});
+    open(std::move(wb));
     ASSERT_TRUE(wizard.spin_check(8));
     ASSERT_TRUE(wizard.Weiter3());
     ASSERT_TRUE(wizard.DateiSpeichern(dir.file("angebot.d84")));
@@ -210,6 +221,7 @@ TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
 
 TEST_F(WizardFixture, LongFirstNumberWritesTheP84InCodePage1252) {
     auto wb = pricedWorkbook("01.02.03.0010");
+    wb->setTenderFacts(TenderFacts{.format = "GAEB2000"});
     wb->sheet("Positionsteil").setText(10, 2, "Wärmedämmung");
     open(std::move(wb));
     wizard.settings.BidderName = "Bau Müller";
@@ -229,16 +241,25 @@ TEST_F(WizardFixture, LongFirstNumberWritesTheP84InCodePage1252) {
     EXPECT_EQ(data.find("***"), std::string::npos);
 }
 
-TEST_F(WizardFixture, TextInThePriceCellGivesZerosAndIsReported) {
-    open(pricedWorkbook("01.02.0010", "auf Anfrage"));
-    ASSERT_TRUE(wizard.spin_check(8));
-    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
-    ASSERT_EQ(wizard.run().status, BidRunResult::DoneWithProblems);
-    EXPECT_EQ(testing::splitLines(readFile(dir.file("a.d84")))[6].substr(11, 12), " 00000000000");
-    EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"In der Zeile 8 ist der Einzelpreis \"auf Anfrage\" "
-                                                            "keine Zahl; er wird als 0 übergeben.",
-                                                            "1 von 1 Position hat keinen Einzelpreis (0 oder leer): "
-                                                            "01.02.0010 (Zeile 8)."}));
+TEST_F(WizardFixture, TextInThePriceCellIsRefusedTheSameWayInEveryFormat) {
+    for (const char* text : {"auf Anfrage", "12,5 €"}) {
+        for (const char* name : {"a.d84", "a.p84", "a.x84"}) {
+            SCOPED_TRACE(std::string(text) + " " + name);
+            dialogs.calls.clear();
+            open(pricedWorkbook("01.02.0010", text));
+            ASSERT_TRUE(wizard.spin_check(8));
+            wizard.chooseFormat(formatForFileName(name)->kind);
+            ASSERT_TRUE(wizard.DateiSpeichern(dir.file(name)));
+            EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
+            EXPECT_EQ(dialogs.messages(),
+                      std::vector<std::string>{"Das Angebot wird nicht erstellt: eine Zeile der Mappe hat einen Preis, "
+                                               "der nicht stimmt.\nZeile 8: der Einzelpreis \"" +
+                                               std::string(text) +
+                                               "\" ist keine Zahl.\n\nBitte die Preise in der Mappe berichtigen." +
+                                               kAbort});
+            EXPECT_TRUE(dir.names().empty());
+        }
+    }
 }
 
 TEST_F(WizardFixture, StoppedRunLeavesNoFileUnderTheChosenName) {
@@ -451,6 +472,8 @@ std::unique_ptr<xl::Workbook> partlyPricedWorkbook(const std::string& prefix = "
     ws.setText(12, 4, "m");
     ws.setNumber(12, 5, 0);
     ws.setNumber(12, 6, 0);
+    // a converted tender's workbook: it knows its tender
+    wb->setTenderFacts(TenderFacts{.format = "GAEB90"});
     return wb;
 }
 
@@ -591,7 +614,9 @@ TEST_F(WizardFixture, TheWindowAsksBeforeWritingUnpricedPositions) {
     RecordingDialogs d;
     BidWizard w{d, RegionalSettings::german()};
     w.settings = wizard.settings;
-    ASSERT_TRUE(w.openWorkbook(pricedWorkbook("01.02.0010")));
+    auto known = pricedWorkbook("01.02.0010");
+    known->setTenderFacts(TenderFacts{.format = "GAEB90"});
+    ASSERT_TRUE(w.openWorkbook(std::move(known)));
     ASSERT_TRUE(w.spin_check(8));
     ASSERT_TRUE(w.DateiSpeichern(dir.file("b.d84")));
     w.askUnpriced = true;

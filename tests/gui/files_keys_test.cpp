@@ -48,6 +48,9 @@ std::string tender() {
 // A priced workbook of the converter's layout, two positions from row 8.
 std::string workbook(const TempDir& dir, const std::string& name) {
     lv::xl::Workbook wb;
+    lv::TenderFacts facts;  // a converted GAEB 90 tender's workbook
+    facts.format = "GAEB90";
+    wb.setTenderFacts(facts);
     lv::xl::Worksheet& ws = wb.sheet(1);
     ws.setName("Positionsteil");
     const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis"};

@@ -43,9 +43,15 @@ struct Row {
 };
 
 // A priced workbook of the converter's layout.
+// `tenderFormat`: the tender the workbook remembers (none: it does not know it).
 std::string workbook(const TempDir& dir, const std::string& name, const std::vector<Row>& rows,
-                     const char* sheet = "Positionsteil") {
+                     const char* sheet = "Positionsteil", const char* tenderFormat = nullptr) {
     lv::xl::Workbook wb;
+    if (tenderFormat) {
+        lv::TenderFacts facts;
+        facts.format = tenderFormat;
+        wb.setTenderFacts(facts);
+    }
     lv::xl::Worksheet& ws = wb.sheet(1);
     ws.setName(sheet);
     ws.setText(1, 1, "Projektname:");
@@ -373,10 +379,12 @@ TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
 TEST(BidWizard, StepFourRunsToFertig) {
     TempDir dir;
     Wizard wz;
-    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced, "Positionsteil", "GAEB90")));
     wz.fill();
     wz.chooseRow(8);
     wz.w.step2()->Button2->click();
+    // a workbook that knows its tender: nothing to say in step 3
+    EXPECT_TRUE(wz.w.step3()->findChild<QStatusBar*>("StatusBar1")->currentMessage().isEmpty());
     const std::string out = dir.file("Angebot.d84");
     ASSERT_EQ(wz.w.visibleStep(), wz.w.step3());
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
@@ -421,6 +429,9 @@ struct SummaryRow {
 };
 std::string summaryWorkbook(const std::string& path, const std::vector<SummaryRow>& rows) {
     lv::xl::Workbook wb;
+    lv::TenderFacts facts;  // a converted GAEB 90 tender's workbook
+    facts.format = "GAEB90";
+    wb.setTenderFacts(facts);
     lv::xl::Worksheet& ws = wb.sheet(1);
     ws.setName("Positionsteil");
     ws.setText(1, 1, "Projektname:");
@@ -568,6 +579,10 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     wz.w.step2()->Button2->click();
     ASSERT_EQ(answerer.boxes.size(), 2u);  // the positions left out above, the P84 notice
     EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
+    const QString notice = wz.w.step3()->findChild<QStatusBar*>("StatusBar1")->currentMessage();
+    EXPECT_TRUE(notice.startsWith("Die Mappe kennt ihre Ausschreibung nicht mehr")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("im Format P84 erstellt, das die Länge der Positionsnummern wählt"))
+        << notice.toStdString();
     const std::string out = dir.file("Angebot.p84");
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
     wz.w.step3()->Button3->click();
@@ -576,7 +591,8 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)");
     EXPECT_TRUE(centredOn(s4, start)) << centre(s4).x() << "," << centre(s4).y();
     s4->Button1->click();
-    EXPECT_EQ(answerer.boxes.size(), 2u);
+    ASSERT_EQ(answerer.boxes.size(), 3u);
+    EXPECT_TRUE(answerer.boxes[2].text.startsWith("Die Mappe kennt ihre Ausschreibung nicht mehr"));
     EXPECT_EQ(s4->Label1->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 14), "#begin[GAEB]\r\n");
 
@@ -620,7 +636,12 @@ TEST(BidWizard, StepThreeOffersEveryFormatAndRunsTheChosenOne) {
     auto* s4 = wz.w.step4(lv::OutputKind::X84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)");
+    // the workbook does not know its tender: step 3 said so for the chosen format
+    EXPECT_TRUE(s3->findChild<QStatusBar*>("StatusBar1")->currentMessage().contains("im Format X84 erstellt, wie gewählt"));
+    Answerer answerer;
     s4->Button1->click();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_TRUE(answerer.boxes[0].text.startsWith("Die Mappe kennt ihre Ausschreibung nicht mehr"));
     EXPECT_EQ(s4->Label1->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     EXPECT_NE(readAll(out).find("<UP>10.500</UP>"), std::string::npos);

@@ -348,8 +348,9 @@ TEST(LvtabWindow, OpeningFailuresAreReportedWithThePath) {
     TempDir dir;
     const std::string input = dir.write("Schule.d83", tender("83"));
     const std::string pdf = QDir(QCoreApplication::applicationDirPath()).filePath("lvtab.pdf").toStdString();
-    const bool ownPdf = !lv::fileExists(pdf);
-    if (ownPdf) std::ofstream(pdf) << "%PDF-1.4\n";
+    // A stand-in manual where the build has none; it stays, since the same
+    // test may run at once under another locale and look for it.
+    if (!lv::fileExists(pdf)) std::ofstream(pdf) << "%PDF-1.4\n";
     auto says = [](const std::string& path) {
         return "Die Datei\n" + path +
                "\nkann nicht geöffnet werden: Für diesen Dateityp ist kein Programm eingerichtet, oder es ließ sich "
@@ -389,5 +390,4 @@ TEST(LvtabWindow, OpeningFailuresAreReportedWithThePath) {
             EXPECT_EQ(answerer.boxes.back().icon, QMessageBox::Warning) << c.what;
         }
     }
-    if (ownPdf) std::filesystem::remove(pdf);
 }

@@ -100,6 +100,9 @@ void D84Writer::create23csv() {
     // A price cell without any number gets 0 in its field, and is reported.
     if (!unit.read) reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
     if (!total.read && !t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
+    // A total has its own sign: a negative quantity at a positive unit price
+    // gives a negative total.
+    const char totalSign = total.read ? total.sign : unit.sign;
     ++Positions;
     notePosition(unit.read && unit.digits.find_first_not_of('0') != std::string::npos);
     // The total counts with the value its field carries (rounded to cents),
@@ -108,10 +111,10 @@ void D84Writer::create23csv() {
     // total is written with it but is in no bid sum.
     if (total.read && !gen::isAlternativeMarker(t.cell(1, RowIndex))) {
         long long cents = std::stoll(total.digits);
-        netCents_ += unit.sign == '-' ? -cents : cents;
+        netCents_ += totalSign == '-' ? -cents : cents;
         TotalNet = static_cast<double>(netCents_) / 100;
     }
-    record("23" + posnr + unit.sign + unit.digits + unit.sign + total.digits + blanks(38), RecordNo);
+    record("23" + posnr + unit.sign + unit.digits + totalSign + total.digits + blanks(38), RecordNo);
     if (s_.AllTexts) {
         // Kurztexte
         ++RecordNo;
