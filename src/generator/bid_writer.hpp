@@ -91,6 +91,11 @@ bool isAlternativeMarker(std::string_view text);
 // other items). The bid files take no markup yet: such a row and the text
 // rows below it are passed over.
 bool isMarkupMarker(std::string_view text);
+// Whether table row r is a lump sum: a number and a price, column B naming a
+// lump sum ("*** Pauschalposition", ", pauschal") or column D a lump-sum
+// unit ("psch", "pauschal"). Its quantity is 1 where the workbook leaves it
+// (or its unit) empty: one price for the whole item.
+bool isLumpSumRow(const PositionTable& table, int r);
 
 class BidWriter {
 public:
