@@ -55,6 +55,9 @@ struct TenderFacts {
     // The tender's RNoPart and RNoIndex (XML only), keyed like ids; only
     // where they are not as column A shows them.
     std::map<std::string, TenderPart> parts;
+    // The ID of each item's Description (XML only; the bid keeps it), keyed
+    // by the item's number like ids.
+    std::map<std::string, std::string> descriptionIds;
 
     bool known() const { return !format.empty(); }
     bool operator==(const TenderFacts&) const = default;

@@ -216,6 +216,15 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         parts.add(entry);
     }
     parts.flush();
+    ListProperties descriptions(out, [](int n) { return std::string(kPrefix) + "DescriptionIds." + std::to_string(n); });
+    for (const auto& [number, id] : f.descriptionIds) {
+        entry.clear();
+        appendEscaped(entry, number);
+        entry += '=';
+        appendEscaped(entry, id);
+        descriptions.add(entry);
+    }
+    descriptions.flush();
     return out;
 }
 
@@ -262,6 +271,12 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& p) {
         TenderPart part{unescaped(value.substr(0, comma)),
                         comma == std::string_view::npos ? std::string() : unescaped(value.substr(comma + 1))};
         if (!part.part.empty()) f.parts.emplace(unescaped(entry.substr(0, eq)), std::move(part));
+    }
+    const std::string descriptions = listValue([&](int n) { return get("DescriptionIds." + std::to_string(n)); });
+    for (std::string_view entry : split(descriptions, ';')) {
+        const auto eq = entry.find('=');
+        if (eq == std::string_view::npos || eq + 1 == entry.size()) continue;
+        f.descriptionIds.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
     }
     return f;
 }

@@ -216,7 +216,14 @@ TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
     const std::string flat =
         gaebDoc("83", bkdn({{"Item", "4"}}),
                 itemlist(item("1", "<Qty>1</Qty><QU>m</QU>") + item("20", "<Qty>2</Qty><QU>m</QU>")));
-    for (const std::string& doc : {withLevels, flat}) {
+    // the descriptions' IDs (which the schema says stay from tender to bid)
+    std::string described = withLevels;
+    for (const char* id : {"D_3", "D_10"}) described.replace(described.find("<Description>"), 13, std::string("<Description ID=\"") + id + "\">");
+    struct Case {
+        std::string doc;
+        bool texts;
+    };
+    for (const auto& [doc, texts] : {Case{described, true}, Case{described, false}, Case{flat, true}}) {
         XConv tenderBook;
         tenderBook.go(doc, "ausschreibung.x83");
         ASSERT_EQ(tenderBook.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(tenderBook.dlg.messages());
@@ -239,6 +246,7 @@ TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
         lv::loadFromWorksheet(table, ws, rs);
         lv::BidSettings s = lv::testing::defaultSettings();
         s.Tender = facts;
+        s.AllTexts = texts;
         lv::RecordingDialogs dialogs;
         lv::gen::StringSink out;
         lv::x84::X84Writer w(s, rs, dialogs, out);
@@ -248,6 +256,13 @@ TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
         ASSERT_TRUE(tender.load_string(doc.c_str()));
         ASSERT_TRUE(bid.load_string(out.data.c_str()));
         EXPECT_EQ(structureById(bid), structureById(tender)) << out.data;
+        auto descriptionIds = [](const pugi::xml_document& d) {
+            std::map<std::string, std::string> out;
+            for (auto n : d.select_nodes("//*[local-name()='Item']/*[local-name()='Description'][@ID]"))
+                out[n.node().parent().attribute("ID").value()] = n.node().attribute("ID").value();
+            return out;
+        };
+        EXPECT_EQ(descriptionIds(bid), descriptionIds(tender)) << out.data;
         EXPECT_STREQ(bid.child("GAEB").child("Award").child("BoQ").attribute("ID").value(), "b");
     }
 }

@@ -260,7 +260,7 @@ void GaebXmlReader::rememberPart(const std::string& number, std::string_view par
 }
 
 void GaebXmlReader::storeIds() {
-    if (ids_.empty() && parts_.empty()) return;
+    if (ids_.empty() && parts_.empty() && descriptionIds_.empty()) return;
     TenderFacts f = L.wb.tenderFacts();
     if (f.ids.empty()) f.ids.swap(ids_);
     else f.ids.merge(ids_);
@@ -268,6 +268,9 @@ void GaebXmlReader::storeIds() {
     if (f.parts.empty()) f.parts.swap(parts_);
     else f.parts.merge(parts_);
     parts_.clear();
+    if (f.descriptionIds.empty()) f.descriptionIds.swap(descriptionIds_);
+    else f.descriptionIds.merge(descriptionIds_);
+    descriptionIds_.clear();
     L.wb.setTenderFacts(std::move(f));
 }
 
@@ -575,6 +578,9 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     itemRow(r, c);
     rememberId(ItemOz, id);
     rememberItemPart(I, rnoPart);
+    // the bid keeps the ID of the item's description
+    if (const auto descriptionId = I.child("Description").attribute("ID"); descriptionId && !descriptionId->empty() && !ItemOz.empty())
+        descriptionIds_.emplace_hint(descriptionIds_.end(), ItemOz, std::string(*descriptionId));
     const bool base = (c.totalFormula || c.total) && !c.notCounted;
     list_.push_back(ListEntry{r, false, base, marked});
     itemRows_.emplace(id, ItemRow{r, base});

@@ -145,6 +145,7 @@ private:
     FormulaText f_;
     std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
     std::map<std::string, TenderPart> parts_;  // the tender's parts, likewise
+    std::map<std::string, std::string> descriptionIds_;  // the items' Description IDs, likewise
 
     // The category being walked is not applicable (NotApplBoQ), or one it stands in.
     bool notApplicable_ = false;

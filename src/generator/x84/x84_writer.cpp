@@ -889,7 +889,7 @@ const X84Writer::TextFrame& X84Writer::textFrame(int depth) {
     if (at >= frames_.size()) frames_.resize(at + 1);
     TextFrame& f = frames_[at];
     if (f.open.empty()) {
-        appendOpen(f.open, depth + 1, "Description");
+        appendOpen(f.description, depth + 1, "Description");
         appendOpen(f.open, depth + 2, "CompleteText");
         appendOpen(f.open, depth + 3, "DetailTxt");
         appendOpen(f.open, depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
@@ -947,17 +947,40 @@ void X84Writer::writeItem(const Item& item, int depth) {
     if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
     if (item.hasUp) value(depth + 1, "UP", item.up, 3);
     if (item.hasIt) value(depth + 1, "IT", item.it, 2);
+    // The tender's ID of the item's description stays with it.
+    const auto& descriptionIds = s_.Tender.descriptionIds;
+    const auto descriptionId = descriptionIds.empty() ? descriptionIds.end() : descriptionIds.find(std::string(item.number));
+    auto openDescription = [&](const TextFrame& f) {
+        if (descriptionId == descriptionIds.end()) {
+            buf_ += f.description;
+        } else {
+            buf_.append(static_cast<std::size_t>((depth + 1) * kIndent), ' ');
+            buf_ += "<Description ID=\"";
+            appendEscaped(buf_, descriptionId->second, true);
+            buf_ += "\">\n";
+        }
+    };
     const TextFrame* frame = nullptr;  // none until the first line
     forEachTextLine(item, [&](std::string_view line) {
         if (!frame) {
             frame = &textFrame(depth);
+            openDescription(*frame);
             buf_ += frame->open;
         }
         buf_ += frame->line;
         appendEscaped(buf_, line, false);
         buf_ += "</span></p>\n";
     });
-    if (frame) buf_ += frame->close;
+    if (frame) {
+        buf_ += frame->close;
+    } else if (descriptionId != descriptionIds.end()) {
+        // without texts: the description, empty, for its ID
+        openDescription(textFrame(depth));
+        open(depth + 2, "CompleteText");
+        element(depth + 3, "DetailTxt", "");
+        close(depth + 2, "CompleteText");
+        close(depth + 1, "Description");
+    }
     close(depth, "Item");
     flush(false);
     RowIndex = item.row;

@@ -135,7 +135,7 @@ private:
     // The lines around an item's text lines, and the start of each: the
     // same for every item at one depth.
     struct TextFrame {
-        std::string open, line, close;
+        std::string description, open, line, close;  // description: the Description line without ID
     };
     const TextFrame& textFrame(int depth);
     void flush(bool always);
