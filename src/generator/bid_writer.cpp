@@ -63,6 +63,18 @@ bool isAlternativeMarker(std::string_view text) {
 
 bool isMarkupMarker(std::string_view text) { return text.find(kMarkupMarker) != std::string_view::npos; }
 
+bool isLumpSumRow(const PositionTable& table, int r) {
+    if (table.cell(0, r).empty() || trimBlanksAndControls(table.cell(4, r)).empty()) return false;
+    const std::string_view kind = table.cell(1, r);
+    if (kind.find("*** Pauschalposition") != std::string_view::npos ||
+        (kind.find("***") != std::string_view::npos && kind.find(", pauschal") != std::string_view::npos))
+        return true;
+    std::string unit;
+    for (char c : trimBlanksAndControls(table.cell(3, r)))
+        if (c != '.') unit += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return unit == "psch" || unit == "pschl" || unit == "pausch" || unit == "pauschal" || unit == "pauschale";
+}
+
 bool isTextRowMarker(std::string_view text) {
     return isShortTextMarker(text) || text.find(kAreaMarker) != std::string_view::npos;
 }

@@ -92,6 +92,11 @@ bool isAlternativeMarker(std::string_view text);
 // other items). The bid files take no markup yet: such a row and the text
 // rows below it are passed over.
 bool isMarkupMarker(std::string_view text);
+// Whether table row r is a lump sum: a number and a price, column B naming a
+// lump sum ("*** Pauschalposition", ", pauschal") or column D a lump-sum
+// unit ("psch", "pauschal"). Its quantity is 1 where the workbook leaves it
+// (or its unit) empty: one price for the whole item.
+bool isLumpSumRow(const PositionTable& table, int r);
 
 // What a bid holds, as its writer wrote it: the positions, how many carry a
 // unit price, the first few without one, and the sums the file carries (or,

@@ -28,6 +28,13 @@ inline const char* breakdownTypeName(BreakdownLevel::Type t) {
     return "BoQLevel";
 }
 
+// How the tender itself wrote a category's or item's part of the number
+// (RNoPart, RNoIndex), where column A shows it padded to the breakdown.
+struct TenderPart {
+    std::string part, index;  // index empty: none
+    bool operator==(const TenderPart&) const = default;
+};
+
 struct TenderFacts {
     // The tender's file format as the reader names it ("GAEB90", "GAEB2000",
     // "GAEBXML"); empty when the workbook remembers nothing.
@@ -45,6 +52,12 @@ struct TenderFacts {
     // number as column A shows it: a category by its prefix with the
     // closing point ("01.02."), an item by its whole number ("01.02.0010").
     std::map<std::string, std::string> ids;
+    // The tender's RNoPart and RNoIndex (XML only), keyed like ids; only
+    // where they are not as column A shows them.
+    std::map<std::string, TenderPart> parts;
+    // The ID of each item's Description (XML only; the bid keeps it), keyed
+    // by the item's number like ids.
+    std::map<std::string, std::string> descriptionIds;
 
     bool known() const { return !format.empty(); }
     bool operator==(const TenderFacts&) const = default;

@@ -203,6 +203,28 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         ids.add(entry);
     }
     ids.flush();
+    ListProperties parts(out, [](int n) { return std::string(kPrefix) + "Parts." + std::to_string(n); });
+    for (const auto& [number, part] : f.parts) {
+        entry.clear();
+        appendEscaped(entry, number);
+        entry += '=';
+        appendEscaped(entry, part.part);
+        if (!part.index.empty()) {
+            entry += ',';
+            appendEscaped(entry, part.index);
+        }
+        parts.add(entry);
+    }
+    parts.flush();
+    ListProperties descriptions(out, [](int n) { return std::string(kPrefix) + "DescriptionIds." + std::to_string(n); });
+    for (const auto& [number, id] : f.descriptionIds) {
+        entry.clear();
+        appendEscaped(entry, number);
+        entry += '=';
+        appendEscaped(entry, id);
+        descriptions.add(entry);
+    }
+    descriptions.flush();
     return out;
 }
 
@@ -237,6 +259,24 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& p) {
         const auto eq = entry.find('=');
         if (eq == std::string_view::npos) continue;
         f.ids.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
+    }
+    // Workbooks written before the parts were remembered have none: their
+    // parts follow from column A.
+    const std::string parts = listValue([&](int n) { return get("Parts." + std::to_string(n)); });
+    for (std::string_view entry : split(parts, ';')) {
+        const auto eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view value = entry.substr(eq + 1);
+        const auto comma = value.find(',');
+        TenderPart part{unescaped(value.substr(0, comma)),
+                        comma == std::string_view::npos ? std::string() : unescaped(value.substr(comma + 1))};
+        if (!part.part.empty()) f.parts.emplace(unescaped(entry.substr(0, eq)), std::move(part));
+    }
+    const std::string descriptions = listValue([&](int n) { return get("DescriptionIds." + std::to_string(n)); });
+    for (std::string_view entry : split(descriptions, ';')) {
+        const auto eq = entry.find('=');
+        if (eq == std::string_view::npos || eq + 1 == entry.size()) continue;
+        f.descriptionIds.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
     }
     return f;
 }

@@ -221,6 +221,31 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
 
 }  // namespace
 
+// Position numbers of more than 9 characters do not fit a .d84: asked for
+// by --format or by -o, it is refused (exit 2, nothing written); the
+// automatic choice and the other formats take them.
+TEST_F(LvbidBatch, ANumberTooLongForTheD84IsRefusedWhicheverWayTheFormatIsAskedFor) {
+    const std::string book = "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
+                             "01.01.0010;Kurztext;1;m;2,00;2,00\n01.01.01.0020;Kurztext;1;m;2,00;2,00\n";
+    write("lang.csv", book);
+    struct Case {
+        std::string args;
+        int status;
+        std::string bid;
+    } cases[] = {
+        {"--format d84", 2, ""}, {"-o angebot.d84", 2, ""}, {"--format p84", 0, "lang.p84"}, {"--format x84", 0, "lang.x84"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& f : files())
+            if (f != "lang.csv") fs::remove(dir / f);
+        EXPECT_EQ(lvbid("lang.csv", c.args), c.status) << c.args;
+        std::vector<std::string> expected{"lang.csv"};
+        if (!c.bid.empty()) expected.push_back(c.bid);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files(), expected) << c.args;
+    }
+}
+
 // The bundled priced XML workbook remembers its tender: without --format and
 // -o its bid is GAEB DA XML, byte for byte the bundled example bid.
 TEST_F(LvbidBatch, NeverWritesOverItsWorkbookNorWaitsOnAPipe) {

@@ -14,6 +14,7 @@
 #include "generator/x84/x84_writer.hpp"
 #include "platform/files.hpp"
 #include "spreadsheet/formula.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "support/xml_schema.hpp"
 
 using namespace lvtest;
@@ -176,4 +177,92 @@ TEST(X84RoundTrip, MarkupsLumpSumsAndStatedQuantitiesFromTenderToBidAndBack) {
     EXPECT_EQ(back["01.01.0020"], "30 ");
     EXPECT_EQ(back["01.01.0030"], "1 ");
     EXPECT_EQ(back["02.0010A"], "1 ");
+}
+
+namespace {
+
+// Each category and item of a document by its ID: its element, parts and the
+// IDs of the categories around it, outermost first.
+std::map<std::string, std::string> structureById(const pugi::xml_document& doc) {
+    std::map<std::string, std::string> out;
+    for (auto n : doc.select_nodes("//*[local-name()='BoQCtgy' or local-name()='Item']")) {
+        const pugi::xml_node e = n.node();
+        std::string path;
+        for (pugi::xml_node p = e.parent(); p; p = p.parent())
+            if (std::string_view(p.name()) == "BoQCtgy") path = std::string(p.attribute("ID").value()) + "/" + path;
+        out[e.attribute("ID").value()] = std::string(e.name()) + " " + e.attribute("RNoPart").value() + " " +
+                                         e.attribute("RNoIndex").value() + " in " + path;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The bid's structure is the tender's: every category (one without items
+// too) and item with its ID, its RNoPart and RNoIndex as the tender wrote
+// them ("10", not the "0010" column A shows), in the same categories; a
+// bill without category levels gets none.
+TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
+    const std::string withLevels = gaebDoc(
+        "83", mask2241(),
+        ctgy("1", "Rohbau",
+             ctgy("2", "Erdarbeiten",
+                  itemlist(item("3", "<Qty>12.5</Qty><QU>m2</QU>") +
+                           item("10", "<Qty>3</Qty><QU>St</QU>", "Zarge", {}, " RNoIndex=\"1\"")),
+                  "T_1_2") +
+                 ctgy("3", "leer", "", "T_1_3"),
+             "T_1") +
+            ctgy("02", "Ausbau", ctgy("1", "Putz", itemlist(item("0020", "<Qty>2</Qty><QU>m</QU>"))), "T_2"));
+    const std::string flat =
+        gaebDoc("83", bkdn({{"Item", "4"}}),
+                itemlist(item("1", "<Qty>1</Qty><QU>m</QU>") + item("20", "<Qty>2</Qty><QU>m</QU>")));
+    // the descriptions' IDs (which the schema says stay from tender to bid)
+    std::string described = withLevels;
+    for (const char* id : {"D_3", "D_10"}) described.replace(described.find("<Description>"), 13, std::string("<Description ID=\"") + id + "\">");
+    struct Case {
+        std::string doc;
+        bool texts;
+    };
+    for (const auto& [doc, texts] : {Case{described, true}, Case{described, false}, Case{flat, true}}) {
+        XConv tenderBook;
+        tenderBook.go(doc, "ausschreibung.x83");
+        ASSERT_EQ(tenderBook.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(tenderBook.dlg.messages());
+        lv::xl::Worksheet& ws = tenderBook.ws();
+        std::string first;
+        for (int r = 8; r <= ws.lastRow(); ++r)
+            if (!tenderBook.text(r, 1).empty() && tenderBook.number(r, 3) > 0) {
+                if (first.empty()) first = tenderBook.text(r, 1);
+                ws.setNumber(r, 5, 10);
+            }
+        lv::xl::evaluateFormulas(tenderBook.wb);
+        // what the workbook file remembers, as lvbid reads it
+        const auto props = lv::xl::tenderProperties(tenderBook.wb.tenderFacts());
+        const lv::TenderFacts facts =
+            lv::xl::tenderFactsFrom(std::map<std::string, std::string>(props.begin(), props.end()));
+        ASSERT_EQ(facts, tenderBook.wb.tenderFacts());
+
+        const lv::RegionalSettings rs = lv::RegionalSettings::german();
+        lv::PositionTable table;
+        lv::loadFromWorksheet(table, ws, rs);
+        lv::BidSettings s = lv::testing::defaultSettings();
+        s.Tender = facts;
+        s.AllTexts = texts;
+        lv::RecordingDialogs dialogs;
+        lv::gen::StringSink out;
+        lv::x84::X84Writer w(s, rs, dialogs, out);
+        ASSERT_NO_THROW(w.run(table, first, lv::testing::kNoon14Dec2026)) << ::testing::PrintToString(dialogs.messages());
+        EXPECT_EQ(lv::testing::x84SchemaFaults(out.data), std::vector<std::string>{});
+        pugi::xml_document tender, bid;
+        ASSERT_TRUE(tender.load_string(doc.c_str()));
+        ASSERT_TRUE(bid.load_string(out.data.c_str()));
+        EXPECT_EQ(structureById(bid), structureById(tender)) << out.data;
+        auto descriptionIds = [](const pugi::xml_document& d) {
+            std::map<std::string, std::string> out;
+            for (auto n : d.select_nodes("//*[local-name()='Item']/*[local-name()='Description'][@ID]"))
+                out[n.node().parent().attribute("ID").value()] = n.node().attribute("ID").value();
+            return out;
+        };
+        EXPECT_EQ(descriptionIds(bid), descriptionIds(tender)) << out.data;
+        EXPECT_STREQ(bid.child("GAEB").child("Award").child("BoQ").attribute("ID").value(), "b");
+    }
 }

@@ -391,5 +391,56 @@ TEST(D84Writer, ProgressInTheTitle) {
     EXPECT_EQ(st.front(), "Erstelle D84.. 87%");  // table row 7 of 8
 }
 
+// A priced lump sum is a position whether the sheet gives it a quantity and
+// unit or not; without quantity its total is its price.
+const std::string kLumpSums = sheetCsv(
+    "01.02.0010;K;2;m;1;2\n"
+    "01.02.0020;*** Pauschalposition;;;500;\n"
+    "01.02.0030;Baustelle einrichten;;psch;250,5;0\n"
+    "01.02.0040;*** Bedarfsposition, pauschal;1;;100;100\n"
+    "01.02.0050;nur Nummer und Einheit;;m;5;\n");
+
+TEST(D84Writer, APricedLumpSumWithoutQuantityIsAPosition) {
+    WriterRun r;
+    auto s = defaultSettings();
+    s.AllTexts = false;
+    runWriter<d84::D84Writer>(r, kLumpSums, s, "01.02.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    std::vector<std::string> records;
+    for (const auto& l : r.lines())
+        if (l.substr(0, 2) == "23" || l.substr(0, 2) == "99") records.push_back(l.substr(0, l[0] == '2' ? 36 : 25));
+    EXPECT_THAT(records, ElementsAre("2301020010  00000001000 000000000200", "2301020020  00000500000 000000050000",
+                                     "2301020030  00000250500 000000025050", "2301020040  00000100000 000000010000",
+                                     "99000000085250" + sp(7) + "1900"));
+}
+
+// Record 23 has nine characters for the number: a longer one would be cut
+// (two positions could then share a number), so the run stops naming the
+// longest and a format that takes it.
+TEST(D84Writer, NumbersLongerThanNineCharactersAreRefused) {
+    struct Case {
+        std::string tenderFormat, message;
+    } cases[] = {
+        {"", "Die Positionsnummer 01.01.01.00020 in der Zeile 9 hat 11 Stellen; eine D84-Datei (GAEB 90) nimmt "
+             "höchstens 9 auf. Bitte wählen Sie das Format P84 (.p84)." + kAbort},
+        {"GAEBXML", "Die Positionsnummer 01.01.01.00020 in der Zeile 9 hat 11 Stellen; eine D84-Datei (GAEB 90) "
+                    "nimmt höchstens 9 auf. Bitte wählen Sie das Format X84 (.x84)." + kAbort},
+    };
+    for (const auto& c : cases) {
+        WriterRun r;
+        auto s = defaultSettings();
+        s.Tender.format = c.tenderFormat;
+        runWriter<d84::D84Writer>(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01.01.00020;K;1;m;1;1\n01.01.01.0030;K;1;m;1;1\n"),
+                                  s, "01.01.0010");
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.messages(), std::vector<std::string>{c.message});
+    }
+    // nine characters fit, and so does a longer number in a row that is no position
+    WriterRun r;
+    runWriter<d84::D84Writer>(r, sheetCsv("01.01.01.001;K;1;m;1;1\n01.01.01.00020;Text;;;;\n"), defaultSettings(),
+                              "01.01.01.001");
+    EXPECT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+}
+
 }  // namespace
 }  // namespace lv

@@ -239,5 +239,33 @@ TEST(P84Writer, MarkersInAValueStopTheRun) {
     EXPECT_FALSE(r.stopped);
 }
 
+// A priced lump sum is a position whether the sheet gives it a quantity and
+// unit or not; without quantity its total is its price.
+TEST(P84Writer, APricedLumpSumWithoutQuantityIsAPosition) {
+    WriterRun r;
+    auto s = defaultSettings();
+    s.AllTexts = false;
+    runWriter<p84::P84Writer>(r,
+                              sheetCsv("01.02.0010;K;2;m;1;2\n"
+                                       "01.02.0020;*** Pauschalposition;;;500;\n"
+                                       "01.02.0030;Baustelle einrichten;;psch;250,5;0\n"
+                                       "01.02.0040;*** Bedarfsposition, pauschal;1;;100;100\n"
+                                       "01.02.0050;nur Nummer und Einheit;;m;5;\n"),
+                              s, "01.02.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    std::vector<std::string> prices;
+    bool inPosition = false;
+    for (const auto& l : r.lines()) {
+        if (l == "#begin[Position]") inPosition = true;
+        if (inPosition && (l.rfind("[OZ]", 0) == 0 || l.rfind("[EP]", 0) == 0 || l.rfind("[GB]", 0) == 0))
+            prices.push_back(l);
+    }
+    EXPECT_EQ(prices, (std::vector<std::string>{
+                          "[OZ]01020010[end]", "[EP]00000001,000[end]", "[GB]0000000002,00[end]",  //
+                          "[OZ]01020020[end]", "[EP]00000500,000[end]", "[GB]0000000500,00[end]",  //
+                          "[OZ]01020030[end]", "[EP]00000250,500[end]", "[GB]0000000250,50[end]",  //
+                          "[OZ]01020040[end]", "[EP]00000100,000[end]", "[GB]0000000100,00[end]"}));
+}
+
 }  // namespace
 }  // namespace lv

@@ -27,6 +27,13 @@ const std::string kAbort = "\n\nProgrammabbruch!";
 using testing::TempDir;
 
 // A priced workbook of the converter's layout in memory.
+// What a converted tender's workbook remembers: its format.
+TenderFacts factsOf(const char* format) {
+    TenderFacts f;
+    f.format = format;
+    return f;
+}
+
 std::unique_ptr<xl::Workbook> pricedWorkbook(const std::string& firstNumber, const std::string& unitPriceText = {}) {
     auto wb = std::make_unique<xl::Workbook>();
     wb->addSheet().setName("Hinweistext");
@@ -204,7 +211,7 @@ TEST(Number2ABC, RangeAndFault) {
 
 TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
     auto wb = pricedWorkbook("01.02.0010");
-    wb->setTenderFacts(TenderFacts{.format = "GAEB90"});
+    wb->setTenderFacts(factsOf("GAEB90"));
     open(std::move(wb));
     ASSERT_TRUE(wizard.spin_check(8));
     ASSERT_TRUE(wizard.Weiter3());
@@ -221,7 +228,7 @@ TEST_F(WizardFixture, RunWritesTheBidWithFullPricesAndOneLineTexts) {
 
 TEST_F(WizardFixture, LongFirstNumberWritesTheP84InCodePage1252) {
     auto wb = pricedWorkbook("01.02.03.0010");
-    wb->setTenderFacts(TenderFacts{.format = "GAEB2000"});
+    wb->setTenderFacts(factsOf("GAEB2000"));
     wb->sheet("Positionsteil").setText(10, 2, "Wärmedämmung");
     open(std::move(wb));
     wizard.settings.BidderName = "Bau Müller";
@@ -473,7 +480,7 @@ std::unique_ptr<xl::Workbook> partlyPricedWorkbook(const std::string& prefix = "
     ws.setNumber(12, 5, 0);
     ws.setNumber(12, 6, 0);
     // a converted tender's workbook: it knows its tender
-    wb->setTenderFacts(TenderFacts{.format = "GAEB90"});
+    wb->setTenderFacts(factsOf("GAEB90"));
     return wb;
 }
 
@@ -615,7 +622,7 @@ TEST_F(WizardFixture, TheWindowAsksBeforeWritingUnpricedPositions) {
     BidWizard w{d, RegionalSettings::german()};
     w.settings = wizard.settings;
     auto known = pricedWorkbook("01.02.0010");
-    known->setTenderFacts(TenderFacts{.format = "GAEB90"});
+    known->setTenderFacts(factsOf("GAEB90"));
     ASSERT_TRUE(w.openWorkbook(std::move(known)));
     ASSERT_TRUE(w.spin_check(8));
     ASSERT_TRUE(w.DateiSpeichern(dir.file("b.d84")));

@@ -470,6 +470,28 @@ TEST(X84Writer, APositionNeedsAQuantityOrAPrice) {
     EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
 }
 
+// A priced lump sum is an item whether the sheet gives it a quantity and
+// unit or not; without quantity its total is its price.
+TEST(X84Writer, APricedLumpSumWithoutQuantityIsAnItem) {
+    WriterRun r;
+    run84(r,
+          sheetCsv("01.02.0010;K;2;m;1;2\n"
+                   "01.02.0020;*** Pauschalposition;;;500;\n"
+                   "01.02.0030;Baustelle einrichten;;psch;250,5;0\n"
+                   "01.02.0040;*** Bedarfsposition, pauschal;1;;100;100\n"),
+          defaultSettings(), "01.02.0010");
+    ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
+    Parsed x(r.out.data);
+    ASSERT_TRUE(x.ok);
+    std::vector<std::string> items;
+    for (auto n : x.doc.select_nodes("//Item"))
+        items.push_back(std::string(n.node().attribute("RNoPart").value()) + " " + n.node().child("Qty").text().get() +
+                        " " + n.node().child("UP").text().get() + " " + n.node().child("IT").text().get());
+    EXPECT_EQ(items, (std::vector<std::string>{"0010 2.000 1.000 2.00", "0020  500.000 500.00", "0030  250.500 250.50",
+                                               "0040 1.000 100.000 100.00"}));
+    EXPECT_EQ(x.billTotal("Total"), "852.50");
+}
+
 TEST(X84Writer, ABillWithoutCategories) {
     WriterRun r;
     run84(r, "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"

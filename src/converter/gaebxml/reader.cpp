@@ -253,12 +253,24 @@ void GaebXmlReader::rememberId(const std::string& number, std::optional<std::str
     ids_.emplace_hint(ids_.end(), number, std::string(*id));
 }
 
+void GaebXmlReader::rememberPart(const std::string& number, std::string_view part, std::string_view shownPart,
+                                 std::string_view index, std::string_view shownIndex) {
+    if (number.empty() || part.empty() || (part == shownPart && index == shownIndex)) return;
+    parts_.emplace_hint(parts_.end(), number, TenderPart{std::string(part), std::string(index)});
+}
+
 void GaebXmlReader::storeIds() {
-    if (ids_.empty()) return;
+    if (ids_.empty() && parts_.empty() && descriptionIds_.empty()) return;
     TenderFacts f = L.wb.tenderFacts();
     if (f.ids.empty()) f.ids.swap(ids_);
     else f.ids.merge(ids_);
     ids_.clear();
+    if (f.parts.empty()) f.parts.swap(parts_);
+    else f.parts.merge(parts_);
+    parts_.clear();
+    if (f.descriptionIds.empty()) f.descriptionIds.swap(descriptionIds_);
+    else f.descriptionIds.merge(descriptionIds_);
+    descriptionIds_.clear();
     L.wb.setTenderFacts(std::move(f));
 }
 
@@ -334,9 +346,11 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
         try {
             if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
                 SumLabel.clear();
-                CategoryPrefix =
-                    cut(levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, 1), 100);
+                const std::string group = levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, 1);
+                CategoryPrefix = cut(group, 100);
                 rememberId(CategoryPrefix, c.attribute("ID"));
+                rememberPart(CategoryPrefix, orEmpty(c.attribute("RNoPart")),
+                             std::string_view(group).substr(0, group.size() - 1));
                 try {
                     label = categoryLabel(1, c);
                 } catch (const std::exception& e) {
@@ -396,9 +410,11 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
         std::string label;
         if (c.hasAttribute("ID") && c.hasAttribute("RNoPart")) {
             SumLabel.clear();
-            CategoryPrefix =
-                cut(CategoryPrefix + levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, level), 100);
+            const std::string group = levelGroup(orEmpty(c.attribute("RNoPart")), mask.OzMask, level);
+            CategoryPrefix = cut(CategoryPrefix + group, 100);
             rememberId(CategoryPrefix, c.attribute("ID"));
+            rememberPart(CategoryPrefix, orEmpty(c.attribute("RNoPart")),
+                         std::string_view(group).substr(0, group.size() - 1));
             try {
                 label = categoryLabel(level, c);
             } catch (const std::exception& e) {
@@ -561,11 +577,25 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     }
     itemRow(r, c);
     rememberId(ItemOz, id);
+    rememberItemPart(I, rnoPart);
+    // the bid keeps the ID of the item's description
+    if (const auto descriptionId = I.child("Description").attribute("ID"); descriptionId && !descriptionId->empty() && !ItemOz.empty())
+        descriptionIds_.emplace_hint(descriptionIds_.end(), ItemOz, std::string(*descriptionId));
     const bool base = (c.totalFormula || c.total) && !c.notCounted;
     list_.push_back(ListEntry{r, false, base, marked});
     itemRows_.emplace(id, ItemRow{r, base});
     rows.PosRow = r + 1;
     itemTexts(I);
+}
+
+void GaebXmlReader::rememberItemPart(XmlNode I, std::string_view rnoPart) {
+    const int length = static_cast<int>(tryStrToInt(mask.ItemLength).value_or(0));
+    const std::string_view index = orEmpty(I.attribute("RNoIndex"));
+    // The index is padded only where the breakdown has an index level.
+    const std::string shownIndex =
+        index.empty() || mask.IndexLength == "0" ? std::string(index)
+                                                 : funcFormatItem(index, static_cast<int>(tryStrToInt(mask.IndexLength).value_or(0)));
+    rememberPart(ItemOz, rnoPart, funcFormatItem(rnoPart, length), index, shownIndex);
 }
 
 std::string GaebXmlReader::itemNumber(XmlNode I, std::string_view rnoPart) {
@@ -648,6 +678,7 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
     L.kindMarkerRow(r, markupKind(notApplicable_));
     dlg.pump();
     rememberId(ItemOz, id);
+    rememberItemPart(I, rnoPart);
     list_.push_back(ListEntry{r, true, false, false});
     markups_.push_back(std::move(m));
     rows.PosRow = r + 1;

@@ -59,6 +59,10 @@ private:
     // show: kept in the workbook's tender facts.
     void rememberTender(XmlNode root);
     void rememberId(const std::string& number, std::optional<std::string_view> id);
+    // The tender's own part (and index) of a number, when column A shows it otherwise.
+    void rememberItemPart(XmlNode I, std::string_view rnoPart);
+    void rememberPart(const std::string& number, std::string_view part, std::string_view shownPart,
+                      std::string_view index = {}, std::string_view shownIndex = {});
     void storeIds();
     void Kopfdaten(XmlNode root);
     // The preliminary texts (AddText) of the project and the award, and the
@@ -140,6 +144,8 @@ private:
     bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
     FormulaText f_;
     std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
+    std::map<std::string, TenderPart> parts_;  // the tender's parts, likewise
+    std::map<std::string, std::string> descriptionIds_;  // the items' Description IDs, likewise
 
     // The category being walked is not applicable (NotApplBoQ), or one it stands in.
     bool notApplicable_ = false;

@@ -89,7 +89,16 @@ void D84Writer::create23csv() {
     if (unit.digits.size() != 11)
         errorExit("Der Einzelpreis " + shown(*unit.value, 3, rs_.decimal) + " in der Zeile " + rowText() +
                   " ist zu groß für die D84-Datei (höchstens 99999999" + rs_.decimal + "999)." + kAbort);
-    PriceField total = totalPriceField(t.cell(5, RowIndex), rs_.decimal);
+    // A lump sum without quantity is one unit: a total the sheet leaves
+    // empty (or 0) is its price.
+    std::string_view totalCell = t.cell(5, RowIndex);
+    if (t.cell(2, RowIndex).empty() && gen::isLumpSumRow(t, RowIndex)) {
+        const PriceField shownTotal = totalPriceField(totalCell, rs_.decimal);
+        if (totalCell.empty() || (shownTotal.failure.empty() && shownTotal.read &&
+                                  shownTotal.digits.find_first_not_of('0') == std::string::npos))
+            totalCell = t.cell(4, RowIndex);
+    }
+    PriceField total = totalPriceField(totalCell, rs_.decimal);
     if (!total.failure.empty()) {
         reportProblem("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + total.failure);
         errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
@@ -99,7 +108,7 @@ void D84Writer::create23csv() {
                   " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
     // A price cell without any number gets 0 in its field, and is reported.
     if (!unit.read) reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
-    if (!total.read && !t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
+    if (!total.read && !totalCell.empty()) reportNoNumber("Gesamtpreis", totalCell);
     // A total has its own sign: a negative quantity at a positive unit price
     // gives a negative total.
     const char totalSign = total.read ? total.sign : unit.sign;
@@ -222,15 +231,48 @@ std::string D84Writer::firstPositionMissing(const std::string& firstPosition) co
     return "Die erste Positionsnummer " + firstPosition + " wurde im csvReader nicht gefunden.";
 }
 
+void D84Writer::refuseLongNumbers() {
+    // Record 23 has 9 characters for the number: a longer one would be cut,
+    // and two positions could get the same number.
+    const PositionTable& table = *table_;
+    int longestRow = -1, longest = 0;
+    for (int r = RowIndex; r < table.rowCount(); ++r) {
+        const std::string_view number = trimBlanksAndControls(table.cell(0, r));
+        if (number.empty() || (table.cell(2, r).empty() && !gen::isLumpSumRow(table, r))) continue;
+        const int length = pos_toolong(gen::oneLine(number));
+        if (length > longest) {
+            longest = length;
+            longestRow = r;
+        }
+    }
+    if (longest <= 9) return;
+    const OutputFormat* fits = formatForTender(s_.Tender.format);
+    if (!fits || fits->kind == OutputKind::D84) fits = &formatForPositionLength(longest);
+    RowIndex = longestRow;
+    errorExit("Die Positionsnummer " + gen::oneLine(trimBlanksAndControls(table.cell(0, longestRow))) +
+              " in der Zeile " + rowText() + " hat " + std::to_string(longest) +
+              " Stellen; eine D84-Datei (GAEB 90) nimmt höchstens 9 auf. Bitte wählen Sie das Format " +
+              std::string(fits->name) + " (." + std::string(fits->extension) + ")." + kAbort);
+}
+
 void D84Writer::writeRows() {
     const PositionTable& table = *table_;
     const int rows = table.rowCount();
+    refuseLongNumbers();
     while (RowIndex < rows) {
         progress();
         const std::string n = rowText();
         bool c0 = !table.cell(0, RowIndex).empty(), c1 = !table.cell(1, RowIndex).empty(),
              c2 = !table.cell(2, RowIndex).empty(), c3 = !table.cell(3, RowIndex).empty(),
              c4 = !table.cell(4, RowIndex).empty();
+        // A priced lump sum is a position with or without quantity and unit.
+        const bool lumpSum = (!c2 || !c3) && gen::isLumpSumRow(table, RowIndex);
+        if (lumpSum) {
+            if (fails([&] { create23csv(); })) FaultKind = 23;
+            if (FaultKind == 23) errorExit("Kritischer Verarbeitungsfehler, Typ 23\nin der Zeile " + n + kAbort);
+            ++RowIndex;
+            continue;
+        }
         if (c0 && !c2) {
             // A number without quantity is no position (a markup, or a
             // quantity the bidder has not stated): no record, and its texts

@@ -26,6 +26,8 @@ public:
     void create4csv();
     void create8csv();
     void create23csv();
+    // Refuses position numbers of more than 9 characters, naming the longest.
+    void refuseLongNumbers();
     void create26csv();
     void LangText26(std::string_view text);
     void create99csv();

@@ -144,7 +144,15 @@ void P84Writer::createPosition() {
         reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
     }
 
-    std::string g = gen::keepDigits(utf8Left(t.cell(5, RowIndex), 20), rs_.decimal);
+    // A lump sum without quantity is one unit: a total the sheet leaves
+    // empty (or 0) is its price.
+    std::string_view totalCell = t.cell(5, RowIndex);
+    if (t.cell(2, RowIndex).empty() && gen::isLumpSumRow(t, RowIndex)) {
+        const std::string shownTotal = gen::keepDigits(utf8Left(totalCell, 20), rs_.decimal);
+        if (shownTotal.find_first_not_of(std::string("0") + rs_.decimal) == std::string::npos)
+            totalCell = t.cell(4, RowIndex);
+    }
+    std::string g = gen::keepDigits(utf8Left(totalCell, 20), rs_.decimal);
     if (!g.empty()) {
         try {
             g = gen::fixedDigits(gen::parseDecimal(g, rs_.decimal), 10, 2, D);
@@ -154,7 +162,7 @@ void P84Writer::createPosition() {
         }
     } else {
         g = "0" + D + "00";
-        if (!t.cell(5, RowIndex).empty()) reportNoNumber("Gesamtpreis", t.cell(5, RowIndex));
+        if (!totalCell.empty()) reportNoNumber("Gesamtpreis", totalCell);
     }
     // The fields hold at most 20 characters; a longer number would lose digits.
     std::size_t sign = negative ? 1 : 0;
@@ -229,7 +237,8 @@ void P84Writer::writeRows() {
     auto has = [&](int col) { return !table.cell(col, RowIndex).empty(); };
     while (RowIndex < rows) {
         progress();
-        if (has(0) && has(2) && has(3) && has(4)) {
+        // A priced lump sum is a position with or without quantity and unit.
+        if ((has(0) && has(2) && has(3) && has(4)) || gen::isLumpSumRow(table, RowIndex)) {
             const std::string n = rowText();
             line("#begin[Position]");
             if (fails([&] { createPosition(); }))
@@ -253,7 +262,7 @@ void P84Writer::writeRows() {
                 }
             }
             if (RowIndex >= rows) break;
-            if (!has(3) || !has(4))
+            if ((!has(3) || !has(4)) && !gen::isLumpSumRow(table, RowIndex))
                 errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
             continue;
         }

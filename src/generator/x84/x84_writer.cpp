@@ -646,6 +646,18 @@ void X84Writer::place(Item& item, int index) {
             item.part = item.part.substr(0, item.part.size() - 1);
         }
     }
+    // The parts as the tender wrote them ("10" where column A shows
+    // "0010"): a receiving program finds its items by them.
+    if (const auto& parts = s_.Tender.parts; !parts.empty()) {
+        std::string key;
+        for (std::size_t k = 0; k < categories; ++k)
+            if (const auto found = parts.find(key.assign(item.number.substr(0, categoryEnds[k]))); found != parts.end())
+                categoryParts[k] = found->second.part;
+        if (const auto found = parts.find(key.assign(item.number)); found != parts.end()) {
+            item.part = found->second.part;
+            item.index = found->second.index;
+        }
+    }
     // the index goes into an attribute as it stands: one character of a part
     bool valid = validPart(item.part) && (item.index.empty() || (item.index.size() == 1 && validPart(item.index)));
     for (std::size_t k = 0; k < categories; ++k) valid = valid && validPart(categoryParts[k]);
@@ -680,6 +692,7 @@ void X84Writer::place(Item& item, int index) {
             c = found->second;
         } else {
             Category cat;
+            cat.key = key;
             cat.part = categoryParts[k];
             lookup = key;
             const auto id = ids.find(lookup);
@@ -696,6 +709,43 @@ void X84Writer::place(Item& item, int index) {
     (parent < 0 ? topItems_ : categories_[parent].items).push_back(index);
     const auto id = ids.empty() ? ids.end() : ids.find(lookup.assign(item.number));
     item.id = id != ids.end() ? std::string_view(id->second) : generatedId('I', categories, true);
+}
+
+void X84Writer::addEmptyCategories() {
+    // The tender's categories without items have no row to come from: the
+    // IDs the workbook remembers name them ("01.02." with its point), in
+    // the order of their numbers, a category after the one that holds it.
+    if (top_.empty() && !topItems_.empty()) return;
+    for (const auto& [key, id] : s_.Tender.ids) {
+        if (key.empty() || key.back() != '.' || categoryByNumber_.count(key)) continue;
+        const auto levels = static_cast<std::size_t>(std::count(key.begin(), key.end(), '.'));
+        if (levels > categoryLevels_) continue;
+        const auto cut = key.find_last_of('.', key.size() - 2);
+        const std::string_view parentKey = cut == std::string::npos ? std::string_view() : std::string_view(key).substr(0, cut + 1);
+        int parentIndex = -1;
+        if (!parentKey.empty()) {
+            const auto parent = categoryByNumber_.find(parentKey);
+            // a category beside items (or below a category not known) has no place of its own
+            if (parent == categoryByNumber_.end() || !categories_[parent->second].items.empty()) continue;
+            parentIndex = parent->second;
+        }
+        Category cat;
+        cat.key = key;
+        const auto part = s_.Tender.parts.find(key);
+        cat.part = part != s_.Tender.parts.end()
+                       ? part->second.part
+                       : trimmed(std::string_view(key).substr(parentKey.size(), key.size() - 1 - parentKey.size()));
+        if (!validPart(cat.part)) continue;
+        cat.id = id;
+        const int c = static_cast<int>(categories_.size());
+        categories_.push_back(std::move(cat));
+        // the key lives in the tender's facts as long as the writer
+        categoryByNumber_.emplace(std::string_view(key), c);
+        std::vector<int>* siblings = parentIndex < 0 ? &top_ : &categories_[parentIndex].categories;
+        const auto at = std::find_if(siblings->begin(), siblings->end(),
+                                     [&](int k) { return categories_[k].key > key; });
+        siblings->insert(at, c);
+    }
 }
 
 void X84Writer::prices(Item& item) {
@@ -743,6 +793,14 @@ void X84Writer::prices(Item& item) {
         item.it = *v;  // in cents
         item.hasIt = true;
     }
+    // A lump sum without quantity (which the file need not state) is one
+    // unit: its total, where the sheet leaves it empty or 0, is its price.
+    if (!item.hasQty && item.hasUp && gen::isLumpSumRow(t, item.row)) {
+        if (!item.hasIt || item.it == 0) {
+            item.it = (item.up < 0 ? item.up - 5 : item.up + 5) / 10;
+            item.hasIt = true;
+        }
+    }
     notePosition(item.hasUp && item.up != 0);
 }
 
@@ -789,6 +847,7 @@ void X84Writer::writeRows() {
         place(items_[i], static_cast<int>(i));
         prices(items_[i]);
     }
+    addEmptyCategories();
     // Sums from the totals as written, cent by cent: each category's sum is
     // exactly the sum of what its items show.
     for (std::size_t i = categories_.size(); i-- > 0;) {
@@ -832,7 +891,7 @@ const X84Writer::TextFrame& X84Writer::textFrame(int depth) {
     if (at >= frames_.size()) frames_.resize(at + 1);
     TextFrame& f = frames_[at];
     if (f.open.empty()) {
-        appendOpen(f.open, depth + 1, "Description");
+        appendOpen(f.description, depth + 1, "Description");
         appendOpen(f.open, depth + 2, "CompleteText");
         appendOpen(f.open, depth + 3, "DetailTxt");
         appendOpen(f.open, depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"1\"");
@@ -890,17 +949,40 @@ void X84Writer::writeItem(const Item& item, int depth) {
     if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
     if (item.hasUp) value(depth + 1, "UP", item.up, 3);
     if (item.hasIt) value(depth + 1, "IT", item.it, 2);
+    // The tender's ID of the item's description stays with it.
+    const auto& descriptionIds = s_.Tender.descriptionIds;
+    const auto descriptionId = descriptionIds.empty() ? descriptionIds.end() : descriptionIds.find(std::string(item.number));
+    auto openDescription = [&](const TextFrame& f) {
+        if (descriptionId == descriptionIds.end()) {
+            buf_ += f.description;
+        } else {
+            buf_.append(static_cast<std::size_t>((depth + 1) * kIndent), ' ');
+            buf_ += "<Description ID=\"";
+            appendEscaped(buf_, descriptionId->second, true);
+            buf_ += "\">\n";
+        }
+    };
     const TextFrame* frame = nullptr;  // none until the first line
     forEachTextLine(item, [&](std::string_view line) {
         if (!frame) {
             frame = &textFrame(depth);
+            openDescription(*frame);
             buf_ += frame->open;
         }
         buf_ += frame->line;
         appendEscaped(buf_, line, false);
         buf_ += "</span></p>\n";
     });
-    if (frame) buf_ += frame->close;
+    if (frame) {
+        buf_ += frame->close;
+    } else if (descriptionId != descriptionIds.end()) {
+        // without texts: the description, empty, for its ID
+        openDescription(textFrame(depth));
+        open(depth + 2, "CompleteText");
+        element(depth + 3, "DetailTxt", "");
+        close(depth + 2, "CompleteText");
+        close(depth + 1, "Description");
+    }
     close(depth, "Item");
     flush(false);
     RowIndex = item.row;
@@ -909,15 +991,17 @@ void X84Writer::writeItem(const Item& item, int depth) {
 
 void X84Writer::writeCategory(const Category& c, int depth) {
     open(depth, "BoQCtgy", " ID=\"" + escaped(c.id, true) + "\" RNoPart=\"" + c.part + "\"");
-    open(depth + 1, "BoQBody");
+    // A category without items (as the tender has it) has no body.
+    const bool body = !c.categories.empty() || !c.items.empty();
+    if (body) open(depth + 1, "BoQBody");
     if (!c.categories.empty()) {
         for (int k : c.categories) writeCategory(categories_[k], depth + 2);
-    } else {
+    } else if (body) {
         open(depth + 2, "Itemlist");
         for (int k : c.items) writeItem(items_[k], depth + 3);
         close(depth + 2, "Itemlist");
     }
-    close(depth + 1, "BoQBody");
+    if (body) close(depth + 1, "BoQBody");
     open(depth + 1, "Totals");
     element(depth + 2, "Total", centsText(c.cents));
     close(depth + 1, "Totals");

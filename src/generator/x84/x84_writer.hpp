@@ -102,6 +102,7 @@ private:
         bool counts = true;  // whether its total goes into the sums
     };
     struct Category {
+        std::string key;  // its number as column A shows it, with the closing point
         std::string part, id;
         std::vector<int> categories;  // indexes into categories_
         std::vector<int> items;       // indexes into items_
@@ -116,6 +117,7 @@ private:
     std::string findMask() const;
     void place(Item& item, int index);
     void prices(Item& item);
+    void addEmptyCategories();
     std::string_view uniqueId(std::string_view wanted);
     void checkTotal(__int128 cents, const std::string& what);
     void writeCategory(const Category& c, int depth);
@@ -133,7 +135,7 @@ private:
     // The lines around an item's text lines, and the start of each: the
     // same for every item at one depth.
     struct TextFrame {
-        std::string open, line, close;
+        std::string description, open, line, close;  // description: the Description line without ID
     };
     const TextFrame& textFrame(int depth);
     void flush(bool always);
