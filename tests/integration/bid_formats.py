@@ -133,11 +133,18 @@ def main():
                             continue
                         # the .d84 takes no number of more than 9 characters, and says so
                         too_long = fmt == "d84" and rc == 2 and "höchstens 9" in text
-                        said = [l for l in text.splitlines() if l.strip() and "wurde erstellt" not in l]
+                        # the summary of the bid closes every run that writes one: no message
+                        report = text.split("Zusammenfassung des Angebots:")[0]
+                        said = [l for l in report.splitlines() if l.strip() and "wurde erstellt" not in l]
                         if rc == 0 and said:
                             failures.append("%s: Exit 0, aber gemeldet: %s" % (where, text))
                         if rc != 0 and not said:
                             failures.append("%s: Exit %d ohne Meldung" % (where, rc))
+                        # a price that is text or has more decimals than a bid carries
+                        # cannot be right: no bid at all, in every format
+                        if variant == "gemischt" and rc != 2:
+                            failures.append("%s: Text- oder Vier-Stellen-Preis gibt Exit %d statt 2: %s" %
+                                            (where, rc, text))
                         if variant == "sauber" and rc != 0 and not too_long:
                             failures.append("%s: die wohlgeformte Mappe gibt Exit %d: %s" % (where, rc, text))
                         if special_rows and rc != 0 and not too_long and \
