@@ -1,16 +1,14 @@
 // lvbid: the priced workbook becomes the bid file (.d84, .p84 or .x84).
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "generator/wizard.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
-#include "platform/memory.hpp"
+#include "platform/program.hpp"
 #include "platform/regional.hpp"
 #include "ui/dialogs.hpp"
 #ifdef LV_HAVE_GUI
@@ -72,7 +70,7 @@ bool parseInt(const std::string& s, int& out) {
     return true;
 }
 
-int runProgram(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool batch = false, allTexts = true;
     std::string workbook, output, locale, format;
@@ -218,16 +216,4 @@ int runProgram(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The desktop's locale, in the window (which Qt sets anyway) and in
-    // --batch alike: messages and strerror texts follow it, no file does.
-    std::setlocale(LC_ALL, "");
-    lv::watchMemory();
-    try {
-        return runProgram(argc, argv);
-    } catch (const std::bad_alloc&) {
-        // no step could go on: what is half made is discarded with its file
-        std::cerr << "lvbid: Der Arbeitsspeicher reicht nicht aus. Es wurde nichts geschrieben.\n";
-        return 2;
-    }
-}
+int main(int argc, char** argv) { return lv::runProgram("lvbid", run, argc, argv); }

@@ -1,14 +1,12 @@
 // lvtab: GAEB tender -> workbook. `--batch` converts without a window.
-#include <clocale>
 #include <cstdio>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "converter/run.hpp"
 #include "platform/files.hpp"
-#include "platform/memory.hpp"
+#include "platform/program.hpp"
 #include "platform/regional.hpp"
 #include "ui/dialogs.hpp"
 #ifdef LV_HAVE_GUI
@@ -48,7 +46,7 @@ int usage(const std::string& what) {
     return 64;
 }
 
-int runProgram(int argc, char** argv) {
+int run(int argc, char** argv) {
     bool batch = false, regelungen = false, optionsDone = false;
     std::string locale;
     std::vector<std::string> files;
@@ -139,16 +137,4 @@ int runProgram(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The desktop's locale, in the window (which Qt sets anyway) and in
-    // --batch alike: messages and strerror texts follow it, no file does.
-    std::setlocale(LC_ALL, "");
-    lv::watchMemory();
-    try {
-        return runProgram(argc, argv);
-    } catch (const std::bad_alloc&) {
-        // no step could go on: what is half made is discarded with its file
-        std::cerr << "lvtab: Der Arbeitsspeicher reicht nicht aus. Es wurde nichts geschrieben.\n";
-        return 2;
-    }
-}
+int main(int argc, char** argv) { return lv::runProgram("lvtab", run, argc, argv); }

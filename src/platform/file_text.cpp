@@ -13,45 +13,48 @@ bool plainByte(unsigned char b) { return b < 0x80 && (b >= 0x20 || b == '\t' || 
 
 }  // namespace
 
-bool isFileText(std::string_view text) {
-    std::size_t i = 0;
+namespace {
+
+// Where the next character no file may hold starts (text.size() when
+// there is none), from `i` on; `length` gets its bytes (1 for a byte that
+// is not UTF-8) and `cp` its code point.
+std::size_t nextUnfit(std::string_view text, std::size_t i, std::size_t& length, char32_t& cp) {
     while (i < text.size()) {
         i += printableAsciiPrefix(text.substr(i));
-        if (i == text.size()) return true;
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (plainByte(b)) {
+        if (i == text.size()) break;
+        if (plainByte(static_cast<unsigned char>(text[i]))) {
             ++i;
             continue;
         }
-        char32_t cp = 0;
         const std::size_t n = nextUtf8(text, i, cp);
-        if (n == 0 || !isFileCharacter(cp)) return false;
+        if (n == 0 || !isFileCharacter(cp)) {
+            length = n == 0 ? 1 : n;
+            if (n == 0) cp = kReplacementCharacter;
+            return i;
+        }
         i += n;
     }
-    return true;
+    return text.size();
+}
+
+}  // namespace
+
+bool isFileText(std::string_view text) {
+    std::size_t length = 0;
+    char32_t cp = 0;
+    return nextUnfit(text, 0, length, cp) == text.size();
 }
 
 void appendFileText(std::string& out, std::string_view text, FileEscape escape) {
     std::size_t plain = 0;  // start of the run not yet appended
-    std::size_t i = 0;
-    while (i < text.size()) {
-        i += printableAsciiPrefix(text.substr(i));
-        if (i == text.size()) break;
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (plainByte(b)) {
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const std::size_t n = nextUtf8(text, i, cp);
-        if (n != 0 && isFileCharacter(cp)) {
-            i += n;
-            continue;
-        }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    for (std::size_t i = nextUnfit(text, 0, length, cp); i < text.size(); i = nextUnfit(text, plain, length, cp)) {
         out.append(text, plain, i - plain);
-        if (n == 0 || !escape || !escape(out, cp)) appendUtf8(out, kReplacementCharacter);
-        i += n == 0 ? 1 : n;
-        plain = i;
+        // a byte that is not UTF-8 has no escape: it is no character at all
+        const bool notUtf8 = cp == kReplacementCharacter;
+        if (notUtf8 || !escape || !escape(out, cp)) appendUtf8(out, kReplacementCharacter);
+        plain = i + length;
     }
     out.append(text, plain, text.size() - plain);
 }
