@@ -85,8 +85,7 @@ TEST(OdsReader, TheTenderFactsComeFromTheUserDefinedProperties) {
 }
 
 TEST(OdsReader, LibreOfficeKeepsTheFactsOfTheXlsxInItsOwnFormat) {
-    // The GAEB 90 example was priced before workbooks remembered their tender.
-    for (const auto& [name, remembers] : {std::pair{"angebot_bepreist", false}, std::pair{"angebot_xml_bepreist", true}}) {
+    for (const auto& [name, remembers] : {std::pair{"angebot_bepreist", true}, std::pair{"angebot_xml_bepreist", true}}) {
         SCOPED_TRACE(name);
         const TenderFacts fromXlsx = readXlsx(std::string(LV_SOURCE_DIR) + "/examples/" + name + ".xlsx").tenderFacts();
         const std::string ods = std::string(LV_TEST_DATA) + "/ods/" + name + ".ods";
