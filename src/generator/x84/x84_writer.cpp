@@ -742,8 +742,9 @@ void X84Writer::addEmptyCategories() {
         // the key lives in the tender's facts as long as the writer
         categoryByNumber_.emplace(std::string_view(key), c);
         std::vector<int>* siblings = parentIndex < 0 ? &top_ : &categories_[parentIndex].categories;
+        const std::string_view ownKey = key;  // a structured binding cannot be captured everywhere
         const auto at = std::find_if(siblings->begin(), siblings->end(),
-                                     [&](int k) { return categories_[k].key > key; });
+                                     [&](int k) { return categories_[k].key > ownKey; });
         siblings->insert(at, c);
     }
 }
