@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "generator/bid_writer.hpp"
 #include "generator/output_formats.hpp"
@@ -313,7 +314,23 @@ BidRunResult BidWizard::run() {
 
         // A name chosen as the first free one is taken only if still free
         // when the bid is complete: a second run meanwhile gets the next.
-        AtomicFile file(settings.OutputPath, !settings.OutputNameIsFree);
+        // The next free name after the workbook's, as the first one was.
+        const auto nextFreeName = [this] {
+            return freeOutputName(folderOf(settings.WorkbookPath), stemOf(settings.WorkbookPath),
+                                  "." + std::string(outputFormat(settings.Kind).extension));
+        };
+        // Another run may have taken the free name while this one read and checked.
+        if (settings.OutputNameIsFree && fileExists(settings.OutputPath)) settings.OutputPath = nextFreeName();
+        std::optional<AtomicFile> opened;
+        for (int attempt = 0; !opened; ++attempt) {
+            try {
+                opened.emplace(settings.OutputPath, !settings.OutputNameIsFree);
+            } catch (const DateiFehler&) {
+                if (!settings.OutputNameIsFree || attempt == 100 || !fileExists(settings.OutputPath)) throw;
+                settings.OutputPath = nextFreeName();
+            }
+        }
+        AtomicFile& file = *opened;
         gen::FileSink sink(file);
         const auto writer = outputFormat(settings.Kind).makeWriter(settings, numbers, dialogs_, sink);
         writer->run(*table, firstPosition, now());
@@ -338,12 +355,9 @@ BidRunResult BidWizard::run() {
         }
         sink.flush();
         if (settings.OutputNameIsFree) {
-            // the next free name after the workbook's, as the first one was
-            const std::string folder = folderOf(settings.WorkbookPath), stem = stemOf(settings.WorkbookPath),
-                              extension = "." + std::string(outputFormat(settings.Kind).extension);
             for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
                 if (attempt == 100) throw DateiFehler("Die Datei " + settings.OutputPath + " besteht bereits.");
-                settings.OutputPath = freeOutputName(folder, stem, extension);
+                settings.OutputPath = nextFreeName();
                 file.retarget(settings.OutputPath);
             }
             result.outputPath = settings.OutputPath;

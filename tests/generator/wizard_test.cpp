@@ -413,6 +413,25 @@ TEST_F(WizardFixture, FirstPositionRowSkipsHeadingsAndTexts) {
     EXPECT_EQ(wizard.firstPositionRow(), 10);
 }
 
+// A free name another run takes while this one reads and writes: the bid
+// moves to the next free name, and the other file is kept.
+TEST_F(WizardFixture, AFreeNameTakenMeanwhileMovesTheBidOn) {
+    const std::string book = dir.file("mappe.xlsx");
+    auto wb = pricedWorkbook("01.02.0010");
+    wb->setTenderFacts(factsOf("GAEB90"));
+    xl::saveXlsx(*wb, book);
+    ASSERT_TRUE(wizard.choose_xls(book));
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("mappe.d84")));
+    wizard.settings.OutputNameIsFree = true;
+    dir.write("mappe.d84", "ein anderer Lauf");
+    const BidRunResult r = wizard.run();
+    ASSERT_NE(r.status, BidRunResult::Stopped) << ::testing::PrintToString(dialogs.messages());
+    EXPECT_EQ(r.outputPath, dir.file("mappe (2).d84"));
+    EXPECT_EQ(readFile(dir.file("mappe.d84")), "ein anderer Lauf");
+    EXPECT_EQ(readFile(dir.file("mappe (2).d84")).substr(0, 2), "00");
+}
+
 TEST_F(WizardFixture, BidFileThatCannotBeCreatedIsRefusedInStep3) {
     const std::string tooLong = std::string(300, 'a') + ".d84";
     // The longest name the folder takes: its temporary file gets a shorter one.
