@@ -1,7 +1,8 @@
 #pragma once
-// Numbers as files hold them: a "." decimal point, no grouping. Read and
-// written without the process locale, which a window or a library may have
-// set to a desktop's (strtod and printf would then take and write "1240,5").
+// Numbers as files hold them: a "." decimal point, no grouping. Read with
+// std::from_chars and written with std::to_chars, which never look at the
+// process locale: a window or a library may have set it to a desktop's,
+// where the C library's conversions take and write "1240,5".
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace lv {
 // its text, so 87226.013 reads as the same double as the literal 87226.013.
 // Nothing else is taken: no blanks, no "inf", "nan" or hexadecimal forms.
 // A value beyond the doubles gives infinity and one too small for them zero,
-// each with its sign, as strtod gives them.
+// each with its sign.
 std::optional<double> decimalNumber(std::string_view text);
 
 // The significant digits of a > 0 (finite) rounded to `significant` digits
