@@ -226,7 +226,7 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
 // automatic choice and the other formats take them.
 TEST_F(LvbidBatch, ANumberTooLongForTheD84IsRefusedWhicheverWayTheFormatIsAskedFor) {
     const std::string book = "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
-                             "01.01.0010;Kurztext;1;m;2,00;2,00\n01.01.01.0020;Kurztext;1;m;2,00;2,00\n";
+                             "01.01.0010;Kurztext;1;m;2,00;2,00\n01.02.01.0020;Kurztext;1;m;2,00;2,00\n";
     write("lang.csv", book);
     struct Case {
         std::string args;

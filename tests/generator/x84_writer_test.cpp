@@ -266,6 +266,14 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
         {"01.01.0010;K;1;m;1;1\n01.01.00-2;K;1;m;1;1",
          "Die Positionsnummer 01.01.00-2 in der Zeile 9 kann so nicht in die X84-Datei (je Stufe 1 bis 14 Ziffern, "
          "Buchstaben A-Z oder _, der Index ein Zeichen)."},
+        // A level holds categories or items: an item beside categories
+        // would be counted and not written.
+        {"01.01.0010;K;1;m;1;1\n010030;K;1;m;1;1",
+         "Die Positionsnummer 010030 in der Zeile 9 steht auf einer Stufe mit LV-Bereichen; die X84-Datei kann auf "
+         "einer Stufe nur Bereiche oder nur Positionen aufnehmen."},
+        {"01.01.0010;K;1;m;1;1\n01.0020;K;1;m;1;1",
+         "Die Positionsnummer 01.0020 in der Zeile 9 steht auf einer Stufe mit LV-Bereichen; die X84-Datei kann "
+         "auf einer Stufe nur Bereiche oder nur Positionen aufnehmen."},
         {"01.01.0010;K;1;m;;1", "Fehlender E-Preis in der Zeile 8"},
         {"01.01.0010;K;1;m;1;1\n;K;1;m;1;1", "Fehlende Positionsnummer in der Zeile 9"},
         {"01.01.0010;K;1;m;1;99999999999,99\n01.02.0010;K;1;m;1;0,01",

@@ -697,6 +697,9 @@ void X84Writer::place(Item& item, int index) {
             lookup = key;
             const auto id = ids.find(lookup);
             cat.id = id != ids.end() ? id->second : std::string(generatedId('C', k + 1, false));
+            // A bill's level holds either categories or items, never both:
+            // an item beside them would be in the totals and nowhere else.
+            if (!(parent < 0 ? topItems_ : categories_[parent].items).empty()) refuseMixedLevel(item.number);
             c = static_cast<int>(categories_.size());
             categories_.push_back(std::move(cat));
             categoryByNumber_.emplace(key, c);
@@ -706,9 +709,17 @@ void X84Writer::place(Item& item, int index) {
         lastCategories_[k] = {key, c};
         parent = c;
     }
+    if (!(parent < 0 ? top_ : categories_[parent].categories).empty()) refuseMixedLevel(item.number);
     (parent < 0 ? topItems_ : categories_[parent].items).push_back(index);
     const auto id = ids.empty() ? ids.end() : ids.find(lookup.assign(item.number));
     item.id = id != ids.end() ? std::string_view(id->second) : generatedId('I', categories, true);
+}
+
+void X84Writer::refuseMixedLevel(std::string_view number) {
+    errorExit("Die Positionsnummer " + std::string(number) + " in der Zeile " + rowText() +
+              " steht auf einer Stufe mit LV-Bereichen; die X84-Datei kann auf einer Stufe nur Bereiche "
+              "oder nur Positionen aufnehmen." +
+              kAbort);
 }
 
 void X84Writer::addEmptyCategories() {

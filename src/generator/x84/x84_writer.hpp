@@ -117,6 +117,8 @@ private:
     std::string findMask() const;
     void place(Item& item, int index);
     void prices(Item& item);
+    // Stops the run: the item with this number would sit beside categories.
+    [[noreturn]] void refuseMixedLevel(std::string_view number);
     void addEmptyCategories();
     std::string_view uniqueId(std::string_view wanted);
     void checkTotal(__int128 cents, const std::string& what);
