@@ -88,7 +88,7 @@ TEST(P84Writer, NegativeUnitPriceWithoutTextsAndUmlautsInAnsi) {
     s.BidderName = "Bau Müller";
     s.Currency = "DM";
     runWriter<p84::P84Writer>(r,
-                              sheetCsv("01.02.03.0010;K;10;m;-5,00;50,00\n;Text\n01.02.03.0020;K;1;m;\xE2\x82\xAC;\xE2\x82\xAC\n"), s,
+                              sheetCsv("01.02.03.0010;K;10;m;-5,00;-50,00\n;Text\n01.02.03.0020;K;1;m;\xE2\x82\xAC;\xE2\x82\xAC\n"), s,
                               "01.02.03.0010");
     ASSERT_FALSE(r.stopped);
     auto lines = r.lines();
@@ -101,6 +101,20 @@ TEST(P84Writer, NegativeUnitPriceWithoutTextsAndUmlautsInAnsi) {
                             "[GB]-0000000050,00[end]", "#end[Position]", "#begin[Position]", "[OZ]0102030020[end]",
                             "[EP]0,000[end]", "[GB]0,00[end]", "#end[Position]", "#end[LVBereich]", "#end[LV]",
                             "#end[Vergabe]", "#end[GAEB]"));
+}
+
+// A credit (negative quantity at a positive unit price) keeps its minus
+// in the total, and the bill's sum counts it so.
+TEST(P84Writer, ATotalHasItsOwnSign) {
+    WriterRun r;
+    runWriter<p84::P84Writer>(r, sheetCsv("01.02.03.0010;K;-2;m;3,00;-6,00\n01.02.03.0020;K;1;m;10,00;10,00\n"),
+                              defaultSettings(), "01.02.03.0010");
+    ASSERT_FALSE(r.stopped);
+    const auto lines = r.lines();
+    const auto ep = std::find(lines.begin(), lines.end(), "[EP]00000003,000[end]");
+    ASSERT_NE(ep, lines.end());
+    EXPECT_EQ(*(ep + 1), "[GB]-0000000006,00[end]");
+    EXPECT_EQ(r.summary.netCents, 400);
 }
 
 TEST(P84Writer, RowWithoutQuantityIsPassedOver) {

@@ -45,6 +45,7 @@ struct WriterRun {
     gen::StringSink out;
     bool stopped = false;
     bool problems = false;
+    gen::BidSummary summary;
     std::vector<std::string> lines() const { return splitLines(out.data); }
     std::vector<std::string> messages() const { return dialogs.messages(); }
 };
@@ -62,6 +63,7 @@ void runWriter(WriterRun& r, const std::string& csv, const BidSettings& s, const
         r.stopped = true;
     }
     r.problems = w.problemsReported();
+    r.summary = w.summary();
     ::unsetenv("SOURCE_DATE_EPOCH");
 }
 

@@ -152,7 +152,11 @@ void P84Writer::createPosition() {
         if (shownTotal.find_first_not_of(std::string("0") + rs_.decimal) == std::string::npos)
             totalCell = t.cell(4, RowIndex);
     }
-    std::string g = gen::keepDigits(utf8Left(totalCell, 20), rs_.decimal);
+    // A total has its own sign: a negative quantity at a positive unit price
+    // gives a negative total.
+    const std::string totalText = utf8Left(totalCell, 20);
+    std::string g = gen::keepDigits(totalText, rs_.decimal);
+    const bool negativeTotal = g.empty() ? negative : totalText[0] == '-';
     if (!g.empty()) {
         try {
             g = gen::fixedDigits(gen::parseDecimal(g, rs_.decimal), 10, 2, D);
@@ -165,15 +169,12 @@ void P84Writer::createPosition() {
         if (!totalCell.empty()) reportNoNumber("Gesamtpreis", totalCell);
     }
     // The fields hold at most 20 characters; a longer number would lose digits.
-    std::size_t sign = negative ? 1 : 0;
-    if (e.size() + sign > 20)
+    if (e.size() + (negative ? 1 : 0) > 20)
         errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist zu groß für die P84-Datei." + kAbort);
-    if (g.size() + sign > 20)
+    if (g.size() + (negativeTotal ? 1 : 0) > 20)
         errorExit("Der Gesamtpreis in der Zeile " + rowText() + " ist zu groß für die P84-Datei." + kAbort);
-    if (negative) {
-        e = "-" + e;
-        g = "-" + g;
-    }
+    if (negative) e = "-" + e;
+    if (negativeTotal) g = "-" + g;
     line("[OZ]" + p + "[end]");
     line("[EP]" + e + "[end]");
     line("[GB]" + g + "[end]");
