@@ -1,8 +1,6 @@
 #include "generator/position_table.hpp"
 #include "platform/memory.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,27 +12,6 @@
 #include "spreadsheet/xlsx_reader.hpp"
 
 namespace lv {
-
-namespace detail {
-
-void BlockFree::operator()(void* p) const noexcept { std::free(p); }
-
-HugeBlock allocateHugeBlock(std::size_t bytes, bool hugePages) {
-    bytes = (bytes + kHugeBlock - 1) / kHugeBlock * kHugeBlock;
-    void* p = std::aligned_alloc(kHugeBlock, bytes);
-    if (!p) {
-        noteMemoryExhausted();
-        throw std::bad_alloc();
-    }
-#ifdef MADV_HUGEPAGE
-    if (hugePages) ::madvise(p, bytes, MADV_HUGEPAGE);
-#else
-    (void)hugePages;
-#endif
-    return HugeBlock(static_cast<char*>(p));
-}
-
-}  // namespace detail
 
 PositionTable::PositionTable() { clear(); }
 
@@ -94,8 +71,8 @@ void PositionTable::addCell(int col, std::string_view text) {
     if (text.empty()) return;
     if (col + 1 > cols_) cols_ = col + 1;
     if (text.size() > blockFree_) {
-        std::size_t size = std::max(detail::kHugeBlock, text.size());
-        blocks_.push_back(detail::allocateHugeBlock(size, !blocks_.empty()));
+        std::size_t size = std::max(kLargeBlock, text.size());
+        blocks_.push_back(allocateBlock(size, !blocks_.empty()));
         blockPos_ = blocks_.back().get();
         blockFree_ = size;
     }

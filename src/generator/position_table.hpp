@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/memory.hpp"
 #include "platform/regional.hpp"
 #include "spreadsheet/workbook.hpp"
 
@@ -18,23 +19,15 @@ namespace lv {
 
 namespace detail {
 
-// Memory in 2 MB blocks that the kernel may back with huge pages: a large
-// table then costs few page faults, and nothing already stored ever moves.
-// A store's first block takes small pages: a small table touches only a few
-// of them, where a huge page costs clearing (and perhaps first compacting)
-// 2 MB per store.
-struct BlockFree {
-    void operator()(void* p) const noexcept;
-};
-using HugeBlock = std::unique_ptr<char[], BlockFree>;
-HugeBlock allocateHugeBlock(std::size_t bytes, bool hugePages);
-inline constexpr std::size_t kHugeBlock = std::size_t{2} << 20;
-
+// Tables live in large blocks (lv::allocateBlock): a large table then costs
+// few page faults, and nothing already stored ever moves. A store's first
+// block takes small pages: a small table touches only a few of them, where a
+// huge page costs clearing (and perhaps first compacting) 2 MB per store.
 // A growing array in huge blocks; elements never move.
 template <class T>
 class ChunkedArray {
 public:
-    static constexpr std::size_t kPer = kHugeBlock / sizeof(T);
+    static constexpr std::size_t kPer = kLargeBlock / sizeof(T);
     ChunkedArray() = default;
     ChunkedArray(ChunkedArray&& o) noexcept : chunks_(std::move(o.chunks_)), size_(std::exchange(o.size_, 0)) {}
     ChunkedArray& operator=(ChunkedArray&& o) noexcept {
@@ -47,7 +40,7 @@ public:
         size_ = 0;
     }
     void push_back(const T& v) {
-        if (size_ % kPer == 0 && size_ / kPer == chunks_.size()) chunks_.push_back(allocateHugeBlock(kHugeBlock, !chunks_.empty()));
+        if (size_ % kPer == 0 && size_ / kPer == chunks_.size()) chunks_.push_back(allocateBlock(kLargeBlock, !chunks_.empty()));
         reinterpret_cast<T*>(chunks_[size_ / kPer].get())[size_ % kPer] = v;
         ++size_;
     }
@@ -57,7 +50,7 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    std::vector<HugeBlock> chunks_;
+    std::vector<MemoryBlock> chunks_;
     std::size_t size_ = 0;
 };
 
@@ -115,7 +108,7 @@ private:
     };
     // Cell texts live in blocks that never move, so a growing table never
     // copies what it already holds.
-    std::vector<detail::HugeBlock> blocks_;
+    std::vector<MemoryBlock> blocks_;
     std::vector<std::shared_ptr<const void>> kept_;
     // Cells set after reading, by stored row and column.
     std::unordered_map<std::uint64_t, std::string> replaced_;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 #include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/numfmt.hpp"
@@ -21,27 +20,6 @@ using detail::Row;
 // ---------------------------------------------------------------- arena
 
 namespace detail {
-
-void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
-
-Block allocateBlock(std::size_t bytes) {
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
-    void* p = nullptr;
-    if (bytes >= kHuge) {
-        bytes = (bytes + kHuge - 1) / kHuge * kHuge;
-        p = std::aligned_alloc(kHuge, bytes);
-#ifdef MADV_HUGEPAGE
-        if (p) ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    } else {
-        p = std::malloc(bytes);
-    }
-    if (!p) {
-        noteMemoryExhausted();
-        throw std::bad_alloc();
-    }
-    return Block(static_cast<char*>(p));
-}
 
 // Under AddressSanitizer every block is an allocation of its own, so that
 // the guard zones between them still catch a store running past its block.

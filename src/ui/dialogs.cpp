@@ -1,13 +1,11 @@
 #include "ui/dialogs.hpp"
 
-#include <cxxabi.h>
-
-#include <memory>
 #include <new>
 #include <ostream>
 #include <typeinfo>
 
 #include "platform/errors.hpp"
+#include "platform/type_name.hpp"
 
 namespace lv {
 
@@ -78,10 +76,7 @@ std::string failureClassName(const std::exception& e) {
     if (dynamic_cast<const std::out_of_range*>(&e)) return "ERangeError";
     if (dynamic_cast<const std::invalid_argument*>(&e)) return "EConvertError";
     // Anything else: its C++ type name, unmangled, without namespaces.
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> dem(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                               std::free);
-    std::string name = status == 0 && dem ? dem.get() : typeid(e).name();
+    const std::string name = typeName(typeid(e));
     auto p = name.rfind("::");
     return p == std::string::npos ? name : name.substr(p + 2);
 }

@@ -16,18 +16,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/memory.hpp"
 #include "spreadsheet/workbook.hpp"
 
 namespace lv::xl::detail {
 
-// Memory for the big append-only stores. Blocks of 2 MB and more are
-// aligned so that the kernel can back them with huge pages: filling half a
-// million rows then costs a few page faults instead of tens of thousands.
-struct FreeDeleter {
-    void operator()(void* p) const noexcept;
-};
-using Block = std::unique_ptr<char, FreeDeleter>;
-Block allocateBlock(std::size_t bytes);  // throws std::bad_alloc
+// The big append-only stores take their memory in lv::allocateBlock's
+// blocks: filling half a million rows then costs a few page faults instead
+// of tens of thousands.
+using Block = MemoryBlock;
 // Chunk sizes that start small (small sheets stay small) and grow to 4 MB.
 inline std::size_t nextChunkBytes(std::size_t chunks, std::size_t need) {
     std::size_t size = std::size_t{64} << 10;
