@@ -10,6 +10,11 @@
 
 namespace lv::gen {
 
+// Sums of cents over a whole bill: 128 bits, so that no sum of amounts the
+// bid files can hold overflows before it is checked against their limits.
+__extension__ typedef __int128 WideCents;
+__extension__ typedef unsigned __int128 WideUnsignedCents;
+
 // A number text that cannot be read as a number.
 using ConvertError = EConvertError;
 

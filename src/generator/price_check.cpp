@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "generator/bid_settings.hpp"
+#include "generator/numbers.hpp"
 #include "generator/bid_writer.hpp"
 #include "platform/text.hpp"
 
@@ -21,7 +22,7 @@ std::string_view trimmed(std::string_view s) {
 // below (the product of two stays inside 128 bits).
 constexpr std::size_t kMaxDigits = 18;
 
-using Int = __int128;
+using Int = gen::WideCents;
 
 Int power10(std::size_t n) {
     Int p = 1;

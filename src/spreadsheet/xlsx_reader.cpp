@@ -281,8 +281,9 @@ bool isErrorText(const std::string& t) {
 // The in-memory workbook as the sink of the sheet reader.
 class WorkbookSink : public SheetSink {
 public:
-    WorkbookSink(const std::string& path, Workbook& wb, Worksheet& ws, const std::vector<CellFormat>& xfs, bool full)
-        : path_(path), wb(&wb), ws(&ws), xfs(&xfs), full(full) {}
+    WorkbookSink(const std::string& path, Workbook& workbook, Worksheet& sheet, const std::vector<CellFormat>& formats,
+                 bool fullSheet)
+        : path_(path), wb(&workbook), ws(&sheet), xfs(&formats), full(fullSheet) {}
 
     void row(int r, const char** atts) override {
         if (!full) return;

@@ -257,10 +257,10 @@ TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
         ASSERT_TRUE(bid.load_string(out.data.c_str()));
         EXPECT_EQ(structureById(bid), structureById(tender)) << out.data;
         auto descriptionIds = [](const pugi::xml_document& d) {
-            std::map<std::string, std::string> out;
+            std::map<std::string, std::string> ids;
             for (auto n : d.select_nodes("//*[local-name()='Item']/*[local-name()='Description'][@ID]"))
-                out[n.node().parent().attribute("ID").value()] = n.node().attribute("ID").value();
-            return out;
+                ids[n.node().parent().attribute("ID").value()] = n.node().attribute("ID").value();
+            return ids;
         };
         EXPECT_EQ(descriptionIds(bid), descriptionIds(tender)) << out.data;
         EXPECT_STREQ(bid.child("GAEB").child("Award").child("BoQ").attribute("ID").value(), "b");

@@ -293,7 +293,6 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
 // An index goes into the file as an attribute as it stands: only a letter,
 // a digit or "_" may, never a character that would break the XML.
 TEST(X84Writer, AnIndexThatIsNoLetterOrDigitStopsTheRun) {
-    using T = BreakdownLevel::Type;
     for (const char* index : {"&", "<", ">", "-"}) {
         BidSettings s = defaultSettings();
         s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"cut_sequence", "ab\xC3", "ab" + kFffd},
                       Case{"surrogate_bytes", "\xED\xA0\x80", kFffd + kFffd + kFffd},
                       Case{"long_ascii_then_control", std::string(40, 'x') + "\x02", std::string(40, 'x') + kFffd}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(FileText, EscapeTakesWhatItCanAndTheRestIsReplaced) {
     auto escapeControls = [](std::string& out, char32_t cp) {

@@ -55,9 +55,9 @@ void splitLines(std::string_view t, LineStore& to) {
     to.reserve(countByte(t, '\n') + 1);
     // The line ends are found with memchr. The next LF is kept while lone
     // CRs end the lines before it, so that no byte is searched twice.
-    auto find = [&](std::size_t from, std::size_t to, char c) {
-        const void* p = std::memchr(t.data() + from, c, to - from);
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - t.data()) : to;
+    auto find = [&](std::size_t from, std::size_t end, char c) {
+        const void* p = std::memchr(t.data() + from, c, end - from);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - t.data()) : end;
     };
     std::size_t lf = n ? find(0, n, '\n') : 0;
     for (std::size_t i = 0; i < n;) {

@@ -221,9 +221,9 @@ std::string cut(std::string_view s, std::size_t n) {
 }
 
 // Cents as the XML value "-123.45".
-std::string centsText(__int128 cents) {
+std::string centsText(gen::WideCents cents) {
     const bool negative = cents < 0;
-    unsigned __int128 v = negative ? static_cast<unsigned __int128>(-cents) : static_cast<unsigned __int128>(cents);
+    gen::WideUnsignedCents v = negative ? static_cast<gen::WideUnsignedCents>(-cents) : static_cast<gen::WideUnsignedCents>(cents);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
@@ -240,7 +240,7 @@ bool isKindMarker(std::string_view text) { return gen::isShortTextMarker(text); 
 // A kind marker or a text row marker (the short text markers are among the latter).
 bool isTextMarker(std::string_view text) { return gen::mayHoldMarker(text) && gen::isTextRowMarker(text); }
 
-constexpr __int128 kMaxCents = 9999999999999;  // 13 digits, 2 of them decimals
+constexpr gen::WideCents kMaxCents = 9999999999999;  // 13 digits, 2 of them decimals
 
 constexpr long long kPow10[] = {1,          10,          100,          1000,          10000,          100000,
                                 1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000,
@@ -816,7 +816,7 @@ void X84Writer::prices(Item& item) {
     notePosition(item.hasUp && item.up != 0);
 }
 
-void X84Writer::checkTotal(__int128 cents, const std::string& what) {
+void X84Writer::checkTotal(gen::WideCents cents, const std::string& what) {
     if (cents > kMaxCents || cents < -kMaxCents) {
         std::string shown = centsText(cents);
         std::replace(shown.begin(), shown.end(), '.', rs_.decimal);
@@ -879,7 +879,7 @@ void X84Writer::writeRows() {
         if (items_[k].counts) netCents_ += items_[k].it;
     checkTotal(netCents_, "Die Angebotssumme (netto)");
     // VAT in whole cents, rounded half away from zero.
-    const __int128 vat = netCents_ * s_.VatPercent;
+    const gen::WideCents vat = netCents_ * s_.VatPercent;
     vatCents_ = (vat < 0 ? -1 : 1) * (((vat < 0 ? -vat : vat) + 50) / 100);
     checkTotal(netCents_ + vatCents_, "Die Angebotssumme (brutto)");
     noteTotals(static_cast<long long>(netCents_), static_cast<long long>(vatCents_));
@@ -1072,7 +1072,7 @@ void X84Writer::writeDocument() {
         element(5, "Num", l.numeric ? "Yes" : "No");
         close(4, "BoQBkdn");
     }
-    const __int128 vatCents = vatCents_;
+    const gen::WideCents vatCents = vatCents_;
     open(4, "Totals");
     element(5, "Total", centsText(netCents_));
     element(5, "VAT", std::to_string(s_.VatPercent) + ".00");

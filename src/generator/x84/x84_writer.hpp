@@ -13,6 +13,7 @@
 
 #include "generator/bid_writer.hpp"
 #include "generator/numbers.hpp"
+#include "generator/numbers.hpp"
 #include "spreadsheet/tender_facts.hpp"
 
 namespace lv::x84 {
@@ -106,7 +107,7 @@ private:
         std::string part, id;
         std::vector<int> categories;  // indexes into categories_
         std::vector<int> items;       // indexes into items_
-        __int128 cents = 0;
+        gen::WideCents cents = 0;
     };
 
     void writeHeader(const std::string& firstPosition, std::time_t now) override;
@@ -121,7 +122,7 @@ private:
     [[noreturn]] void refuseMixedLevel(std::string_view number);
     void addEmptyCategories();
     std::string_view uniqueId(std::string_view wanted);
-    void checkTotal(__int128 cents, const std::string& what);
+    void checkTotal(gen::WideCents cents, const std::string& what);
     void writeCategory(const Category& c, int depth);
     void writeItem(const Item& item, int depth);
     void writeDocument();
@@ -158,7 +159,7 @@ private:
     // most often in the same ones.
     std::vector<std::pair<std::string_view, int>> lastCategories_;
     TextSet itemNumbers_;
-    __int128 netCents_ = 0, vatCents_ = 0;
+    gen::WideCents netCents_ = 0, vatCents_ = 0;
     std::string buf_;  // the file's next bytes, handed on in large pieces
     std::string scratch_;  // a text line or an ID being built
     std::vector<TextFrame> frames_;  // by depth

@@ -1,0 +1,3 @@
+// Must not build: the spreadsheet module lies below the converter.
+#include "spreadsheet/workbook.hpp"
+#include "converter/layout.hpp"
