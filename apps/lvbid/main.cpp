@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/output_formats.hpp"
 #include "generator/wizard.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
@@ -19,12 +20,20 @@ namespace {
 
 constexpr int kDone = 0, kProblems = 1, kNothingWritten = 2, kUsage = 64;
 
+// "d84 (GAEB 90), p84 (GAEB 2000) oder x84 (GAEB DA XML)"
+std::string formatsWithFamilies() {
+    return lv::listFormats(
+        [](const lv::OutputFormat& f) { return std::string(f.extension) + " (" + std::string(f.family) + ")"; }, "",
+        ", ", " oder ");
+}
+
 std::string helpText() {
     return std::string(
         "Aufruf:\n"
         "  lvbid [MAPPE]             Assistent im Fenster (MAPPE: in Schritt 1 geöffnet)\n"
         "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
-        "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [--format d84|p84|x84]\n"
+        "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [--format " +
+           lv::listFormats([](const lv::OutputFormat& f) { return std::string(f.extension); }, "", "|", "|") + "]\n"
         "        [-o DATEI] [--locale NAME]\n"
         "\n"
         "Erstellt aus der bepreisten Mappe (Tabellenblatt \"") + lv::kPositionSheet + "\", .xlsx, .ods\n"
@@ -44,10 +53,11 @@ std::string helpText() {
         "                          (Vorgabe Euro)\n"
         "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
         "  --ohne-texte            die Positionstexte nicht übergeben\n"
-        "  --format FORMAT         d84 (GAEB 90), p84 (GAEB 2000) oder x84 (GAEB DA XML)\n"
-        "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe, NAME.d84, NAME.p84\n"
-        "                          oder NAME.x84; ein bestehender Name wird nicht überschrieben);\n"
-        "                          die Endung .d84, .p84 oder .x84 wählt das Format\n"
+        "  --format FORMAT         " + formatsWithFamilies() + "\n"
+        "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe\n"
+        "                          " + lv::extensionList("NAME.", " oder ") + ";\n"
+        "                          ein bestehender Name wird nicht überschrieben);\n"
+        "                          die Endung " + lv::extensionList(".", " oder ") + " wählt das Format\n"
         "  --locale NAME           Ländereinstellungen, z. B. de_DE oder en_US\n"
         "  -h, --help              diese Hilfe\n"
         "\n"
@@ -123,7 +133,7 @@ int run(int argc, char** argv) {
             if (!takeValue(v) || !parseInt(v, vat) || vat < 0 || vat > lv::BidSettings::kMaxVat)
                 return usage("--mwst braucht eine ganze Zahl von 0 bis 30.");
         } else if (a == "--format") {
-            if (!takeValue(format) || format.empty()) return usage("--format braucht d84, p84 oder x84.");
+            if (!takeValue(format) || format.empty()) return usage("--format braucht " + lv::extensionList("", " oder ") + ".");
         } else if (a == "-o" || a == "--ausgabe") {
             if (!takeValue(output) || output.empty()) return usage(a + " braucht einen Dateinamen.");
         } else if (a == "--locale") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/input_formats.hpp"
 #include "converter/run.hpp"
 #include "platform/files.hpp"
 #include "platform/program.hpp"
@@ -15,13 +16,22 @@
 
 namespace {
 
-const char* const kHelp =
+std::string formatLines() {
+    std::string lines;
+    for (const lv::InputFormat& f : lv::inputFormats())
+        ((((lines += "  ") += f.name) += " (") += f.helpLabel) += ")\n";
+    return lines;
+}
+
+std::string help() {
+    return
     "Aufruf:\n"
     "  lvtab [DATEI]                     Programmfenster; DATEI kommt in das Dateifeld\n"
     "  lvtab --batch [OPTIONEN] DATEI…   ohne Fenster umwandeln\n"
     "\n"
-    "Liest ein Leistungsverzeichnis (GAEB 90 .d81-.d84) und speichert die Arbeitsmappe\n"
-    "als NAME.xlsx neben der Datei (oder NAME (2).xlsx, … wenn der Name vergeben ist).\n"
+    "Liest ein Leistungsverzeichnis und speichert die Arbeitsmappe als NAME.xlsx neben\n"
+    "der Datei (oder NAME (2).xlsx, … wenn der Name vergeben ist). Die Formate (erkannt\n"
+    "am Inhalt der Datei, nicht an ihrer Endung):\n" + formatLines() +
     "\n"
     "Optionen:\n"
     "  -o, --ausgabe MAPPE.xlsx    Ausgabedatei (nur bei einer DATEI)\n"
@@ -40,6 +50,7 @@ const char* const kHelp =
     "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet; 2 nichts geschrieben;\n"
     "64 falscher Aufruf. Bei mehreren DATEIen gilt der schlechteste Wert aller Dateien,\n"
     "und für jede DATEI nennt eine Zeile, was geschrieben wurde.\n";
+}
 
 int usage(const std::string& what) {
     std::cerr << "lvtab: " << what << "\nHilfe: lvtab --help\n";
@@ -65,7 +76,7 @@ int run(int argc, char** argv) {
         };
         if (a == "--") optionsDone = true;
         else if (a == "-h" || a == "--help") {
-            std::fputs(kHelp, stdout);
+            std::fputs(help().c_str(), stdout);
             return 0;
         } else if (a == "--batch") batch = true;
         else if (a == "-o" || a == "--ausgabe") {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "converter/convert.hpp"
+#include "converter/input_formats.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
@@ -12,9 +13,11 @@
 namespace lv {
 
 InputKind taggedKind(std::string_view firstLine) {
+    // A later row's mark wins: an XML declaration before "#begin[GAEB]" on
+    // one line makes the file XML.
     InputKind kind = InputKind::None;
-    if (containsAsciiNoCase(firstLine, "#begin[GAEB]")) kind = InputKind::Gaeb2000;
-    if (containsAsciiNoCase(firstLine, "<?xml version=")) kind = InputKind::GaebXml;
+    for (const InputFormat& f : inputFormats())
+        if (f.marks && f.marks(firstLine)) kind = f.kind;
     return kind;
 }
 

@@ -25,8 +25,9 @@ struct Detection {
     std::string bytes;            // what the reader reads (see above)
 };
 
-// GAEB 2000 when the first line holds "#begin[GAEB]", GAEB DA XML when it
-// holds "<?xml version=" (this wins), else none; both without regard to case.
+// The format whose mark the first line carries (see inputFormats(): GAEB
+// 2000's "#begin[GAEB]", GAEB DA XML's "<?xml version=", which wins; both
+// without regard to case), else none.
 InputKind taggedKind(std::string_view firstLine);
 
 // The first line of a file as ASCII text for taggedKind: the bytes up to the

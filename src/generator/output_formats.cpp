@@ -21,17 +21,65 @@ std::unique_ptr<gen::BidWriter> make(const BidSettings& s, const RegionalSetting
 
 std::span<const OutputFormat> outputFormats() {
     static const OutputFormat formats[] = {
-        {OutputKind::D84, "D84", "d84", "Angebotsabgabedatei (*.d84)|*.d84", "Erstelle D84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, 9, "", make<d84::D84Writer>, "GAEB90",
-         "GAEB 90 (.d84)"},
-        {OutputKind::P84, "P84", "p84", "Angebotsabgabedatei (*.p84)|*.p84", "Erstelle P84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true, 100, kP84Notice,
-         make<p84::P84Writer>, "GAEB2000", "GAEB 2000 (.p84)"},
-        {OutputKind::X84, "X84", "x84", "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84", "Erstelle X84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, 0, "", make<x84::X84Writer>,
-         "GAEBXML", "GAEB DA XML (.x84)"},
+        {.kind = OutputKind::D84,
+         .name = "D84",
+         .extension = "d84",
+         .dialogFilter = "Angebotsabgabedatei (*.d84)|*.d84",
+         .statusPrefix = "Erstelle D84.. ",
+         .step4Caption = "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)",
+         .step4Window = "TForm4",
+         .step4StatusStrip = false,
+         .longestFirstPosition = 9,
+         .notice = "",
+         .makeWriter = make<d84::D84Writer>,
+         .tenderFormat = "GAEB90",
+         .family = "GAEB 90",
+         .title = "GAEB 90 (.d84)"},
+        {.kind = OutputKind::P84,
+         .name = "P84",
+         .extension = "p84",
+         .dialogFilter = "Angebotsabgabedatei (*.p84)|*.p84",
+         .statusPrefix = "Erstelle P84.. ",
+         .step4Caption = "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)",
+         .step4Window = "TForm5",
+         .step4StatusStrip = true,
+         .longestFirstPosition = 100,
+         .notice = kP84Notice,
+         .makeWriter = make<p84::P84Writer>,
+         .tenderFormat = "GAEB2000",
+         .family = "GAEB 2000",
+         .title = "GAEB 2000 (.p84)"},
+        {.kind = OutputKind::X84,
+         .name = "X84",
+         .extension = "x84",
+         .dialogFilter = "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84",
+         .statusPrefix = "Erstelle X84.. ",
+         .step4Caption = "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)",
+         .step4Window = "TForm6",
+         .step4StatusStrip = true,
+         .longestFirstPosition = 0,
+         .notice = "",
+         .makeWriter = make<x84::X84Writer>,
+         .tenderFormat = "GAEBXML",
+         .family = "GAEB DA XML",
+         .title = "GAEB DA XML (.x84)"},
     };
     return formats;
+}
+
+std::string listFormats(std::string (*item)(const OutputFormat&), std::string_view before,
+                        std::string_view separator, std::string_view last) {
+    std::string text;
+    const auto formats = outputFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) text += i + 1 == formats.size() ? last : separator;
+        (text += before) += item(formats[i]);
+    }
+    return text;
+}
+
+std::string extensionList(std::string_view before, std::string_view last) {
+    return listFormats([](const OutputFormat& f) { return std::string(f.extension); }, before, ", ", last);
 }
 
 const OutputFormat& outputFormat(OutputKind kind) {
@@ -77,7 +125,7 @@ FormatChoice chooseBidFormat(std::string_view requested, std::string_view output
     if (!requested.empty()) {
         asked = formatNamed(requested);
         if (!asked) {
-            c.error = "Unbekanntes Format \"" + std::string(requested) + "\" (erlaubt: d84, p84, x84).";
+            c.error = "Unbekanntes Format \"" + std::string(requested) + "\" (erlaubt: " + extensionList("", ", ") + ").";
             return c;
         }
     }

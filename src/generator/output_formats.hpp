@@ -40,12 +40,19 @@ struct OutputFormat {
     WriterFactory makeWriter;
     // The tender format (as TenderFacts::format names it) this format answers.
     std::string_view tenderFormat;
+    std::string_view family;  // the standard as the help names it: "GAEB 90"
     // How step 3 offers the format.
     std::string_view title;
 };
 
 // All formats in the wizard's order.
 std::span<const OutputFormat> outputFormats();
+// The formats as a list for the help and messages: each item(f) after
+// `before`, joined by `separator`, the last one by `last`
+// ("d84, p84 oder x84" is extensionList("", " oder ")).
+std::string listFormats(std::string (*item)(const OutputFormat&), std::string_view before,
+                        std::string_view separator, std::string_view last);
+std::string extensionList(std::string_view before, std::string_view last);
 const OutputFormat& outputFormat(OutputKind kind);
 // The format a first position number of `length` counted characters chooses.
 const OutputFormat& formatForPositionLength(int length);

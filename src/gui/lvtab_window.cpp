@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "converter/input_formats.hpp"
 #include "gui/gui_text.hpp"
 #include "gui/lvtab_run.hpp"
 #include "platform/files.hpp"
@@ -32,9 +33,6 @@ namespace lv::gui {
 namespace {
 
 constexpr const char* kPurple = "#800080";
-constexpr const char* kOpenFilter =
-    "GAEB-Dateien (d81-d84, p81, p83, p84, x80-84, off)|*.d81;*.d82;*.d83;*.d84;*.p81;*.p83;*.p84;*.x80;*.x81;*.x82;"
-    "*.x83;*.x84;*.off|Alle Dateien (*.*)|*.*";
 constexpr int kTooltipMs = 6000;
 
 template <class W>
@@ -355,7 +353,7 @@ void LvtabWindow::Button2Click() {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    setDialogFilter(dlg, kOpenFilter);
+    setDialogFilter(dlg, openDialogFilter());
     QFileInfo current(Edit1->text());
     if (!Edit1->text().isEmpty() && current.dir().exists()) dlg.setDirectory(current.dir());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;

@@ -23,8 +23,10 @@ TEST(ReaderFactory, ReadersForBuiltFormatsAndTheReasonForTheOthers) {
         {InputKind::Gaeb2000, true, ""},
         {InputKind::GaebXml, true, ""},
         {InputKind::None, false,
-         "Die Datei lv.p83 ist keine GAEB-Datei:\nweder ein GAEB-90-Eröffnungssatz \"00\" noch die Kennung einer "
-         "GAEB-2000- oder GAEB-DA-XML-Datei wurde gefunden."},
+         "Die Datei lv.p83 ist keine GAEB-Datei; keine dieser Kennungen wurde gefunden:\n"
+         "GAEB 90: ein Eröffnungssatz \"00\" der Phase 81 bis 84\n"
+         "GAEB 2000: \"#begin[GAEB]\" in der ersten Zeile\n"
+         "GAEB DA XML: \"<?xml version=\" in der ersten Zeile"},
     };
     for (const auto& c : cases) {
         lv::RecordingDialogs dlg;

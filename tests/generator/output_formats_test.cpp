@@ -33,44 +33,49 @@ TEST(OutputFormats, TheFirstPositionNumberChoosesTheRow) {
     }
 }
 
-TEST(OutputFormats, RowsCarryTheTextsOfTheirFormat) {
-    struct Row {
-        OutputKind kind;
-        const char *name, *extension, *filter, *status, *caption, *window;
-        bool statusStrip;
-        std::string notice;
-        const char* title;
-        const char* tenderFormat;
-    } rows[] = {
-        {OutputKind::D84, "D84", "d84", "Angebotsabgabedatei (*.d84)|*.d84", "Erstelle D84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)", "TForm4", false, "", "GAEB 90 (.d84)", "GAEB90"},
-        {OutputKind::P84, "P84", "p84", "Angebotsabgabedatei (*.p84)|*.p84", "Erstelle P84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)", "TForm5", true,
-         "Da die Länge der Positionnummer 9 Stellen überschreitet,\n\nwird eine P84-Datei im GAEB2000-Format "
-         "erstellt.",
-         "GAEB 2000 (.p84)", "GAEB2000"},
-        {OutputKind::X84, "X84", "x84", "Angebotsabgabedatei GAEB DA XML (*.x84)|*.x84", "Erstelle X84.. ",
-         "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)", "TForm6", true, "", "GAEB DA XML (.x84)", "GAEBXML"},
-    };
-    ASSERT_EQ(outputFormats().size(), std::size(rows));
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const Row& r = rows[i];
-        const OutputFormat& f = outputFormats()[i];
-        EXPECT_EQ(f.kind, r.kind) << i;
-        EXPECT_EQ(&outputFormat(r.kind), &f);
-        EXPECT_EQ(f.name, r.name);
-        EXPECT_EQ(f.extension, r.extension);
-        EXPECT_EQ(f.dialogFilter, r.filter);
-        EXPECT_EQ(f.statusPrefix, r.status);
-        EXPECT_EQ(f.step4Caption, r.caption);
-        EXPECT_EQ(f.step4Window, r.window);
-        EXPECT_EQ(f.step4StatusStrip, r.statusStrip);
-        EXPECT_EQ(f.notice, r.notice);
-        EXPECT_EQ(f.title, r.title);
-        EXPECT_EQ(f.tenderFormat, r.tenderFormat);
-        EXPECT_EQ(formatForTender(r.tenderFormat), &f);
-        EXPECT_EQ(formatNamed(r.extension), &f);
+// What holds for every row, whatever formats the table has.
+TEST(OutputFormats, EveryRowIsFoundByItsNamesAndNamesItsFormatEverywhere) {
+    std::set<int> kinds;
+    std::set<std::string_view> names, extensions, windows, tenderFormats;
+    for (const OutputFormat& f : outputFormats()) {
+        const std::string ext(f.extension);
+        EXPECT_TRUE(kinds.insert(static_cast<int>(f.kind)).second) << f.name;
+        EXPECT_TRUE(names.insert(f.name).second) << f.name;
+        EXPECT_TRUE(extensions.insert(f.extension).second) << ext;
+        EXPECT_TRUE(windows.insert(f.step4Window).second) << ext;
+        EXPECT_TRUE(tenderFormats.insert(f.tenderFormat).second) << ext;
+        EXPECT_EQ(&outputFormat(f.kind), &f) << ext;
+        // every way of naming it leads back to this row
+        EXPECT_EQ(formatNamed(ext), &f) << ext;
+        std::string upper = ext;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        EXPECT_EQ(formatNamed(upper), &f) << ext;
+        EXPECT_EQ(formatForFileName("/tmp/Angebot." + upper), &f) << ext;
+        EXPECT_EQ(formatForTender(f.tenderFormat), &f) << ext;
+        // the texts name this format and no other
+        EXPECT_NE(f.dialogFilter.find("|*." + ext), std::string_view::npos) << f.dialogFilter;
+        EXPECT_NE(f.statusPrefix.find(std::string(f.name)), std::string_view::npos) << f.statusPrefix;
+        EXPECT_EQ(f.title, std::string(f.family) + " (." + ext + ")");
+        EXPECT_NE(f.makeWriter, nullptr) << ext;
+        // the lists the programs print hold it
+        EXPECT_NE(extensionList("NAME.", " oder ").find("NAME." + ext), std::string::npos) << ext;
     }
+    EXPECT_EQ(formatNamed("d85"), nullptr);
+    EXPECT_EQ(formatForFileName("angebot.xlsx"), nullptr);
+    // "(erlaubt: …)" lists every row
+    const FormatChoice unknown = chooseBidFormat("d85", "", "", 1);
+    EXPECT_EQ(unknown.format, nullptr);
+    EXPECT_EQ(unknown.error, "Unbekanntes Format \"d85\" (erlaubt: " + extensionList("", ", ") + ").");
+    for (const OutputFormat& f : outputFormats())
+        EXPECT_NE(unknown.error.find(std::string(f.extension)), std::string::npos) << f.extension;
+}
+
+TEST(OutputFormats, ListsJoinTheLastItemOnItsOwn) {
+    EXPECT_EQ(extensionList("", " oder "), "d84, p84 oder x84");
+    EXPECT_EQ(extensionList(".", " und "), ".d84, .p84 und .x84");
+    EXPECT_EQ(listFormats([](const OutputFormat& f) { return std::string(f.family); }, "", "/", "/"),
+              "GAEB 90/GAEB 2000/GAEB DA XML");
 }
 
 TEST(OutputFormats, EachRowsWriterWritesItsFormat) {
