@@ -1,10 +1,13 @@
 #include "generator/bid_entries.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "generator/xlsx_table.hpp"
 #include "platform/text.hpp"
 #include "spreadsheet/ods_reader.hpp"
+#include "spreadsheet/xlsx_package.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 
 namespace lv::gen {
@@ -43,11 +46,20 @@ std::vector<BidderEntry> bidderEntriesOf(const xl::Workbook& wb, const RegionalS
 std::vector<BidderEntry> readBidderEntries(const std::string& path, const RegionalSettings& rs, bool ods) {
     PositionTable t;
     try {
+        // Most workbooks have no such sheet: the list of sheets tells.
+        if (!ods) {
+            xl::Package pkg(path, xl::kMaxUncompressedBytes);
+            const xl::WorkbookParts parts = xl::readWorkbookParts(pkg);
+            if (std::none_of(parts.sheets.begin(), parts.sheets.end(),
+                             [](const xl::SheetEntry& s) { return equalsAsciiNoCase(s.name, kBidderSheet); }))
+                return {};
+        }
         if (ods) loadFromOds(t, path, rs, kBidderSheet);
         else loadFromXlsx(t, path, rs, kBidderSheet);
         return bidderEntriesOf(t);
-    } catch (const std::exception&) {
-        // no such sheet, or one the stream cannot take: the full reader knows
+    } catch (const std::exception& e) {
+        if (std::string_view(e.what()) == "no sheet") return {};
+        // a sheet the stream cannot take: the full reader knows it
     }
     try {
         const xl::Workbook wb = ods ? xl::readOds(path) : xl::readXlsx(path);
