@@ -209,3 +209,20 @@ TEST(GaebXmlBidderEntries, ABidReadBackShowsTheEntriesAndKeepsTheirIds) {
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(ids.at("01.0010#1"), "4f1a2b3c-0000-4000-8000-00000000c0de");
 }
+
+TEST(GaebXmlBidderEntries, AUtf16TenderIsSearchedAsWell) {
+    std::string doc = bill("83", "", itemWithComplements("10", "<Qty>5</Qty><QU>St</QU>", bidderText("1", "Typ:")));
+    doc.replace(doc.find("UTF-8"), 5, "UTF-16");
+    for (bool bigEndian : {false, true}) {
+        std::string wide = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : doc) {
+            ASSERT_LT(static_cast<unsigned char>(c), 0x80);  // the fixture is ASCII
+            wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        XConv x;
+        x.go(wide);
+        ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << bigEndian;
+        ASSERT_NE(x.wb.findSheet("Bieterangaben"), nullptr) << bigEndian;
+        EXPECT_EQ(x.text(2, 2, "Bieterangaben"), "Typ:") << bigEndian;
+    }
+}

@@ -111,6 +111,11 @@ ReaderEnd GaebXmlReader::XML_start() {
     // A file that opens a GAEB root before the fault is a damaged GAEB file
     // (cut off, or broken on the way), not another kind of XML.
     const bool gaebRoot = opensGaebRoot(bytes_);
+    // Most tenders leave nothing to the bidder: their items' descriptions
+    // are then not walked for it (the word in UTF-8 or UTF-16, either order).
+    using namespace std::string_view_literals;
+    bidderWord_ = bytes_.find("Bidder") != std::string::npos ||
+                  bytes_.find("B\0i\0d\0d\0e\0r"sv) != std::string::npos;
     std::unique_ptr<XmlDocument> doc;
     try {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
@@ -706,7 +711,7 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     list_.push_back(ListEntry{r, false, base, marked});
     itemRows_.emplace(id, ItemRow{r, base});
     rows.PosRow = r + 1;
-    if (!ItemOz.empty()) bidderComplements(I.child("Description"), 0);
+    if (bidderWord_ && !ItemOz.empty()) bidderComplements(I.child("Description"), 0);
     itemTexts(I);
 }
 

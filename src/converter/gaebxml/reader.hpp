@@ -165,6 +165,7 @@ private:
         std::string oz, caption, markLbl, entry;  // entry: a bid's ComplBody
     };
     std::vector<BidderComplement> bidder_;
+    bool bidderWord_ = true;  // the file names "Bidder" somewhere
 
     // The category being walked is not applicable (NotApplBoQ), or one it stands in.
     bool notApplicable_ = false;
