@@ -136,6 +136,39 @@ void ConverterLayout::columnHeaderDecoration(xl::Worksheet& ws, const std::funct
     }
 }
 
+void ConverterLayout::componentColumns(xl::Worksheet& ws) {
+    if (components.empty()) return;
+    const int first = kFirstComponentColumn, last = first + static_cast<int>(components.size()) - 1;
+    const std::string range = xl::columnName(first) + ":" + xl::columnName(last);
+    ws.columns(range).horizontalAlignment(xl::xlRight).columnWidth(12).numberFormat(PriceFormat);
+    for (int c = first; c <= last; ++c) {
+        text(ws, kHeaderRow, c, components[static_cast<std::size_t>(c - first)]);
+        ws.cells(kHeaderRow, c)
+            .fillColorIndex(kLightYellow)
+            .borderAround(1, 1, 1)
+            .bold()
+            .horizontalAlignment(xl::xlCenter);
+    }
+}
+
+void ConverterLayout::componentPrices(xl::Worksheet& ws, int n, const std::vector<std::optional<double>>& values,
+                                      bool sumFormula) {
+    if (components.empty()) return;
+    std::string sum;
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const int c = kFirstComponentColumn + static_cast<int>(k);
+        ws.setNumber(n, c, k < values.size() && values[k] ? *values[k] : 0);
+        ws.cells(n, c).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        if (k > 0) sum += '+';
+        sum += '$';
+        sum += xl::columnName(c);
+        sum += '$';
+        sum += std::to_string(n);
+    }
+    if (!sumFormula) return;
+    ws.setFormula(n, componentTarget(), opt.CheckBox3 ? "=ROUND(" + sum + ",2)" : "=" + sum);
+}
+
 void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, PositionTotal total) {
     if (opt.ExcelVorlage1) {
         ws.setNumber(n, 7, 0);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ inline constexpr std::string_view kTeilsummen = "Teilsummen";
 inline constexpr std::string_view kHinweistext = "Hinweistext";
 inline constexpr std::string_view kFehlerhafteZeilen = "Fehlerhafte Zeilen";
 inline constexpr std::string_view kRegelungen = "Regelungen";
+inline constexpr std::string_view kBieterangaben = "Bieterangaben";
+
+// The first column of the unit-price components in "Positionsteil" (I),
+// whether or not the calculation columns G and H are there; at most six.
+inline constexpr int kFirstComponentColumn = 9;
+inline constexpr int kMaxComponents = 6;
 
 // Colours as written to Font.Color (blue-green-red integers) and palette indexes.
 inline constexpr std::int64_t kBlue = 16711680;
@@ -139,6 +146,20 @@ public:
     void columnFormats(xl::Worksheet& ws);
     // Header cells: light yellow, thin box, bold, centred.
     void columnHeaderDecoration(xl::Worksheet& ws, const std::function<void()>& afterEachCell = {});
+
+    // The labels of the unit-price components the tender asks for; empty:
+    // none, and the sheet is as without them.
+    std::vector<std::string> components;
+    // Row 7 of the component columns (the labels, decorated as the other
+    // headers) and their number format.
+    void componentColumns(xl::Worksheet& ws);
+    // The component inputs of the position in row n (0 where `values` has
+    // none), turquoise with a box; with `sumFormula` the unit price
+    // (Basispreis G with calculation columns, else E) becomes their sum,
+    // rounded as the other price formulas are.
+    void componentPrices(xl::Worksheet& ws, int n, const std::vector<std::optional<double>>& values, bool sumFormula);
+    // The column the sum of the components goes to (7 or 5).
+    int componentTarget() const { return opt.ExcelVorlage1 ? 7 : 5; }
 
     // The price cells of a position in row n: formulas (or 0) in E, G, H and
     // the total formula in F unless the position has none; input cells

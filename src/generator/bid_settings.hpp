@@ -1,6 +1,7 @@
 #pragma once
 // What the bid wizard collects (steps 1 to 3) and the checks of step 2.
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "generator/output_formats.hpp"
@@ -8,6 +9,16 @@
 #include "ui/dialogs.hpp"
 
 namespace lv {
+
+// A line of the sheet "Bieterangaben": what the tender leaves to the bidder
+// in a text complement of a position, and what the bidder entered.
+struct BidderEntry {
+    long worksheetRow = 0;
+    std::string position;  // column A
+    std::string caption;   // column B
+    std::string entry;     // column C, blanks and line ends at the ends dropped
+    std::string markLbl;   // column D, the complement's number
+};
 
 struct BidSettings {
     std::string WorkbookPath;
@@ -29,6 +40,9 @@ struct BidSettings {
     // What the workbook remembers of the tender (nothing for older
     // workbooks and .csv files).
     TenderFacts Tender;
+    // The lines of the sheet "Bieterangaben" (none when the workbook has no
+    // such sheet, and for .csv files).
+    std::vector<BidderEntry> BidderEntries;
 
     static constexpr std::size_t kMaxName = 60;
     static constexpr std::size_t kMaxCurrency = 4;

@@ -12,7 +12,7 @@
 
 namespace lv::gen {
 
-// The cells of columns C to H of "Positionsteil" that the price formulas
+// The cells of columns C to N of "Positionsteil" that the price formulas
 // read or are: numbers as stored, formulas with their stored result.
 struct PriceCells {
     struct Number {
@@ -30,11 +30,12 @@ struct PriceCells {
     std::vector<Number> numbers;
     std::vector<Formula> formulas;
 
-    static bool wanted(int col) { return col >= 3 && col <= 8; }
-    // A price formula: in C, E or F and within its own row (a range is a
-    // subtotal, kept as stored).
+    // C to H, and the unit-price components from I to N.
+    static bool wanted(int col) { return col >= 3 && col <= 14; }
+    // A price formula: in C, E, F or G (the sum of the components) and
+    // within its own row (a range is a subtotal, kept as stored).
     static bool isPriceFormula(int col, std::string_view text) {
-        return (col == 3 || col == 5 || col == 6) && text.find(':') == std::string_view::npos &&
+        return (col == 3 || col == 5 || col == 6 || col == 7) && text.find(':') == std::string_view::npos &&
                text.find('!') == std::string_view::npos;
     }
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "generator/bid_entries.hpp"
 #include "generator/bid_writer.hpp"
 #include "generator/output_formats.hpp"
 #include "generator/text.hpp"
@@ -46,6 +47,7 @@ bool BidWizard::choose_xls(const std::string& path) {
     // Taken before reading: a save while it is read shows as a change.
     readStamp_ = stampOf(path);
     settings.Tender = TenderFacts{};
+    settings.BidderEntries.clear();
     workbook_.reset();
     sheet_ = nullptr;
     csvTable_.reset();
@@ -114,6 +116,7 @@ bool BidWizard::choose_xls(const std::string& path) {
                 return false;
             }
             settings.UsedRows = t.rowCount() + t.rowOffset();
+            settings.BidderEntries = gen::readBidderEntries(path, rs_, ods);
             // The prices as the workbook's own formulas give them, not as a
             // program that does not recalculate left them.
             recomputedNotice_ = gen::recomputedNotice(gen::recomputePrices(priceCells, t, rs_.decimal));
@@ -146,6 +149,7 @@ bool BidWizard::openWorkbook(std::unique_ptr<xl::Workbook> wb) {
         recomputedNotice_ = gen::recomputedNotice(gen::recomputePrices(*wb->findSheet(kPositionSheet)));
         sheet_ = ws;
         settings.Tender = wb->tenderFacts();
+        settings.BidderEntries = gen::bidderEntriesOf(*wb, rs_);
         workbook_ = std::move(wb);
     } catch (const std::exception& e) {
         dialogs_.error(failureText("Starten von Excel\n\n", e));
@@ -340,6 +344,18 @@ BidRunResult BidWizard::run() {
             warned = true;
         }
         bool problems = warned || writer->problemsReported();
+        // What the bidder owes besides prices, and what the format cannot take.
+        if (const std::string empty = gen::emptyEntriesText(settings.BidderEntries); !empty.empty()) {
+            dialogs_.warning(empty);
+            problems = true;
+        }
+        const bool entries = std::any_of(settings.BidderEntries.begin(), settings.BidderEntries.end(),
+                                         [](const BidderEntry& e) { return !e.entry.empty(); });
+        const bool components = gen::componentCount(*table, FindFirstPosition(*table, firstPosition), settings.Tender) > 0;
+        if (const std::string lost = gen::notCarriedText(settings.Kind, entries, components); !lost.empty()) {
+            dialogs_.warning(lost);
+            problems = true;
+        }
         result.summary = writer->summary();
         if (const std::string unpriced = unpricedText(result.summary); !unpriced.empty()) {
             // A bid is binding: one without prices goes out only on purpose.
@@ -466,6 +482,7 @@ bool BidWizard::rereadIfChanged(bool& reread) {
     const bool byNumber = kindByNumber_;
     if (!choose_xls(path)) return false;
     kept.Tender = settings.Tender;
+    kept.BidderEntries = settings.BidderEntries;
     kept.UsedRows = settings.UsedRows;
     settings = std::move(kept);
     kindByNumber_ = byNumber;

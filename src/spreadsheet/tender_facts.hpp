@@ -58,6 +58,13 @@ struct TenderFacts {
     // The ID of each item's Description (XML only; the bid keeps it), keyed
     // by the item's number like ids.
     std::map<std::string, std::string> descriptionIds;
+    // The unit-price components the tender asks for (NoUPComps), each by
+    // its label (LblUPComp1 …), in order; empty: none asked for. The
+    // workbook's "Positionsteil" has one input column for each, from I on.
+    std::vector<std::string> upComponents;
+    // The IDs of text complements (XML only), keyed by the item's number
+    // like ids, '#' and the complement's MarkLbl ("01.0010#2").
+    std::map<std::string, std::string> complementIds;
 
     bool known() const { return !format.empty(); }
     bool operator==(const TenderFacts&) const = default;

@@ -225,6 +225,22 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         descriptions.add(entry);
     }
     descriptions.flush();
+    ListProperties components(out, [](int n) { return std::string(kPrefix) + "UPComps." + std::to_string(n); });
+    for (const std::string& label : f.upComponents) {
+        entry.clear();
+        appendEscaped(entry, label);
+        components.add(entry);
+    }
+    components.flush();
+    ListProperties complements(out, [](int n) { return std::string(kPrefix) + "ComplementIds." + std::to_string(n); });
+    for (const auto& [key, id] : f.complementIds) {
+        entry.clear();
+        appendEscaped(entry, key);
+        entry += '=';
+        appendEscaped(entry, id);
+        complements.add(entry);
+    }
+    complements.flush();
     return out;
 }
 
@@ -277,6 +293,17 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& p) {
         const auto eq = entry.find('=');
         if (eq == std::string_view::npos || eq + 1 == entry.size()) continue;
         f.descriptionIds.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
+    }
+    // At most six components, as the format knows; a label may be empty.
+    const std::string components = listValue([&](int n) { return get("UPComps." + std::to_string(n)); });
+    if (get("UPComps.1"))
+        for (std::string_view label : split(components, ';'))
+            if (f.upComponents.size() < 6) f.upComponents.push_back(unescaped(label));
+    const std::string complements = listValue([&](int n) { return get("ComplementIds." + std::to_string(n)); });
+    for (std::string_view entry : split(complements, ';')) {
+        const auto eq = entry.find('=');
+        if (eq == std::string_view::npos || eq + 1 == entry.size()) continue;
+        f.complementIds.emplace(unescaped(entry.substr(0, eq)), unescaped(entry.substr(eq + 1)));
     }
     return f;
 }

@@ -8,7 +8,9 @@
 // items as "number=ID") are spread over "lvtab.Breakdown",
 // "lvtab.Breakdown.2", …, "lvtab.Ids.1", "lvtab.Ids.2", … and "lvtab.Parts.1",
 // … (the tender's own parts as "number=part" or "number=part,index") and
-// "lvtab.DescriptionIds.1", … (an item's Description ID as "number=ID"), entries
+// "lvtab.DescriptionIds.1", … (an item's Description ID as "number=ID"),
+// "lvtab.UPComps.1", … (the labels of the unit-price components) and
+// "lvtab.ComplementIds.1", … (a text complement's ID as "number#MarkLbl=ID"), entries
 // separated by ';'. An entry longer than a property goes on in the next one:
 // a property that ends in a bare '%' continues there. '%', ';', ',', '=' and
 // CR inside a list's entry are written as %25, %3B, %2C, %3D and %0D.

@@ -174,7 +174,11 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
     XConv y;
     y.go(bytes, "textmodell.x83");
     EXPECT_EQ(y.columnB(), x.columnB());
-    EXPECT_EQ(y.tabs(), V{"Positionsteil"});
+    // the two complements left to the bidder have their sheet
+    EXPECT_EQ(y.tabs(), (V{"Positionsteil", "Bieterangaben"}));
+    EXPECT_EQ(y.columnA("Bieterangaben"), (V{"Ordnungszahl", "02.0010", "02.0010"}));
+    EXPECT_EQ(y.text(2, 2, "Bieterangaben"), "angebotenes Fabrikat:");
+    EXPECT_EQ(y.text(3, 4, "Bieterangaben"), "3");
 }
 
 TEST(GaebXmlTextModel, TheBiddersCommentsOfABidFollowTheLongText) {

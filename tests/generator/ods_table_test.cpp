@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/bid_entries.hpp"
 #include "generator/position_table.hpp"
 #include "generator/wizard.hpp"
 #include "generator/xlsx_table.hpp"
@@ -352,6 +353,40 @@ TEST_F(OdsBid, TheOdsRemembersTheXmlTenderAndItsBidIsTheSame) {
     EXPECT_EQ(lv::testing::x84SchemaFaults(x84), std::vector<std::string>{});
     EXPECT_EQ(bid(savedByLibreOffice("angebot_xml_bepreist.ods"), "ods.x84", OutputKind::X84, &fromOds), x84);
     EXPECT_EQ(fromOds, fromXlsx);
+}
+
+// The bidder's entries come from the sheet "Bieterangaben" of an .ods as of
+// an .xlsx; a workbook without the sheet has none.
+TEST(OdsEntries, TheBiddersEntriesComeFromTheirSheet) {
+    testing::TempDir dir("lvbid_ods_entries");
+    const std::string entries =
+        sheet("Bieterangaben", row(str("Ordnungszahl") + str("Verlangte Angabe") + str("Angabe des Bieters") + str("Nr.")) +
+                                   row(str("01.0010") + str("Fabrikat:") + str("Muster &amp; Söhne") + str("1")) +
+                                   row(str("01.0020") + str("Typ:") + empties(1) + str("2")));
+    const std::string with = testing::writeZip(
+        dir.file("mit.ods"), odsParts(contentXml(sheet("Positionsteil", row(str("x"))) + entries)));
+    const std::vector<BidderEntry> e = gen::readBidderEntries(with, RegionalSettings::german(), true);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].position, "01.0010");
+    EXPECT_EQ(e[0].entry, "Muster & Söhne");
+    EXPECT_EQ(e[0].markLbl, "1");
+    EXPECT_EQ(e[1].worksheetRow, 3);
+    EXPECT_EQ(e[1].entry, "");
+    const std::string without = testing::writeZip(dir.file("ohne.ods"), odsParts(positions(row(str("x")))));
+    EXPECT_TRUE(gen::readBidderEntries(without, RegionalSettings::german(), true).empty());
+
+    // a workbook read in full gives the same
+    xl::Workbook wb;
+    wb.sheet(1).setName("Positionsteil");
+    xl::Worksheet& ws = wb.appendSheet("Bieterangaben");
+    ws.setText(1, 1, "Ordnungszahl");
+    ws.setText(2, 1, "01.0010");
+    ws.setText(2, 3, " Gira ");
+    ws.setNumber(2, 4, 3);
+    const std::vector<BidderEntry> full = gen::bidderEntriesOf(wb, RegionalSettings::german());
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].entry, "Gira");
+    EXPECT_EQ(full[0].markLbl, "3");
 }
 
 }  // namespace

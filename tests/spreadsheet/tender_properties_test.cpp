@@ -46,6 +46,23 @@ TenderFacts xmlTender(int items) {
     return f;
 }
 
+TEST(TenderProperties, ComponentsAndComplementIdsComeBack) {
+    TenderFacts f = xmlTender(2);
+    f.upComponents = {"Lohn", "Stoffe; Material", "Geräte = 100%", "Sonstiges"};
+    f.complementIds["1.1.1000#1"] = "4f1a2b3c-0000-4000-8000-00000000c0de";
+    f.complementIds["1.1.1001#12"] = "ID;mit=Zeichen";
+    const auto props = xl::tenderProperties(f);
+    std::map<std::string, std::string> map(props.begin(), props.end());
+    EXPECT_EQ(map.at("lvtab.UPComps.1"), "Lohn;Stoffe%3B Material;Geräte %3D 100%25;Sonstiges");
+    EXPECT_EQ(xl::tenderFactsFrom(map), f);
+    // without them, no such property is written
+    const auto plain = xl::tenderProperties(xmlTender(2));
+    for (const auto& [name, value] : plain) {
+        EXPECT_EQ(name.find("UPComps"), std::string::npos) << name;
+        EXPECT_EQ(name.find("ComplementIds"), std::string::npos) << name;
+    }
+}
+
 TEST(TenderProperties, EveryFactComesBackFromTheProperties) {
     for (int items : {0, 1, 3, 250}) {
         const TenderFacts f = xmlTender(items);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -89,6 +90,8 @@ ReaderEnd GaebXmlReader::XML_start() {
     list_.clear();
     itemRows_.clear();
     markups_.clear();
+    bidder_.clear();
+    L.components.clear();
 
     if (bytes_.size() > kMaxFileBytes) {
         dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ist mit " + std::to_string(bytes_.size() >> 20) +
@@ -108,6 +111,11 @@ ReaderEnd GaebXmlReader::XML_start() {
     // A file that opens a GAEB root before the fault is a damaged GAEB file
     // (cut off, or broken on the way), not another kind of XML.
     const bool gaebRoot = opensGaebRoot(bytes_);
+    // Most tenders leave nothing to the bidder: their items' descriptions
+    // are then not walked for it (the word in UTF-8 or UTF-16, either order).
+    using namespace std::string_view_literals;
+    bidderWord_ = bytes_.find("Bidder") != std::string::npos ||
+                  bytes_.find("B\0i\0d\0d\0e\0r"sv) != std::string::npos;
     std::unique_ptr<XmlDocument> doc;
     try {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
@@ -163,6 +171,7 @@ ReaderEnd GaebXmlReader::XML_start() {
     }
     phase84_ = ExchangePhase == "84";
     rememberTender(root);
+    readComponents(root);
 
     try {
         screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
@@ -259,7 +268,101 @@ void GaebXmlReader::rememberPart(const std::string& number, std::string_view par
     parts_.emplace_hint(parts_.end(), number, TenderPart{std::string(part), std::string(index)});
 }
 
+void GaebXmlReader::readComponents(XmlNode root) {
+    const XmlNode info = root.child("Award").child("BoQ").child("BoQInfo");
+    int n = static_cast<int>(tryStrToInt(quietly(10, [&] { return info.value("NoUPComps"); })).value_or(0));
+    if (phase84_) {
+        // A bid names no labels: as many components as its items carry.
+        auto walk = [&](auto&& self, XmlNode body, int depth) -> void {
+            if (depth > kMaxLevels + 1) return;
+            for (XmlNode c : body.children("BoQCtgy")) self(self, c.child("BoQBody"), depth + 1);
+            for (XmlNode item : body.child("Itemlist").children("Item"))
+                for (int k = kMaxComponents; k > n; --k)
+                    if (item.child("UPComp" + std::to_string(k)).exists()) {
+                        n = k;
+                        break;
+                    }
+        };
+        walk(walk, root.child("Award").child("BoQ").child("BoQBody"), 0);
+    }
+    n = std::clamp(n, 0, kMaxComponents);
+    if (n == 0) return;
+    for (int k = 1; k <= n; ++k) {
+        std::string label = quietly(60, [&] { return info.value("LblUPComp" + std::to_string(k)); });
+        if (label.empty()) label = "Preisanteil " + std::to_string(k);
+        L.components.push_back(std::move(label));
+    }
+    TenderFacts f = L.wb.tenderFacts();
+    f.upComponents = L.components;
+    L.wb.setTenderFacts(std::move(f));
+}
+
+void GaebXmlReader::bidderComplements(XmlNode node, int depth) {
+    if (depth > 32) return;  // no description nests this deep
+    for (XmlNode c : node.children()) {
+        if (!c.isElement()) continue;
+        if (c.localName() != "TextComplement") {
+            bidderComplements(c, depth + 1);
+            continue;
+        }
+        if (c.attribute("Kind") != std::optional<std::string_view>("Bidder")) continue;
+        TextFlow flow([&](const std::exception& e) {
+            dlg.error(failureText("Zusatztext-Fehler bei der Verarbeitung von Compl-Abschnitten\n\n", e));
+        });
+        auto joined = [&](XmlNode text) {
+            std::string r;
+            for (const std::string& l : flow.lines(text)) r += (r.empty() ? "" : " ") + l;
+            return r;
+        };
+        BidderComplement b;
+        b.oz = ItemOz;
+        b.markLbl = cut(orEmpty(c.attribute("MarkLbl")), 20);
+        b.caption = joined(c.child("ComplCaption"));
+        if (b.caption.empty()) b.caption = flow.complement(c);
+        if (phase84_) b.entry = joined(c.child("ComplBody"));
+        if (const std::optional<std::string_view> id = c.attribute("ID"); id && !id->empty() && !b.markLbl.empty())
+            complementIds_.emplace(b.oz + "#" + b.markLbl, std::string(*id));
+        bidder_.push_back(std::move(b));
+    }
+}
+
+void GaebXmlReader::bidderSheet() {
+    if (bidder_.empty()) return;
+    L.guard("XML-Modul, Tabellenblatt \"Bieterangaben\"\n\n", [&] {
+        // after the sheets of the bill, on A4 like them
+        xl::Worksheet& ws = L.wb.appendSheet(std::string(kBieterangaben));
+        ws.pageSetup().paperSize = xl::xlPaperA4;
+        ws.columns("A:A").numberFormat("@");
+        // the entries and their numbers stay texts, whatever is typed
+        ws.columns("C:D").numberFormat("@");
+        ws.range("A1:D1").bold();
+        ws.setText(1, 1, "Ordnungszahl");
+        ws.setText(1, 2, "Verlangte Angabe");
+        ws.setText(1, 3, "Angabe des Bieters");
+        ws.setText(1, 4, "Nr.");
+        int r = 2;
+        for (const BidderComplement& b : bidder_) {
+            L.text(ws, r, 1, b.oz);
+            L.text(ws, r, 2, b.caption);
+            L.text(ws, r, 3, b.entry);
+            ws.cells(r, 3).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+            L.text(ws, r, 4, b.markLbl);
+            ++r;
+        }
+        L.fitSheet(ws);
+        // room to write in, however short the entries read back are
+        if (ws.columnWidth(3) < 40) ws.columns("C:C").columnWidth(40);
+        dlg.pump();
+    });
+}
+
 void GaebXmlReader::storeIds() {
+    if (!complementIds_.empty()) {
+        TenderFacts f = L.wb.tenderFacts();
+        f.complementIds.merge(complementIds_);
+        complementIds_.clear();
+        L.wb.setTenderFacts(std::move(f));
+    }
     if (ids_.empty() && parts_.empty() && descriptionIds_.empty()) return;
     TenderFacts f = L.wb.tenderFacts();
     if (f.ids.empty()) f.ids.swap(ids_);
@@ -289,6 +392,7 @@ void GaebXmlReader::Kopfdaten(XmlNode root) {
 }
 
 void GaebXmlReader::finish() {
+    bidderSheet();
     if (opt.CheckBox4 && L.Teilsummen) {
         if (rows.SumRow < 3) {
             L.deleteSheet(L.Teilsummen);
@@ -519,6 +623,7 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
 void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view rnoPart) {
     ItemOz.clear();
     std::string quantity, unit, unitPrice, total;
+    std::vector<std::string> components;
     try {
         ItemOz = itemNumber(I, rnoPart);
         // A bid read back keeps the quantity and unit it states.
@@ -527,6 +632,8 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
         if (std::optional<XmlNode> up = I.find("UP")) unitPrice = cut(up->text(), 100);
         if (phase84_)
             if (std::optional<XmlNode> it = I.find("IT")) total = cut(it->text(), 100);
+        for (std::size_t k = 1; k <= L.components.size(); ++k)
+            components.push_back(cut(orEmpty(I.value("UPComp" + std::to_string(k))), 100));
     } catch (const std::exception&) {
         dlg.error("Fehler bei der Ermittlung von\n ItemLength " + std::string(rnoPart) + "\n" + "Menge bei ID " +
                   std::string(id));
@@ -575,6 +682,25 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
             dlg.error(failureText("Der Gesamtbetrag der Position " + ItemOz + " ist keine Zahl.\n\n", e));
         }
     }
+    if (!L.components.empty()) {
+        double sum = 0;
+        for (const std::string& v : components) {
+            std::optional<double> value;
+            if (!v.empty()) {
+                try {
+                    value = xmlNumber(v);
+                    sum += *value;
+                } catch (const std::exception& e) {
+                    dlg.error(failureText("Ein Preisanteil der Position " + ItemOz + " ist keine Zahl.\n\n", e));
+                }
+            }
+            c.components.push_back(value);
+        }
+        // A bid's unit price stays the file's unless its components make it.
+        if (phase84_)
+            c.componentSum = c.unitPrice && std::llround(sum * 100) == std::llround(*c.unitPrice * 100) &&
+                             std::any_of(c.components.begin(), c.components.end(), [](auto& v) { return v.has_value(); });
+    }
     itemRow(r, c);
     rememberId(ItemOz, id);
     rememberItemPart(I, rnoPart);
@@ -585,6 +711,7 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     list_.push_back(ListEntry{r, false, base, marked});
     itemRows_.emplace(id, ItemRow{r, base});
     rows.PosRow = r + 1;
+    if (bidderWord_ && !ItemOz.empty()) bidderComplements(I.child("Description"), 0);
     itemTexts(I);
 }
 
@@ -891,6 +1018,7 @@ void GaebXmlReader::headerBlock(std::string_view project, std::string_view proje
     L.columnHeaderDecoration(ws, [&] {
         if (++n % 4 == 0) dlg.pump();
     });
+    L.componentColumns(ws);
 }
 
 void GaebXmlReader::headingRow(std::string_view label) {
@@ -927,15 +1055,18 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
     const int priceCell = opt.ExcelVorlage1 ? 7 : 5;
     ws.setNumber(r, priceCell, c.unitPrice.value_or(0));
     if (c.bidQuantity) ws.setFormula(r, 3, f_.make("=$F$", r, "/$E$", r, ""));
+    // With components the unit price is their sum, no input of its own.
+    const bool components = !L.components.empty();
     if (opt.ExcelVorlage1) {
-        ws.cells(r, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        if (!components) ws.cells(r, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
         ws.cells(r, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
         ws.setNumber(r, 8, 1);
         ws.setFormula(r, 5, opt.CheckBox3 ? f_.make("=ROUND($G$", r, "*$H$", r, ",2)") : f_.make("=$G$", r, "*$H$", r, ""));
     } else {
         if (!phase84_) ws.setNumber(r, 5, 0);
-        ws.cells(r, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        if (!components) ws.cells(r, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     }
+    if (components) L.componentPrices(ws, r, c.components, c.componentSum);
     if (c.totalFormula)
         ws.setFormula(r, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
     else if (c.total)

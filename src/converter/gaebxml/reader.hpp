@@ -94,6 +94,15 @@ private:
     // " (entfällt)" after the heading and subtotal label of such a category.
     void markNotApplicable(std::string& label);
     void itemTexts(XmlNode item);
+    // The unit-price components the bill asks for (NoUPComps and their
+    // labels; in a bid, as many as its items carry) into the layout and
+    // the tender facts.
+    void readComponents(XmlNode root);
+    // The text complements left to the bidder (Kind="Bidder") anywhere in
+    // the item's description, for "Bieterangaben".
+    void bidderComplements(XmlNode node, int depth);
+    // "Bieterangaben": one row per such complement; only when there is one.
+    void bidderSheet();
     // The Text and TextComplement children of a DetailTxt, in order.
     void longText(XmlNode detail);
     void finish();
@@ -129,6 +138,11 @@ private:
         bool totalFormula = false;
         bool bidderQuantity = false;      // QtyTBD: the bidder states the quantity in C
         bool notCounted = false;          // an alternative, or not applicable: in no sum
+        // The unit-price components (a bid's UPComp1 …) and whether the
+        // unit price is their sum: always in a tender; in a bid when they
+        // add up to its unit price, else it keeps the file's.
+        std::vector<std::optional<double>> components;
+        bool componentSum = true;
         ItemKind kind;
     };
     void itemRow(int r, const ItemCells& c);
@@ -146,6 +160,12 @@ private:
     std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
     std::map<std::string, TenderPart> parts_;  // the tender's parts, likewise
     std::map<std::string, std::string> descriptionIds_;  // the items' Description IDs, likewise
+    std::map<std::string, std::string> complementIds_;   // complement IDs by number "#" MarkLbl
+    struct BidderComplement {
+        std::string oz, caption, markLbl, entry;  // entry: a bid's ComplBody
+    };
+    std::vector<BidderComplement> bidder_;
+    bool bidderWord_ = true;  // the file names "Bidder" somewhere
 
     // The category being walked is not applicable (NotApplBoQ), or one it stands in.
     bool notApplicable_ = false;

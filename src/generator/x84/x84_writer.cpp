@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "generator/bid_entries.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
 #include "platform/file_text.hpp"
@@ -49,6 +50,7 @@
 //             Item @ID @RNoPart @RNoIndex?
 //               Qty?       decimal 11,3
 //               UP?        decimal 13,3
+//               UPComp1..6? decimal 13,3, after UP, only those the table has
 //               IT?        decimal 13,2
 //               Description?
 //                 CompleteText
@@ -56,6 +58,8 @@
 //                     TextComplement @Kind @MarkLbl
 //                       ComplBody
 //                         p+ > span
+//                     TextComplement* @Kind="Bidder" @MarkLbl @ID?   the bidder's entries
+//                       ComplBody > p > span
 //
 // Totals are decimal 13,2, VAT 5,2. In phase 84 a category carries no label
 // and a text in DetailTxt only inside a text complement; the tender's texts
@@ -471,6 +475,11 @@ std::size_t TextSet::find(std::string_view text, std::size_t hash) const {
     }
 }
 
+bool TextSet::contains(std::string_view text) const {
+    if (slots_.empty()) return false;
+    return slots_[find(text, std::hash<std::string_view>{}(text))].data != nullptr;
+}
+
 bool TextSet::insert(std::string_view text) {
     return insert(text, [](std::string_view t) { return t; });
 }
@@ -760,7 +769,7 @@ void X84Writer::addEmptyCategories() {
     }
 }
 
-void X84Writer::prices(Item& item) {
+void X84Writer::prices(Item& item, std::size_t index) {
     RowIndex = item.row;
     const PositionTable& t = *table_;
     gen::Decimal spare;
@@ -814,6 +823,97 @@ void X84Writer::prices(Item& item) {
         }
     }
     notePosition(item.hasUp && item.up != 0);
+    if (components_ > 0 && item.hasUp) components(item, index);
+}
+
+void X84Writer::components(const Item& item, std::size_t index) {
+    const PositionTable& t = *table_;
+    gen::Decimal spare;
+    const std::string sep(1, rs_.decimal);
+    // The factor of the calculation columns, in millionths: 1 without them.
+    long long factor = 1000000;
+    if (!trimBlanksAndControls(t.cell(6, item.row)).empty()) {
+        const std::string_view text = trimBlanksAndControls(t.cell(7, item.row));
+        if (!text.empty()) {
+            const std::optional<Digits> d = cellNumber(text, rs_.decimal, spare);
+            const std::optional<long long> f = d ? scaledValue(*d, 18, 6) : std::nullopt;
+            if (!f) errorExit("Der Faktor in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
+            factor = *f;
+        }
+    }
+    std::uint8_t mask = 0;
+    for (int k = 0; k < components_; ++k) {
+        const std::string_view text = trimBlanksAndControls(t.cell(gen::kFirstComponentCell + k, item.row));
+        if (text.empty()) continue;
+        const std::optional<Digits> d = cellNumber(text, rs_.decimal, spare);
+        const std::string column = xl::columnName(gen::kFirstComponentCell + k + 1);
+        if (!d)
+            errorExit("Der Preisanteil in der Zeile " + rowText() + ", Spalte " + column + ", ist keine gültige Zahl." +
+                      kAbort);
+        // 13 digits are checked after the factor: the value is what the file takes
+        const std::optional<long long> v = scaledValue(*d, 18, 3);
+        __int128 scaled = v ? static_cast<__int128>(*v) * factor : 0;
+        const __int128 half = 500000;
+        scaled = scaled < 0 ? -((-scaled + half) / 1000000) : (scaled + half) / 1000000;
+        if (!v || scaled >= kPow10[13] || scaled <= -kPow10[13])
+            errorExit("Der Preisanteil in der Zeile " + rowText() + ", Spalte " + column +
+                      ", ist zu groß für die X84-Datei (höchstens 9999999999" + sep + "999)." + kAbort);
+        componentValues_[index * static_cast<std::size_t>(components_) + static_cast<std::size_t>(k)] =
+            static_cast<long long>(scaled);
+        mask = static_cast<std::uint8_t>(mask | (1u << k));
+    }
+    componentMask_[index] = mask;
+}
+
+namespace {
+
+// A MarkLbl as the schema takes it: an integer.
+std::optional<long long> markNumber(std::string_view text) {
+    const std::string_view digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 15 || !isDigits(digits)) return std::nullopt;
+    long long v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    return text[0] == '-' ? -v : v;
+}
+
+}  // namespace
+
+void X84Writer::collectEntries() {
+    entriesByNumber_.clear();
+    const std::vector<BidderEntry>& entries = s_.BidderEntries;
+    if (entries.empty()) return;
+    std::string unknown;
+    int unknownCount = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BidderEntry& e = entries[i];
+        if (e.entry.empty()) continue;  // reported as missing
+        const std::string where = "Die Angabe in der Zeile " + std::to_string(e.worksheetRow) + " des Tabellenblatts \"" +
+                                  gen::kBidderSheet + "\" (Position " + e.position + ")";
+        if (!itemNumbers_.contains(e.position)) {
+            if (++unknownCount <= 5) unknown += (unknown.empty() ? "" : ", ") + e.position;
+            continue;
+        }
+        const std::optional<long long> mark = markNumber(e.markLbl);
+        if (!mark) {
+            reportProblem(where + " hat in Spalte D keine Nummer der Textergänzung (\"" + e.markLbl +
+                          "\"); sie ist nicht im Angebot.");
+            continue;
+        }
+        std::vector<int>& list = entriesByNumber_[std::string_view(e.position)];
+        const bool twice = std::any_of(list.begin(), list.end(),
+                                       [&](int k) { return markNumber(entries[static_cast<std::size_t>(k)].markLbl) == mark; });
+        if (twice) {
+            reportProblem(where + " hat dieselbe Nummer " + e.markLbl +
+                          " wie eine Angabe davor an derselben Position; sie ist nicht im Angebot.");
+            continue;
+        }
+        list.push_back(static_cast<int>(i));
+    }
+    if (unknownCount > 0)
+        reportProblem("Im Tabellenblatt \"" + std::string(gen::kBidderSheet) + "\" " +
+                      (unknownCount == 1 ? "steht eine Angabe zu einer Position" : "stehen Angaben zu Positionen") +
+                      ", die es im Angebot nicht gibt: " + unknown + (unknownCount > 5 ? " und weitere" : "") +
+                      ". Sie sind nicht im Angebot.");
 }
 
 void X84Writer::checkTotal(gen::WideCents cents, const std::string& what) {
@@ -855,10 +955,15 @@ void X84Writer::writeRows() {
     // categories are few beside the items)
     usedIds_.reserve(s_.Tender.ids.size() + 1 + items_.size());
     itemNumbers_.reserve(items_.size());
+    components_ = gen::componentCount(*table_, firstRow_, s_.Tender);
+    componentValues_.assign(components_ > 0 ? items_.size() * static_cast<std::size_t>(components_) : 0, 0);
+    componentMask_.assign(components_ > 0 ? items_.size() : 0, 0);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         place(items_[i], static_cast<int>(i));
-        prices(items_[i]);
+        prices(items_[i], i);
     }
+    RowIndex = firstRow_;
+    collectEntries();
     addEmptyCategories();
     // Sums from the totals as written, cent by cent: each category's sum is
     // exactly the sum of what its items show.
@@ -960,7 +1065,27 @@ void X84Writer::writeItem(const Item& item, int depth) {
     buf_ += ">\n";
     if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
     if (item.hasUp) value(depth + 1, "UP", item.up, 3);
+    if (!componentMask_.empty()) {
+        const auto index = static_cast<std::size_t>(&item - items_.data());
+        static constexpr std::string_view kComp[] = {"UPComp1", "UPComp2", "UPComp3", "UPComp4", "UPComp5", "UPComp6"};
+        for (int k = 0; k < components_; ++k)
+            if (componentMask_[index] & (1u << k))
+                value(depth + 1, kComp[k], componentValues_[index * static_cast<std::size_t>(components_) + k], 3);
+    }
     if (item.hasIt) value(depth + 1, "IT", item.it, 2);
+    writeTexts(item, depth);
+    close(depth, "Item");
+    flush(false);
+    RowIndex = item.row;
+    progress();
+}
+
+void X84Writer::writeTexts(const Item& item, int depth) {
+    if (!entriesByNumber_.empty())
+        if (const auto found = entriesByNumber_.find(item.number); found != entriesByNumber_.end()) {
+            writeTextsWithEntries(item, depth, found->second);
+            return;
+        }
     // The tender's ID of the item's description stays with it.
     const auto& descriptionIds = s_.Tender.descriptionIds;
     const auto descriptionId = descriptionIds.empty() ? descriptionIds.end() : descriptionIds.find(std::string(item.number));
@@ -995,10 +1120,64 @@ void X84Writer::writeItem(const Item& item, int depth) {
         close(depth + 2, "CompleteText");
         close(depth + 1, "Description");
     }
-    close(depth, "Item");
-    flush(false);
-    RowIndex = item.row;
-    progress();
+}
+
+void X84Writer::writeTextsWithEntries(const Item& item, int depth, const std::vector<int>& entries) {
+    const std::vector<BidderEntry>& all = s_.BidderEntries;
+    const TextFrame& frame = textFrame(depth);
+    const auto& descriptionIds = s_.Tender.descriptionIds;
+    std::string key(item.number);
+    if (const auto id = descriptionIds.find(key); id != descriptionIds.end()) {
+        buf_.append(static_cast<std::size_t>((depth + 1) * kIndent), ' ');
+        buf_ += "<Description ID=\"";
+        appendEscaped(buf_, id->second, true);
+        buf_ += "\">\n";
+    } else {
+        buf_ += frame.description;
+    }
+    open(depth + 2, "CompleteText");
+    open(depth + 3, "DetailTxt");
+    // The tender's texts take a number none of the bidder's complements has.
+    long long owner = 1;
+    for (bool taken = true; taken; ++owner) {
+        taken = false;
+        for (int k : entries)
+            if (markNumber(all[static_cast<std::size_t>(k)].markLbl) == owner) taken = true;
+        if (!taken) break;
+    }
+    bool opened = false;
+    forEachTextLine(item, [&](std::string_view line) {
+        if (!opened) {
+            open(depth + 4, "TextComplement", " Kind=\"Owner\" MarkLbl=\"" + std::to_string(owner) + "\"");
+            open(depth + 5, "ComplBody");
+            opened = true;
+        }
+        buf_ += frame.line;
+        appendEscaped(buf_, line, false);
+        buf_ += "</span></p>\n";
+    });
+    if (opened) {
+        close(depth + 5, "ComplBody");
+        close(depth + 4, "TextComplement");
+    }
+    for (int k : entries) {
+        const BidderEntry& e = all[static_cast<std::size_t>(k)];
+        std::string attributes = " Kind=\"Bidder\" MarkLbl=\"" + std::to_string(*markNumber(e.markLbl)) + "\"";
+        // the tender's ID of the complement, where it has one
+        const auto id = s_.Tender.complementIds.find(key + "#" + e.markLbl);
+        if (id != s_.Tender.complementIds.end() && !trimmed(id->second).empty())
+            attributes += " ID=\"" + escaped(gen::oneLine(id->second), true) + "\"";
+        open(depth + 4, "TextComplement", attributes);
+        open(depth + 5, "ComplBody");
+        buf_ += frame.line;
+        appendEscaped(buf_, gen::oneLine(e.entry), false);
+        buf_ += "</span></p>\n";
+        close(depth + 5, "ComplBody");
+        close(depth + 4, "TextComplement");
+    }
+    close(depth + 3, "DetailTxt");
+    close(depth + 2, "CompleteText");
+    close(depth + 1, "Description");
 }
 
 void X84Writer::writeCategory(const Category& c, int depth) {

@@ -65,6 +65,7 @@ class TextSet {
 public:
     void reserve(std::size_t n);  // room for n texts without growing
     bool insert(std::string_view text);  // false: it was there already
+    bool contains(std::string_view text) const;
     // The same for a text that does not last: keep(text) gives the lasting
     // copy to put in the set, asked for only when the text is new.
     bool insert(std::string_view text, const std::function<std::string_view(std::string_view)>& keep);
@@ -117,7 +118,17 @@ private:
     void collect();
     std::string findMask() const;
     void place(Item& item, int index);
-    void prices(Item& item);
+    void prices(Item& item, std::size_t index);
+    // The unit-price components of item `index` (columns from I on), in
+    // thousandths, as UPComp1 … takes them: with calculation columns times
+    // the row's factor (H), as the unit price is.
+    void components(const Item& item, std::size_t index);
+    // The bidder's entries by the number of their item; those that cannot
+    // go into the file (no item of that number, a MarkLbl that is no
+    // number or comes twice) are reported.
+    void collectEntries();
+    void writeTexts(const Item& item, int depth);
+    void writeTextsWithEntries(const Item& item, int depth, const std::vector<int>& entries);
     // Stops the run: the item with this number would sit beside categories.
     [[noreturn]] void refuseMixedLevel(std::string_view number);
     void addEmptyCategories();
@@ -163,6 +174,11 @@ private:
     std::string buf_;  // the file's next bytes, handed on in large pieces
     std::string scratch_;  // a text line or an ID being built
     std::vector<TextFrame> frames_;  // by depth
+    int components_ = 0;                 // component columns of the table
+    std::vector<long long> componentValues_;  // components_ per item, thousandths
+    std::vector<std::uint8_t> componentMask_;  // per item: which of them are written
+    // indexes into the settings' BidderEntries, by item number (views into them)
+    std::unordered_map<std::string_view, std::vector<int>> entriesByNumber_;
 };
 
 }  // namespace lv::x84
