@@ -36,7 +36,9 @@ BidSettings tenderSettings(std::vector<std::string> components) {
 
 void run84(WriterRun& r, const std::string& csv, const BidSettings& s) {
     runWriter<x84::X84Writer>(r, csv, s, "01.01.0010");
-    if (!r.stopped) EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
+    if (!r.stopped) {
+        EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
+    }
 }
 
 pugi::xml_node itemOf(const pugi::xml_document& doc, const char* rno) {

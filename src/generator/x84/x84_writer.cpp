@@ -852,8 +852,8 @@ void X84Writer::components(const Item& item, std::size_t index) {
                       kAbort);
         // 13 digits are checked after the factor: the value is what the file takes
         const std::optional<long long> v = scaledValue(*d, 18, 3);
-        __int128 scaled = v ? static_cast<__int128>(*v) * factor : 0;
-        const __int128 half = 500000;
+        gen::WideCents scaled = v ? static_cast<gen::WideCents>(*v) * factor : 0;
+        const gen::WideCents half = 500000;
         scaled = scaled < 0 ? -((-scaled + half) / 1000000) : (scaled + half) / 1000000;
         if (!v || scaled >= kPow10[13] || scaled <= -kPow10[13])
             errorExit("Der Preisanteil in der Zeile " + rowText() + ", Spalte " + column +
