@@ -31,10 +31,10 @@ struct PriceCells {
     std::vector<Formula> formulas;
 
     static bool wanted(int col) { return col >= 3 && col <= 8; }
-    // A price formula: in C, E or F and within its own row (a range is a
-    // subtotal, kept as stored).
+    // A price formula: in C, E or F and on this sheet; a range only in the
+    // sum a markup applies to (column C), which adds up totals of the sheet.
     static bool isPriceFormula(int col, std::string_view text) {
-        return (col == 3 || col == 5 || col == 6) && text.find(':') == std::string_view::npos &&
+        return (col == 3 || col == 5 || col == 6) && (col == 3 || text.find(':') == std::string_view::npos) &&
                text.find('!') == std::string_view::npos;
     }
 };

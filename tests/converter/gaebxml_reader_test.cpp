@@ -923,19 +923,22 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     // the percentage is entered in the price input cell
     EXPECT_EQ(x.style(a40, 7).fillIndex, lv::kLightTurquoise);
     EXPECT_EQ(x.formula(a40, 5), "=$G$" + std::to_string(a40));
-    EXPECT_EQ(x.type(a40, 3), lv::xl::ValueType::Empty);
     EXPECT_EQ(x.type(a40, 8), lv::xl::ValueType::Empty);
     const int a10 = rowOf(x, "1.30.10.10"), a30 = rowOf(x, "1.30.10.30"), b10 = rowOf(x, "1.30.20.10"),
               b30 = rowOf(x, "1.30.20.30"), b60 = rowOf(x, "1.30.20.60"), c20 = rowOf(x, "1.30.30.20"),
               d10 = rowOf(x, "1.30.40.10");
     auto n = [](int r) { return std::to_string(r); };
-    EXPECT_EQ(x.formula(a40, 6), "=ROUND(($F$" + n(a10) + "+$F$" + n(a30) + ")*$E$" + n(a40) + "/100,2)");
-    EXPECT_EQ(x.formula(b40, 6), "=ROUND((SUM($F$" + n(b10) + ":$F$" + n(b30) + "))*$E$" + n(b40) + "/100,2)");
-    EXPECT_EQ(x.formula(b50, 6), "=ROUND((SUM($F$" + n(b10) + ":$F$" + n(b30) + "))*$E$" + n(b50) + "/100,2)");
-    EXPECT_EQ(x.formula(b70, 6), "=ROUND(($F$" + n(b60) + ")*$E$" + n(b70) + "/100,2)");
-    EXPECT_EQ(x.formula(c30, 6), "=ROUND(($F$" + n(c20) + ")*$E$" + n(c30) + "/100,2)");
-    EXPECT_EQ(x.formula(c40, 6),
-              "=ROUND(($F$" + n(d10) + "+ROUND(5*$E$" + n(c20) + ",2))*$E$" + n(c40) + "/100,2)");
+    // column C holds the sum the markup applies to, F the percentage of it
+    EXPECT_EQ(x.formula(a40, 3), "=$F$" + n(a10) + "+$F$" + n(a30));
+    EXPECT_EQ(x.formula(b40, 3), "=SUM($F$" + n(b10) + ":$F$" + n(b30) + ")");
+    EXPECT_EQ(x.formula(b50, 3), "=SUM($F$" + n(b10) + ":$F$" + n(b30) + ")");
+    EXPECT_EQ(x.formula(b70, 3), "=$F$" + n(b60));
+    EXPECT_EQ(x.formula(c30, 3), "=$F$" + n(c20));
+    EXPECT_EQ(x.formula(c40, 3), "=$F$" + n(d10) + "+ROUND(5*$E$" + n(c20) + ",2)");
+    for (int r : {a40, b40, b50, b70, c30, c40}) {
+        EXPECT_EQ(x.formula(r, 6), "=ROUND($C$" + n(r) + "*$E$" + n(r) + "/100,2)");
+        EXPECT_EQ(x.style(r, 3).numberFormat, x.style(a10, 5).numberFormat);  // shown as money
+    }
 
     // the bidder enters 10 % everywhere
     for (int r : {a40, b40, b50, b70, c30, c40}) x.ws().setNumber(r, 7, 10);
@@ -946,6 +949,8 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     EXPECT_EQ(x.number(b70, 6), 10);
     EXPECT_EQ(x.number(c30, 6), 40);
     EXPECT_EQ(x.number(c40, 6), 289.1);  // 10 % of 2791.00 and of 5 × 20.00
+    EXPECT_EQ(x.number(c40, 3), 2891);
+    EXPECT_EQ(x.number(a40, 3), 955);
     EXPECT_EQ(x.columnA("Teilsummen"),
               (V{"Bezeichnung", "1.30.10. Gekennzeichnet", "1.30.20. Davor", "1.30.30. Liste", "1.30.40. Später", "",
                  "Gesamt"}));
@@ -971,8 +976,11 @@ TEST(GaebXmlMarkups, ABidReadBackShowsPercentageAndAmount) {
     EXPECT_EQ(x.number(m, 5), 12.5);
     EXPECT_EQ(x.number(m, 6), 62.5);
     EXPECT_EQ(x.formula(m, 6), "");  // the amount as the bid states it
+    EXPECT_EQ(x.number(m, 3), 500);  // and the sum it applies to
+    EXPECT_EQ(x.formula(m, 3), "");
     // a markup without amount gets it from the items before it
-    EXPECT_EQ(x.formula(m2, 6), "=ROUND((SUM($F$10:$F$12))*$E$" + std::to_string(m2) + "/100,2)");
+    EXPECT_EQ(x.formula(m2, 3), "=SUM($F$10:$F$12)");
+    EXPECT_EQ(x.formula(m2, 6), "=ROUND($C$" + std::to_string(m2) + "*$E$" + std::to_string(m2) + "/100,2)");
     lv::xl::evaluateFormulas(x.wb);
     EXPECT_EQ(x.number(m2, 6), 10);
     EXPECT_EQ(x.number(4, 2, "Teilsummen"), 572.5);
