@@ -907,6 +907,12 @@ void X84Writer::writeRows() {
     const __int128 before = netCents_;
     discountCents_ = discount().on(static_cast<long long>(netCents_));
     if (discount().given) {
+        if (discountCents_ > before) {
+            std::string amount = centsText(discountCents_), sum = centsText(before);
+            std::replace(amount.begin(), amount.end(), '.', rs_.decimal);
+            std::replace(sum.begin(), sum.end(), '.', rs_.decimal);
+            errorExit("Der Nachlass " + amount + " ist größer als die Angebotssumme " + sum + "." + kAbort);
+        }
         netCents_ -= discountCents_;
         checkTotal(netCents_, "Die Angebotssumme nach Nachlass");
         noteDiscount(static_cast<long long>(before), static_cast<long long>(discountCents_));
