@@ -373,7 +373,8 @@ void ConverterLayout::discountRows() {
     ws.setText(amount, 1, "Nachlass als Betrag:");
     ws.setText(after, 1, "Summe nach Nachlass:");
     for (int r = before; r <= after; ++r) ws.cells(r, 1).bold();
-    if (gesamtRow_ > 0 && Teilsummen)
+    // A bid read back keeps the sum it states (its totals are the file's).
+    if (gesamtRow_ > 0 && Teilsummen && !discount.beforeKnown)
         ws.setFormula(before, 6, f_.make("=Teilsummen!$B$", gesamtRow_, ""));
     else
         ws.setNumber(before, 6, discount.before);

@@ -1083,8 +1083,8 @@ TEST(GaebXmlDiscount, ABidReadBackShowsItsDiscountAndMarkups) {
             const int m = rowOf(x, "01.02.0003");
             EXPECT_EQ(x.number(m, 3), 130.45);
             lv::xl::evaluateFormulas(x.wb);
-            EXPECT_EQ(x.number(before, 6), 143.5);  // the sheet's sum, or the one the bid states
-            EXPECT_EQ(x.formula(before, 6), sums ? "=Teilsummen!$B$4" : "");
+            EXPECT_EQ(x.number(before, 6), 143.5);  // the sum the bid states
+            EXPECT_EQ(x.formula(before, 6), "");
             EXPECT_EQ(x.number(before + 3, 6), c.percent ? 139.19 : 100);
         }
     }
