@@ -1,6 +1,6 @@
 // A tender with markups, as a user takes it: lvtab --batch --nachlass makes
-// the workbook, prices, percentages and a discount are typed in and saved
-// without recalculation, lvbid --batch answers it in every format, and
+// the workbook, prices, percentages and a discount are typed in and saved,
+// lvbid --batch answers it in every format, and
 // lvtab reads the .x84 back with the same percentages, amounts and sums.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -53,7 +53,7 @@ TEST(MarkupDiscountBid, FromTenderToBidInEveryFormatAndBack) {
     ASSERT_EQ(run(dir, bin("lvtab") + " --batch --nachlass -o mappe.xlsx zuschlag.x83", said), 0) << said;
 
     // the bidder's prices and percentages (G), the quantity asked of him (C)
-    // and 2 % off the bid, saved by a program that does not recalculate
+    // and 2 % off the bid
     lv::xl::Workbook wb = lv::xl::readXlsx(dir.file("mappe.xlsx"));
     lv::xl::Worksheet& ws = *wb.findSheet("Positionsteil");
     auto row = rowsByNumber(ws);
