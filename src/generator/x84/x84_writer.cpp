@@ -40,12 +40,18 @@
 //         BoQInfo
 //           Name           <= 20
 //           BoQBkdn+       at most 7: Type, LblBoQBkdn?, Length (1-14), Num (Yes|No)
-//           Totals?        Total, VAT?, TotalNet?, VATAmount?, TotalGross?
+//           Totals?        Total, (DiscountPcnt | DiscountAmt, TotAfterDisc)?, VAT?,
+//                          TotalNet?, VATAmount?, TotalGross?
 //         BoQBody          either BoQCtgy+ or one Itemlist
 //           BoQCtgy @ID @RNoPart
 //             BoQBody?     (nested the same way)
 //             Totals       Total
-//           Itemlist
+//           Itemlist       Item and MarkupItem, in the order of the sheet
+//             MarkupItem @ID @RNoPart @RNoIndex?
+//               ITMarkup?  decimal 13,2: the sum it applies to
+//               Markup?    decimal 9,6: its percentage
+//               IT?        decimal 13,2
+//               Description? (as an Item's)
 //             Item @ID @RNoPart @RNoIndex?
 //               Qty?       decimal 11,3
 //               UP?        decimal 13,3
