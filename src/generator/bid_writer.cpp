@@ -206,6 +206,7 @@ void BidWriter::run(const PositionTable& table, const std::string& firstPosition
         errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
     const int first = FindFirstPosition(table, firstPosition);
     if (first < 0) errorExit(firstPositionMissing(firstPosition) + kAbort);
+    billRows_ = billRowCount(table);
     readDiscount();
     RowIndex = first;
     try {

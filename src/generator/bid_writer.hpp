@@ -216,6 +216,8 @@ protected:
     void reportDiscountDropped(std::string_view formatName);
     // The bidder's discount (read and checked before the rows).
     const Discount& discount() const { return discount_; }
+    // The table rows of the bill (up to the discount rows), found once per run.
+    int billRows() const { return billRows_; }
     // Runs one step; true when it failed with anything but the error exit,
     // which goes on up.
     template <class Step>
@@ -259,6 +261,7 @@ private:
     std::string_view statusPrefix_;
     BidSummary summary_;
     Discount discount_;
+    int billRows_ = 0;
     bool problems_ = false;
     int lastPercent_ = -1;
 };

@@ -28,8 +28,9 @@ void runAs(Fmt f, WriterRun& r, const std::string& csv, const BidSettings& s = d
     if (f == Fmt::D84) runWriter<d84::D84Writer>(r, csv, s, "01.02.0010");
     else if (f == Fmt::P84) runWriter<p84::P84Writer>(r, csv, s, "01.02.0010");
     else runWriter<x84::X84Writer>(r, csv, s, "01.02.0010");
-    if (f == Fmt::X84 && !r.stopped)
+    if (f == Fmt::X84 && !r.stopped) {
         EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
+    }
 }
 
 // The line of the file that carries the total of position `posnr`
@@ -96,7 +97,9 @@ TEST(Markups, EveryFormatCarriesTheAmountAndCountsItInTheTotals) {
             // the markup's own text goes with it, the converter's marker never
             EXPECT_THAT(r.out.data, HasSubstr("Zuschlag Winterbau"));
             EXPECT_EQ(r.out.data.find("***"), std::string::npos);
-            if (f != Fmt::X84) EXPECT_THAT(r.out.data, HasSubstr(c.shortText));
+            if (f != Fmt::X84) {
+                EXPECT_THAT(r.out.data, HasSubstr(c.shortText));
+            }
         }
     }
 }

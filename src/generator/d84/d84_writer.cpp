@@ -180,7 +180,7 @@ void D84Writer::LangText26(std::string_view text) {
 
 void D84Writer::create26csv() {
     const PositionTable& t = *table_;
-    const int rows = gen::billRowCount(t);
+    const int rows = billRows();
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
         std::string_view cell = t.cell(1, RowIndex);
@@ -242,7 +242,7 @@ void D84Writer::refuseLongNumbers() {
     // and two positions could get the same number.
     const PositionTable& table = *table_;
     int longestRow = -1, longest = 0;
-    const int rows = gen::billRowCount(table);
+    const int rows = billRows();
     for (int r = RowIndex; r < rows; ++r) {
         const std::string_view number = trimBlanksAndControls(table.cell(0, r));
         if (number.empty() || (table.cell(2, r).empty() && !gen::isLumpSumRow(table, r) && !gen::isMarkupRow(table, r)))
@@ -265,7 +265,7 @@ void D84Writer::refuseLongNumbers() {
 
 void D84Writer::writeRows() {
     const PositionTable& table = *table_;
-    const int rows = gen::billRowCount(table);
+    const int rows = billRows();
     refuseLongNumbers();
     while (RowIndex < rows) {
         progress();

@@ -196,7 +196,7 @@ void P84Writer::createKurztexte() {
 
 void P84Writer::createLangtexte() {
     const PositionTable& t = *table_;
-    const int rows = gen::billRowCount(t);
+    const int rows = billRows();
     std::string text;
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
@@ -240,7 +240,7 @@ void P84Writer::noteWritten(const std::string& unitPrice, const std::string& tot
 void P84Writer::writeRows() {
     netCents_ = 0;
     const PositionTable& table = *table_;
-    const int rows = gen::billRowCount(table);
+    const int rows = billRows();
     auto has = [&](int col) { return !table.cell(col, RowIndex).empty(); };
     // A markup is a position of its own, whatever its cells hold.
     auto special = [&] { return gen::isLumpSumRow(table, RowIndex) || gen::isMarkupRow(table, RowIndex); };

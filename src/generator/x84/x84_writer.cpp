@@ -546,7 +546,7 @@ std::string X84Writer::findMask() const {
 
 void X84Writer::collect() {
     const PositionTable& t = *table_;
-    const int rows = gen::billRowCount(t);
+    const int rows = billRows();
     auto has = [&](int col, int r) { return !t.cell(col, r).empty(); };
     int r = RowIndex;
     // Room for as many items as there are rows, the most there can be: only
