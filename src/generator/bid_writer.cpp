@@ -179,7 +179,9 @@ void BidWriter::readDiscount() {
     discount_.cents = cents;
     discount_.shown = std::string(discount_.byPercent ? cells.percent : cells.amount) + (discount_.byPercent ? " %" : "");
     summary_.discountGiven = true;
-    summary_.discountShown = discount_.shown;
+    // the summary shows a percentage as given, an amount as money
+    if (discount_.byPercent) summary_.discountShown = discount_.shown;
+    else summary_.discountCents = cents;
 }
 
 void BidWriter::reportDiscountDropped(std::string_view formatName) {

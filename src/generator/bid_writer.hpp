@@ -149,7 +149,7 @@ struct BidSummary {
     // A discount the bidder gave: carried (the file states it, net is the
     // sum after it) or not (the format has no field for it).
     bool discountGiven = false, discountCarried = false;
-    std::string discountShown;
+    std::string discountShown;  // a percentage ("3 %"); empty for an amount
     long long beforeDiscountCents = 0, discountCents = 0;
     long unpricedCount() const { return positions - priced; }
     long long grossCents() const { return netCents + vatCents; }

@@ -203,6 +203,7 @@ TEST(Discount, TheXmlBillStatesItAndTheOtherFormatsSayTheyCannot) {
         EXPECT_TRUE(x.summary.discountCarried);
         EXPECT_EQ(x.summary.beforeDiscountCents, 13045);
         EXPECT_EQ(x.summary.discountCents, c.discount);
+        EXPECT_EQ(x.summary.discountShown, c.element == "DiscountPcnt" ? c.percent + " %" : "");
         EXPECT_EQ(x.summary.netCents, c.after);
         EXPECT_EQ(x.summary.vatCents, c.vat);
         // the discount rows are no items and no texts of the last one
@@ -286,8 +287,15 @@ TEST(Discount, TheSummaryShowsTheSumsBeforeAndAfterIt) {
     s.discountCarried = false;
     s.netCents = 13045;
     const auto dropped = summaryLines(s, b, RegionalSettings::german());
-    EXPECT_THAT(dropped, ::testing::Contains("Nachlass (3 %): nicht übergeben, das Format hat kein Feld dafür"));
+    EXPECT_THAT(dropped, ::testing::Contains("Nachlass 3 %: nicht übergeben, das Format hat kein Feld dafür"));
     EXPECT_THAT(dropped, ::testing::Not(::testing::Contains(HasSubstr("nach Nachlass"))));
+    // an amount is shown as money
+    s.discountShown.clear();
+    s.discountCents = 1234;
+    EXPECT_THAT(summaryLines(s, b, RegionalSettings::german()),
+                ::testing::Contains("Nachlass 12,34 EUR: nicht übergeben, das Format hat kein Feld dafür"));
+    s.discountCarried = true;
+    EXPECT_THAT(summaryLines(s, b, RegionalSettings::german()), ::testing::Contains("Nachlass: 12,34 EUR"));
 }
 
 }  // namespace
