@@ -42,6 +42,7 @@ std::string help() {
     "                              fehlerhafte Satz bricht die Umwandlung ab\n"
     "  --ohne-rundung              berechnete Preise nicht auf 2 Nachkommastellen runden\n"
     "  --teilsummen                Tabellenblatt mit Zwischensummen erstellen\n"
+    "  --nachlass                  Zeilen für einen Nachlass auf das Angebot (mit Teilsummen)\n"
     "  --ohne-kalkulationsspalten  Vorlage ohne die Spalten \"Basispreis\" und \"Faktor\"\n"
     "  --regelungen                vertragliche Regelungen mit exportieren\n"
     "  --locale NAME               Ländereinstellungen (z. B. de_DE, en_US)\n"
@@ -95,6 +96,7 @@ int run(int argc, char** argv) {
         else if (a == "--ohne-fehlerprotokoll") opt.CheckBox2 = false;
         else if (a == "--ohne-rundung") opt.CheckBox3 = false;
         else if (a == "--teilsummen") opt.CheckBox4 = true;
+        else if (a == "--nachlass") opt.CheckBox4 = opt.DiscountRows = true;
         else if (a == "--ohne-kalkulationsspalten") opt.ExcelVorlage1 = false;
         else if (a == "--regelungen") regelungen = true;
         else if (a == "--ueberschreiben") opt.overwrite = true;

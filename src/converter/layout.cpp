@@ -385,12 +385,40 @@ void ConverterLayout::finishTeilsummen() {
     select(ws);
     ws.setText(k + 1, 1, "Gesamt");
     ws.setFormula(k + 1, 2, f_.make("=ROUND(SUM($B$2:$B$", k - 1, "),2)"));
+    gesamtRow_ = k + 1;
     for (int r = 2; r <= k + 1; ++r) ws.cells(r, 1).fontColor(kBlue);
     ws.columns("A:A").autoFit();
     ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(15).numberFormat(PriceFormat);
     ws.range("A1:B1").horizontalAlignment(xl::xlCenter);
     printWithinPage(ws);
     ws.cells(2, 1).select();
+}
+
+void ConverterLayout::discountRows() {
+    if (!(opt.DiscountRows || discount.read) || !Positionsteil) return;
+    xl::Worksheet& ws = *Positionsteil;
+    select(ws);
+    // one empty row below the bill
+    const int first = std::max(ws.lastRow(), kFirstDataRow) + 2;
+    const int before = first, percent = first + 1, amount = first + 2, after = first + 3;
+    ws.setText(before, 1, "Summe vor Nachlass:");
+    ws.setText(percent, 1, "Nachlass in %:");
+    ws.setText(amount, 1, "Nachlass als Betrag:");
+    ws.setText(after, 1, "Summe nach Nachlass:");
+    for (int r = before; r <= after; ++r) ws.cells(r, 1).bold();
+    // A bid read back keeps the sum it states (its totals are the file's).
+    if (gesamtRow_ > 0 && Teilsummen && !discount.beforeKnown)
+        ws.setFormula(before, 6, f_.make("=Teilsummen!$B$", gesamtRow_, ""));
+    else
+        ws.setNumber(before, 6, discount.before);
+    ws.setNumber(percent, 6, discount.percent);
+    ws.setNumber(amount, 6, discount.amount);
+    for (int r : {percent, amount}) ws.cells(r, 6).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    // Percent or amount: the bidder fills in one of them (lvbid refuses both).
+    std::string f = "=ROUND($F$" + std::to_string(before) + "-ROUND($F$" + std::to_string(before) + "*$F$" +
+                    std::to_string(percent) + "/100,2)-$F$" + std::to_string(amount) + ",2)";
+    ws.setFormula(after, 6, f);
+    ws.cells(after, 6).bold();
 }
 
 void ConverterLayout::deleteSheet(xl::Worksheet*& ws) {

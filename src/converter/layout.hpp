@@ -219,6 +219,19 @@ public:
     // "Gesamt" in row SumRow+1 of "Teilsummen", blue texts, fitted A, B
     // right-aligned with PriceFormat.
     void finishTeilsummen();
+    // The discount rows below the bill of "Positionsteil" (labels in A,
+    // values in F): "Summe vor Nachlass:" (the "Gesamt" of "Teilsummen", or
+    // the sum a bid states), "Nachlass in %:" and "Nachlass als Betrag:"
+    // (input cells) and "Summe nach Nachlass:". Written when the options
+    // ask for them or a bid read back has a discount.
+    struct DiscountValues {
+        bool read = false;           // a bid read back states a discount
+        double percent = 0, amount = 0;
+        bool beforeKnown = false;    // the bid states the sum before it
+        double before = 0;
+    };
+    DiscountValues discount;
+    void discountRows();
     // "Hinweistext" fitted, or deleted when no note row was written.
     void finishHinweistext();
     // Deletes a sheet without asking (DisplayAlerts off).
@@ -258,6 +271,7 @@ private:
     void longText(xl::Worksheet& ws, int row, int col, std::string_view utf8);
 
     FormulaText f_;
+    int gesamtRow_ = 0;  // the row of "Gesamt" in "Teilsummen"; 0 none
     xl::Worksheet* active_ = nullptr;
     std::vector<int> notCounted_;  // rows of "Positionsteil" whose total no sum counts, ascending
     std::string sumFormula_;

@@ -14,6 +14,9 @@ struct ConverterOptions {
     bool CheckBox3 = true;       // "berechnete Preise auf 2 Nachkommastellen runden"
     bool CheckBox4 = false;      // "Tabellenblatt mit Zwischensummen erstellen"
     bool ExcelVorlage1 = true;   // "Vorlage mit Kalkulationsspalten verwenden"
+    // Rows below the bill where the bidder gives a discount on the whole bid
+    // (in percent or as an amount), with the sums before and after it.
+    bool DiscountRows = false;
 
     // Output: empty = "NAME.xlsx" beside the input (first free name).
     std::string outputPath;

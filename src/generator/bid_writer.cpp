@@ -1,5 +1,7 @@
 #include "generator/bid_writer.hpp"
 
+#include "generator/numbers.hpp"
+#include "generator/price_check.hpp"
 #include "generator/text.hpp"
 #include "platform/codepage.hpp"
 
@@ -63,6 +65,48 @@ bool isAlternativeMarker(std::string_view text) {
 
 bool isMarkupMarker(std::string_view text) { return text.find(kMarkupMarker) != std::string_view::npos; }
 
+bool isMarkupRow(const PositionTable& table, int r) {
+    return !trimBlanksAndControls(table.cell(0, r)).empty() && isMarkupMarker(table.cell(1, r));
+}
+
+std::string markupShortText(std::string_view percent, std::string_view base) {
+    percent = trimBlanksAndControls(percent);
+    base = trimBlanksAndControls(base);
+    std::string text = "Zuschlag " + std::string(percent.empty() ? std::string_view("0") : percent) + " %";
+    if (!base.empty()) text += " auf " + std::string(base);
+    return text;
+}
+
+DiscountCells findDiscountCells(const PositionTable& table) {
+    DiscountCells d;
+    // The rows stand at the end of the sheet: only its last rows are looked at.
+    const int rows = table.rowCount();
+    for (int r = rows - 1; r >= 0 && r >= rows - 8; --r) {
+        const std::string_view label = trimBlanksAndControls(table.cell(0, r));
+        if (label == kDiscountBeforeLabel) d.start = r;
+        else if (label == kDiscountPercentLabel) d.percentRow = r;
+        else if (label == kDiscountAmountLabel) d.amountRow = r;
+    }
+    if (d.start < 0 || d.percentRow < d.start || d.amountRow < d.start) return DiscountCells{};
+    d.percent = trimBlanksAndControls(table.cell(5, d.percentRow));
+    d.amount = trimBlanksAndControls(table.cell(5, d.amountRow));
+    return d;
+}
+
+int billRowCount(const PositionTable& table) {
+    const DiscountCells d = findDiscountCells(table);
+    return d.start >= 0 ? d.start : table.rowCount();
+}
+
+long long Discount::on(long long netCents) const {
+    if (!given) return 0;
+    if (!byPercent) return cents;
+    const WideCents v = static_cast<WideCents>(netCents) * micros;  // cents × 10^8
+    const WideCents m = v < 0 ? -v : v;
+    const gen::WideCents r = (m + 50'000'000) / 100'000'000;
+    return static_cast<long long>(v < 0 ? -r : r);
+}
+
 bool isLumpSumRow(const PositionTable& table, int r) {
     if (table.cell(0, r).empty() || trimBlanksAndControls(table.cell(4, r)).empty()) return false;
     const std::string_view kind = table.cell(1, r);
@@ -97,6 +141,56 @@ void BidWriter::showProgress(int percent) {
     dialogs_.pump();
 }
 
+void BidWriter::readDiscount() {
+    discount_ = Discount{};
+    const DiscountCells cells = findDiscountCells(*table_);
+    if (cells.start < 0) return;
+    // A cell's value in units of 10^-places, rounded half away from zero;
+    // an empty cell is 0.
+    auto read = [&](std::string_view text, int row, int places, const char* what) -> long long {
+        if (text.empty()) return 0;
+        const std::optional<Decimal> d = readPriceNumber(text, rs_.decimal, rs_.thousands);
+        RowIndex = row;
+        if (!d) errorExit("Der " + std::string(what) + " \"" + std::string(text) + "\" in der Zeile " + rowText() +
+                          " ist keine Zahl." + kAbort);
+        if (d->negative) errorExit("Der " + std::string(what) + " in der Zeile " + rowText() + " ist negativ." + kAbort);
+        if (d->intDigits.size() > 11) errorExit("Der " + std::string(what) + " in der Zeile " + rowText() + " ist zu groß." + kAbort);
+        long long v = 0;
+        for (char c : d->intDigits) v = v * 10 + (c - '0');
+        for (int i = 0; i < places; ++i)
+            v = v * 10 + (static_cast<std::size_t>(i) < d->fracDigits.size() ? d->fracDigits[static_cast<std::size_t>(i)] - '0' : 0);
+        if (d->fracDigits.size() > static_cast<std::size_t>(places) && d->fracDigits[static_cast<std::size_t>(places)] >= '5') ++v;
+        return v;
+    };
+    const long long micros = read(cells.percent, cells.percentRow, 6, "Nachlass in Prozent");
+    const long long cents = read(cells.amount, cells.amountRow, 2, "Nachlass als Betrag");
+    if (micros > 100'000'000) {
+        RowIndex = cells.percentRow;
+        errorExit("Der Nachlass in der Zeile " + rowText() + " ist größer als 100 %." + kAbort);
+    }
+    if (micros != 0 && cents != 0) {
+        RowIndex = cells.percentRow;
+        errorExit("In den Zeilen " + rowText() + " und " + std::to_string(table_->worksheetRow(cells.amountRow)) +
+                  " ist ein Nachlass in Prozent und einer als Betrag angegeben; bitte nur einen von beiden." + kAbort);
+    }
+    if (micros == 0 && cents == 0) return;
+    discount_.given = true;
+    discount_.byPercent = micros != 0;
+    discount_.micros = micros;
+    discount_.cents = cents;
+    discount_.shown = std::string(discount_.byPercent ? cells.percent : cells.amount) + (discount_.byPercent ? " %" : "");
+    summary_.discountGiven = true;
+    // the summary shows a percentage as given, an amount as money
+    if (discount_.byPercent) summary_.discountShown = discount_.shown;
+    else summary_.discountCents = cents;
+}
+
+void BidWriter::reportDiscountDropped(std::string_view formatName) {
+    reportProblem("Die " + std::string(formatName) + " hat kein Feld für einen Nachlass auf das Angebot: der Nachlass (" +
+                  discount_.shown + ") wird nicht übergeben, die Summen der Datei sind die ohne Nachlass. "
+                  "Für ein Angebot mit Nachlass bitte das Format X84 (GAEB DA XML) wählen.");
+}
+
 void BidWriter::notePosition(bool priced) {
     ++summary_.positions;
     if (priced) {
@@ -115,6 +209,8 @@ void BidWriter::run(const PositionTable& table, const std::string& firstPosition
         errorExit("Fehler beim Erstellen von Kopfdaten!\rProgrammabbruch");
     const int first = FindFirstPosition(table, firstPosition);
     if (first < 0) errorExit(firstPositionMissing(firstPosition) + kAbort);
+    billRows_ = billRowCount(table);
+    readDiscount();
     RowIndex = first;
     try {
         writeRows();

@@ -89,9 +89,43 @@ bool mayHoldMarker(std::string_view text);
 // one that is not applicable.
 bool isAlternativeMarker(std::string_view text);
 // Whether the note in column B of a row marks a markup item (a percentage on
-// other items). The bid files take no markup yet: such a row and the text
-// rows below it are passed over.
+// other items): column C holds the sum it applies to, E its percentage and
+// F its amount.
 bool isMarkupMarker(std::string_view text);
+// Whether table row r is a markup item (a number and the marker).
+bool isMarkupRow(const PositionTable& table, int r);
+// The short text of a markup where the bid file has no markup record: what
+// it is, its percentage and, when known, the sum it applies to, e.g.
+// "Zuschlag 5 % auf 1234,56" (numbers as the cells give them).
+std::string markupShortText(std::string_view percent, std::string_view base);
+
+// The discount the bidder gives on the whole bid: the rows below the bill
+// in "Positionsteil", labelled in column A, the values in column F.
+inline constexpr std::string_view kDiscountBeforeLabel = "Summe vor Nachlass:";
+inline constexpr std::string_view kDiscountPercentLabel = "Nachlass in %:";
+inline constexpr std::string_view kDiscountAmountLabel = "Nachlass als Betrag:";
+inline constexpr std::string_view kDiscountAfterLabel = "Summe nach Nachlass:";
+struct DiscountCells {
+    int start = -1;  // table row of the first discount row; -1: none
+    int percentRow = -1, amountRow = -1;
+    std::string_view percent, amount;  // the cells' texts, trimmed
+};
+DiscountCells findDiscountCells(const PositionTable& table);
+// The rows of the bill: up to the discount rows, or all.
+int billRowCount(const PositionTable& table);
+
+// A discount as the bid carries it: a percentage (in millionths of a
+// percent, as the XML value has six decimals) or an amount in cents.
+struct Discount {
+    bool given = false;
+    bool byPercent = false;
+    long long micros = 0;  // the percentage × 10^6
+    long long cents = 0;   // the amount given, or found from the percentage
+    std::string shown;     // "3 %" or "150,00", for messages
+    // The discount on a net sum, in cents: the amount, or the percentage of
+    // the sum rounded half away from zero.
+    long long on(long long netCents) const;
+};
 // Whether table row r is a lump sum: a number and a price, column B naming a
 // lump sum ("*** Pauschalposition", ", pauschal") or column D a lump-sum
 // unit ("psch", "pauschal"). Its quantity is 1 where the workbook leaves it
@@ -110,8 +144,13 @@ struct BidSummary {
     long positions = 0;
     long priced = 0;
     std::vector<Unpriced> unpriced;  // the first kListed of them
-    long long netCents = 0, vatCents = 0;
+    long long netCents = 0, vatCents = 0;  // net: after the discount, if the file carries one
     bool totalsKnown = false;
+    // A discount the bidder gave: carried (the file states it, net is the
+    // sum after it) or not (the format has no field for it).
+    bool discountGiven = false, discountCarried = false;
+    std::string discountShown;  // a percentage ("3 %"); empty for an amount
+    long long beforeDiscountCents = 0, discountCents = 0;
     long unpricedCount() const { return positions - priced; }
     long long grossCents() const { return netCents + vatCents; }
 };
@@ -167,6 +206,18 @@ protected:
         summary_.vatCents = vatCents;
         summary_.totalsKnown = true;
     }
+    // The discount the file carries: the sum before it and the discount.
+    void noteDiscount(long long beforeCents, long long discountCents) {
+        summary_.discountCarried = true;
+        summary_.beforeDiscountCents = beforeCents;
+        summary_.discountCents = discountCents;
+    }
+    // A discount the format cannot take: said once, the run ends with a warning.
+    void reportDiscountDropped(std::string_view formatName);
+    // The bidder's discount (read and checked before the rows).
+    const Discount& discount() const { return discount_; }
+    // The table rows of the bill (up to the discount rows), found once per run.
+    int billRows() const { return billRows_; }
     // Runs one step; true when it failed with anything but the error exit,
     // which goes on up.
     template <class Step>
@@ -205,8 +256,12 @@ private:
     }
     void showProgress(int percent);
 
+    void readDiscount();
+
     std::string_view statusPrefix_;
     BidSummary summary_;
+    Discount discount_;
+    int billRows_ = 0;
     bool problems_ = false;
     int lastPercent_ = -1;
 };

@@ -125,10 +125,14 @@ std::optional<Decimal> readPriceNumber(std::string_view text, char decimal, char
 PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, char thousands, Dialogs& dialogs) {
     PriceCheckResult result;
     std::vector<std::string> faults, negatives;
-    const int rows = t.rowCount();
+    const int rows = billRowCount(t);
     const std::string sep(1, decimal);
     for (int r = first < 0 ? 0 : first; r < rows; ++r) {
         if (!qualifiesAsPosition(t.cell(0, r))) continue;
+        // A markup: column E its percentage (six decimals in a bid), F the
+        // amount on the sum in C.
+        const bool markup = isMarkupMarker(t.cell(1, r));
+        const std::size_t upDecimals = markup ? 6 : static_cast<std::size_t>(kUnitPriceDecimals);
         const std::string_view qtyText = trimmed(t.cell(2, r)), upText = trimmed(t.cell(4, r)),
                                itText = trimmed(t.cell(5, r));
         if (upText.empty() && itText.empty()) continue;  // not priced: nothing to check
@@ -146,10 +150,10 @@ PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, ch
         if (!readable) continue;
         if (up) stripTrailingZeros(*up);
         if (it) stripTrailingZeros(*it);
-        if (up && up->fracDigits.size() > static_cast<std::size_t>(kUnitPriceDecimals)) {
-            faults.push_back("Zeile " + row + ": der Einzelpreis " + std::string(upText) + " hat mehr als " +
-                             std::to_string(kUnitPriceDecimals) +
-                             " Nachkommastellen, die Angebotsdatei trägt nur " + std::to_string(kUnitPriceDecimals) +
+        if (up && up->fracDigits.size() > upDecimals) {
+            faults.push_back("Zeile " + row + (markup ? ": der Zuschlag " : ": der Einzelpreis ") + std::string(upText) +
+                             " hat mehr als " + std::to_string(upDecimals) +
+                             " Nachkommastellen, die Angebotsdatei trägt nur " + std::to_string(upDecimals) +
                              "; bitte in der Mappe runden.");
             continue;
         }
@@ -167,9 +171,14 @@ PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, ch
         const Decimal unit = up.value_or(Decimal{});
         const Decimal total = it.value_or(Decimal{});
         if (tooLong(*qty) || tooLong(unit) || tooLong(total)) continue;  // beyond every bid field anyway
-        const Int expected = toCents(scaled(*qty) * scaled(unit), qty->fracDigits.size() + unit.fracDigits.size());
+        const Int expected = toCents(scaled(*qty) * scaled(unit),
+                                     qty->fracDigits.size() + unit.fracDigits.size() + (markup ? 2 : 0));
         const Int shown = toCents(scaled(total), total.fracDigits.size());
-        if (expected != shown)
+        if (expected != shown && markup)
+            faults.push_back("Zeile " + row + ": der Betrag " + std::string(itText) + " des Zuschlags ist nicht " +
+                             (upText.empty() ? std::string("0") : std::string(upText)) + " % von " +
+                             std::string(qtyText) + ", das ergibt " + centsText(expected, decimal) + ".");
+        else if (expected != shown)
             faults.push_back("Zeile " + row + ": der Gesamtpreis " + std::string(itText) +
                              " ist nicht Menge × Einzelpreis: " + std::string(qtyText) + " × " +
                              (upText.empty() ? std::string("0") : std::string(upText)) + " ergibt " +

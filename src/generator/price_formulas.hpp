@@ -32,10 +32,11 @@ struct PriceCells {
 
     // C to H, and the unit-price components from I to N.
     static bool wanted(int col) { return col >= 3 && col <= 14; }
-    // A price formula: in C, E, F or G (the sum of the components) and
-    // within its own row (a range is a subtotal, kept as stored).
+    // A price formula: in C, E, F or G (the sum of the components) and on
+    // this sheet; a range only in the sum a markup applies to (column C),
+    // which adds up totals of the sheet.
     static bool isPriceFormula(int col, std::string_view text) {
-        return (col == 3 || col == 5 || col == 6 || col == 7) && text.find(':') == std::string_view::npos &&
+        return (col == 3 || col == 5 || col == 6 || col == 7) && (col == 3 || text.find(':') == std::string_view::npos) &&
                text.find('!') == std::string_view::npos;
     }
 };

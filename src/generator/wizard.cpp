@@ -432,6 +432,16 @@ std::vector<std::string> summaryLines(const gen::BidSummary& sum, const BidSetti
                     ", davon mit Einzelpreis: " + std::to_string(sum.priced));
     const std::string currency = settings.Currency.empty() ? std::string() : " " + settings.Currency;
     if (sum.totalsKnown) {
+        const std::string percent = sum.discountShown.empty() ? std::string() : " (" + sum.discountShown + ")";
+        if (sum.discountCarried) {
+            lines.push_back("Summe vor Nachlass: " + moneyText(sum.beforeDiscountCents, rs) + currency);
+            lines.push_back("Nachlass" + percent + ": " + moneyText(sum.discountCents, rs) + currency);
+            lines.push_back("Summe nach Nachlass: " + moneyText(sum.netCents, rs) + currency);
+        } else if (sum.discountGiven) {
+            lines.push_back("Nachlass " +
+                            (percent.empty() ? moneyText(sum.discountCents, rs) + currency : sum.discountShown) +
+                            ": nicht übergeben, das Format hat kein Feld dafür");
+        }
         lines.push_back("Summe netto: " + moneyText(sum.netCents, rs) + currency);
         lines.push_back("Mehrwertsteuer (" + std::to_string(settings.VatPercent) +
                         " %): " + moneyText(sum.vatCents, rs) + currency);

@@ -160,9 +160,18 @@ TEST(X84RoundTrip, MarkupsLumpSumsAndStatedQuantitiesFromTenderToBidAndBack) {
     for (auto n : doc.select_nodes("//Item"))
         items.push_back(std::string(n.node().attribute("ID").value()) + " " + n.node().attribute("RNoPart").value() +
                         n.node().attribute("RNoIndex").value() + " " + n.node().child("Qty").text().get());
-    // no markup (the bids take none yet); the category 02 as the tender has it
+    // the category 02 as the tender has it
     EXPECT_EQ(items, (std::vector<std::string>{"I1 0010 120.000", "I2 0020 30.000", "I3 0030 1.000", "I4 0010 40.000",
                                                "I5 0010A 1.000"}));
+    // the markups with the tender's IDs, the sums they apply to, percentages and amounts
+    std::vector<std::string> markups;
+    for (auto n : doc.select_nodes("//MarkupItem"))
+        markups.push_back(std::string(n.node().attribute("ID").value()) + " " + n.node().attribute("RNoPart").value() +
+                          " " + n.node().child("ITMarkup").text().get() + " " + n.node().child("Markup").text().get() +
+                          " " + n.node().child("IT").text().get());
+    EXPECT_EQ(markups, (std::vector<std::string>{"M1 0040 1200.00 10.000000 120.00", "M2 0050 2300.00 5.000000 115.00",
+                                                 "M3 0020 1500.00 2.000000 30.00"}));
+    EXPECT_EQ(doc.select_node("//BoQInfo/Totals/Total").node().text().as_string(), std::string("2865.00"));
     std::map<std::string, int> ctgyIds;
     for (auto n : doc.select_nodes("//BoQCtgy")) ++ctgyIds[n.node().attribute("ID").value()];
     EXPECT_EQ(ctgyIds, (std::map<std::string, int>{{"C1", 1}, {"C11", 1}, {"C12", 1}, {"C2", 1}}));
@@ -175,6 +184,7 @@ TEST(X84RoundTrip, MarkupsLumpSumsAndStatedQuantitiesFromTenderToBidAndBack) {
     for (int r = 8; r <= bid.ws().lastRow(); ++r)
         if (!bid.text(r, 1).empty()) back[bid.text(r, 1)] = lvtest::num(bid.number(r, 3)) + " " + bid.text(r, 4);
     EXPECT_EQ(back["01.01.0020"], "30 ");
+    EXPECT_EQ(back["01.01.0050"], "2300 %");  // a markup: the sum it applies to and "%"
     EXPECT_EQ(back["01.01.0030"], "1 ");
     EXPECT_EQ(back["02.0010A"], "1 ");
 }

@@ -923,19 +923,22 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     // the percentage is entered in the price input cell
     EXPECT_EQ(x.style(a40, 7).fillIndex, lv::kLightTurquoise);
     EXPECT_EQ(x.formula(a40, 5), "=$G$" + std::to_string(a40));
-    EXPECT_EQ(x.type(a40, 3), lv::xl::ValueType::Empty);
     EXPECT_EQ(x.type(a40, 8), lv::xl::ValueType::Empty);
     const int a10 = rowOf(x, "1.30.10.10"), a30 = rowOf(x, "1.30.10.30"), b10 = rowOf(x, "1.30.20.10"),
               b30 = rowOf(x, "1.30.20.30"), b60 = rowOf(x, "1.30.20.60"), c20 = rowOf(x, "1.30.30.20"),
               d10 = rowOf(x, "1.30.40.10");
     auto n = [](int r) { return std::to_string(r); };
-    EXPECT_EQ(x.formula(a40, 6), "=ROUND(($F$" + n(a10) + "+$F$" + n(a30) + ")*$E$" + n(a40) + "/100,2)");
-    EXPECT_EQ(x.formula(b40, 6), "=ROUND((SUM($F$" + n(b10) + ":$F$" + n(b30) + "))*$E$" + n(b40) + "/100,2)");
-    EXPECT_EQ(x.formula(b50, 6), "=ROUND((SUM($F$" + n(b10) + ":$F$" + n(b30) + "))*$E$" + n(b50) + "/100,2)");
-    EXPECT_EQ(x.formula(b70, 6), "=ROUND(($F$" + n(b60) + ")*$E$" + n(b70) + "/100,2)");
-    EXPECT_EQ(x.formula(c30, 6), "=ROUND(($F$" + n(c20) + ")*$E$" + n(c30) + "/100,2)");
-    EXPECT_EQ(x.formula(c40, 6),
-              "=ROUND(($F$" + n(d10) + "+ROUND(5*$E$" + n(c20) + ",2))*$E$" + n(c40) + "/100,2)");
+    // column C holds the sum the markup applies to, F the percentage of it
+    EXPECT_EQ(x.formula(a40, 3), "=$F$" + n(a10) + "+$F$" + n(a30));
+    EXPECT_EQ(x.formula(b40, 3), "=SUM($F$" + n(b10) + ":$F$" + n(b30) + ")");
+    EXPECT_EQ(x.formula(b50, 3), "=SUM($F$" + n(b10) + ":$F$" + n(b30) + ")");
+    EXPECT_EQ(x.formula(b70, 3), "=$F$" + n(b60));
+    EXPECT_EQ(x.formula(c30, 3), "=$F$" + n(c20));
+    EXPECT_EQ(x.formula(c40, 3), "=$F$" + n(d10) + "+ROUND(5*$E$" + n(c20) + ",2)");
+    for (int r : {a40, b40, b50, b70, c30, c40}) {
+        EXPECT_EQ(x.formula(r, 6), "=ROUND($C$" + n(r) + "*$E$" + n(r) + "/100,2)");
+        EXPECT_EQ(x.style(r, 3).numberFormat, x.style(a10, 5).numberFormat);  // shown as money
+    }
 
     // the bidder enters 10 % everywhere
     for (int r : {a40, b40, b50, b70, c30, c40}) x.ws().setNumber(r, 7, 10);
@@ -946,6 +949,8 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     EXPECT_EQ(x.number(b70, 6), 10);
     EXPECT_EQ(x.number(c30, 6), 40);
     EXPECT_EQ(x.number(c40, 6), 289.1);  // 10 % of 2791.00 and of 5 × 20.00
+    EXPECT_EQ(x.number(c40, 3), 2891);
+    EXPECT_EQ(x.number(a40, 3), 955);
     EXPECT_EQ(x.columnA("Teilsummen"),
               (V{"Bezeichnung", "1.30.10. Gekennzeichnet", "1.30.20. Davor", "1.30.30. Liste", "1.30.40. Später", "",
                  "Gesamt"}));
@@ -971,8 +976,11 @@ TEST(GaebXmlMarkups, ABidReadBackShowsPercentageAndAmount) {
     EXPECT_EQ(x.number(m, 5), 12.5);
     EXPECT_EQ(x.number(m, 6), 62.5);
     EXPECT_EQ(x.formula(m, 6), "");  // the amount as the bid states it
+    EXPECT_EQ(x.number(m, 3), 500);  // and the sum it applies to
+    EXPECT_EQ(x.formula(m, 3), "");
     // a markup without amount gets it from the items before it
-    EXPECT_EQ(x.formula(m2, 6), "=ROUND((SUM($F$10:$F$12))*$E$" + std::to_string(m2) + "/100,2)");
+    EXPECT_EQ(x.formula(m2, 3), "=SUM($F$10:$F$12)");
+    EXPECT_EQ(x.formula(m2, 6), "=ROUND($C$" + std::to_string(m2) + "*$E$" + std::to_string(m2) + "/100,2)");
     lv::xl::evaluateFormulas(x.wb);
     EXPECT_EQ(x.number(m2, 6), 10);
     EXPECT_EQ(x.number(4, 2, "Teilsummen"), 572.5);
@@ -987,4 +995,101 @@ TEST(GaebXmlMarkups, AMarkupNamingAnItemThatIsNotThereSaysSo) {
               V{"--- GAEB XML ---\nDie Zuschlagsposition 01.02.0002 nennt die Position mit der ID fehlt, die es im "
                 "Leistungsverzeichnis nicht gibt;\nder Zuschlag gilt ohne sie."});
     EXPECT_EQ(x.number(12, 6), 0);
+}
+
+// ---------------------------------------------------------------- a discount on the bid
+
+namespace {
+
+// The row of "Positionsteil" whose column A holds `label`; 0 when none does.
+int labelRow(XConv& x, const std::string& label) {
+    for (int r = 8; r <= x.ws().lastRow(); ++r)
+        if (x.text(r, 1) == label) return r;
+    return 0;
+}
+
+}  // namespace
+
+TEST(GaebXmlDiscount, TheRowsBelowTheBillTakePercentOrAmountAndShowBothSums) {
+    lv::ConverterOptions o;
+    o.CheckBox4 = true;
+    o.DiscountRows = true;
+    XConv x(o);
+    x.go(twoLevels(priced("1", "4", "25") + priced("2", "2", "15.25") +
+                   markup("3", "<MarkupType>AllInCat</MarkupType>")));
+    ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+    const int before = labelRow(x, "Summe vor Nachlass:");
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(x.type(before - 1, 1), lv::xl::ValueType::Empty);  // one empty row below the bill
+    EXPECT_EQ(x.text(before + 1, 1), "Nachlass in %:");
+    EXPECT_EQ(x.text(before + 2, 1), "Nachlass als Betrag:");
+    EXPECT_EQ(x.text(before + 3, 1), "Summe nach Nachlass:");
+    EXPECT_EQ(before + 3, x.ws().lastRow());
+    // the sum before it is the bill's "Gesamt"
+    EXPECT_EQ(x.text(4, 1, "Teilsummen"), "Gesamt");
+    EXPECT_EQ(x.formula(before, 6), "=Teilsummen!$B$4");
+    for (int r : {before + 1, before + 2}) {
+        EXPECT_EQ(x.number(r, 6), 0);
+        EXPECT_EQ(x.style(r, 6).fillIndex, lv::kLightTurquoise);  // the input cells
+    }
+    auto n = [](int r) { return std::to_string(r); };
+    EXPECT_EQ(x.formula(before + 3, 6), "=ROUND($F$" + n(before) + "-ROUND($F$" + n(before) + "*$F$" + n(before + 1) +
+                                            "/100,2)-$F$" + n(before + 2) + ",2)");
+    // 10 % markup on 130.50, then 3 % off 143.55 (4.3065)
+    const int m = rowOf(x, "01.02.0003");
+    x.ws().setNumber(m, 7, 10);
+    x.ws().setNumber(before + 1, 6, 3);
+    lv::xl::evaluateFormulas(x.wb);
+    EXPECT_EQ(x.number(m, 6), 13.05);
+    EXPECT_EQ(x.number(before, 6), 143.55);
+    EXPECT_EQ(x.number(before + 3, 6), 139.24);
+    x.ws().setNumber(before + 1, 6, 0);
+    x.ws().setNumber(before + 2, 6, 43.55);
+    lv::xl::evaluateFormulas(x.wb);
+    EXPECT_EQ(x.number(before + 3, 6), 100);
+
+    // without the option: no such rows
+    o.DiscountRows = false;
+    XConv y(o);
+    y.go(twoLevels(priced("1", "4", "25")));
+    EXPECT_EQ(labelRow(y, "Summe vor Nachlass:"), 0);
+}
+
+TEST(GaebXmlDiscount, ABidReadBackShowsItsDiscountAndMarkups) {
+    struct Case {
+        std::string totals;
+        double percent, amount;
+    } cases[] = {
+        {"<Total>143.50</Total><DiscountPcnt>3.000000</DiscountPcnt><TotAfterDisc>139.19</TotAfterDisc>", 3, 0},
+        {"<Total>143.50</Total><DiscountAmt>43.50</DiscountAmt><TotAfterDisc>100.00</TotAfterDisc>", 0, 43.5},
+    };
+    for (const Case& c : cases) {
+        for (bool sums : {true, false}) {
+            lv::ConverterOptions o;
+            o.CheckBox4 = sums;
+            XConv x(o);
+            x.go(gaebDoc("84", mask2241() + "<Totals>" + c.totals + "<VAT>19.00</VAT></Totals>",
+                         ctgy("1", "Rohbau",
+                              ctgy("2", "Erdarbeiten",
+                                   itemlist(item("1", "<Qty>4</Qty><QU>m</QU><UP>25</UP><IT>100</IT>") +
+                                            item("2", "<Qty>2</Qty><QU>m</QU><UP>15.225</UP><IT>30.45</IT>") +
+                                            markup("3", "<ITMarkup>130.45</ITMarkup><Markup>10</Markup><IT>13.05</IT>"))))),
+                 "angebot.x84");
+            ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
+            const int before = labelRow(x, "Summe vor Nachlass:");
+            ASSERT_GT(before, 0) << c.totals;
+            EXPECT_EQ(x.number(before + 1, 6), c.percent);
+            EXPECT_EQ(x.number(before + 2, 6), c.amount);
+            const int m = rowOf(x, "01.02.0003");
+            EXPECT_EQ(x.number(m, 3), 130.45);
+            lv::xl::evaluateFormulas(x.wb);
+            EXPECT_EQ(x.number(before, 6), 143.5);  // the sum the bid states
+            EXPECT_EQ(x.formula(before, 6), "");
+            EXPECT_EQ(x.number(before + 3, 6), c.percent ? 139.19 : 100);
+        }
+    }
+    // a bid without discount: no rows
+    XConv y;
+    y.go(twoLevels(item("1", "<Qty>4</Qty><QU>m</QU><UP>25</UP><IT>100</IT>"), "84"), "angebot.x84");
+    EXPECT_EQ(labelRow(y, "Summe vor Nachlass:"), 0);
 }

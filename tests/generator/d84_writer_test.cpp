@@ -88,21 +88,26 @@ TEST(D84Writer, MarkersStayOutOfTheFile) {
                             "26|LV-Bereich als Kurztext|000010", "99||000011"));
 }
 
-TEST(D84Writer, AMarkupRowAndItsTextsGiveNoRecord) {
-    // a markup's percentage stands in E and its amount in F, without quantity
+TEST(D84Writer, AMarkupIsAPositionAtItsAmountWithAShortTextSayingWhatItIs) {
+    // GAEB 90 has no markup record: the markup is written as one unit at its
+    // amount, its short text names percentage and sum, its texts follow
     WriterRun r;
     runWriter<d84::D84Writer>(r,
                               sheetCsv("01.02.0010;*** Normalposition;1;m;2;2\n;Mauerwerk\n"
-                                       "01.02.0020;*** Zuschlagsposition;;%;10;0,2\n;Zuschlag Erschwernis\n"
+                                       "01.02.0020;*** Zuschlagsposition;2;%;10;0,2\n;Zuschlag Erschwernis\n"
                                        "01.02.0030;*** Pauschalposition;1;psch;3;3\n;Putz\n"),
                               defaultSettings(), "01.02.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     std::vector<std::string> kinds;
-    for (const auto& l : r.lines()) kinds.push_back(l.substr(0, 2) == "26" ? "26 " + l.substr(5, 20) : l.substr(0, 11));
+    for (const auto& l : r.lines()) kinds.push_back(l.substr(0, 2) == "26" ? "26 " + l.substr(5, 20) : l.substr(0, 36));
     EXPECT_THAT(std::vector<std::string>(kinds.begin() + 6, kinds.end()),
-                ElementsAre("2301020010 ", "26 Mauerwerk           ", "2301020030 ", "26 Putz                ",
-                            "99000000000"));
-    EXPECT_EQ(r.lines().back().substr(2, 12), "000000000500");
+                ElementsAre("2301020010  00000002000 000000000200", "26 Mauerwerk           ",
+                            "2301020020  00000000200 000000000020", "26 Zuschlag 10 % auf 2 ",
+                            "26 Zuschlag Erschwernis", "2301020030  00000003000 000000000300", "26 Putz                ",
+                            "99000000000520       190000000000061"));
+    EXPECT_EQ(r.lines().back().substr(2, 12), "000000000520");  // 2,00 + 0,20 + 3,00
+    EXPECT_EQ(r.summary.netCents, 520);
+    EXPECT_EQ(r.summary.positions, 3);
 
     // a quantity the bidder has not stated: no record, and its texts stay with it
     WriterRun q;

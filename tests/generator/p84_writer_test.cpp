@@ -129,7 +129,9 @@ TEST(P84Writer, RowWithoutQuantityIsPassedOver) {
     EXPECT_EQ(lines.back(), "#end[GAEB]");
 }
 
-TEST(P84Writer, AMarkupRowAndItsTextsArePassedOver) {
+TEST(P84Writer, AMarkupIsAPositionAtItsAmountWithAShortTextSayingWhatItIs) {
+    // GAEB 2000 has no markup record either; a workbook of an earlier lvtab
+    // leaves the sum (column C) empty
     WriterRun r;
     runWriter<p84::P84Writer>(r,
                               sheetCsv("01.02.03.0010;*** Normalposition;1;m;1;1\n;Mauerwerk\n"
@@ -138,12 +140,15 @@ TEST(P84Writer, AMarkupRowAndItsTextsArePassedOver) {
                               defaultSettings(), "01.02.03.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     auto lines = r.lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "#begin[Position]"), 2);
-    for (const auto& l : lines) {
-        EXPECT_EQ(l.find("Erschwernis"), std::string::npos) << l;
-        EXPECT_EQ(l.find("***"), std::string::npos) << l;
-    }
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Helfer[end]"), lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "#begin[Position]"), 3);
+    const auto at = std::find(lines.begin(), lines.end(), "[OZ]0102030020[end]");
+    ASSERT_NE(at, lines.end());
+    EXPECT_THAT(std::vector<std::string>(at, at + 7),
+                ElementsAre("[OZ]0102030020[end]", "[EP]00000000,100[end]", "[GB]0000000000,10[end]",
+                            "#begin[Beschreibung]", "[Kurztext]Zuschlag 10 %[end]", "[Langtext]",
+                            "Zuschlag Erschwernis[end]"));
+    for (const auto& l : lines) EXPECT_EQ(l.find("***"), std::string::npos) << l;
+    EXPECT_EQ(r.summary.netCents, 710);
 }
 
 TEST(P84Writer, RowFaultsStopWithTheWorksheetRow) {

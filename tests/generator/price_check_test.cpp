@@ -240,5 +240,50 @@ TEST_F(PriceRun, PriceFormulasAreComputedAndTheStaleResultsCounted) {
     }
 }
 
+TEST_F(PriceRun, AMarkupsSumPercentageAndAmountAreComputedToo) {
+    // saved without recalculation after the prices and the percentage were typed in
+    auto wb = std::make_unique<xl::Workbook>();
+    xl::Worksheet& ws = *wb->findSheet("Tabelle1");
+    ws.setName("Positionsteil");
+    ws.setText(7, 1, "Ordnungszahl");
+    const xl::Value zero{xl::ValueType::Number, 0, {}};
+    for (int r = 8; r <= 9; ++r) {
+        ws.setText(r, 1, "01.00" + std::to_string(r) + "0");
+        ws.setText(r, 2, "*** Normalposition");
+        ws.setNumber(r, 3, r == 8 ? 10 : 3);
+        ws.setText(r, 4, "m");
+        ws.setNumber(r, 7, r == 8 ? 12.5 : 7.25);
+        ws.setNumber(r, 8, 1);
+        ws.setFormula(r, 5, "=ROUND($G$" + std::to_string(r) + "*$H$" + std::to_string(r) + ",2)", zero);
+        ws.setFormula(r, 6, "=ROUND($C$" + std::to_string(r) + "*$E$" + std::to_string(r) + ",2)", zero);
+    }
+    ws.setText(10, 1, "01.0100");
+    ws.setText(10, 2, "*** Zuschlagsposition");
+    ws.setFormula(10, 3, "=SUM($F$8:$F$9)", zero);
+    ws.setText(10, 4, "%");
+    ws.setFormula(10, 5, "=$G$10", zero);
+    ws.setNumber(10, 7, 3.5);
+    ws.setFormula(10, 6, "=ROUND($C$10*$E$10/100,2)", zero);
+    TenderFacts facts;
+    facts.format = "GAEBXML";
+    wb->setTenderFacts(facts);
+    wizard.settings.WorkbookPath = dir.file("mappe.xlsx");
+    ASSERT_TRUE(wizard.openWorkbook(std::move(wb)));
+    wizard.settings.TenderName = "Neubau";
+    wizard.settings.ClientName = "Stadt";
+    wizard.settings.BidderName = "Bau GmbH";
+    ASSERT_TRUE(wizard.spin_check(8));
+    ASSERT_TRUE(wizard.Weiter3());
+    ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.x84")));
+    const auto result = wizard.run();
+    EXPECT_EQ(result.status, BidRunResult::DoneWithProblems);  // the stale results are said
+    const std::string x84 = readFile(dir.file("a.x84"));
+    // 125.00 + 21.75 = 146.75; 3.5 % of it 5.13625
+    EXPECT_NE(x84.find("<ITMarkup>146.75</ITMarkup>"), std::string::npos) << x84;
+    EXPECT_NE(x84.find("<Markup>3.500000</Markup>"), std::string::npos) << x84;
+    EXPECT_NE(x84.find("<IT>5.14</IT>"), std::string::npos) << x84;
+    EXPECT_EQ(result.summary.netCents, 14675 + 514);
+}
+
 }  // namespace
 }  // namespace lv

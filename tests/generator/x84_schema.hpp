@@ -58,6 +58,7 @@ inline const std::map<std::string, X84Model>& x84Models() {
            "DiscountPcnt", "IT", "VAT", "TimeQu", "Description", "BidComm", "SubDescr", "Product", "QtyDeterm"},
           {},
           {"ID", "RNoPart"}}},
+        {"MarkupItem", {{"ITMarkup", "Markup", "DiscountPcnt", "IT", "Description"}, {}, {"ID", "RNoPart"}}},
         {"Totals",
          {{"Total", "DiscountPcnt|DiscountAmt", "TotAfterDisc", "TotalLSUM", "VAT", "TotalNet", "TotalNetUpComp",
            "VATPart", "VATAmount", "TotalGross"},
@@ -76,10 +77,12 @@ inline const std::map<std::string, X84Model>& x84Models() {
 inline std::vector<std::string> x84Faults(const pugi::xml_document& doc, const std::string& ns) {
     std::vector<std::string> faults;
     const std::regex d11_3(R"(-?\d{1,8}\.\d{3})"), d13_3(R"(-?\d{1,10}\.\d{3})"), d13_2(R"(-?\d{1,11}\.\d{2})"),
-        d5_2(R"(\d{1,3}\.\d{2})"), rno(R"([_0-9A-Za-z]{1,14})");
+        d5_2(R"(\d{1,3}\.\d{2})"), d9_6(R"(-?\d{1,3}\.\d{6})"), rno(R"([_0-9A-Za-z]{1,14})");
     const std::map<std::string, const std::regex*> decimals = {
         {"Qty", &d11_3},  {"UP", &d13_3},       {"IT", &d13_2},        {"Total", &d13_2},
-        {"VAT", &d5_2},   {"TotalNet", &d13_2}, {"VATAmount", &d13_2}, {"TotalGross", &d13_2}};
+        {"VAT", &d5_2},   {"TotalNet", &d13_2}, {"VATAmount", &d13_2}, {"TotalGross", &d13_2},
+        {"ITMarkup", &d13_2}, {"Markup", &d9_6}, {"DiscountPcnt", &d9_6}, {"DiscountAmt", &d13_2},
+        {"TotAfterDisc", &d13_2}};
     std::set<std::string> ids;
     const pugi::xml_node root = doc.document_element();
     if (std::string(root.name()) != "GAEB") faults.push_back("root is " + std::string(root.name()));

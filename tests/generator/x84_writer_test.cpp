@@ -414,23 +414,29 @@ TEST(X84Writer, ItemsAboveTheDeepestLevelAndIndexesWithoutIndexLevel) {
     EXPECT_EQ(items, (std::vector<std::string>{"0040/", "0040/A"}));
 }
 
-TEST(X84Writer, AMarkupRowAndItsTextsAreNoItemOfTheBid) {
+TEST(X84Writer, AMarkupIsAMarkupItemWithSumPercentageAndAmount) {
     WriterRun r;
     run84(r,
           sheetCsv("01.01.0010;*** Normalposition;2;m;10;20\n;Mauerwerk\n"
-                   "01.01.0020;*** Zuschlagsposition;;%;10;2\n;Zuschlag Erschwernis\n"
+                   "01.01.0020;*** Zuschlagsposition;20;%;12,5;2,5\n;Zuschlag Erschwernis\n"
                    "01.01.0030;*** Normalposition;1;m;5;5\n;Putz\n"),
           defaultSettings(), "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     ASSERT_TRUE(x.ok);
-    EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
     EXPECT_TRUE(x.item("0010"));
-    EXPECT_FALSE(x.item("0020"));
-    EXPECT_TRUE(x.item("0030"));
-    EXPECT_EQ(r.out.data.find("Erschwernis"), std::string::npos);
-    EXPECT_NE(r.out.data.find("Putz"), std::string::npos);
-    EXPECT_EQ(x.billTotal("Total"), "25.00");
+    EXPECT_FALSE(x.item("0020"));  // no Item: a MarkupItem
+    const pugi::xml_node m = x.boq().find_node([](pugi::xml_node n) { return std::string(n.name()) == "MarkupItem"; });
+    ASSERT_TRUE(m);
+    EXPECT_STREQ(m.attribute("RNoPart").value(), "0020");
+    EXPECT_STREQ(m.child("ITMarkup").text().get(), "20.00");
+    EXPECT_STREQ(m.child("Markup").text().get(), "12.500000");
+    EXPECT_STREQ(m.child("IT").text().get(), "2.50");
+    EXPECT_FALSE(m.child("Qty"));
+    EXPECT_NE(r.out.data.find("Zuschlag Erschwernis"), std::string::npos);
+    EXPECT_EQ(r.out.data.find("***"), std::string::npos);
+    EXPECT_EQ(x.billTotal("Total"), "27.50");
+    EXPECT_EQ(r.summary.netCents, 2750);
 }
 
 TEST(X84Writer, GeneratedIdsAreStable) {

@@ -73,17 +73,19 @@ CASES = [
       ("Teilsummen über Positionsteil!",
        lambda s: sum(1 for (sheet, _), (f, _, _) in s.items()
                      if sheet == "Teilsummen" and f.startswith("SUM(Positionsteil!")) >= 2)]),
-    # tests/data: a markup of 10 % on the two items before it (100 + 400), row 11
+    # tests/data: a markup of 10 % on the two items before it (100 + 400), row 11:
+    # C their sum, F the percentage of it
     ("data:gaebxml/zuschlag.x84", ["--teilsummen"],
      [("Zuschlag aus den Positionen davor",
-       lambda s: s.get(("Positionsteil", "F11"), ("",))[0] == "ROUND((SUM($F$9:$F$10))*$E$11/100,2)")]),
+       lambda s: s.get(("Positionsteil", "C11"), ("",))[0] == "SUM($F$9:$F$10)" and
+       s.get(("Positionsteil", "F11"), ("",))[0] == "ROUND($C$11*$E$11/100,2)")]),
 ]
 
 
 # What LibreOffice computes, cell by cell: a number, or a pattern of the shown text.
 RECALCULATED = {
     "data:gaebxml/zuschlag.x84": {
-        ("Positionsteil", "E11"): 10, ("Positionsteil", "F11"): 50,
+        ("Positionsteil", "C11"): 500, ("Positionsteil", "E11"): 10, ("Positionsteil", "F11"): 50,
         ("Teilsummen", "B2"): 800,  # 100 + 400 + 50 + 250
         ("Teilsummen", "B4"): 800,  # "Gesamt"
     },

@@ -15,3 +15,13 @@ add_test(NAME integration_x84_roundtrip
                  ${CMAKE_SOURCE_DIR}/examples/ausschreibung.x83)
 set_tests_properties(integration_x84_roundtrip PROPERTIES
   LABELS integration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")
+
+# A tender with markup items priced in LibreOffice, with a discount on the
+# bid: the .x84 carries the sums, percentages and amounts LibreOffice
+# computed, the bill the sums before and after the discount; the .d84 each
+# markup's amount.
+add_test(NAME integration_markup_bid
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/markup_bid.py
+                 $<TARGET_FILE:lvtab> $<TARGET_FILE:lvbid> ${CMAKE_SOURCE_DIR}/tests/data/gaebxml/zuschlag.x83)
+set_tests_properties(integration_markup_bid PROPERTIES
+  LABELS integration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.UTF-8")

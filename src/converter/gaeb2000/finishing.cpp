@@ -20,6 +20,7 @@ void finishWorkbook(ConverterLayout& L) {
             }
         }
     });
+    L.guard("Nachlasszeilen\n\n", [&] { L.discountRows(); });
     L.finishPositionsteil("GAEB2000-Modul \"gaeb2k_run\", 2. Seiten-Layout\n\n",
                           "GAEB2000-Modul, Layout-Formatierung\n\n", true);
     L.status("Konvertierung abgeschlossen..");

@@ -13,6 +13,8 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
         });
     }
 
+    L.guard("Nachlasszeilen\n\n", [&] { L.discountRows(); });
+
     L.guard("Prozedur \"gaeblesen\", Löschen von leeren Tabellen\n\n", [&] {
         if (DefectRow > 1) {
             dlg.beep();

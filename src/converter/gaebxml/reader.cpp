@@ -187,6 +187,7 @@ ReaderEnd GaebXmlReader::XML_start() {
             guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
         markupFormulas();
+        if (phase84_) readDiscount(root.child("Award").child("BoQ").child("BoQInfo").child("Totals"));
     } catch (const Abbruch& a) {
         if (a.end == ReaderEnd::Stopped) markupFormulas();
         storeIds();
@@ -391,6 +392,28 @@ void GaebXmlReader::Kopfdaten(XmlNode root) {
     rows.PosRow = kFirstDataRow;
 }
 
+void GaebXmlReader::readDiscount(XmlNode totals) {
+    // The bill's discount, as a bid states it: in percent or as an amount.
+    auto number = [&](const char* tag, double& into) {
+        const std::string text = cut(orEmpty(totals.value(tag)), 100);
+        if (text.empty()) return false;
+        try {
+            into = xmlNumber(text);
+            return true;
+        } catch (const std::exception& e) {
+            dlg.error(failureText(std::string("Der Wert ") + tag + " der Angebotssumme ist keine Zahl.\n\n", e));
+            return false;
+        }
+    };
+    ConverterLayout::DiscountValues d;
+    const bool percent = number("DiscountPcnt", d.percent);
+    const bool amount = number("DiscountAmt", d.amount);
+    if (!percent && !amount) return;
+    d.read = true;
+    d.beforeKnown = number("Total", d.before);
+    L.discount = d;
+}
+
 void GaebXmlReader::finish() {
     bidderSheet();
     if (opt.CheckBox4 && L.Teilsummen) {
@@ -408,6 +431,7 @@ void GaebXmlReader::finish() {
             L.finishHinweistext();
         });
     }
+    L.guard("Nachlasszeilen\n\n", [&] { L.discountRows(); });
     // column A as wide as the mask's position numbers need
     L.variant.widthA = mask.MaskLength() < 7 ? 18 : 23;
     L.finishPositionsteil("XML-Modul, Seitenlayout-Formatierung\n\n", "GAEB-XML, Layout-Formatierung\n\n", true);
@@ -740,12 +764,15 @@ std::string GaebXmlReader::itemNumber(XmlNode I, std::string_view rnoPart) {
 void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view rnoPart) {
     ItemOz.clear();
     Markup m;
-    std::string type, percent, amount;
+    std::string type, percent, amount, base;
     try {
         ItemOz = itemNumber(I, rnoPart);
         type = upperAscii(orEmpty(I.value("MarkupType")));
         percent = cut(orEmpty(I.value("Markup")), 100);
-        if (phase84_) amount = cut(orEmpty(I.value("IT")), 100);
+        if (phase84_) {
+            amount = cut(orEmpty(I.value("IT")), 100);
+            base = cut(orEmpty(I.value("ITMarkup")), 100);
+        }
         for (XmlNode sub : I.children("MarkupSubQty")) {
             const std::optional<std::string_view> ref = sub.child("RefItem").attribute("IDRef");
             if (ref && !ref->empty()) m.refs.emplace_back(std::string(*ref), cut(orEmpty(sub.value("SubQty")), 50));
@@ -799,6 +826,15 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
             m.amountRead = true;
         } catch (const std::exception& e) {
             dlg.error(failureText("Der Gesamtbetrag der Position " + ItemOz + " ist keine Zahl.\n\n", e));
+        }
+    }
+    // The sum the markup applies to stands in column C, as a bid states it.
+    if (m.amountRead && !base.empty()) {
+        try {
+            ws.setNumber(r, 3, xmlNumber(base));
+            ws.cells(r, 3).numberFormat(L.PriceFormat);
+        } catch (const std::exception& e) {
+            dlg.error(failureText("Die Zuschlagssumme der Position " + ItemOz + " ist keine Zahl.\n\n", e));
         }
     }
     L.countTotal(r, notApplicable_ ? PositionTotal::NotCounted : PositionTotal::Counted);
@@ -868,16 +904,20 @@ void GaebXmlReader::markupFormulas() {
                 }
             }
         }
+        // Column C holds the sum the markup applies to (a bid states it as
+        // its own value), and the amount is that sum times the percentage,
+        // as a position's total is quantity times unit price.
         if (base.empty()) {
-            ws.setNumber(m.row, 6, 0);
-            continue;
+            ws.setNumber(m.row, 3, 0);
+        } else {
+            f.assign("=");
+            f += base;
+            ws.setFormula(m.row, 3, f);
         }
-        f.assign(opt.CheckBox3 ? "=ROUND((" : "=(");
-        f += base;
-        f += ")*$E$";
-        number(f, m.row);
-        f += opt.CheckBox3 ? "/100,2)" : "/100";
-        ws.setFormula(m.row, 6, f);
+        ws.cells(m.row, 3).numberFormat(L.PriceFormat);
+        ws.setFormula(m.row, 6,
+                      opt.CheckBox3 ? f_.make("=ROUND($C$", m.row, "*$E$", m.row, "/100,2)")
+                                    : f_.make("=$C$", m.row, "*$E$", m.row, "/100"));
     }
 }
 

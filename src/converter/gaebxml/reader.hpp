@@ -89,6 +89,8 @@ private:
     // The amounts of every markup item, once all rows are written (a markup
     // may name items that stand after it).
     void markupFormulas();
+    // A bid's discount on the bill (BoQInfo's Totals) for the discount rows.
+    void readDiscount(XmlNode totals);
     // Whether a category is marked not applicable (NotApplBoQ "Yes").
     static bool notApplicable(XmlNode category);
     // " (entfällt)" after the heading and subtotal label of such a category.

@@ -81,7 +81,11 @@ void D84Writer::create8csv() {
 void D84Writer::create23csv() {
     const PositionTable& t = *table_;
     std::string posnr = make_posnr(t.cell(0, RowIndex));
-    PriceField unit = unitPriceField(t.cell(4, RowIndex), rs_.decimal);
+    // A markup has no record of its own: it is one unit at its amount, and
+    // its short text says what it is.
+    const bool markup = gen::isMarkupRow(t, RowIndex);
+    const int unitCol = markup ? 5 : 4;
+    PriceField unit = unitPriceField(t.cell(unitCol, RowIndex), rs_.decimal);
     if (!unit.failure.empty()) {
         reportProblem("Fehler bei der Verarbeitung des Einzelpreises.\n\n" + unit.failure);
         errorExit("Der Einzelpreis in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
@@ -107,7 +111,7 @@ void D84Writer::create23csv() {
         errorExit("Der Gesamtpreis " + shown(*total.value, 2, rs_.decimal) + " in der Zeile " + rowText() +
                   " ist zu groß für die D84-Datei (höchstens 9999999999" + rs_.decimal + "99)." + kAbort);
     // A price cell without any number gets 0 in its field, and is reported.
-    if (!unit.read) reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
+    if (!unit.read) reportNoNumber("Einzelpreis", t.cell(unitCol, RowIndex));
     if (!total.read && !totalCell.empty()) reportNoNumber("Gesamtpreis", totalCell);
     // A total has its own sign: a negative quantity at a positive unit price
     // gives a negative total.
@@ -127,7 +131,9 @@ void D84Writer::create23csv() {
     if (s_.AllTexts) {
         // Kurztexte
         ++RecordNo;
-        std::string t1 = utf8Left(gen::oneLine(t.cell(1, RowIndex)), 55);
+        std::string t1 = utf8Left(markup ? gen::markupShortText(t.cell(4, RowIndex), t.cell(2, RowIndex))
+                                         : gen::oneLine(t.cell(1, RowIndex)),
+                                  55);
         if (gen::isShortTextMarker(t1)) return;
         record("26   " + textField(t1, 55) + blanks(14), RecordNo);
         ++RecordNo;
@@ -174,7 +180,7 @@ void D84Writer::LangText26(std::string_view text) {
 
 void D84Writer::create26csv() {
     const PositionTable& t = *table_;
-    const int rows = t.rowCount();
+    const int rows = billRows();
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
         std::string_view cell = t.cell(1, RowIndex);
@@ -236,9 +242,11 @@ void D84Writer::refuseLongNumbers() {
     // and two positions could get the same number.
     const PositionTable& table = *table_;
     int longestRow = -1, longest = 0;
-    for (int r = RowIndex; r < table.rowCount(); ++r) {
+    const int rows = billRows();
+    for (int r = RowIndex; r < rows; ++r) {
         const std::string_view number = trimBlanksAndControls(table.cell(0, r));
-        if (number.empty() || (table.cell(2, r).empty() && !gen::isLumpSumRow(table, r))) continue;
+        if (number.empty() || (table.cell(2, r).empty() && !gen::isLumpSumRow(table, r) && !gen::isMarkupRow(table, r)))
+            continue;
         const int length = pos_toolong(gen::oneLine(number));
         if (length > longest) {
             longest = length;
@@ -257,7 +265,7 @@ void D84Writer::refuseLongNumbers() {
 
 void D84Writer::writeRows() {
     const PositionTable& table = *table_;
-    const int rows = table.rowCount();
+    const int rows = billRows();
     refuseLongNumbers();
     while (RowIndex < rows) {
         progress();
@@ -267,7 +275,7 @@ void D84Writer::writeRows() {
              c4 = !table.cell(4, RowIndex).empty();
         // A priced lump sum is a position with or without quantity and unit.
         const bool lumpSum = (!c2 || !c3) && gen::isLumpSumRow(table, RowIndex);
-        if (lumpSum) {
+        if (lumpSum || gen::isMarkupRow(table, RowIndex)) {
             if (fails([&] { create23csv(); })) FaultKind = 23;
             if (FaultKind == 23) errorExit("Kritischer Verarbeitungsfehler, Typ 23\nin der Zeile " + n + kAbort);
             ++RowIndex;
@@ -298,6 +306,7 @@ void D84Writer::writeRows() {
         if (FaultKind == 26) errorExit("Kritischer Verarbeitungsfehler, Typ 26\nin der Zeile " + n + kAbort);
         ++RowIndex;
     }
+    if (discount().given) reportDiscountDropped("D84-Datei (GAEB 90)");
     create99csv();
 }
 

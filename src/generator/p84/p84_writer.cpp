@@ -126,7 +126,9 @@ void P84Writer::createPosition() {
     std::string p = make_posnr(t.cell(0, RowIndex));
     refuseMarkers(p, "Die Positionsnummer in der Zeile " + rowText());
 
-    std::string s = utf8Left(t.cell(4, RowIndex), 20);
+    // A markup has no record of its own: it is one unit at its amount.
+    const int unitCol = gen::isMarkupRow(t, RowIndex) ? 5 : 4;
+    std::string s = utf8Left(t.cell(unitCol, RowIndex), 20);
     bool negative = !s.empty() && s[0] == '-';
     s = gen::keepDigits(s, rs_.decimal);
     std::string e;
@@ -141,7 +143,7 @@ void P84Writer::createPosition() {
         e = gen::fixedDigits(d, 8, 3, D);
     } else {
         e = "0" + D + "000";
-        reportNoNumber("Einzelpreis", t.cell(4, RowIndex));
+        reportNoNumber("Einzelpreis", t.cell(unitCol, RowIndex));
     }
 
     // A lump sum without quantity is one unit: a total the sheet leaves
@@ -182,7 +184,11 @@ void P84Writer::createPosition() {
 }
 
 void P84Writer::createKurztexte() {
-    std::string t = utf8Left(gen::oneLine(table_->cell(1, RowIndex)), 55);
+    // A markup's short text says what it is.
+    std::string t = utf8Left(gen::isMarkupRow(*table_, RowIndex)
+                                 ? gen::markupShortText(table_->cell(4, RowIndex), table_->cell(2, RowIndex))
+                                 : gen::oneLine(table_->cell(1, RowIndex)),
+                             55);
     if (t.empty() || gen::isTextRowMarker(t)) return;
     refuseMarkers(t, "Der Text in der Zeile " + rowText());
     line("[Kurztext]" + t + "[end]");
@@ -190,7 +196,7 @@ void P84Writer::createKurztexte() {
 
 void P84Writer::createLangtexte() {
     const PositionTable& t = *table_;
-    const int rows = t.rowCount();
+    const int rows = billRows();
     std::string text;
     while (RowIndex < rows) {
         if (!t.cell(0, RowIndex).empty() || !t.cell(2, RowIndex).empty()) break;
@@ -234,12 +240,14 @@ void P84Writer::noteWritten(const std::string& unitPrice, const std::string& tot
 void P84Writer::writeRows() {
     netCents_ = 0;
     const PositionTable& table = *table_;
-    const int rows = table.rowCount();
+    const int rows = billRows();
     auto has = [&](int col) { return !table.cell(col, RowIndex).empty(); };
+    // A markup is a position of its own, whatever its cells hold.
+    auto special = [&] { return gen::isLumpSumRow(table, RowIndex) || gen::isMarkupRow(table, RowIndex); };
     while (RowIndex < rows) {
         progress();
         // A priced lump sum is a position with or without quantity and unit.
-        if ((has(0) && has(2) && has(3) && has(4)) || gen::isLumpSumRow(table, RowIndex)) {
+        if ((has(0) && has(2) && has(3) && has(4)) || special()) {
             const std::string n = rowText();
             line("#begin[Position]");
             if (fails([&] { createPosition(); }))
@@ -263,7 +271,7 @@ void P84Writer::writeRows() {
                 }
             }
             if (RowIndex >= rows) break;
-            if ((!has(3) || !has(4)) && !gen::isLumpSumRow(table, RowIndex))
+            if ((!has(3) || !has(4)) && !special())
                 errorExit("Fehlende Mengeneinheit oder E-Preis in der Zeile " + rowText() + kAbort);
             continue;
         }
@@ -276,6 +284,7 @@ void P84Writer::writeRows() {
     }
     // The file carries no sums: the bid's are those of the totals written,
     // VAT rounded to the cent half away from zero.
+    if (discount().given) reportDiscountDropped("P84-Datei (GAEB 2000)");
     const long long vat = netCents_ * s_.VatPercent;
     noteTotals(netCents_, (vat < 0 ? -1 : 1) * (((vat < 0 ? -vat : vat) + 50) / 100));
     line("#end[LVBereich]");

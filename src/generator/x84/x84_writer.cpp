@@ -41,12 +41,18 @@
 //         BoQInfo
 //           Name           <= 20
 //           BoQBkdn+       at most 7: Type, LblBoQBkdn?, Length (1-14), Num (Yes|No)
-//           Totals?        Total, VAT?, TotalNet?, VATAmount?, TotalGross?
+//           Totals?        Total, (DiscountPcnt | DiscountAmt, TotAfterDisc)?, VAT?,
+//                          TotalNet?, VATAmount?, TotalGross?
 //         BoQBody          either BoQCtgy+ or one Itemlist
 //           BoQCtgy @ID @RNoPart
 //             BoQBody?     (nested the same way)
 //             Totals       Total
-//           Itemlist
+//           Itemlist       Item and MarkupItem, in the order of the sheet
+//             MarkupItem @ID @RNoPart @RNoIndex?
+//               ITMarkup?  decimal 13,2: the sum it applies to
+//               Markup?    decimal 9,6: its percentage
+//               IT?        decimal 13,2
+//               Description? (as an Item's)
 //             Item @ID @RNoPart @RNoIndex?
 //               Qty?       decimal 11,3
 //               UP?        decimal 13,3
@@ -549,7 +555,7 @@ std::string X84Writer::findMask() const {
 
 void X84Writer::collect() {
     const PositionTable& t = *table_;
-    const int rows = t.rowCount();
+    const int rows = billRows();
     auto has = [&](int col, int r) { return !t.cell(col, r).empty(); };
     int r = RowIndex;
     // Room for as many items as there are rows, the most there can be: only
@@ -558,23 +564,15 @@ void X84Writer::collect() {
     while (r < rows) {
         RowIndex = r;
         progress();
-        // A markup takes its percentage in column E: no item of the bid
-        // yet; it is passed over with its texts.
-        if (has(0, r) && gen::isMarkupMarker(t.cell(1, r))) {
-            ++r;
-            while (r < rows && !has(0, r) && !has(2, r)) {
-                RowIndex = r;
-                progress();
-                ++r;
-            }
-            continue;
-        }
-        // A position: its number with a quantity or a price. A number with
-        // neither is passed over, as in the other bid files.
-        if (has(0, r) && (has(2, r) || has(4, r))) {
-            if (!has(4, r)) errorExit("Fehlender E-Preis in der Zeile " + rowText() + kAbort);
+        // A position: its number with a quantity or a price (a markup: its
+        // percentage). A number with neither is passed over, as in the other
+        // bid files.
+        const bool markup = has(0, r) && gen::isMarkupMarker(t.cell(1, r));
+        if (has(0, r) && (has(2, r) || has(4, r) || markup)) {
+            if (!has(4, r) && !markup) errorExit("Fehlender E-Preis in der Zeile " + rowText() + kAbort);
             Item item;
             item.row = r;
+            item.markup = markup;
             // The number on one line; the cell itself when it is (nearly always).
             item.number = trimBlanksAndControls(t.cell(0, r));
             if (needsOneLine(item.number)) item.number = texts_.add(gen::oneLine(item.number));
@@ -769,7 +767,39 @@ void X84Writer::addEmptyCategories() {
     }
 }
 
+void X84Writer::markupPrices(Item& item) {
+    RowIndex = item.row;
+    const PositionTable& t = *table_;
+    gen::Decimal spare;
+    const std::string sep(1, rs_.decimal);
+    // A cell's value scaled to `fraction` decimals; false: the cell is empty.
+    auto read = [&](int col, int total, int fraction, const char* what, const std::string& most, long long& v) {
+        const std::string_view text = trimBlanksAndControls(t.cell(col, item.row));
+        if (text.empty()) return false;
+        const std::optional<Digits> number = cellNumber(text, rs_.decimal, spare);
+        if (!number) errorExit(std::string(what) + " in der Zeile " + rowText() + " ist keine gültige Zahl." + kAbort);
+        const auto scaled = scaledValue(*number, total, fraction);
+        if (!scaled)
+            errorExit(std::string(what) + " \"" + std::string(text) + "\" in der Zeile " + rowText() +
+                      " ist zu groß für die X84-Datei (höchstens " + most + ")." + kAbort);
+        v = *scaled;
+        return true;
+    };
+    item.hasBase = read(2, 13, 2, "Die Zuschlagssumme", "99999999999" + sep + "99", item.base);
+    item.hasPercent = read(4, 9, 6, "Der Zuschlag", "999" + sep + "999999", item.percent);
+    item.hasIt = read(5, 13, 2, "Der Gesamtpreis", "99999999999" + sep + "99", item.it);
+    if (!item.hasIt && item.hasBase && item.hasPercent) {
+        // the amount the workbook's formula gives: the sum times the percentage, to the cent
+        const gen::WideCents v = static_cast<gen::WideCents>(item.base) * item.percent;
+        const gen::WideCents m = v < 0 ? -v : v, c = (m + 50'000'000) / 100'000'000;
+        item.it = static_cast<long long>(v < 0 ? -c : c);
+        item.hasIt = true;
+    }
+    notePosition(item.hasPercent && item.percent != 0);
+}
+
 void X84Writer::prices(Item& item, std::size_t index) {
+    if (item.markup) return markupPrices(item);
     RowIndex = item.row;
     const PositionTable& t = *table_;
     gen::Decimal spare;
@@ -983,6 +1013,21 @@ void X84Writer::writeRows() {
     for (int k : topItems_)
         if (items_[k].counts) netCents_ += items_[k].it;
     checkTotal(netCents_, "Die Angebotssumme (netto)");
+    // The bidder's discount on the whole bill: the sum after it is the net
+    // the VAT applies to.
+    const gen::WideCents before = netCents_;
+    discountCents_ = discount().on(static_cast<long long>(netCents_));
+    if (discount().given) {
+        if (discountCents_ > before) {
+            std::string amount = centsText(discountCents_), sum = centsText(before);
+            std::replace(amount.begin(), amount.end(), '.', rs_.decimal);
+            std::replace(sum.begin(), sum.end(), '.', rs_.decimal);
+            errorExit("Der Nachlass " + amount + " ist größer als die Angebotssumme " + sum + "." + kAbort);
+        }
+        netCents_ -= discountCents_;
+        checkTotal(netCents_, "Die Angebotssumme nach Nachlass");
+        noteDiscount(static_cast<long long>(before), static_cast<long long>(discountCents_));
+    }
     // VAT in whole cents, rounded half away from zero.
     const gen::WideCents vat = netCents_ * s_.VatPercent;
     vatCents_ = (vat < 0 ? -1 : 1) * (((vat < 0 ? -vat : vat) + 50) / 100);
@@ -1051,8 +1096,11 @@ void X84Writer::value(int depth, std::string_view tag, long long scaled, int fra
 }
 
 void X84Writer::writeItem(const Item& item, int depth) {
+    const std::string_view tag = item.markup ? "MarkupItem" : "Item";
     buf_.append(static_cast<std::size_t>(depth * kIndent), ' ');
-    buf_ += "<Item ID=\"";
+    buf_ += '<';
+    buf_ += tag;
+    buf_ += " ID=\"";
     appendEscaped(buf_, item.id, true);
     buf_ += "\" RNoPart=\"";
     buf_ += item.part;
@@ -1063,18 +1111,24 @@ void X84Writer::writeItem(const Item& item, int depth) {
         buf_ += '"';
     }
     buf_ += ">\n";
-    if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
-    if (item.hasUp) value(depth + 1, "UP", item.up, 3);
-    if (!componentMask_.empty()) {
-        const auto index = static_cast<std::size_t>(&item - items_.data());
-        static constexpr std::string_view kComp[] = {"UPComp1", "UPComp2", "UPComp3", "UPComp4", "UPComp5", "UPComp6"};
-        for (int k = 0; k < components_; ++k)
-            if (componentMask_[index] & (1u << k))
-                value(depth + 1, kComp[k], componentValues_[index * static_cast<std::size_t>(components_) + k], 3);
+    if (item.markup) {
+        if (item.hasBase) value(depth + 1, "ITMarkup", item.base, 2);
+        if (item.hasPercent) value(depth + 1, "Markup", item.percent, 6);
+    } else {
+        if (item.hasQty) value(depth + 1, "Qty", item.qty, 3);
+        if (item.hasUp) value(depth + 1, "UP", item.up, 3);
+        if (!componentMask_.empty()) {
+            const auto index = static_cast<std::size_t>(&item - items_.data());
+            static constexpr std::string_view kComp[] = {"UPComp1", "UPComp2", "UPComp3",
+                                                         "UPComp4", "UPComp5", "UPComp6"};
+            for (int k = 0; k < components_; ++k)
+                if (componentMask_[index] & (1u << k))
+                    value(depth + 1, kComp[k], componentValues_[index * static_cast<std::size_t>(components_) + k], 3);
+        }
     }
     if (item.hasIt) value(depth + 1, "IT", item.it, 2);
     writeTexts(item, depth);
-    close(depth, "Item");
+    close(depth, tag);
     flush(false);
     RowIndex = item.row;
     progress();
@@ -1253,7 +1307,19 @@ void X84Writer::writeDocument() {
     }
     const gen::WideCents vatCents = vatCents_;
     open(4, "Totals");
-    element(5, "Total", centsText(netCents_));
+    if (discount().given) {
+        element(5, "Total", centsText(netCents_ + discountCents_));
+        if (discount().byPercent) {
+            std::string pcnt;
+            appendScaled(pcnt, discount().micros, 6);
+            element(5, "DiscountPcnt", pcnt);
+        } else {
+            element(5, "DiscountAmt", centsText(discountCents_));
+        }
+        element(5, "TotAfterDisc", centsText(netCents_));
+    } else {
+        element(5, "Total", centsText(netCents_));
+    }
     element(5, "VAT", std::to_string(s_.VatPercent) + ".00");
     element(5, "TotalNet", centsText(netCents_));
     element(5, "VATAmount", centsText(vatCents));

@@ -102,6 +102,11 @@ private:
         long long qty = 0, up = 0, it = 0;
         bool hasQty = false, hasUp = false, hasIt = false;  // false: not written
         bool counts = true;  // whether its total goes into the sums
+        // A markup item: the sum it applies to (cents) and its percentage
+        // (millionths); its amount is `it`.
+        bool markup = false;
+        long long base = 0, percent = 0;
+        bool hasBase = false, hasPercent = false;
     };
     struct Category {
         std::string key;  // its number as column A shows it, with the closing point
@@ -119,6 +124,7 @@ private:
     std::string findMask() const;
     void place(Item& item, int index);
     void prices(Item& item, std::size_t index);
+    void markupPrices(Item& item);
     // The unit-price components of item `index` (columns from I on), in
     // thousandths, as UPComp1 … takes them: with calculation columns times
     // the row's factor (H), as the unit price is.
@@ -171,6 +177,7 @@ private:
     std::vector<std::pair<std::string_view, int>> lastCategories_;
     TextSet itemNumbers_;
     gen::WideCents netCents_ = 0, vatCents_ = 0;
+    gen::WideCents discountCents_ = 0;  // the bidder's discount on netCents_
     std::string buf_;  // the file's next bytes, handed on in large pieces
     std::string scratch_;  // a text line or an ID being built
     std::vector<TextFrame> frames_;  // by depth
