@@ -253,8 +253,9 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
         const std::string_view number = cell(r, 1);
         if (number.empty()) continue;
         const std::string price = decimalText(cell(r, 5), decimal);
-        const std::string_view rawPrice = cell(r, 5);
-        if (price.empty() && !rawPrice.empty()) continue;  // not a position row
+        const std::string quantity = decimalText(cell(r, 3), decimal);
+        // a position row holds a number as its unit price (or none) and a quantity or a price
+        if (price.empty() && (!cell(r, 5).empty() || quantity.empty())) continue;
         OldPosition p;
         p.number = std::string(number);
         std::string_view text = cell(r, 2);
@@ -262,7 +263,7 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
         if (startsWithMarker(text)) text = {};
         p.text = std::string(text);
         p.unit = std::string(cell(r, 4));
-        p.quantity = decimalText(cell(r, 3), decimal);
+        p.quantity = quantity;
         p.price = price;
         if (calc_) {
             p.base = decimalText(cell(r, 7), decimal);
@@ -272,7 +273,7 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
         byNumber_.emplace(p.number, positions_.size());
         positions_.push_back(std::move(p));
     }
-    if (positions_.empty()) {
+    if (std::none_of(positions_.begin(), positions_.end(), [](const OldPosition& p) { return valueOf(p.price) != 0; })) {
         dlg.error(cannot + "Sie enthält keine Position mit Ordnungszahl und Einheitspreis.");
         return false;
     }

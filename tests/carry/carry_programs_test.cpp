@@ -18,11 +18,13 @@
 #include "converter/gaebxml_fixture.hpp"
 #include "generator/numbers.hpp"
 #include "platform/files.hpp"
+#include "platform/number_text.hpp"
 #include "spreadsheet/xlsx_reader.hpp"
 #include "spreadsheet/xlsx_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_locale.hpp"
 #include "generator/x84_schema.hpp"
+#include "support/xml_schema.hpp"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +217,7 @@ TEST_F(CarryPrograms, TheRevisionGetsThePricesOfEveryKindOfOldFileAndGivesTheBid
                       std::string::npos)
                 << said;
 
+            EXPECT_EQ(lv::testing::workbookSchemaFaults(path(carried)), std::vector<std::string>{});
             lv::xl::ReadOptions styles;
             styles.valuesOnly = false;
             lv::xl::Workbook wb = lv::xl::readXlsx(path(carried), styles);
@@ -234,7 +237,7 @@ TEST_F(CarryPrograms, TheRevisionGetsThePricesOfEveryKindOfOldFileAndGivesTheBid
             for (const Pos& p : kNew) {
                 const auto c = kCarried.find(p.oz);
                 EXPECT_EQ(base[p.oz], c == kCarried.end() ? 0 : c->second) << p.oz;
-                EXPECT_EQ(qty[p.oz], std::stod(p.qty)) << p.oz;  // the quantity of the revision, never the old one
+                EXPECT_EQ(qty[p.oz], *lv::decimalNumber(p.qty)) << p.oz;  // the quantity of the revision, never the old one
                 EXPECT_EQ(fill[p.oz], c == kCarried.end() ? lv::carry::kUnpricedFill : 0) << p.oz;
             }
 
@@ -290,4 +293,38 @@ TEST_F(CarryPrograms, TheRevisionGetsThePricesOfEveryKindOfOldFileAndGivesTheBid
         if (std::string(f.bidExt) == "x84") EXPECT_EQ(lv::testing::x84SchemaFaults(handBid), std::vector<std::string>{});
         for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
     }
+}
+
+TEST_F(CarryPrograms, EveryPositionPricedEndsWithZeroAndAnOldFileThatCannotBeReadWritesNothing) {
+    std::ofstream(path("neu.p83"), std::ios::binary) << p83(kNew);
+    ASSERT_EQ(run("lvtab", "--batch -o neu.xlsx neu.p83"), 0) << said;
+    typePrices(path("neu.xlsx"), path("alles.xlsx"), merged(kCarried, kFurther));
+    // the same tender again: every position finds its price
+    EXPECT_EQ(run("lvtab", "--preise-aus alles.xlsx -o wieder.xlsx neu.p83"), 0) << said;
+    EXPECT_NE(said.find("7 Positionen mit übernommenem Preis, 0 Positionen ohne Preis; 0 Positionen der alten Mappe "
+                        "nicht verwendet."),
+              std::string::npos)
+        << said;
+    ASSERT_TRUE(fs::exists(path("wieder.xlsx")));
+
+    struct Case {
+        std::string args;
+        std::string says;
+    } cases[] = {
+        {"--preise-aus fehlt.xlsx -o a.xlsx neu.p83", "Die Preise können nicht aus der Datei fehlt.xlsx übernommen werden.\n"
+                                                      "Die Datei wurde nicht gefunden."},
+        {"--preise-aus neu.p83 -o a.xlsx neu.p83", "oder einem Angebot (.d84, .p84, .x84) übernommen."},
+        {"--preise-aus alles.xlsx -o alles.xlsx --ueberschreiben neu.p83",
+         "Die Ausgabedatei alles.xlsx ist die Datei mit den zu übernehmenden Preisen; sie wird nicht überschrieben."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto before = lv::readFile(path("alles.xlsx"));
+        EXPECT_EQ(run("lvtab", c.args), 2);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(path("a.xlsx")));
+        EXPECT_EQ(lv::readFile(path("alles.xlsx")), before);
+    }
+    EXPECT_EQ(run("lvtab", "--preise-aus alles.xlsx neu.p83 neu.p83"), 64);
+    EXPECT_EQ(run("lvtab", "--preise-aus"), 64);
 }
