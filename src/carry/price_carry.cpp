@@ -14,6 +14,7 @@
 #include "generator/price_check.hpp"
 #include "generator/price_formulas.hpp"
 #include "generator/xlsx_table.hpp"
+#include "platform/codepage.hpp"
 #include "platform/files.hpp"
 #include "platform/number_text.hpp"
 #include "platform/text.hpp"
@@ -308,6 +309,13 @@ std::string_view cellTextAt(const xl::Worksheet& ws, int row, int col) {
     return t ? trimBlanksAndControls(*t) : std::string_view();
 }
 
+// A text of the list, cut to what a cell holds (a CSV's cell may hold more).
+void listText(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (utf8.size() > xl::Worksheet::kMaxTextUnits) utf8 = utf8.substr(0, utf16Prefix(utf8, xl::Worksheet::kMaxTextUnits));
+    ws.setText(row, col, utf8);
+}
+
 std::string countLabel(long n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -456,14 +464,14 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     long byKind[8] = {};
     for (const NewPosition& p : fresh) {
         ++byKind[static_cast<int>(p.match)];
-        ws.setText(row, 1, p.number);
-        if (!p.text.empty()) ws.setText(row, 2, p.text);
+        listText(ws, row, 1, p.number);
+        listText(ws, row, 2, p.text);
         std::string how(matchText(p.match));
         if (p.match == Match::Ambiguous) how += " (" + std::to_string(p.candidates) + " Positionen mit diesem Kurztext)";
         ws.setText(row, 3, how);
         if (p.old != std::string::npos) {
             const OldPosition& o = olds[p.old];
-            ws.setText(row, 4, o.number);
+            listText(ws, row, 4, o.number);
             if (!o.price.empty()) ws.setNumber(row, 5, valueOf(o.price));
             if (!o.quantity.empty()) ws.setNumber(row, 7, valueOf(o.quantity));
         }
@@ -478,9 +486,9 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     }
     for (const OldPosition& o : olds) {
         if (o.used) continue;
-        if (!o.text.empty()) ws.setText(row, 2, o.text);
+        listText(ws, row, 2, o.text);
         ws.setText(row, 3, "entfallen");
-        ws.setText(row, 4, o.number);
+        listText(ws, row, 4, o.number);
         if (!o.price.empty()) ws.setNumber(row, 5, valueOf(o.price));
         if (!o.quantity.empty()) ws.setNumber(row, 7, valueOf(o.quantity));
         ++row;
@@ -502,6 +510,7 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     ws.columns("E:H").columnWidth(14);
     ws.window().splitRow = 1;
     ws.window().freezePanes = true;
+    counts.listCut = ws.rowsNeeded() > 0;
     return counts;
 }
 
@@ -519,6 +528,10 @@ std::function<ConverterRun::StepReport(xl::Workbook&, Dialogs&)> runStep(OldPric
         dlg.setStatus("Preise werden übernommen..");
         dlg.pump();
         const CarryCounts c = carryPrices(old, wb, opt);
+        if (c.listCut)
+            dlg.warning("Das Tabellenblatt \"" + std::string(kPreisuebernahme) +
+                        "\" braucht mehr Zeilen, als ein Tabellenblatt fasst; die Liste endet vorher, die Zählzeilen "
+                        "fehlen.\nDie Preise sind trotzdem vollständig übernommen.");
         ConverterRun::StepReport report;
         report.finalText = finalText(c, old.path());
         report.incomplete = c.unpriced > 0;

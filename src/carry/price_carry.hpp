@@ -84,6 +84,8 @@ struct CarryCounts {
     long priced = 0;    // positions of the new tender that got a price
     long unpriced = 0;  // that did not
     long unused = 0;    // positions of the earlier workbook that found no place
+    // The list needs more rows than its sheet holds: it ends early.
+    bool listCut = false;
 };
 
 // Carries the prices into the converted workbook `wb` (its "Positionsteil"

@@ -229,3 +229,28 @@ TEST_F(CarryLoad, AFileThePricesCannotComeFromSaysWhy) {
         EXPECT_NE(dlg.messages()[0].find(k.says), std::string::npos) << dlg.messages()[0];
     }
 }
+
+TEST(CarryMatch, AListLongerThanItsSheetSaysSoAndTheCarriedPricesStay) {
+    using namespace lvtest2k;
+    Conv c;
+    c.go(tender(area("01", "Rohbau",
+                     area("0101", "Erdarbeiten",
+                          position("01010010", "Oberboden abtragen", {}, {}, "120.000", "m2") +
+                              position("01010020", "Aushub", {}, {}, "10.000", "m3")))));
+    ASSERT_EQ(c.end, lv::ReaderEnd::Finished);
+    ASSERT_LT(c.ws().lastRow(), 20);
+    c.wb.countRowsBeyond(20);
+    std::vector<OldPosition> many = {old("01.01.0010", "Oberboden abtragen", "m2", "12.5")};
+    for (int i = 0; i < 30; ++i) many.push_back(old("02.01." + std::to_string(1000 + i), "Abbruch", "m3", "7"));
+    lv::carry::OldPrices olds;
+    olds.set(std::move(many), false, false);
+    lv::RecordingDialogs dlg;
+    const lv::ConverterRun::StepReport report = lv::carry::runStep(olds, c.opt)(c.wb, dlg);
+    EXPECT_TRUE(report.incomplete);  // 01.01.0020 has no price
+    EXPECT_FALSE(report.stop);
+    ASSERT_EQ(dlg.messages().size(), 1u);
+    EXPECT_EQ(dlg.messages()[0], "Das Tabellenblatt \"Preisübernahme\" braucht mehr Zeilen, als ein Tabellenblatt "
+                                 "fasst; die Liste endet vorher, die Zählzeilen fehlen.\nDie Preise sind trotzdem "
+                                 "vollständig übernommen.");
+    EXPECT_EQ(c.number(rowOf(c, "01.01.0010"), 7), 12.5);
+}
