@@ -507,7 +507,8 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     ws.columns("B:B").columnWidth(60);
     ws.columns("C:C").columnWidth(28);
     ws.columns("D:D").columnWidth(20);
-    ws.columns("E:H").columnWidth(14);
+    ws.columns("E:F").columnWidth(21);
+    ws.columns("G:H").columnWidth(13);
     ws.window().splitRow = 1;
     ws.window().freezePanes = true;
     counts.listCut = ws.rowsNeeded() > 0;
