@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "gui/lvtab_run.hpp"
 #include "gui/lvtab_window.hpp"
 #include "gui_support.hpp"
 #include "platform/files.hpp"
@@ -118,4 +119,22 @@ TEST(LvtabPrices, AFileThePricesCannotComeFromLeavesTheWindowUsable) {
     for (const char* name : {"Button1", "Button2", "Button3", "PreiseButton"})
         EXPECT_TRUE(win.c<QPushButton>(name)->isEnabled()) << name;
     EXPECT_TRUE(win.c<QLineEdit>("PreiseEdit")->isEnabled());
+}
+
+TEST(LvtabPrices, TheRunNeverWritesOverTheFileThePricesComeFrom) {
+    TempDir dir;
+    const std::string input = dir.write("Schule.d83", tender());
+    const std::string old = dir.write("Vorjahr.xlsx", "unverändert");
+    lv::ConverterOptions opt;
+    opt.outputPath = old;  // as a save dialog may choose it
+    opt.overwrite = true;
+    lv::RecordingDialogs dlg;
+    lv::gui::LvtabRunHooks hooks;
+    hooks.pricesFrom = old;
+    const lv::gui::LvtabRunResult r = lv::gui::runLvtabConversion(input, opt, dlg, hooks);
+    EXPECT_EQ(r.end, lv::gui::LvtabRunResult::End::NotStarted);
+    EXPECT_EQ(dlg.messages(), std::vector<std::string>{"Die Ausgabedatei " + old +
+                                                        " ist die Datei mit den zu übernehmenden Preisen; sie wird "
+                                                        "nicht überschrieben."});
+    EXPECT_EQ(readAll(old), "unverändert");
 }
