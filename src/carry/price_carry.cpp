@@ -292,6 +292,7 @@ struct NewPosition {
     Match match = Match::None;
     std::size_t old = std::string::npos;
     int candidates = 0;
+    double carried = 0;  // the unit price the row computes from what was carried
 };
 
 bool sameText(const std::string& newNorm, const std::string& oldNorm, bool bid) {
@@ -411,8 +412,12 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         }
     }
 
+    // The unit price the row's formula gives from base price and factor.
+    auto unitPrice = [&](double base, double factor) {
+        return opt.CheckBox3 ? xl::excelRound(base * factor, 2) : base * factor;
+    };
     // The prices into the input cells, as typed.
-    for (const NewPosition& p : fresh) {
+    for (NewPosition& p : fresh) {
         if (!carries(p.match)) {
             ++counts.unpriced;
             pos->cells(p.row, 1).fillColorIndex(kUnpricedFill);
@@ -423,19 +428,23 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         const double price = valueOf(o.price);
         if (!calc) {
             pos->setNumber(p.row, 5, price);
+            p.carried = price;
             continue;
         }
         // Base price and factor where they give the same unit price here;
         // else the unit price itself as base price.
         const double base = valueOf(o.base), factor = valueOf(o.factor);
         const bool both = old.hasCalculationColumns() && !o.base.empty() && !o.factor.empty() && base != 0;
-        const double product = opt.CheckBox3 ? xl::excelRound(base * factor, 2) : base * factor;
-        if (both && product == price) {
+        // compared as the old cell showed its value: to 15 significant digits
+        if (both && gen::plainNumber(unitPrice(base, factor), '.') == gen::plainNumber(price, '.')) {
             pos->setNumber(p.row, 7, base);
             pos->setNumber(p.row, 8, factor);
         } else {
             pos->setNumber(p.row, 7, price);
         }
+        // the unit price as the row's own formula computes it
+        const xl::CellData h = pos->cell(p.row, 8);
+        p.carried = unitPrice(pos->cell(p.row, 7).value.number, h.value.type == xl::ValueType::Number ? h.value.number : 1);
     }
     for (const OldPosition& o : olds)
         if (!o.used) ++counts.unused;
@@ -460,7 +469,6 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         ws.cells(1, c).bold().fillColorIndex(kLightYellow).borderAround(1, 1, 1);
     }
     int row = 2;
-    std::string formula;
     long byKind[8] = {};
     for (const NewPosition& p : fresh) {
         ++byKind[static_cast<int>(p.match)];
@@ -476,8 +484,7 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
             if (!o.quantity.empty()) ws.setNumber(row, 7, valueOf(o.quantity));
         }
         if (carries(p.match)) {
-            formula = "=Positionsteil!$E$" + std::to_string(p.row);
-            ws.setFormula(row, 6, formula);
+            ws.setNumber(row, 6, p.carried);
         } else {
             ws.cells(row, 1).fillColorIndex(kUnpricedFill);
         }

@@ -9,6 +9,7 @@
 
 #include "carry/price_carry.hpp"
 #include "converter/gaeb2000_fixture.hpp"
+#include "spreadsheet/formula.hpp"
 #include "support/temp_dir.hpp"
 
 using lv::carry::Match;
@@ -17,10 +18,11 @@ using lv::carry::OldPosition;
 namespace {
 
 // The new tender: one position per case.
-lvtest2k::Conv converted(bool calc) {
+lvtest2k::Conv converted(bool calc, bool rounded = true) {
     using namespace lvtest2k;
     lv::ConverterOptions opt;
     opt.ExcelVorlage1 = calc;
+    opt.CheckBox3 = rounded;
     Conv c(opt);
     c.go(tender(area("01", "Rohbau",
                      area("0101", "Erdarbeiten",
@@ -119,8 +121,9 @@ TEST(CarryMatch, EachKindOfMatchCarriesOrListsAsItShould) {
             const lv::xl::CellData a = c.ws().cell(r, 1);
             EXPECT_EQ(a.style->fillIndex, k.price == 0 ? lv::carry::kUnpricedFill : 0);
             // what the list shows as carried is what the workbook computes
-            EXPECT_EQ(c.formula(l, 6, "Preisübernahme"),
-                      k.price == 0 ? "" : "=Positionsteil!$E$" + std::to_string(r));
+            lv::xl::evaluateFormulas(c.wb);
+            EXPECT_EQ(c.number(l, 6, "Preisübernahme"), k.price == 0 ? 0 : c.number(r, 5));
+            EXPECT_EQ(c.type(l, 6, "Preisübernahme"), k.price == 0 ? lv::xl::ValueType::Empty : lv::xl::ValueType::Number);
         }
         EXPECT_EQ(c.text(listRow(c, "01.01.0050"), 3, "Preisübernahme"),
                   "mehrdeutig, nicht übernommen (2 Positionen mit diesem Kurztext)");
@@ -139,21 +142,37 @@ TEST(CarryMatch, EachKindOfMatchCarriesOrListsAsItShould) {
 }
 
 TEST(CarryMatch, BasePriceAndFactorAreCarriedWhereTheyGiveTheSameUnitPrice) {
-    lvtest2k::Conv c = converted(true);
-    lv::carry::OldPrices olds;
-    olds.set({old("01.01.0010", "Oberboden abtragen", "m2", "115", "100", "1.15"),
-              // typed over the formula: the unit price is the base price now
-              old("01.01.0020", "Oberboden abtragen", "m3", "12.345", "0", "1"),
-              old("01.01.0030", "Fundament", "m3", "20", "17", "1.2")},  // 20.4 is not 20
-             true, false);
-    lv::carry::carryPrices(olds, c.wb, c.opt);
-    const int a = rowOf(c, "01.01.0010"), b = rowOf(c, "01.01.0020"), d = rowOf(c, "01.01.0030");
-    EXPECT_EQ(c.number(a, 7), 100);
-    EXPECT_EQ(c.number(a, 8), 1.15);
-    EXPECT_EQ(c.number(b, 7), 12.345);
-    EXPECT_EQ(c.number(b, 8), 1);
-    EXPECT_EQ(c.number(d, 7), 20);
-    EXPECT_EQ(c.number(d, 8), 1);
+    for (const bool rounded : {true, false}) {
+        SCOPED_TRACE(rounded ? "rounded" : "not rounded");
+        lvtest2k::Conv c = converted(true, rounded);
+        lv::carry::OldPrices olds;
+        olds.set({old("01.01.0010", "Oberboden abtragen", "m2", "115", "100", "1.15"),
+                  // typed over the formula: the unit price is the base price now
+                  old("01.01.0020", "Oberboden abtragen", "m3", "12.345", "0", "1"),
+                  old("01.01.0030", "Fundament", "m3", "20", "17", "1.2"),  // 20.4 is not 20
+                  old("01.01.0040", "WÄNDE glatt schalen", "m2", "10.33", "10.33333", "1")},  // only rounded
+                 true, false);
+        lv::carry::carryPrices(olds, c.wb, c.opt);
+        lv::xl::evaluateFormulas(c.wb);
+        struct Case {
+            const char* oz;
+            double base, factor, unitPrice;
+        } cases[] = {
+            {"01.01.0010", 100, 1.15, 115},
+            {"01.01.0020", 12.345, 1, rounded ? 12.35 : 12.345},
+            {"01.01.0030", 20, 1, 20},
+            {"01.01.0040", rounded ? 10.33333 : 10.33, 1, 10.33},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.oz);
+            const int r = rowOf(c, k.oz);
+            EXPECT_EQ(c.number(r, 7), k.base);
+            EXPECT_EQ(c.number(r, 8), k.factor);
+            EXPECT_DOUBLE_EQ(c.number(r, 5), k.unitPrice);
+            // the list's carried unit price is the row's, to the last bit
+            EXPECT_EQ(c.number(listRow(c, k.oz), 6, "Preisübernahme"), c.number(r, 5)) << c.formula(r, 5);
+        }
+    }
 }
 
 TEST(CarryMatch, ABidsTextMayRunOnIntoItsLongTextAndHasNoUnit) {

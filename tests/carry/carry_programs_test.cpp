@@ -261,11 +261,6 @@ TEST_F(CarryPrograms, TheRevisionGetsThePricesOfEveryKindOfOldFileAndGivesTheBid
             EXPECT_EQ(row(8), (Row{"01.01.0080", "neu, ohne Preis", ""}));
             EXPECT_EQ(row(9), (Row{"", "entfallen", "01.01.0030"}));
             EXPECT_EQ(list.cell(4, 5).value.number, 41.07);  // old unit price
-            EXPECT_EQ(list.cell(4, 6).formula, "=Positionsteil!$E$" + std::to_string([&] {
-                          for (int r = 8; r <= ws.lastRow(); ++r)
-                              if (ws.textAt(r, 1) == std::optional<std::string_view>("01.01.0045")) return r;
-                          return 0;
-                      }()));
             EXPECT_EQ(list.cell(4, 6).value.number, 41.07);  // carried, as the workbook computes it
             EXPECT_EQ(list.cell(2, 7).value.number, 100);    // old quantity
             EXPECT_EQ(list.cell(2, 8).value.number, 120);    // new quantity
