@@ -285,7 +285,11 @@ TEST_F(CarryPrograms, TheRevisionGetsThePricesOfEveryKindOfOldFileAndGivesTheBid
                                         << bid.substr(firstDifference(bid, handBid), 200);
             fs::remove(path("weiter." + std::string(f.bidExt)));
         }
-        if (std::string(f.bidExt) == "x84") EXPECT_EQ(lv::testing::x84SchemaFaults(handBid), std::vector<std::string>{});
+        // every .x84 written here (the bid of typed prices, which the carried ones equal, and the old one)
+        if (std::string(f.bidExt) == "x84") {
+            EXPECT_EQ(lv::testing::x84SchemaFaults(handBid), std::vector<std::string>{});
+        }
+        EXPECT_EQ(lv::testing::x84SchemaFaults(lv::readFile(path("alt.x84"))), std::vector<std::string>{});
         for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
     }
 }
