@@ -5,7 +5,7 @@ answered by lvbid, give the bid that typing every price by hand gives.
 
 A GAEB 2000 tender and its revision (quantities changed, two positions
 added, one removed, one renumbered with the same text, one text changed):
-LibreOffice prices the old workbook and saves it; lvtab --preise-aus carries
+LibreOffice prices the old workbook and saves it (.xlsx and .ods); lvtab --preise-aus carries
 those prices into the revision's workbook (exit 1: two positions have no
 price); LibreOffice types the prices of the two added positions and saves;
 lvbid answers it in every bid format. The same bids must come from the
@@ -21,7 +21,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice, position_rows  # noqa: E402
+from lo_session import LibreOffice, position_rows, prop  # noqa: E402
+import uno  # noqa: E402
 
 OLD = [("01010010", "Oberboden abtragen", "100.000", "m2"),
        ("01010020", "Baugrube ausheben", "50.000", "m3"),
@@ -41,6 +42,8 @@ OLD_PRICES = {"01.01.0010": 12.5, "01.01.0020": 23.45, "01.01.0030": 310.0, "01.
 CARRIED = {"01.01.0010": 12.5, "01.01.0020": 23.45, "01.01.0045": 41.07, "01.01.0050": 55.5,
            "01.01.0060": 1234.56}
 FURTHER = {"01.01.0070": 880.0, "01.01.0080": 415.25}
+# the old workbook as LibreOffice saves it, in both of its formats
+OLD_BOOKS = ("alt_bepreist.xlsx", "alt_bepreist.ods")
 
 
 def tender(positions):
@@ -65,8 +68,9 @@ def run(cmd, env=None):
     return p.returncode, p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace")
 
 
-def type_prices(lo, book, out, prices):
-    """Types the prices into the Basispreis of the positions named, in LibreOffice; returns those not found."""
+def type_prices(lo, book, out, prices, ods=None):
+    """Types the prices into the Basispreis of the positions named, in LibreOffice, and saves the workbook
+    as .xlsx (and as .ods when named); returns those not found."""
     doc = lo.load(book)
     sheet = doc.Sheets.getByName("Positionsteil")
     left = dict(prices)
@@ -76,6 +80,9 @@ def type_prices(lo, book, out, prices):
             sheet.getCellByPosition(6, r).setValue(left.pop(number))
     doc.calculateAll()
     lo.save_xlsx(doc, out)
+    if ods:
+        doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(ods)), (prop("FilterName", "calc8"),
+                                                                        prop("Overwrite", True)))
     doc.close(True)
     return sorted(left)
 
@@ -96,26 +103,29 @@ def main():
             if rc != 0:
                 raise SystemExit("lvtab %s.p83 endete mit %d: %s" % (name, rc, text))
         with LibreOffice(work, "de-DE") as lo:
-            missing = type_prices(lo, p("alt.xlsx"), p("alt_bepreist.xlsx"), OLD_PRICES)
+            missing = type_prices(lo, p("alt.xlsx"), p("alt_bepreist.xlsx"), OLD_PRICES, p("alt_bepreist.ods"))
             missing += type_prices(lo, p("neu.xlsx"), p("hand.xlsx"), dict(CARRIED, **FURTHER))
-            rc, text = run([lvtab, "--preise-aus", p("alt_bepreist.xlsx"), "-o", p("uebernommen.xlsx"), p("neu.p83")])
-            if rc != 1 or "5 Positionen mit übernommenem Preis, 2 Positionen ohne Preis; 1 Position der alten " \
-                          "Mappe nicht verwendet." not in text:
-                failures.append("lvtab --preise-aus: Exit %d: %s" % (rc, text))
-            missing += type_prices(lo, p("uebernommen.xlsx"), p("weiter.xlsx"), FURTHER)
+            for old in OLD_BOOKS:
+                rc, text = run([lvtab, "--preise-aus", p(old), "-o", p("uebernommen_%s.xlsx" % old), p("neu.p83")])
+                if rc != 1 or "5 Positionen mit übernommenem Preis, 2 Positionen ohne Preis; 1 Position der " \
+                              "alten Mappe nicht verwendet." not in text:
+                    failures.append("lvtab --preise-aus %s: Exit %d: %s" % (old, rc, text))
+                missing += type_prices(lo, p("uebernommen_%s.xlsx" % old), p("weiter_%s.xlsx" % old), FURTHER)
         if missing:
             failures.append("Positionen nicht gefunden: %s" % missing)
         for fmt in ("d84", "p84", "x84"):
             bids = []
-            for book in ("hand", "weiter"):
+            for book in ["hand"] + ["weiter_" + old for old in OLD_BOOKS]:
                 bid = p("%s.%s" % (book, fmt))
                 rc, text = run([lvbid, "--batch", p(book + ".xlsx"), "--bezeichnung", "Neubau", "--auftraggeber",
                                 "Stadt", "--bieter", "Bau GmbH", "--format", fmt, "-o", bid], env=env)
                 if rc != 0:
                     failures.append("lvbid %s.xlsx -> %s: Exit %d: %s" % (book, fmt, rc, text))
                 bids.append(open(bid, "rb").read() if os.path.exists(bid) else None)
-            if bids[0] is None or bids[0] != bids[1]:
-                failures.append("%s: das Angebot der übernommenen Preise ist nicht das der getippten" % fmt)
+            for old, bid in zip(OLD_BOOKS, bids[1:]):
+                if bids[0] is None or bids[0] != bid:
+                    failures.append("%s: das Angebot der aus %s übernommenen Preise ist nicht das der getippten" %
+                                    (fmt, old))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
