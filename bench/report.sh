@@ -19,6 +19,8 @@
 #     properties with libxlsxwriter alone; the same sheet XML as ours.
 #   bid: unzipping the priced sheet and its shared strings and parsing both
 #     with expat in one streaming pass each, resolving every cell's value.
+#   carrying prices (lvtab --preise-aus): the same GAEB 90 conversion alone;
+#     the old workbook's table may add to the conversion's memory budget.
 # Times are those of the measured part of a fresh process per run; the
 # ratios and budgets use CPU time (user + system), steadier than wall time on
 # a shared machine; wall time stands beside it. Peak memory is the process's
@@ -37,7 +39,7 @@ while [ $# -gt 0 ]; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 [ -n "$bin" ] || bin="$here/../build/bench"
-for b in bench_convert bench_bid; do
+for b in bench_convert bench_bid bench_carry; do
     [ -x "$bin/$b" ] || { echo "$bin/$b fehlt (cmake --build build --target $b)" >&2; exit 2; }
 done
 positions=${LV_BENCH_POSITIONS:-"1000 10000 100000"}
@@ -60,6 +62,8 @@ for f in d84 p84 x84; do
     # shellcheck disable=SC2086
     "$bin/bench_bid" --table --runs "$runs" --format "$f" --folder "$work" $rows >>"$lines" || true
 done
+# shellcheck disable=SC2086
+"$bin/bench_carry" --table --runs "$runs" $positions >>"$lines" || true
 load1=$(load)
 
 cpu=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)
@@ -71,6 +75,7 @@ function num(x, d) { s = sprintf("%." d "f", x); sub(/\./, ",", s); return s }
 function mb(kb) { return sprintf("%.0f", kb / 1024) }
 BEGIN {
     name["convert 90"] = "GAEB 90"; name["convert 2000"] = "GAEB 2000"; name["convert xml"] = "GAEB DA XML"
+    name["carry 90"] = "Preise übernehmen (GAEB 90)"
     name["bid d84"] = "Angebot .d84"; name["bid p84"] = "Angebot .p84"; name["bid x84"] = "Angebot .x84"
     print "| Format | Umfang | unsere Zeit s | Untergrenze s | Verhältnis | unsere Spitze MB | Untergrenze Spitze MB | Budget | |"
     print "|---|---:|---:|---:|---:|---:|---:|---|---|"
@@ -86,11 +91,16 @@ BEGIN {
     cw = $4; cc = $5; cp = $6; fw = $7; fc = $8; fp = $9
     ratio = fc > 0 ? cc / fc : 0
     wratio = fw > 0 ? cw / fw : 0
-    maxr = $1 == "bid" ? 1.5 : ($2 == "2000" ? 1.5 : 1.2)
+    maxr = $1 == "bid" ? 1.5 : $1 == "carry" ? 1.3 : ($2 == "2000" ? 1.5 : 1.2)
     budget = "≤ " num(maxr, 1) " ×"
     over = ""
     if (ratio > maxr) over = "Zeit"
-    if ($1 == "convert" && $2 == "xml") {
+    if ($1 == "carry" && $3 >= 100000) {
+        # the budget of the conversion plus the table of the old workbook
+        budget = budget ", ≤ 300 MB + alte Tabelle (" mb($11) " MB)"
+        if (cp > 300 * 1024 + $11) over = over (over ? ", " : "") "Speicher"
+    } else if ($1 == "carry") {
+    } else if ($1 == "convert" && $2 == "xml") {
         budget = budget ", ≤ 2 × Speicher"
         if (cp > 2 * fp) over = over (over ? ", " : "") "Speicher"
     } else if ($1 == "convert" && $3 >= 100000) {

@@ -1,9 +1,11 @@
 // lvtab: GAEB tender -> workbook. `--batch` converts without a window.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "carry/price_carry.hpp"
 #include "converter/input_formats.hpp"
 #include "converter/run.hpp"
 #include "platform/files.hpp"
@@ -28,6 +30,8 @@ std::string help() {
     "Aufruf:\n"
     "  lvtab [DATEI]                     Programmfenster; DATEI kommt in das Dateifeld\n"
     "  lvtab --batch [OPTIONEN] DATEI…   ohne Fenster umwandeln\n"
+    "  lvtab --preise-aus ALT [OPTIONEN] NEU\n"
+    "                                    ohne Fenster umwandeln und die Preise aus ALT übernehmen\n"
     "\n"
     "Liest ein Leistungsverzeichnis und speichert die Arbeitsmappe als NAME.xlsx neben\n"
     "der Datei (oder NAME (2).xlsx, … wenn der Name vergeben ist). Die Formate (erkannt\n"
@@ -45,12 +49,22 @@ std::string help() {
     "  --nachlass                  Zeilen für einen Nachlass auf das Angebot (mit Teilsummen)\n"
     "  --ohne-kalkulationsspalten  Vorlage ohne die Spalten \"Basispreis\" und \"Faktor\"\n"
     "  --regelungen                vertragliche Regelungen mit exportieren\n"
+    "  --preise-aus ALT            die Einheitspreise aus ALT übernehmen (bepreiste Mappe\n"
+    "                              .xlsx, .ods, .csv oder Angebot .d84, .p84, .x84): gleiche\n"
+    "                              Ordnungszahl, sonst derselbe Kurztext; Tabellenblatt\n"
+    "                              \"Preisübernahme\"; nur bei einer DATEI, ohne Fenster\n"
     "  --locale NAME               Ländereinstellungen (z. B. de_DE, en_US)\n"
     "  -h, --help                  diese Hilfe\n"
     "\n"
-    "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet; 2 nichts geschrieben;\n"
+    "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet (mit --preise-aus auch:\n"
+    "eine Position blieb ohne Preis); 2 nichts geschrieben;\n"
     "64 falscher Aufruf. Bei mehreren DATEIen gilt der schlechteste Wert aller Dateien,\n"
     "und für jede DATEI nennt eine Zeile, was geschrieben wurde.\n";
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 int usage(const std::string& what) {
@@ -60,7 +74,7 @@ int usage(const std::string& what) {
 
 int run(int argc, char** argv) {
     bool batch = false, regelungen = false, optionsDone = false;
-    std::string locale;
+    std::string locale, pricesFrom;
     std::vector<std::string> files;
     lv::ConverterOptions opt;
 
@@ -91,6 +105,15 @@ int run(int argc, char** argv) {
             const char* v = value(a);
             if (!v || !*v) return usage("Nach --locale fehlt der Name der Ländereinstellung.");
             locale = v;
+        } else if (a == "--preise-aus") {
+            const char* v = value(a);
+            if (!v || !*v) return usage("Nach --preise-aus fehlt der Name der Mappe oder des Angebots mit den Preisen.");
+            pricesFrom = v;
+            batch = true;  // the window has its own field for it
+        } else if (a.rfind("--preise-aus=", 0) == 0) {
+            pricesFrom = a.substr(13);
+            if (pricesFrom.empty()) return usage("Nach --preise-aus= fehlt der Name der Mappe oder des Angebots mit den Preisen.");
+            batch = true;
         } else if (a == "--nur-kurztexte") opt.OnlyShortText = true;
         else if (a == "--hinweistext") opt.CheckBox1 = true;
         else if (a == "--ohne-fehlerprotokoll") opt.CheckBox2 = false;
@@ -116,6 +139,9 @@ int run(int argc, char** argv) {
     if (!opt.outputPath.empty() && files.size() > 1)
         return usage("-o/--ausgabe ist nur bei einer einzigen DATEI möglich.");
 
+    if (!pricesFrom.empty() && files.size() > 1)
+        return usage("--preise-aus ist nur bei einer einzigen DATEI möglich.");
+
     opt.regional = locale.empty() ? lv::RegionalSettings::fromEnvironment() : lv::RegionalSettings::forLocale(locale);
 
     if (!opt.outputPath.empty() && lv::fileExists(opt.outputPath) && !opt.overwrite) {
@@ -126,6 +152,18 @@ int run(int argc, char** argv) {
 
     // The contract-rules question is answered Yes only with --regelungen.
     lv::ConsoleDialogs dialogs(std::cerr, [regelungen](const std::string&) { return regelungen; });
+
+    // The earlier prices are read before the conversion: a file they cannot
+    // come from stops the run before anything is converted.
+    lv::carry::OldPrices oldPrices;
+    if (!pricesFrom.empty()) {
+        if (!opt.outputPath.empty() && samePath(opt.outputPath, pricesFrom)) {
+            std::cerr << "Die Ausgabedatei " << opt.outputPath
+                      << " ist die Datei mit den zu übernehmenden Preisen; sie wird nicht überschrieben.\n\n";
+            return 2;
+        }
+        if (!oldPrices.load(pricesFrom, opt.regional, dialogs)) return 2;
+    }
     // Several files: each is converted on its own, a line per file says what
     // was written, and the status is the worst of all.
     int status = 0;
@@ -133,6 +171,7 @@ int run(int argc, char** argv) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         opt.programEndsAfterRun = i + 1 == files.size();
         lv::ConverterRun run(dialogs, opt);
+        if (!pricesFrom.empty()) run.beforeSave = lv::carry::runStep(oldPrices, opt);
         const lv::RunResult r = run.Button1Click(files[i]);
         if (r.exitCode() > status) status = r.exitCode();
         anyWritten = anyWritten || !r.savedPath.empty();

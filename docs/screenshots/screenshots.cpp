@@ -122,6 +122,12 @@ int main(int argc, char** argv) {
         w.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
         w.Kommando(tender);
         shot(&w, "lvtab-hauptfenster");
+        // The field of the prices carried from an earlier workbook, filled;
+        // emptied again for the run below.
+        auto* prices = w.findChild<QLineEdit*>(QStringLiteral("PreiseEdit"));
+        prices->setText(work.filePath(QStringLiteral("angebot_2025.xlsx")));
+        shot(&w, "lvtab-preise");
+        prices->clear();
         auto* info = w.findChild<lv::gui::InfoBox*>();
         info->show();
         shot(info, "lvtab-info");

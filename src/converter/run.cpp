@@ -244,15 +244,23 @@ RunResult ConverterRun::convert(const std::string& Edit1) {
                   "kann gelesen werden (in GAEB DA XML fehlt dann jeder Position das Attribut ID oder "
                   "RNoPart).\nDie Arbeitsmappe enthält nichts zu bepreisen.");
 
+    StepReport step;
+    if (beforeSave) {
+        step = beforeSave(*wb_, t);
+        if (step.stop) return res;
+    }
+    const std::string stepText = step.finalText.empty() ? std::string() : "\n\n" + step.finalText;
+
     if (!save(target, res, t)) return res;
-    res.outcome = t.problemsReported() ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
+    res.outcome = t.problemsReported() || step.incomplete ? RunResult::Outcome::DoneWithProblems
+                                                          : RunResult::Outcome::Done;
     if (finishing) finishing();
     if (end == ReaderEnd::Finished) {
-        t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath +
+        t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath + stepText +
                (opt_.programEndsAfterRun ? "\n\nDas Programm wird jetzt beendet." : ""));
     } else {
         res.outcome = RunResult::Outcome::DoneWithProblems;
-        t.info("Die Arbeitsmappe wurde mit dem bis zum Abbruch gelesenen Inhalt gespeichert:\n" + res.savedPath);
+        t.info("Die Arbeitsmappe wurde mit dem bis zum Abbruch gelesenen Inhalt gespeichert:\n" + res.savedPath + stepText);
     }
     return res;
 }

@@ -54,6 +54,14 @@ public:
     // Called once the workbook is saved, before the run's final message (the
     // window leaves its running state).
     std::function<void()> finishing;
+    // A step between reading and saving that changes the workbook (prices
+    // carried from an earlier one): what it reports.
+    struct StepReport {
+        bool stop = false;        // nothing is saved
+        std::string finalText;    // a paragraph of the final message
+        bool incomplete = false;  // the run ends as done with problems
+    };
+    std::function<StepReport(xl::Workbook&, Dialogs&)> beforeSave;
 
     // Run state.
     lv::InputKind InputKind = lv::InputKind::None;

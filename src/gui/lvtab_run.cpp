@@ -1,14 +1,28 @@
 #include "gui/lvtab_run.hpp"
 
+#include <filesystem>
 #include <memory>
 
+#include "carry/price_carry.hpp"
 #include "converter/run.hpp"
 
 namespace lv::gui {
 
 LvtabRunResult runLvtabConversion(const std::string& input, const ConverterOptions& opt, Dialogs& dlg,
                                   const LvtabRunHooks& hooks) {
+    // A file the prices cannot come from stops before anything is converted.
+    carry::OldPrices oldPrices;
+    if (!hooks.pricesFrom.empty()) {
+        std::error_code ec;
+        if (!opt.outputPath.empty() && std::filesystem::equivalent(opt.outputPath, hooks.pricesFrom, ec) && !ec) {
+            dlg.error("Die Ausgabedatei " + opt.outputPath +
+                      " ist die Datei mit den zu übernehmenden Preisen; sie wird nicht überschrieben.");
+            return {};
+        }
+        if (!oldPrices.load(hooks.pricesFrom, opt.regional, dlg)) return {};
+    }
     ConverterRun run(dlg, opt);
+    if (!hooks.pricesFrom.empty()) run.beforeSave = carry::runStep(oldPrices, opt);
     // The window may ask for the elapsed time once more after the run has
     // returned: then it gets the time the run ended with.
     struct Clock {

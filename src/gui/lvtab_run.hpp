@@ -19,6 +19,9 @@ struct LvtabRunHooks {
     std::function<void()> showMe;
     // The workbook is saved and the final message comes next.
     std::function<void()> finishing;
+    // The priced workbook or bid whose unit prices the new workbook takes
+    // ("" for none); read before the conversion starts.
+    std::string pricesFrom;
 };
 
 struct LvtabRunResult {

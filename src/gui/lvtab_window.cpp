@@ -33,6 +33,9 @@ namespace lv::gui {
 namespace {
 
 constexpr const char* kPurple = "#800080";
+constexpr const char* kPricesFilter =
+    "Bepreiste Mappen und Angebote (xlsx, ods, csv, d84, p84, x84)|*.xlsx;*.ods;*.csv;*.d84;*.p84;*.x84|"
+    "Alle Dateien (*.*)|*.*";
 constexpr int kTooltipMs = 6000;
 
 template <class W>
@@ -157,6 +160,20 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     dlay->addLayout(top);
     Edit1 = named(new QLineEdit(DateiBox), "Edit1");
     dlay->addWidget(Edit1);
+    // Optional: the unit prices of an earlier priced workbook or bid.
+    auto* prices = new QHBoxLayout;
+    PreiseLabel = named(new QLabel(QStringLiteral("Preise übernehmen aus …"), DateiBox), "PreiseLabel");
+    PreiseEdit = named(new QLineEdit(DateiBox), "PreiseEdit");
+    PreiseEdit->setToolTip(QStringLiteral("bepreiste Mappe (.xlsx, .ods, .csv) oder Angebot (.d84, .p84, .x84), dessen "
+                                          "Einheitspreise die neue Mappe übernimmt; leer: keine"));
+    PreiseLabel->setBuddy(PreiseEdit);
+    PreiseButton = named(new QPushButton(QStringLiteral("…"), DateiBox), "PreiseButton");
+    PreiseButton->setToolTip(QStringLiteral("die Mappe oder das Angebot mit den Preisen wählen"));
+    PreiseButton->setFixedWidth(28);
+    prices->addWidget(PreiseLabel);
+    prices->addWidget(PreiseEdit, 1);
+    prices->addWidget(PreiseButton);
+    dlay->addLayout(prices);
     lay->addWidget(DateiBox);
 
     Textoptionen = named(new QGroupBox(QStringLiteral("Textoptionen"), central), "Textoptionen");
@@ -266,6 +283,7 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     connect(Button1, &QPushButton::clicked, this, &LvtabWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &LvtabWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &LvtabWindow::Button3Click);
+    connect(PreiseButton, &QPushButton::clicked, this, &LvtabWindow::PreiseClick);
 
     applyWindowFont(this);
     centreInParent(Label4);
@@ -362,6 +380,27 @@ void LvtabWindow::Button2Click() {
     Edit1->setText(q(InputPath));
 }
 
+void LvtabWindow::PreiseClick() {
+    QFileDialog dlg(this, QStringLiteral("Preise übernehmen aus"));
+    dlg.setObjectName(QStringLiteral("PreiseDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    setDialogFilter(dlg, kPricesFilter);
+    // beside the file named, else beside the tender
+    for (QLineEdit* field : {PreiseEdit, Edit1}) {
+        const QFileInfo current(field->text());
+        if (!field->text().isEmpty() && current.dir().exists()) {
+            dlg.setDirectory(current.dir());
+            break;
+        }
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    PreiseEdit->setText(dlg.selectedFiles().first());
+}
+
+std::string LvtabWindow::pricesFrom() const { return s(PreiseEdit->text().trimmed()); }
+
 bool LvtabWindow::chooseOutput(const std::string& input, ConverterOptions& opt) {
     const std::string folder = lv::folderOf(input);
     if (lv::folderWritable(folder.empty() ? std::string(".") : folder)) return true;
@@ -384,6 +423,7 @@ void LvtabWindow::setRunning(bool running) {
     running_ = running;
     for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
                        static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1),
+                       static_cast<QWidget*>(PreiseEdit), static_cast<QWidget*>(PreiseButton),
                        static_cast<QWidget*>(Textoptionen), static_cast<QWidget*>(ExcelFunktionen)})
         w->setEnabled(!running);
     if (running) {
@@ -402,7 +442,8 @@ void LvtabWindow::setRunning(bool running) {
 void LvtabWindow::runFinished() {
     for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
                        static_cast<QWidget*>(Button3), static_cast<QWidget*>(DateiBox),
-                       static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Textoptionen),
+                       static_cast<QWidget*>(Edit1), static_cast<QWidget*>(PreiseEdit),
+                       static_cast<QWidget*>(PreiseButton), static_cast<QWidget*>(Textoptionen),
                        static_cast<QWidget*>(ExcelFunktionen)})
         w->setEnabled(true);
     if (elapsed_) Dauer();  // the time the run took stays on show
@@ -450,6 +491,7 @@ void LvtabWindow::Button1Click() {
         activateWindow();
     };
     hooks.finishing = [this] { runFinished(); };
+    hooks.pricesFrom = pricesFrom();
 
     RunDialogs runDialogs(*dialogs_, Timer1);
     LvtabRunResult r = runLvtabConversion(InputPath, opt, runDialogs, hooks);

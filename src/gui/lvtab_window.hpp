@@ -52,6 +52,9 @@ public:
     std::function<bool(const std::string& path)> openDocument;
     std::function<void(int exitCode)> endProgram;
 
+    // The file the prices are carried from ("" when none).
+    std::string pricesFrom() const;
+
     // The workbook the last run saved ("" when none).
     const std::string& savedWorkbook() const { return saved_; }
     QtDialogs& dialogs() { return *dialogs_; }
@@ -62,6 +65,7 @@ public slots:
     void Button1Click();  // OK: the run
     void Button2Click();  // open dialog
     void Button3Click();  // quit
+    void PreiseClick();   // open dialog of the file the prices come from
     void FileCheck();
     void PDFHilfe();
     void InfoFenster();
@@ -91,6 +95,9 @@ private:
     bool chooseOutput(const std::string& input, ConverterOptions& opt);
 
     QLineEdit* Edit1;
+    QLabel* PreiseLabel;
+    QLineEdit* PreiseEdit;
+    QPushButton* PreiseButton;
     QLabel *Label1, *Label4, *Label5, *StaticText1;
     QGroupBox *DateiBox, *Textoptionen, *ExcelFunktionen;
     QCheckBox *OnlyShortText, *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
