@@ -69,7 +69,7 @@ int child(const std::string& in, const std::string& out, const std::string& old)
     }
     lv::ConverterRun run(q, o);
     if (!old.empty()) run.beforeSave = lv::carry::runStep(olds, o);
-    const lv::RunResult r = run.Button1Click(in);
+    const lv::RunResult r = run.run(in);
     std::printf("%.4f %.4f %ld %ld\n", now() - wall, cpuNow() - cpu, statusKb("VmHWM"), tableKb);
     return r.exitCode() == 2 ? 1 : 0;
 }
@@ -89,7 +89,7 @@ bool priceWorkbook(const std::string& tender, const std::string& out) {
                 ws.setNumber(r, 7, 1 + static_cast<double>(++n % 9973) / 100);
         return lv::ConverterRun::StepReport{};
     };
-    if (run.Button1Click(tender).exitCode() == 2) return false;
+    if (run.run(tender).exitCode() == 2) return false;
     fs::rename(o.outputPath, out);
     return true;
 }

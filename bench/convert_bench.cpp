@@ -86,7 +86,7 @@ int childConvert(const std::string& in, const std::string& out) {
     o.overwrite = true;
     lv::ConverterRun run(q, o);
     Clock clock;
-    lv::RunResult r = run.Button1Click(in);
+    lv::RunResult r = run.run(in);
     clock.print();
     return r.exitCode() == 2 ? 1 : 0;
 }
@@ -258,12 +258,12 @@ int childFloor(const std::string& in, const std::string& out) {
         lv::gaeb2000::Gaeb2000Reader reader(layout, lv::readFile(in), in);
         if (reader.gaeb2k_start() != lv::ReaderEnd::Finished) return 1;
     } else if (isXml(in)) {
-        lv::Detection det = lv::struktur_pruefen(in, q);
+        lv::Detection det = lv::detect(in, q);
         lv::ConverterLayout layout(wb, q, o);
         lv::gaebxml::GaebXmlReader reader(layout, in, std::move(det.bytes));
         if (reader.XML_start() != lv::ReaderEnd::Finished) return 1;
     } else {
-        lv::Detection det = lv::struktur_pruefen(in, q);
+        lv::Detection det = lv::detect(in, q);
         lv::ConverterLayout layout(wb, q, o);
         lv::gaeb90::Gaeb90Reader reader(layout, det.bytes);
         if (reader.sa0() != lv::ReaderEnd::Finished) return 1;

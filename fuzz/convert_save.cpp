@@ -80,7 +80,7 @@ std::map<std::string, std::string> entries(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     lv::fuzz::QuietDialogs dlg(size & 1);
-    lv::Detection d = lv::struktur_pruefen_bytes(std::string(lv::fuzz::bytesOf(data, size)), dlg);
+    lv::Detection d = lv::detectBytes(std::string(lv::fuzz::bytesOf(data, size)), dlg);
     if (!d.opened || d.PhaseRefused) return 0;
     auto reader = lv::makeReader(d.InputKind, lv::ReaderInput{"fuzz.x83", std::move(d.bytes), {}}, dlg);
     if (!reader) return 0;

@@ -15,12 +15,12 @@ namespace lv::fuzz {
 
 inline ConverterOptions optionsFor(std::size_t size) {
     ConverterOptions opt;
-    opt.CheckBox1 = size & 2;
-    opt.CheckBox4 = size & 4;
-    opt.OnlyShortText = size & 8;
-    opt.ExcelVorlage1 = !(size & 16);
-    opt.CheckBox3 = !(size & 32);
-    opt.CheckBox2 = !(size & 64);
+    opt.exportNotes = size & 2;
+    opt.subtotalSheet = size & 4;
+    opt.onlyShortTexts = size & 8;
+    opt.calculationColumns = !(size & 16);
+    opt.roundPrices = !(size & 32);
+    opt.logFaultyLines = !(size & 64);
     return opt;
 }
 

@@ -114,13 +114,13 @@ int run(int argc, char** argv) {
             pricesFrom = a.substr(13);
             if (pricesFrom.empty()) return usage("Nach --preise-aus= fehlt der Name der Mappe oder des Angebots mit den Preisen.");
             batch = true;
-        } else if (a == "--nur-kurztexte") opt.OnlyShortText = true;
-        else if (a == "--hinweistext") opt.CheckBox1 = true;
-        else if (a == "--ohne-fehlerprotokoll") opt.CheckBox2 = false;
-        else if (a == "--ohne-rundung") opt.CheckBox3 = false;
-        else if (a == "--teilsummen") opt.CheckBox4 = true;
-        else if (a == "--nachlass") opt.CheckBox4 = opt.DiscountRows = true;
-        else if (a == "--ohne-kalkulationsspalten") opt.ExcelVorlage1 = false;
+        } else if (a == "--nur-kurztexte") opt.onlyShortTexts = true;
+        else if (a == "--hinweistext") opt.exportNotes = true;
+        else if (a == "--ohne-fehlerprotokoll") opt.logFaultyLines = false;
+        else if (a == "--ohne-rundung") opt.roundPrices = false;
+        else if (a == "--teilsummen") opt.subtotalSheet = true;
+        else if (a == "--nachlass") opt.subtotalSheet = opt.DiscountRows = true;
+        else if (a == "--ohne-kalkulationsspalten") opt.calculationColumns = false;
         else if (a == "--regelungen") regelungen = true;
         else if (a == "--ueberschreiben") opt.overwrite = true;
         else return usage("Unbekannte Option " + a + ".");
@@ -172,7 +172,7 @@ int run(int argc, char** argv) {
         opt.programEndsAfterRun = i + 1 == files.size();
         lv::ConverterRun run(dialogs, opt);
         if (!pricesFrom.empty()) run.beforeSave = lv::carry::runStep(oldPrices, opt);
-        const lv::RunResult r = run.Button1Click(files[i]);
+        const lv::RunResult r = run.run(files[i]);
         if (r.exitCode() > status) status = r.exitCode();
         anyWritten = anyWritten || !r.savedPath.empty();
         if (files.size() > 1) {

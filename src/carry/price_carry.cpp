@@ -189,7 +189,7 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
             decimal = *d;
         } else if (bid_) {
             Quiet quiet;
-            Detection d = struktur_pruefen(path, quiet);
+            Detection d = detect(path, quiet);
             if (!d.opened || d.PhaseRefused || d.InputKind == InputKind::None) {
                 dlg.error(cannot + (quiet.firstError.empty() ? "Sie ist kein lesbares Angebot." : quiet.firstError));
                 return false;
@@ -327,7 +327,7 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     CarryCounts counts;
     xl::Worksheet* pos = wb.findSheet(kPositionsteil);
     if (!pos) return counts;
-    const bool calc = opt.ExcelVorlage1;
+    const bool calc = opt.calculationColumns;
     const int inputCol = calc ? 7 : 5;
 
     // The positions of the new tender: a number and an input cell, and a
@@ -414,7 +414,7 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
 
     // The unit price the row's formula gives from base price and factor.
     auto unitPrice = [&](double base, double factor) {
-        return opt.CheckBox3 ? xl::excelRound(base * factor, 2) : base * factor;
+        return opt.roundPrices ? xl::excelRound(base * factor, 2) : base * factor;
     };
     // The prices into the input cells, as typed.
     for (NewPosition& p : fresh) {

@@ -117,7 +117,7 @@ std::string emptyInputText(std::string_view bytes) {
     return " enthält nur Leerzeichen und Zeilenumbrüche.";
 }
 
-Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
+Detection detect(const std::string& InputPath, Dialogs& dlg) {
     Detection d;
     std::string bytes;
     std::error_code ec;
@@ -138,10 +138,10 @@ Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg) {
         dlg.error("Die Datei " + InputPath + why);
         return d;
     }
-    return struktur_pruefen_bytes(std::move(bytes), dlg);
+    return detectBytes(std::move(bytes), dlg);
 }
 
-Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg) {
+Detection detectBytes(std::string bytes, Dialogs& dlg) {
     Detection d;
     d.opened = true;
     d.InputKind = taggedKind(firstLineText(bytes));

@@ -45,11 +45,11 @@ std::string firstLineText(std::string_view bytes);
 void normaliseGaeb90(std::string& bytes, Detection& d);
 
 // The detection run for one file (messages, wait box through dlg).
-Detection struktur_pruefen(const std::string& InputPath, Dialogs& dlg);
+Detection detect(const std::string& InputPath, Dialogs& dlg);
 // What follows "Die Datei NAME" when a file holds no data at all (nothing,
 // or only blanks, line breaks and an end-of-file mark); "" otherwise.
 std::string emptyInputText(std::string_view bytes);
 // The same for a file's bytes already read (opened is set).
-Detection struktur_pruefen_bytes(std::string bytes, Dialogs& dlg);
+Detection detectBytes(std::string bytes, Dialogs& dlg);
 
 }  // namespace lv

@@ -110,7 +110,7 @@ void ConverterLayout::columnHeaderTexts(xl::Worksheet& ws) {
     static const char* const heads[] = {"Ordnungszahl", nullptr, "Menge", "ME", "E-Preis", "G-Preis"};
     for (int c = 1; c <= 6; ++c)
         ws.setText(kHeaderRow, c, c == 2 ? std::string_view(variant.columnBHeader) : std::string_view(heads[c - 1]));
-    if (opt.ExcelVorlage1) {
+    if (opt.calculationColumns) {
         ws.setText(kHeaderRow, 7, "Basispreis");
         ws.setText(kHeaderRow, 8, "Faktor");
         ws.columns("G:H").fillColorIndex(kGrey);
@@ -125,7 +125,7 @@ void ConverterLayout::columnFormats(xl::Worksheet& ws) {
 }
 
 void ConverterLayout::columnHeaderDecoration(xl::Worksheet& ws, const std::function<void()>& afterEachCell) {
-    const int last = opt.ExcelVorlage1 ? 8 : 6;
+    const int last = opt.calculationColumns ? 8 : 6;
     for (int c = 1; c <= last; ++c) {
         ws.cells(kHeaderRow, c)
             .fillColorIndex(kLightYellow)
@@ -166,14 +166,14 @@ void ConverterLayout::componentPrices(xl::Worksheet& ws, int n, const std::vecto
         sum += std::to_string(n);
     }
     if (!sumFormula) return;
-    ws.setFormula(n, componentTarget(), opt.CheckBox3 ? "=ROUND(" + sum + ",2)" : "=" + sum);
+    ws.setFormula(n, componentTarget(), opt.roundPrices ? "=ROUND(" + sum + ",2)" : "=" + sum);
 }
 
 void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, PositionTotal total) {
-    if (opt.ExcelVorlage1) {
+    if (opt.calculationColumns) {
         ws.setNumber(n, 7, 0);
         ws.setNumber(n, 8, 1);
-        ws.setFormula(n, 5, opt.CheckBox3 ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
+        ws.setFormula(n, 5, opt.roundPrices ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
         ws.cells(n, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
         ws.cells(n, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     } else {
@@ -181,7 +181,7 @@ void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, PositionTotal tot
         ws.cells(n, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     }
     if (total != PositionTotal::None)
-        ws.setFormula(n, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
+        ws.setFormula(n, 6, opt.roundPrices ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
     countTotal(n, total);
 }
 
@@ -518,7 +518,7 @@ void ConverterLayout::finishPositionsteil(const char* context, const char* layou
 void ConverterLayout::windowLayout() {
     xl::Worksheet& ws = *Positionsteil;
     select(ws);
-    ws.window().zoom = opt.ExcelVorlage1 ? 80 : 85;
+    ws.window().zoom = opt.calculationColumns ? 80 : 85;
     ws.columns("A:A").columnWidth(variant.widthA);
     ws.columns("B:B").columnWidth(variant.widthB);
     ws.columns("C:C").columnWidth(variant.widthC);
@@ -533,11 +533,11 @@ void ConverterLayout::windowLayout() {
 
 void ConverterLayout::FormatNachFehler() {
     guard("GAEB90-Modul, FormatnachFehler\n\n", [&] {
-        if (opt.CheckBox1 && Hinweistext) fitSheet(*Hinweistext);
-        if (opt.CheckBox2 && FehlerhafteZeilen) fitSheet(*FehlerhafteZeilen);
+        if (opt.exportNotes && Hinweistext) fitSheet(*Hinweistext);
+        if (opt.logFaultyLines && FehlerhafteZeilen) fitSheet(*FehlerhafteZeilen);
         if (RulesExported && Regelungen) fitSheet(*Regelungen);
         if (Positionsteil) fitSheet(*Positionsteil);
-        if (opt.CheckBox4 && Teilsummen) {
+        if (opt.subtotalSheet && Teilsummen) {
             xl::Worksheet& ws = *Teilsummen;
             select(ws);
             ws.usedRangeRange().autoFit();

@@ -159,7 +159,7 @@ public:
     // rounded as the other price formulas are.
     void componentPrices(xl::Worksheet& ws, int n, const std::vector<std::optional<double>>& values, bool sumFormula);
     // The column the sum of the components goes to (7 or 5).
-    int componentTarget() const { return opt.ExcelVorlage1 ? 7 : 5; }
+    int componentTarget() const { return opt.calculationColumns ? 7 : 5; }
 
     // The price cells of a position in row n: formulas (or 0) in E, G, H and
     // the total formula in F unless the position has none; input cells

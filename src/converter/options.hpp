@@ -8,12 +8,12 @@
 namespace lv {
 
 struct ConverterOptions {
-    bool OnlyShortText = false;  // "nur Kurztexte exportieren"
-    bool CheckBox1 = false;      // "den Hinweistext exportieren"
-    bool CheckBox2 = true;       // "fehlerhafte Zeilen protokollieren und filtern"
-    bool CheckBox3 = true;       // "berechnete Preise auf 2 Nachkommastellen runden"
-    bool CheckBox4 = false;      // "Tabellenblatt mit Zwischensummen erstellen"
-    bool ExcelVorlage1 = true;   // "Vorlage mit Kalkulationsspalten verwenden"
+    bool onlyShortTexts = false;  // "nur Kurztexte exportieren"
+    bool exportNotes = false;      // "den Hinweistext exportieren"
+    bool logFaultyLines = true;       // "fehlerhafte Zeilen protokollieren und filtern"
+    bool roundPrices = true;       // "berechnete Preise auf 2 Nachkommastellen runden"
+    bool subtotalSheet = false;      // "Tabellenblatt mit Zwischensummen erstellen"
+    bool calculationColumns = true;   // "Vorlage mit Kalkulationsspalten verwenden"
     // Rows below the bill where the bidder gives a discount on the whole bid
     // (in percent or as an amount), with the sums before and after it.
     bool DiscountRows = false;

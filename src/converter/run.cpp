@@ -145,7 +145,7 @@ bool ConverterRun::refuseOverfull(Dialogs& dlg) {
                        grouped(opt_.sheetRows) + " Zeilen.\nEs wurde keine Arbeitsmappe gespeichert.";
     wb_.reset();
     // Short texts leave out the long-text rows; the contract rules keep theirs.
-    if (!opt_.OnlyShortText && sheet != kRegelungen) {
+    if (!opt_.onlyShortTexts && sheet != kRegelungen) {
         if (const int rows = rowsWithShortTextsOnly(sheet))
             text += "\n\nMit der Option \"nur Kurztexte exportieren\" (--nur-kurztexte) wären es " + grouped(rows) +
                     " Zeilen; so lässt sich die Datei umwandeln.";
@@ -156,12 +156,12 @@ bool ConverterRun::refuseOverfull(Dialogs& dlg) {
 
 int ConverterRun::rowsWithShortTextsOnly(const std::string& sheet) {
     Silent silent(dlg_);
-    Detection d = struktur_pruefen(InputPath, silent);
+    Detection d = detect(InputPath, silent);
     if (!d.opened || d.PhaseRefused || d.InputKind != InputKind) return 0;
     std::unique_ptr<ConverterReader> reader = makeReader(InputKind, ReaderInput{InputPath, std::move(d.bytes), {}}, silent);
     if (!reader) return 0;
     ConverterOptions shortTexts = opt_;
-    shortTexts.OnlyShortText = true;
+    shortTexts.onlyShortTexts = true;
     xl::Workbook wb;
     wb.countRowsBeyond(opt_.sheetRows);
     reader->read(wb, silent, shortTexts);
@@ -170,12 +170,12 @@ int ConverterRun::rowsWithShortTextsOnly(const std::string& sheet) {
     return ws ? ws->lastRow() : 0;
 }
 
-RunResult ConverterRun::Button1Click(const std::string& Edit1) {
+RunResult ConverterRun::run(const std::string& inputPath) {
     watchMemory();
     resetMemoryExhausted();
     RunResult res;
     try {
-        res = convert(Edit1);
+        res = convert(inputPath);
     } catch (const std::bad_alloc&) {
         noteMemoryExhausted();
     }
@@ -185,23 +185,23 @@ RunResult ConverterRun::Button1Click(const std::string& Edit1) {
         resetMemoryExhausted();
         if (!res.savedPath.empty()) std::remove(res.savedPath.c_str());
         res = RunResult{};
-        dlg_.error("Der Arbeitsspeicher reicht für die Umwandlung von " + Edit1 +
+        dlg_.error("Der Arbeitsspeicher reicht für die Umwandlung von " + inputPath +
                    " nicht aus.\nEs wurde keine Arbeitsmappe gespeichert.");
     }
     return res;
 }
 
-RunResult ConverterRun::convert(const std::string& Edit1) {
+RunResult ConverterRun::convert(const std::string& inputPath) {
     RunResult res;
     PhaseRefused = false;
     InputKind = lv::InputKind::None;
     wb_.reset();
     // The whole name is used: a shortened path could name another file.
-    InputPath = Edit1;
+    InputPath = inputPath;
     if (InputPath.empty()) return res;
 
     Tracking t(dlg_, beforeMessage);
-    Detection d = struktur_pruefen(InputPath, t);
+    Detection d = detect(InputPath, t);
     InputKind = d.InputKind;
     PhaseRefused = d.PhaseRefused;
     RunStart = tickMs();

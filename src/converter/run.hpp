@@ -38,7 +38,7 @@ public:
     ~ConverterRun();
 
     // The run for the file named in the file field.
-    RunResult Button1Click(const std::string& Edit1);
+    RunResult run(const std::string& inputPath);
 
     // "m Min : s Sek" since the start of the run.
     std::string Dauer() const;
@@ -70,7 +70,7 @@ public:
     std::int64_t RunStart = 0;
 
 private:
-    RunResult convert(const std::string& Edit1);
+    RunResult convert(const std::string& inputPath);
     std::string outputTarget(const std::string& input, std::string& problem) const;
     bool save(const std::string& target, RunResult& result, Dialogs& dlg);
     // Whether the tender needs more rows than a sheet holds; then says so,

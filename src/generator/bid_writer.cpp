@@ -216,7 +216,7 @@ void BidWriter::run(const PositionTable& table, const std::string& firstPosition
         writeRows();
     } catch (const RunStopped&) {
         throw;
-    } catch (const DateiFehler&) {
+    } catch (const FileError&) {
         throw;
     } catch (const std::bad_alloc&) {
         throw;

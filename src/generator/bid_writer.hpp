@@ -227,7 +227,7 @@ protected:
             return false;
         } catch (const RunStopped&) {
             throw;
-        } catch (const DateiFehler&) {
+        } catch (const FileError&) {
             throw;  // the file cannot take the bid: no record fault, the run is over
         } catch (const std::bad_alloc&) {
             throw;

@@ -133,10 +133,10 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator, st
     std::vector<std::string_view> lines;
     auto take = [&](std::string_view line) {
         if (line.size() > kMaxCsvLineBytes)
-            throw CsvFehler("Die Zeile " + std::to_string(lines.size() + 1) + " der CSV-Datei ist länger als " +
+            throw CsvError("Die Zeile " + std::to_string(lines.size() + 1) + " der CSV-Datei ist länger als " +
                             std::to_string(kMaxCsvLineBytes >> 20) + " MB; die Datei wird nicht gelesen.");
         if (lines.size() >= static_cast<std::size_t>(xl::Worksheet::kMaxRows))
-            throw CsvFehler("Die CSV-Datei hat mehr als " + std::to_string(xl::Worksheet::kMaxRows) +
+            throw CsvError("Die CSV-Datei hat mehr als " + std::to_string(xl::Worksheet::kMaxRows) +
                             " Zeilen; die Datei wird nicht gelesen.");
         lines.push_back(line);
     };
@@ -155,7 +155,7 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator, st
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const int fields = csvFieldCount(lines[n], separator);
         if (fields > xl::Worksheet::kMaxCols)
-            throw CsvFehler("Die Zeile " + std::to_string(n + 1) + " der CSV-Datei hat mehr als " +
+            throw CsvError("Die Zeile " + std::to_string(n + 1) + " der CSV-Datei hat mehr als " +
                             std::to_string(xl::Worksheet::kMaxCols) + " Felder; die Datei wird nicht gelesen.");
         table.widenTo(fields);
         if (n > 0) table.beginRow();
@@ -163,7 +163,7 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator, st
         for (std::size_t j = 0; j < cells.size(); ++j) {
             if (cells[j].empty()) continue;
             if (++cellCount > maxCells)
-                throw CsvFehler("Die CSV-Datei hat mehr als " + std::to_string(maxCells) +
+                throw CsvError("Die CSV-Datei hat mehr als " + std::to_string(maxCells) +
                                 " Zellen; die Datei wird nicht gelesen.");
             table.addCell(static_cast<int>(j), cells[j]);
         }

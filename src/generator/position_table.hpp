@@ -140,9 +140,9 @@ inline constexpr std::size_t kMaxCsvLineBytes = std::size_t{1} << 20;
 inline constexpr std::uint64_t kMaxCsvCells = 20'000'000;  // as in a workbook
 
 // A CSV file beyond the limits (class name "ECsvFehler").
-class CsvFehler : public Error {
+class CsvError : public Error {
 public:
-    explicit CsvFehler(const std::string& message) : Error("ECsvFehler", message) {}
+    explicit CsvError(const std::string& message) : Error("ECsvFehler", message) {}
 };
 
 // LoadFromCSV's reading of one line into cells (see loadFromCsv).
@@ -151,7 +151,7 @@ std::vector<std::string> splitCsvLine(std::string_view line, char separator);
 int csvFieldCount(std::string_view line, char separator);
 
 // Fills the table from CSV text (UTF-8) with LoadFromCSV's rules after
-// DelHeadlines has removed the heading lines. Throws CsvFehler for a line
+// DelHeadlines has removed the heading lines. Throws CsvError for a line
 // longer than kMaxCsvLineBytes, more lines than a sheet has rows, a line of
 // more fields than a sheet has columns, or more than maxCells cells.
 void loadFromCsv(PositionTable& table, std::string_view utf8Text, char separator,

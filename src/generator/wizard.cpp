@@ -329,7 +329,7 @@ BidRunResult BidWizard::run() {
         for (int attempt = 0; !opened; ++attempt) {
             try {
                 opened.emplace(settings.OutputPath, !settings.OutputNameIsFree);
-            } catch (const DateiFehler&) {
+            } catch (const FileError&) {
                 if (!settings.OutputNameIsFree || attempt == 100 || !fileExists(settings.OutputPath)) throw;
                 settings.OutputPath = nextFreeName();
             }
@@ -372,7 +372,7 @@ BidRunResult BidWizard::run() {
         sink.flush();
         if (settings.OutputNameIsFree) {
             for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
-                if (attempt == 100) throw DateiFehler("Die Datei " + settings.OutputPath + " besteht bereits.");
+                if (attempt == 100) throw FileError("Die Datei " + settings.OutputPath + " besteht bereits.");
                 settings.OutputPath = nextFreeName();
                 file.retarget(settings.OutputPath);
             }
@@ -383,7 +383,7 @@ BidRunResult BidWizard::run() {
         result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;
     } catch (const gen::RunStopped&) {
         result.status = BidRunResult::Stopped;
-    } catch (const DateiFehler& e) {
+    } catch (const FileError& e) {
         // says what happened to which file ("Der Datenträger ist voll: …")
         dialogs_.error(e.what() + kAbort);
         result.status = BidRunResult::Stopped;

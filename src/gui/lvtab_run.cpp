@@ -38,7 +38,7 @@ LvtabRunResult runLvtabConversion(const std::string& input, const ConverterOptio
             hooks.readerStarts(!reader.progressMaximum().has_value(),
                                [clock] { return clock->run ? clock->run->Dauer() : clock->last; });
     };
-    RunResult r = run.Button1Click(input);
+    RunResult r = run.run(input);
     clock->last = run.Dauer();
     clock->run = nullptr;
 

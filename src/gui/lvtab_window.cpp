@@ -306,12 +306,12 @@ void LvtabWindow::Kommando(const QString& firstArgument) {
 
 ConverterOptions LvtabWindow::options() const {
     ConverterOptions o;
-    o.OnlyShortText = OnlyShortText->isChecked();
-    o.CheckBox1 = CheckBox1->isChecked();
-    o.CheckBox2 = CheckBox2->isChecked();
-    o.CheckBox3 = CheckBox3->isChecked();
-    o.CheckBox4 = CheckBox4->isChecked();
-    o.ExcelVorlage1 = ExcelVorlage1->isChecked();
+    o.onlyShortTexts = OnlyShortText->isChecked();
+    o.exportNotes = CheckBox1->isChecked();
+    o.logFaultyLines = CheckBox2->isChecked();
+    o.roundPrices = CheckBox3->isChecked();
+    o.subtotalSheet = CheckBox4->isChecked();
+    o.calculationColumns = ExcelVorlage1->isChecked();
     o.regional = RegionalSettings::fromEnvironment();
     return o;
 }

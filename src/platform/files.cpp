@@ -34,19 +34,19 @@ std::string GetTempFolder() {
 std::string readFile(const std::string& path, std::uint64_t maxBytes) {
     // Without waiting: a pipe would block the open until someone writes.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw DateiFehler(path + " kann nicht geöffnet werden!");
+    if (fd < 0) throw FileError(path + " kann nicht geöffnet werden!");
     struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
-        throw DateiFehler(path + " kann nicht geöffnet werden!");
+        throw FileError(path + " kann nicht geöffnet werden!");
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw DateiFehler(path + " ist keine gewöhnliche Datei und kann nicht gelesen werden.");
+        throw FileError(path + " ist keine gewöhnliche Datei und kann nicht gelesen werden.");
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        throw DateiFehler(path + " ist zu groß.");
+        throw FileError(path + " ist zu groß.");
     }
     std::string data;
     data.reserve(static_cast<std::size_t>(st.st_size));
@@ -56,12 +56,12 @@ std::string readFile(const std::string& path, std::uint64_t maxBytes) {
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
-            throw DateiFehler(path + " kann nicht gelesen werden: " + std::strerror(errno));
+            throw FileError(path + " kann nicht gelesen werden: " + std::strerror(errno));
         }
         if (n == 0) break;
         if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
             ::close(fd);
-            throw DateiFehler(path + " ist zu groß.");
+            throw FileError(path + " ist zu groß.");
         }
         data.append(buf, static_cast<std::size_t>(n));
     }
@@ -235,11 +235,11 @@ int AtomicFile::probe(const std::string& target) {
 }
 
 AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(target)), replace_(replace) {
-    if (const std::string problem = checkOutputName(target_); !problem.empty()) throw DateiFehler(problem);
+    if (const std::string problem = checkOutputName(target_); !problem.empty()) throw FileError(problem);
     if (!replace_ && fileExists(target_))
-        throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
+        throw FileError("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
     if (replace_ && isReadOnlyFile(target_))
-        throw DateiFehler("Die Datei " + target_ + " ist schreibgeschützt und wird nicht ersetzt.");
+        throw FileError("Die Datei " + target_ + " ist schreibgeschützt und wird nicht ersetzt.");
     // An unnamed file, linked into the folder only when complete: a run
     // stopped in any way, even by SIGKILL, leaves nothing behind.
     fd_ = ::open(MacheDirName(folderOf(target_)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -249,11 +249,11 @@ AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(tar
         return;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        throw DateiFehler("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
+        throw FileError("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
     std::string path;
     fd_ = makeTemp(target_, path);
     if (fd_ < 0)
-        throw DateiFehler("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
+        throw FileError("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
     temp_ = path;
     slot_ = registerTemp(temp_);
 }
@@ -265,14 +265,14 @@ namespace {
 // A write that failed, in the user's words: a full disk is named as such.
 [[noreturn]] void writeFailed(const std::string& target, int error) {
     if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        throw DateiFehler("Der Datenträger ist voll: " + target + " kann nicht geschrieben werden.");
-    throw DateiFehler("Die Datei " + target + " kann nicht geschrieben werden: " + std::strerror(error));
+        throw FileError("Der Datenträger ist voll: " + target + " kann nicht geschrieben werden.");
+    throw FileError("Die Datei " + target + " kann nicht geschrieben werden: " + std::strerror(error));
 }
 
 }  // namespace
 
 void AtomicFile::write(std::string_view bytes) {
-    if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    if (fd_ < 0) throw FileError("Die Datei " + target_ + " ist bereits geschlossen.");
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -287,7 +287,7 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::writeAt(std::uint64_t offset, std::string_view bytes) {
-    if (fd_ < 0) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    if (fd_ < 0) throw FileError("Die Datei " + target_ + " ist bereits geschlossen.");
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     auto at = static_cast<off_t>(offset);
@@ -306,14 +306,14 @@ void AtomicFile::writeAt(std::uint64_t offset, std::string_view bytes) {
 void AtomicFile::commit() {
     if (!commitUnlessTaken()) {
         discard();
-        throw DateiFehler("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
+        throw FileError("Die Datei " + target_ + " besteht bereits und wird nicht überschrieben.");
     }
 }
 
 void AtomicFile::retarget(std::string target) { target_ = std::move(target); }
 
 bool AtomicFile::commitUnlessTaken() {
-    if (temp_.empty()) throw DateiFehler("Die Datei " + target_ + " ist bereits geschlossen.");
+    if (temp_.empty()) throw FileError("Die Datei " + target_ + " ist bereits geschlossen.");
     if (fd_ >= 0 && !synced_) {
         // Same permissions a plainly created file would get.
         mode_t mask = umask(0);
@@ -370,7 +370,7 @@ bool AtomicFile::commitUnlessTaken() {
     if (!ok) {
         const int e = errno;
         discard();
-        throw DateiFehler("Die Datei " + target_ + " kann nicht gespeichert werden: " + std::strerror(e));
+        throw FileError("Die Datei " + target_ + " kann nicht gespeichert werden: " + std::strerror(e));
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

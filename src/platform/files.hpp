@@ -13,20 +13,20 @@ std::string GetTempFolder();
 std::string MacheDirName(std::string path);
 
 // A failure of our own file handling; the message is German and names the file.
-class DateiFehler : public Error {
+class FileError : public Error {
 public:
-    explicit DateiFehler(const std::string& message) : Error("EDateiFehler", message) {}
+    explicit FileError(const std::string& message) : Error("EDateiFehler", message) {}
 };
 
-// Reads a whole file; throws DateiFehler. maxBytes bounds what is accepted.
+// Reads a whole file; throws FileError. maxBytes bounds what is accepted.
 std::string readFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
 // Writes a file so that no reader ever sees half of it: the data goes to an
 // unnamed temporary file in the target folder (a hidden named one where the
 // file system has none, removed when the program is stopped by a signal),
 // which gets the target's name when complete. Without `replace`, an
-// existing target is never replaced (DateiFehler); a read-only target is
-// never replaced. Throws DateiFehler on any failure (a full disk as "Der
+// existing target is never replaced (FileError); a read-only target is
+// never replaced. Throws FileError on any failure (a full disk as "Der
 // Datenträger ist voll: …") and leaves nothing behind.
 class AtomicFile {
 public:

@@ -877,7 +877,7 @@ void verifyPackage(const std::string& path, const std::string& target, const std
 }  // namespace
 
 void saveXlsx(Workbook& wb, const std::string& path, bool replace) {
-    if (path.empty()) throw DateiFehler("Kein Dateiname für die Mappe angegeben.");
+    if (path.empty()) throw FileError("Kein Dateiname für die Mappe angegeben.");
     evaluateFormulas(wb);
     AtomicFile file(path, replace);
     std::vector<ZipWriter::Entry> parts;

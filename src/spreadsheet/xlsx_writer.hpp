@@ -9,7 +9,7 @@ namespace lv::xl {
 // result, format, colour, width, outline, page setup, window and selection.
 // Writes to a temporary file in the target folder and renames it into place
 // when complete; with `replace` false an existing file is never replaced.
-// Throws XlsxError or DateiFehler with a German message.
+// Throws XlsxError or FileError with a German message.
 void saveXlsx(Workbook& wb, const std::string& path, bool replace = true);
 
 }  // namespace lv::xl

@@ -19,7 +19,7 @@ namespace lv::xl {
 class ZipWriter {
 public:
     // Writes into `out` from its current end (an empty file). Throws
-    // DateiFehler when a write fails, XlsxError when the package would be
+    // FileError when a write fails, XlsxError when the package would be
     // too big.
     explicit ZipWriter(AtomicFile& out);
     ~ZipWriter();

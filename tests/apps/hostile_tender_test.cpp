@@ -81,7 +81,7 @@ struct Converted {
         fs::copy_file(fs::path(LV_TEST_DATA) / "hostile" / t.file, input);
         lv::RecordingDialogs dialogs;
         lv::ConverterRun run(dialogs, lv::ConverterOptions{});
-        const lv::RunResult done = run.Button1Click(input);
+        const lv::RunResult done = run.run(input);
         EXPECT_NE(done.outcome, lv::RunResult::Outcome::NothingWritten) << ::testing::PrintToString(dialogs.messages());
         workbook = done.savedPath;
     }
@@ -148,7 +148,7 @@ TEST(HostileTenders, TheBidsFromThePricedWorkbookHoldNoControlCharacter) {
         std::ifstream in(fs::path(LV_TEST_DATA) / "hostile" / t.file, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
-        lv::Detection d = lv::struktur_pruefen_bytes(bytes.str(), readDialogs);
+        lv::Detection d = lv::detectBytes(bytes.str(), readDialogs);
         auto reader = lv::makeReader(d.InputKind, lv::ReaderInput{t.file, std::move(d.bytes), {}}, readDialogs);
         ASSERT_TRUE(reader);
         lv::xl::Workbook wb;

@@ -35,7 +35,7 @@ TEST(TenderFormat, AWorkbookOfEachTenderFormatPreselectsItsBidFormat) {
         fs::copy_file(fs::path(LV_SOURCE_DIR) / "examples" / c.tender, input);
         lv::RecordingDialogs convDialogs;
         lv::ConverterRun conv(convDialogs, lv::ConverterOptions{});
-        const lv::RunResult done = conv.Button1Click(input);
+        const lv::RunResult done = conv.run(input);
         ASSERT_NE(done.outcome, lv::RunResult::Outcome::NothingWritten)
             << c.tender << ::testing::PrintToString(convDialogs.messages());
         EXPECT_EQ(lv::xl::readTenderFacts(done.savedPath).format, c.format) << c.tender;
@@ -64,7 +64,7 @@ TEST(TenderFormat, TheGaeb2000ExampleWouldOtherwiseBeAnsweredInGaeb90) {
     fs::copy_file(fs::path(LV_SOURCE_DIR) / "examples" / "ausschreibung.p83", input);
     lv::RecordingDialogs convDialogs;
     lv::ConverterRun conv(convDialogs, lv::ConverterOptions{});
-    const lv::RunResult done = conv.Button1Click(input);
+    const lv::RunResult done = conv.run(input);
     ASSERT_NE(done.outcome, lv::RunResult::Outcome::NothingWritten);
     lv::RecordingDialogs bidDialogs;
     lv::BidWizard wizard(bidDialogs, lv::RegionalSettings::german());

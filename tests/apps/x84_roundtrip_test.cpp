@@ -113,7 +113,7 @@ TEST(X84RoundTrip, AnXmlTenderAnsweredInXmlReadsBackWithEveryPrice) {
 // index without index level and a markup naming items by ID.
 TEST(X84RoundTrip, MarkupsLumpSumsAndStatedQuantitiesFromTenderToBidAndBack) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     XConv tenderBook(o);
     tenderBook.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaebxml/zuschlag.x83"), "zuschlag.x83");
     ASSERT_EQ(tenderBook.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(tenderBook.dlg.messages());

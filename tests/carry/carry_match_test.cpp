@@ -21,8 +21,8 @@ namespace {
 lvtest2k::Conv converted(bool calc, bool rounded = true) {
     using namespace lvtest2k;
     lv::ConverterOptions opt;
-    opt.ExcelVorlage1 = calc;
-    opt.CheckBox3 = rounded;
+    opt.calculationColumns = calc;
+    opt.roundPrices = rounded;
     Conv c(opt);
     c.go(tender(area("01", "Rohbau",
                      area("0101", "Erdarbeiten",

@@ -90,7 +90,7 @@ TEST(StrukturPruefen, KindsMessagesAndInputUntouched) {
     for (auto& c : cases) {
         const std::string path = dir.write(c.name, c.bytes);
         lv::RecordingDialogs dlg;
-        lv::Detection d = lv::struktur_pruefen(path, dlg);
+        lv::Detection d = lv::detect(path, dlg);
         EXPECT_TRUE(d.opened) << c.name;
         EXPECT_EQ(d.InputKind, c.kind) << c.name;
         EXPECT_EQ(dlg.messages(), c.messages) << c.name;
@@ -105,7 +105,7 @@ TEST(StrukturPruefen, UnreadableFileGivesTheOpenMessage) {
     TempDir dir;
     for (const std::string& path : {(dir.path() / "fehlt.d83").string(), dir.path().string()}) {
         lv::RecordingDialogs dlg;
-        lv::Detection d = lv::struktur_pruefen(path, dlg);
+        lv::Detection d = lv::detect(path, dlg);
         EXPECT_FALSE(d.opened);
         EXPECT_EQ(d.InputKind, Kind::None);
         ASSERT_EQ(dlg.messages().size(), 1u);
@@ -157,7 +157,7 @@ TEST(StrukturPruefen, AFileBeyondTheInputLimitIsRefusedWithoutReadingIt) {
     }
     fs::resize_file(path, lv::kMaxInputBytes + 1);  // sparse: costs no disk
     lv::RecordingDialogs dlg;
-    const lv::Detection d = lv::struktur_pruefen(path, dlg);
+    const lv::Detection d = lv::detect(path, dlg);
     EXPECT_FALSE(d.opened);
     EXPECT_EQ(d.InputKind, Kind::None);
     EXPECT_TRUE(d.bytes.empty());
@@ -181,7 +181,7 @@ TEST(StrukturPruefen, AnEmptyFileSaysItIsEmpty) {
         const std::string path = dir.file(c.name);
         std::ofstream(path, std::ios::binary) << c.bytes;
         lv::RecordingDialogs dlg;
-        const lv::Detection d = lv::struktur_pruefen(path, dlg);
+        const lv::Detection d = lv::detect(path, dlg);
         EXPECT_FALSE(d.opened) << c.name;
         EXPECT_EQ(d.InputKind, Kind::None) << c.name;
         EXPECT_EQ(dlg.messages(), std::vector<std::string>{"Die Datei " + path + c.says}) << c.name;

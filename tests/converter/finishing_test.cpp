@@ -9,7 +9,7 @@ using lv::xl::ValueType;
 
 TEST(Finishing, StatusTextsInOrder) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox4 = true;
+    o.exportNotes = o.subtotalSheet = true;
     Conv r(o);
     r.dlg.answers = {true};
     r.go(file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head("83", "1122PPPPI") +
@@ -28,8 +28,8 @@ TEST(Finishing, StatusTextsInOrder) {
 
 TEST(Finishing, AfterAStopSideSheetsAreFittedAndSubtotalsFormatted) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox4 = true;
-    o.CheckBox2 = false;
+    o.exportNotes = o.subtotalSheet = true;
+    o.logFaultyLines = false;
     Conv r(o);
     r.go(file(head("83", "1122PPPPI") + std::vector<std::string>{rec11("01"), rec12("Rohbau"),
                                                                 rec21("01000010", "NNN", "00000001000", "St"),
@@ -47,7 +47,7 @@ TEST(Finishing, AfterAStopSideSheetsAreFittedAndSubtotalsFormatted) {
 
 TEST(Subtotals, GroupEndWithoutHeadingKeepsTheRowForTheNextLine) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     Conv r(o);
     // group 01 has no name record: no area start, so its line is overwritten by the next one
     r.go(file(head("83", "11PPPP  I") + std::vector<std::string>{

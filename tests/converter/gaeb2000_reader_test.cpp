@@ -19,7 +19,7 @@ namespace {
 
 lv::ConverterOptions withNotesAndSums() {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox4 = true;
+    o.exportNotes = o.subtotalSheet = true;
     return o;
 }
 
@@ -80,7 +80,7 @@ TEST(Gaeb2000Phase, StlbBauLinesAreGoneBeforeTheLinesAreCounted) {
 TEST(Gaeb2000Header, HeaderBlockAndColumnHeaders) {
     for (bool calc : {true, false}) {
         lv::ConverterOptions o;
-        o.ExcelVorlage1 = calc;
+        o.calculationColumns = calc;
         Conv r(o);
         r.go(tender({}));
         EXPECT_EQ(r.text(1, 1), "Projektname:");
@@ -404,8 +404,8 @@ TEST(Gaeb2000Positions, CalculationColumnsAndRoundingVariants) {
     };
     for (const auto& c : cases) {
         lv::ConverterOptions o;
-        o.ExcelVorlage1 = c.calc;
-        o.CheckBox3 = c.round;
+        o.calculationColumns = c.calc;
+        o.roundPrices = c.round;
         Conv r(o);
         r.go(tender(area("01", "Rohbau", position("01010010", "Kurz", {"[EP]7,25[end]"}))));
         EXPECT_EQ(r.formula(9, 5), c.e);
@@ -542,7 +542,7 @@ TEST(Gaeb2000Texts, LongTexts) {
 
 TEST(Gaeb2000Texts, OnlyShortTextsWritesNoLongTextNorSubDescription) {
     lv::ConverterOptions o;
-    o.OnlyShortText = true;
+    o.onlyShortTexts = true;
     Conv r(o);
     r.go(tender(area("01", "Rohbau",
                      position("01010010", "Kurz", {}, {"[Langtext]lang[end]"}) +
@@ -595,7 +595,7 @@ TEST(Gaeb2000Notes, InAllThreePlaces) {
                                                                          position("01010010"))) +
                                   tail());
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     Conv r(o);
     r.go(file);
     EXPECT_EQ(r.column(1, 1, "Hinweistext"),
@@ -616,7 +616,7 @@ TEST(Gaeb2000Notes, InAllThreePlaces) {
 
 TEST(Gaeb2000Notes, LongNoteLinesAreWrappedAt150) {
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     Conv r(o);
     const std::string line = std::string(160, 'h') + " " + std::string(20, 'i');
     r.go(join(head() + Lines{"#begin[Hinweis]", "[Langtext]" + line + "[end]", "#end[Hinweis]"} +
@@ -659,7 +659,7 @@ TEST(Gaeb2000BadInput, MissingEndMarkersStopTheWalkWithAMessage) {
     }
     for (const char* marker : {"ZusText", "Hinweis"}) {
         lv::ConverterOptions o;
-        o.CheckBox1 = true;
+        o.exportNotes = true;
         Conv r(o);
         r.go(join(head() + Lines{std::string("#begin[") + marker + "]", "[Langtext]x[end]"} +
                   area("01", "Rohbau", position("01000010")) + tail()));
@@ -805,7 +805,7 @@ TEST(Gaeb2000Texts, RtfLineBreaksInSubDescriptionsAndNotes) {
     const Lines note = {"#begin[Hinweis]", "[Langtext]{\\rtf1\\ansi", "Zufahrt nur", " werktags\\par}[end]",
                         "#end[Hinweis]"};
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     Conv r(o);
     r.go(tender(area("01", "Rohbau", note + pos)));
     EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Rohbau", "01.01.0010|*** Normalposition, Typ NNN", "|Türen",
@@ -836,7 +836,7 @@ TEST(Gaeb2000Frame, AFileWithoutItsEndMarkerEndsEarly) {
 // continuation lines that start with a blank.
 TEST(Gaeb2000Texts, RtfOverSeveralLinesInAWholeFile) {
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     Conv r(o);
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/rtf_zeilen.p83"));
     ASSERT_EQ(r.end, ReaderEnd::Finished);

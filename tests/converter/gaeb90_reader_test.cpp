@@ -54,7 +54,7 @@ TEST(TextCleaning, QuotesTabsAndWidth) {
 TEST(HeaderRecords, HeaderBlockAndColumnHeaders) {
     for (bool calc : {true, false}) {
         lv::ConverterOptions o;
-        o.ExcelVorlage1 = calc;
+        o.calculationColumns = calc;
         Conv r(o);
         r.go(file(head()));
         ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
@@ -155,8 +155,8 @@ TEST(Positions, OptionsRoundingAndCalculationColumns) {
     };
     for (const auto& c : cases) {
         lv::ConverterOptions o;
-        o.ExcelVorlage1 = c.calc;
-        o.CheckBox3 = c.round;
+        o.calculationColumns = c.calc;
+        o.roundPrices = c.round;
         Conv r(o);
         r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000002000", "St"),
                                                     Rec("23").at(12, "000000012").at(21, "345").str()}));
@@ -256,7 +256,7 @@ TEST(Defects, LoggedLinesAndTheLoopGoesOn) {
 
 TEST(Defects, WithoutLoggingTheFirstDefectStopsTheRun) {
     lv::ConverterOptions o;
-    o.CheckBox2 = false;
+    o.logFaultyLines = false;
     Conv r(o);
     r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), "XY",
                                                 rec21("012346", "NNN", "00000001000", "St")}));
@@ -306,8 +306,8 @@ TEST(SubDescriptions, WithAndWithoutQuantity) {
 TEST(Texts, ShortLongBlankAndOnlyShortText) {
     for (bool only : {false, true}) {
         lv::ConverterOptions o;
-        o.OnlyShortText = only;
-        o.CheckBox1 = true;
+        o.onlyShortTexts = only;
+        o.exportNotes = true;
         Conv r(o);
         r.go(file(head() + std::vector<std::string>{
                                rec11("01"), rec12("Erdarbeiten"), rec26("Hinweis zur Gruppe"),
@@ -334,7 +334,7 @@ TEST(Texts, ShortLongBlankAndOnlyShortText) {
 
 TEST(Subtotals, InnermostGroupsGetLinesAndTheTotal) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     Conv r(o);
     // mask 1122PPPPI: two group levels
     r.go(file(head("83", "1122PPPPI") + std::vector<std::string>{
@@ -360,7 +360,7 @@ TEST(Subtotals, InnermostGroupsGetLinesAndTheTotal) {
 
 TEST(Subtotals, AnAlternativeShowsItsTotalButNoSumCountsIt) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     Conv r(o);
     auto price = [](const std::string& oz, const std::string& euros) {
         return Rec("23").at(3, oz).at(12, euros).at(21, "000").str();
@@ -402,7 +402,7 @@ TEST(Subtotals, AnAlternativeShowsItsTotalButNoSumCountsIt) {
 
 TEST(Subtotals, NoSubtotalRemovesTheSheetAndPhase84HasNoFormula) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     Conv none(o);
     none.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St")}));
     EXPECT_EQ(none.tabs(), (std::vector<std::string>{"Positionsteil"}));
@@ -456,7 +456,7 @@ TEST(ContractRules, QuestionSheetAndQuotes) {
 
 TEST(Sheets, AllOptionsGiveTheTabOrder) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
+    o.exportNotes = o.logFaultyLines = o.subtotalSheet = true;
     Conv r(o);
     r.dlg.answers = {true};
     r.go(file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head("83", "1122PPPPI") +
@@ -485,8 +485,8 @@ TEST(Sheets, AllOptionsGiveTheTabOrder) {
 
 TEST(Sheets, EmptySideSheetsAreRemoved) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
-    o.ExcelVorlage1 = false;
+    o.exportNotes = o.logFaultyLines = o.subtotalSheet = true;
+    o.calculationColumns = false;
     Conv r(o);
     r.go(file(head()));
     // "Hinweistext" stays even when empty; empty defect and subtotal sheets go
@@ -655,7 +655,7 @@ TEST(Subtotals, GroupsWithoutEndRecordsGetTheirSubtotalsToo) {
     };
     for (const Case& c : cases) {
         lv::ConverterOptions o;
-        o.CheckBox4 = true;
+        o.subtotalSheet = true;
         Conv r(o);
         r.go(file(head("83", "1122PPPPI") + c.body));
         ASSERT_EQ(r.end, lv::ReaderEnd::Finished) << c.name;
@@ -696,7 +696,7 @@ TEST(RecordLoop, AFileWithoutClosingRecordEndsEarly) {
 TEST(Texts, NotesAfterAPositionEmptyLinesAndUnits) {
     for (bool notes : {false, true}) {
         lv::ConverterOptions o;
-        o.CheckBox1 = notes;
+        o.exportNotes = notes;
         Conv r(o);
         r.go(file(head() + std::vector<std::string>{
                                rec11("01"), rec12("Erdarbeiten"), rec21("012345", "NNN", "00000001000", "m2"),

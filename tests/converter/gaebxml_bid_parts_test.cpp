@@ -66,8 +66,8 @@ TEST(GaebXmlComponents, EachComponentIsAnInputColumnAndTheUnitPriceTheirSum) {
     };
     for (const Case& c : cases) {
         lv::ConverterOptions o;
-        o.ExcelVorlage1 = c.calc;
-        o.CheckBox3 = c.round;
+        o.calculationColumns = c.calc;
+        o.roundPrices = c.round;
         XConv x(o);
         x.go(bill("83", kComponents4, item("10", "<Qty>5</Qty><QU>St</QU>")));
         ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.name;
@@ -110,7 +110,7 @@ TEST(GaebXmlComponents, LabelsMissingOrNoneAskedFor) {
 
 TEST(GaebXmlComponents, ABidReadBackShowsItsComponents) {
     lv::ConverterOptions o;
-    o.ExcelVorlage1 = false;
+    o.calculationColumns = false;
     XConv x(o);
     // a bid names no labels; its items carry up to three components
     x.go(bill("84", "",

@@ -257,7 +257,7 @@ TEST(GaebXmlWalk, IndexWithoutAnIndexLevelFollowsTheItemNumber) {
 
 TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
     XConv x;
-    x.opt.CheckBox4 = true;
+    x.opt.subtotalSheet = true;
     x.go(gaebDoc("83", mask2241(),
                  ctgy("1", "Rohbau",
                       "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Erd</span><span>arbeiten</span></p></LblTx>"
@@ -270,7 +270,7 @@ TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
 // A label longer than a cell holds is cut with a warning; the tender converts.
 TEST(GaebXmlWalk, CategoryLabelLongerThanACellIsCut) {
     XConv x;
-    x.opt.CheckBox4 = true;
+    x.opt.subtotalSheet = true;
     x.go(gaebDoc("83", mask2241(), ctgy("1", std::string(40000, 'x'), itemlist(item("1", "<Qty>1</Qty>")))));
     EXPECT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  " + std::string(32767 - 18, 'x'));
@@ -381,8 +381,8 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
     };
     for (const Case& c : cases) {
         lv::ConverterOptions o;
-        o.ExcelVorlage1 = c.calc;
-        o.CheckBox3 = c.round;
+        o.calculationColumns = c.calc;
+        o.roundPrices = c.round;
         XConv x(o);
         x.go(twoLevels(item("1", c.inner), c.dp));
         ASSERT_EQ(x.end, lv::ReaderEnd::Finished) << c.name;
@@ -433,7 +433,7 @@ TEST(GaebXmlItems, UnitPriceThatIsNoNumberIsReportedAndTheNextItemsStillCome) {
 
 TEST(GaebXmlItems, ItemsWithoutRNoPartAreSkippedAndAMissingItemLengthIsReported) {
     XConv x;
-    x.opt.CheckBox4 = true;
+    x.opt.subtotalSheet = true;
     x.go(twoLevels("<Item ID=\"a\"><Qty>1</Qty></Item><Remark ID=\"r\"/>"));
     EXPECT_EQ(x.ws().lastRow(), 9);
     EXPECT_EQ(x.tabs(), (V{"Positionsteil"}));  // no subtotal: the sheet is gone
@@ -471,7 +471,7 @@ TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
     for (int r = 10; r <= 20; ++r) EXPECT_EQ(x.ws().outlineLevel(r), r >= 12 ? 1 : 0) << r;
 
     lv::ConverterOptions o;
-    o.OnlyShortText = true;
+    o.onlyShortTexts = true;
     XConv s(o);
     s.go(twoLevels(it));
     EXPECT_EQ(s.columnB(), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
@@ -516,7 +516,7 @@ TEST(GaebXmlNotes, BillCategoryAndItemListNotes) {
             ctgy("1", "Eins", remark("Hinweis Bereich 1") + ctgy("2", "Zwei", ctgy("3", "Drei", itemlist(item("1", "")))) +
                                   ctgy("4", "Vier", itemlist(remark("Hinweis Liste 4") + item("1", "")))));
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     XConv x(o);
     x.go(doc);
     EXPECT_EQ(x.tabs(), (V{"Hinweistext", "Positionsteil"}));
@@ -536,7 +536,7 @@ TEST(GaebXmlNotes, BillCategoryAndItemListNotes) {
 
 TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     XConv x(o);
     x.go(gaebDoc("83", mask2241(),
                  ctgy("1", "Rohbau",
@@ -633,7 +633,7 @@ TEST(GaebXmlTexts, EveryCharacterIsKeptInCutLinesAndNotes) {
     std::string longText;
     while (lv::utf8Length(longText) < 200) longText += special;
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     XConv x(o);
     x.go(gaebDoc("83", mask2241(),
                  "<Remark ID=\"r\"><Description><CompleteText><DetailTxt><Text><p><span>" + longText +
@@ -848,7 +848,7 @@ TEST(GaebXmlItems, EveryKindHasItsMarker) {
 
 TEST(GaebXmlSubtotals, CategoryNotApplicableIsShownMarkedAndCountedInNoTotal) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     XConv x(o);
     x.go(gaebDoc("83", mask231(),
                  ctgy("1", "Rohbau", itemlist(priced("1", "3", "100"))) +
@@ -886,7 +886,7 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     // a markup (two markups in a row sharing them), and items named by ID,
     // one of them in a later category.
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     XConv x(o);
     const std::string marked = "<MarkupIt>Yes</MarkupIt>";
     x.go(gaebDoc(
@@ -962,8 +962,8 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
 
 TEST(GaebXmlMarkups, ABidReadBackShowsPercentageAndAmount) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
-    o.ExcelVorlage1 = false;
+    o.subtotalSheet = true;
+    o.calculationColumns = false;
     XConv x(o);
     x.go(twoLevels(item("1", "<Qty>10</Qty><QU>m</QU><UP>10</UP><IT>100</IT>") +
                        item("2", "<Qty>20</Qty><QU>m</QU><UP>20</UP><IT>400</IT>") +
@@ -1012,7 +1012,7 @@ int labelRow(XConv& x, const std::string& label) {
 
 TEST(GaebXmlDiscount, TheRowsBelowTheBillTakePercentOrAmountAndShowBothSums) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     o.DiscountRows = true;
     XConv x(o);
     x.go(twoLevels(priced("1", "4", "25") + priced("2", "2", "15.25") +
@@ -1066,7 +1066,7 @@ TEST(GaebXmlDiscount, ABidReadBackShowsItsDiscountAndMarkups) {
     for (const Case& c : cases) {
         for (bool sums : {true, false}) {
             lv::ConverterOptions o;
-            o.CheckBox4 = sums;
+            o.subtotalSheet = sums;
             XConv x(o);
             x.go(gaebDoc("84", mask2241() + "<Totals>" + c.totals + "<VAT>19.00</VAT></Totals>",
                          ctgy("1", "Rohbau",

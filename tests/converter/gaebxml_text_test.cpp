@@ -147,7 +147,7 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
     // the fixture is a valid tender of its phase
     EXPECT_EQ(lv::testing::gaebXmlSchemaFaults(bytes, 83, "textmodell.x83"), V{});
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     XConv x(o);
     x.go(bytes, "textmodell.x83");
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
@@ -197,7 +197,7 @@ TEST(GaebXmlTextModel, TheBiddersCommentsOfABidFollowTheLongText) {
 
 TEST(GaebXmlTextModel, CategoryLabelsReadWhole) {
     lv::ConverterOptions o;
-    o.CheckBox4 = true;
+    o.subtotalSheet = true;
     XConv x(o);
     x.go(gaebDoc("83", mask2241(),
                  "<BoQCtgy ID=\"c1\" RNoPart=\"1\"><LblTx><p><span>Gr</span><span>ü</span><span>ndung</span></p>"
@@ -225,7 +225,7 @@ TEST(GaebXmlNotes, ThePreliminaryTextsOfTheProjectAndTheAward) {
                 add("Vorbemerkungstext", "<p><span>Erste Zeile</span></p><p/><span>Zweite</span><br/><span>Dritte</span>") +
                     add("DECKBLATT", "<table><tr><td><span>Bauherr:</span></td><td><span>Gemeinde</span></td></tr></table>"));
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     XConv x(o);
     x.go(doc);
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
@@ -247,7 +247,7 @@ TEST(GaebXmlNotes, EveryRemarkOfEveryItemListAtEveryLevel) {
                  ctgy("1", "ZweiEins", itemlist(item("1", "") + remark("c", "L2 eins") + remark("d", "L2 zwei"))) +
                      ctgy("2", "ZweiZwei", ctgy("1", "Drei", itemlist(item("1", "") + remark("e", "L3 nach"))))));
     lv::ConverterOptions o;
-    o.CheckBox1 = true;
+    o.exportNotes = true;
     XConv x(o);
     x.go(doc);
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);

@@ -23,7 +23,7 @@ struct Outcome {
 Outcome convertBytes(std::string bytes) {
     Outcome out;
     RecordingDialogs dlg;
-    Detection d = struktur_pruefen_bytes(std::move(bytes), dlg);
+    Detection d = detectBytes(std::move(bytes), dlg);
     if (!d.PhaseRefused) {
         if (auto reader = makeReader(d.InputKind, ReaderInput{"fund.d83", std::move(d.bytes), {}}, dlg)) {
             xl::Workbook wb;

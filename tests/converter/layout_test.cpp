@@ -41,7 +41,7 @@ TEST(Guard, ReportsContextClassNameAndMessageAndTheRunGoesOn) {
     } cases[] = {
         {[] { throw lv::EConvertError("'x' ist kein gültiger ganzzahliger Wert"); },
          "Prozedur sa21\n\nEConvertError : 'x' ist kein gültiger ganzzahliger Wert"},
-        {[] { throw lv::DateiFehler("weg"); }, "Prozedur sa21\n\nEDateiFehler : weg"},
+        {[] { throw lv::FileError("weg"); }, "Prozedur sa21\n\nEDateiFehler : weg"},
         {[] { throw std::out_of_range("zu groß"); }, "Prozedur sa21\n\nERangeError : zu groß"},
         {[] { throw std::bad_alloc(); }, "Prozedur sa21\n\nEOutOfMemory : std::bad_alloc"},
     };

@@ -73,10 +73,10 @@ TEST(Printing, EverySheetOfAConvertedWorkbookIsA4) {
         lv::RecordingDialogs dlg;
         dlg.defaultAnswer = true;  // export the contract rules
         lv::ConverterOptions o;
-        o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
+        o.exportNotes = o.logFaultyLines = o.subtotalSheet = true;
         o.outputPath = dir.file("mappe.xlsx");
         lv::ConverterRun run(dlg, o);
-        const lv::RunResult result = run.Button1Click(input);
+        const lv::RunResult result = run.run(input);
         ASSERT_EQ(result.savedPath, o.outputPath) << c.name;
         const Printed p = paperOfEverySheet(result.savedPath);
         EXPECT_EQ(p.sheets, c.sheets) << c.name;
@@ -99,11 +99,11 @@ TEST(Printing, EveryLineStaysWithinThePage) {
             lv::RecordingDialogs dlg;
             dlg.defaultAnswer = true;
             lv::ConverterOptions o;
-            o.CheckBox1 = o.CheckBox2 = o.CheckBox4 = true;
-            o.ExcelVorlage1 = calc;
+            o.exportNotes = o.logFaultyLines = o.subtotalSheet = true;
+            o.calculationColumns = calc;
             o.outputPath = dir.file("mappe.xlsx");
             lv::ConverterRun run(dlg, o);
-            ASSERT_EQ(run.Button1Click(input).savedPath, o.outputPath) << name;
+            ASSERT_EQ(run.run(input).savedPath, o.outputPath) << name;
             lv::xl::Workbook& wb = *run.workbook();
             for (int i = 1; i <= wb.sheetCount(); ++i) {
                 lv::xl::Worksheet& ws = wb.sheet(i);

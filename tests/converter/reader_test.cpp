@@ -85,7 +85,7 @@ TEST(Detection, KeepsTheBytesTheReaderNeeds) {
         const std::string path = (dir / "lv").string();
         std::ofstream(path, std::ios::binary) << c.bytes;
         lv::RecordingDialogs dlg;
-        const lv::Detection d = lv::struktur_pruefen(path, dlg);
+        const lv::Detection d = lv::detect(path, dlg);
         EXPECT_EQ(d.InputKind, c.kind);
         EXPECT_EQ(d.bytes, c.kept);
     }

@@ -65,11 +65,11 @@ Outcome convert(const Tender& t, int sheetRows, bool onlyShortText = false) {
     lv::RecordingDialogs dlg;
     lv::ConverterOptions o;
     o.sheetRows = sheetRows;
-    o.OnlyShortText = onlyShortText;
+    o.onlyShortTexts = onlyShortText;
     o.outputPath = dir.file("mappe.xlsx");
     lv::ConverterRun run(dlg, o);
     Outcome out;
-    out.result = run.Button1Click(input);
+    out.result = run.run(input);
     out.messages = dlg.messages();
     out.fileThere = std::filesystem::exists(o.outputPath);
     if (run.workbook() && out.fileThere) out.rows = run.workbook()->sheet(std::string_view("Positionsteil")).lastRow();

@@ -14,7 +14,7 @@ using namespace lvtest;
 
 TEST(WholeWorkbook, SmallTenderMatchesTheExpectedDump) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox4 = true;
+    o.exportNotes = o.subtotalSheet = true;
     Conv r(o);
     r.dlg.answers = {true};
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb90/klein.d83"));
@@ -27,7 +27,7 @@ TEST(WholeWorkbook, SmallTenderMatchesTheExpectedDump) {
 
 TEST(WholeWorkbook, SmallGaeb2000TenderMatchesTheExpectedDump) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox4 = true;
+    o.exportNotes = o.subtotalSheet = true;
     lvtest2k::Conv r(o);
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/klein.p83"));
     ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
@@ -40,7 +40,7 @@ TEST(WholeWorkbook, SmallGaeb2000TenderMatchesTheExpectedDump) {
 
 TEST(WholeWorkbook, SmallXmlTenderMatchesTheExpectedDump) {
     lv::ConverterOptions o;
-    o.CheckBox1 = o.CheckBox4 = true;
+    o.exportNotes = o.subtotalSheet = true;
     XConv r(o);
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaebxml/klein.x83"), "klein.x83");
     ASSERT_EQ(r.end, lv::ReaderEnd::Finished);

@@ -16,9 +16,9 @@
 
 using lv::gaebxml::XmlDocument;
 using lv::gaebxml::XmlEncoding;
-using lv::gaebxml::XmlFehler;
+using lv::gaebxml::XmlError;
 using lv::gaebxml::XmlNode;
-using lv::gaebxml::XmlTextFehler;
+using lv::gaebxml::XmlTextError;
 
 namespace {
 
@@ -229,7 +229,7 @@ TEST(XmlDocumentLoading, HundredThousandNestedLevelsAreReadAndReleased) {
         EXPECT_EQ(levels, depth);
         EXPECT_EQ(n.text(), "tief");
         EXPECT_EQ(n.namespaceUri(), "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3");
-        EXPECT_THROW(doc.root().text(), XmlTextFehler);
+        EXPECT_THROW(doc.root().text(), XmlTextError);
     }  // the document is released here
     SUCCEED();
 }

@@ -148,7 +148,7 @@ TEST(CsvLimits, EachLimitRefusesOnlyBeyondIt) {
         try {
             loadFromCsv(t, c.beyond, ';', c.maxCells);
             ADD_FAILURE() << "not refused: " << c.message;
-        } catch (const CsvFehler& e) {
+        } catch (const CsvError& e) {
             EXPECT_EQ(e.what(), c.message);
             EXPECT_EQ(e.className(), "ECsvFehler");
         }

@@ -171,10 +171,10 @@ TEST(LvtabWindow, ControlsCaptionsHintsAndInitialStates) {
     win.c<QRadioButton>("ExcelVorlage2")->setChecked(true);
     win.c<QCheckBox>("CheckBox3")->setChecked(false);
     const lv::ConverterOptions o = win.w.options();
-    EXPECT_TRUE(o.CheckBox4);
-    EXPECT_FALSE(o.ExcelVorlage1);
-    EXPECT_FALSE(o.CheckBox3);
-    EXPECT_TRUE(o.CheckBox2);
+    EXPECT_TRUE(o.subtotalSheet);
+    EXPECT_FALSE(o.calculationColumns);
+    EXPECT_FALSE(o.roundPrices);
+    EXPECT_TRUE(o.logFaultyLines);
 }
 
 TEST(LvtabWindow, ConversionFromTheOpenDialogWritesTheWorkbookAndEnds) {

@@ -84,7 +84,7 @@ TEST_F(FilesTest, AtomicFileAppearsOnlyWhenCommitted) {
 TEST_F(FilesTest, AtomicFileNeverReplacesSilently) {
     std::string target = (dir / "x.xlsx").string();
     std::ofstream(target) << "old";
-    EXPECT_THROW(lv::AtomicFile(target, false), lv::DateiFehler);
+    EXPECT_THROW(lv::AtomicFile(target, false), lv::FileError);
     lv::AtomicFile f(target, true);
     f.write("new");
     f.commit();
@@ -98,7 +98,7 @@ TEST_F(FilesTest, AtomicFileRefusesWhatItMustNotReplace) {
     try {
         lv::AtomicFile f(readOnly, true);
         ADD_FAILURE() << "a read-only file is replaced";
-    } catch (const lv::DateiFehler& e) {
+    } catch (const lv::FileError& e) {
         EXPECT_NE(std::string(e.what()).find("schreibgeschützt"), std::string::npos) << e.what();
     }
     EXPECT_EQ(slurp(readOnly), "old");
@@ -112,7 +112,7 @@ TEST_F(FilesTest, AtomicFileRefusesWhatItMustNotReplace) {
     EXPECT_EQ(slurp(longest), "x");
     const std::string tooLong = (dir / (std::string(251, 'b') + ".xlsx")).string();
     EXPECT_NE(lv::checkOutputName(tooLong).find("ist zu lang"), std::string::npos);
-    EXPECT_THROW(lv::AtomicFile(tooLong, false), lv::DateiFehler);
+    EXPECT_THROW(lv::AtomicFile(tooLong, false), lv::FileError);
     EXPECT_NE(lv::checkOutputName(dir.string()).find("ist ein Ordner"), std::string::npos);
     EXPECT_NE(lv::checkOutputName("/dev/null").find("keine gewöhnliche Datei"), std::string::npos);
 }
@@ -147,7 +147,7 @@ TEST_F(FilesTest, UnwritableFolderIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(lv::folderWritable(dir.string()));
-    EXPECT_THROW(lv::AtomicFile((dir / "a").string(), false), lv::DateiFehler);
+    EXPECT_THROW(lv::AtomicFile((dir / "a").string(), false), lv::FileError);
     fs::permissions(dir, fs::perms::owner_all);
 }
 
@@ -155,11 +155,11 @@ TEST_F(FilesTest, ReadFileReportsMissingAndOversizedFiles) {
     try {
         lv::readFile((dir / "missing.d83").string());
         FAIL();
-    } catch (const lv::DateiFehler& e) {
+    } catch (const lv::FileError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.d83 kann nicht geöffnet werden!"), std::string::npos);
     }
     std::ofstream(dir / "big") << std::string(100, 'x');
-    EXPECT_THROW(lv::readFile((dir / "big").string(), 10), lv::DateiFehler);
+    EXPECT_THROW(lv::readFile((dir / "big").string(), 10), lv::FileError);
     EXPECT_EQ(lv::readFile((dir / "big").string()).size(), 100u);
 }
 

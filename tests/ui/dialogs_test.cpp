@@ -57,7 +57,7 @@ TEST(RecordingDialogs, RecordsOrderAndAnswersFromQueue) {
 }
 
 TEST(Failures, ContextClassNameAndMessage) {
-    lv::DateiFehler e("kaputt");
+    lv::FileError e("kaputt");
     EXPECT_EQ(lv::failureText("Prozedur sa21\n\n", e), "Prozedur sa21\n\nEDateiFehler : kaputt");
     std::out_of_range r("zu groß");
     EXPECT_EQ(lv::failureText("", r), "ERangeError : zu groß");

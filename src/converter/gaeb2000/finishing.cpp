@@ -7,10 +7,10 @@ void finishWorkbook(ConverterLayout& L) {
     Dialogs& dlg = L.dlg;
     const RowCursor& rows = L.rows;
     L.guard("GAEB2000-Modul \"gaeb2k_run\", 1. Seiten-Layout\n\n", [&] {
-        if (opt.CheckBox1 && L.Hinweistext) {
+        if (opt.exportNotes && L.Hinweistext) {
             L.finishHinweistext();
         }
-        if (opt.CheckBox4 && L.Teilsummen) {
+        if (opt.subtotalSheet && L.Teilsummen) {
             if (rows.SumRow > 2) {
                 L.finishTeilsummen();
                 dlg.pump();

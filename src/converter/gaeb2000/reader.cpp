@@ -124,7 +124,7 @@ void Gaeb2000Reader::positionRow(const PositionFields& f, const PositionKind& ki
         L.text(ws, r, 4, f.ME);
         const double ep = f.EP.empty() ? 0 : StrToFloat(f.EP, dec);
         L.positionPrices(ws, r, positionTotal(!kind.NoTotal, kind.alternative));
-        if (opt.ExcelVorlage1) ws.setNumber(r, 7, ep);
+        if (opt.calculationColumns) ws.setNumber(r, 7, ep);
         L.kindMarkerRow(r, kind.TypeLabel);
     } else {
         L.bidQuantityFormula(ws, r);
@@ -185,28 +185,28 @@ void Gaeb2000Reader::missingEnd(std::string_view begin, std::string_view end, st
 
 void Gaeb2000Reader::STLBBau_weg() {
     try {
-        for (Index i = StringList.last(); i >= 0; --i)
-            if (StringList.first(i) == i && has(StringList.at(i), "[STLBBau")) StringList.erase(i);
+        for (Index i = inputLines.last(); i >= 0; --i)
+            if (inputLines.first(i) == i && has(inputLines.at(i), "[STLBBau")) inputLines.erase(i);
     } catch (const std::exception&) {
         dlg.error("STLB-Check fehlgeschlagen.");
     }
 }
 
 bool Gaeb2000Reader::CutSection(std::string_view begin, std::string_view end, bool dropMarkers) {
-    StringList2.clear();
+    section.clear();
     Index b = -1, e = -1;
-    if (!StringList.empty()) {
-        b = StringList.find(begin);
-        e = StringList.find(end);
+    if (!inputLines.empty()) {
+        b = inputLines.find(begin);
+        e = inputLines.find(end);
     }
     if (b == -1 || e == -1) return false;
-    if (e >= b) StringList.moveTo(b, e, StringList2);
-    progressTo(FileLineCount - StringList.size());
+    if (e >= b) inputLines.moveTo(b, e, section);
+    progressTo(FileLineCount - inputLines.size());
     if (dropMarkers) {
         LineStore kept;
-        for (Index i = StringList2.first(); i != -1; i = StringList2.next(i))
-            if (!containsMarker(StringList2.at(i))) kept.append(StringList2.take(i));
-        StringList2 = std::move(kept);
+        for (Index i = section.first(); i != -1; i = section.next(i))
+            if (!containsMarker(section.at(i))) kept.append(section.take(i));
+        section = std::move(kept);
     }
     return true;
 }
@@ -216,11 +216,11 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
     xl::Worksheet* pos = nullptr;
     try {
         pos = &L.namePositionsteil();
-        if (opt.CheckBox4) {
+        if (opt.subtotalSheet) {
             L.addTeilsummenCentred();
             dlg.pump();
         }
-        if (opt.CheckBox1) {
+        if (opt.exportNotes) {
             L.Hinweistext = &L.addSideSheet(kHinweistext);
             dlg.pump();
         }
@@ -229,17 +229,17 @@ ReaderEnd Gaeb2000Reader::gaeb2k_start() {
         return ReaderEnd::NothingWritten;
     }
 
-    splitLines(textFromUtf8OrCp1252(bytes_), StringList);
+    splitLines(textFromUtf8OrCp1252(bytes_), inputLines);
     std::string().swap(bytes_);
     // A file cut off on its way would otherwise pass for a whole bill.
-    const long fileLines = StringList.size();
-    const bool closed = StringList.find("#end[GAEB]") != -1;
+    const long fileLines = inputLines.size();
+    const bool closed = inputLines.find("#end[GAEB]") != -1;
     STLBBau_weg();
-    FileLineCount = StringList.size();
+    FileLineCount = inputLines.size();
     progressTo(0);
 
-    if (const Index dp = StringList.findExact("[DP]"); dp != -1) {
-        std::string v = KeyValue(StringList.at(dp), "[DP]", 50);
+    if (const Index dp = inputLines.findExact("[DP]"); dp != -1) {
+        std::string v = KeyValue(inputLines.at(dp), "[DP]", 50);
         ExchangePhase = cut(trimBlanks(v), 50);
     }
     if (ExchangePhase != "81" && ExchangePhase != "83" && ExchangePhase != "84") {
@@ -277,11 +277,11 @@ void Gaeb2000Reader::gaeb2k_run() {
     rows.AreaStartRow = 0;
     rows.LastPosRow = 0;
     NotesText.clear();
-    StringList2.clear();
-    StringList4.clear();
-    Memo5.clear();
-    RTFMemo3.clear();
-    RTFMemo5.clear();
+    section.clear();
+    areaLines.clear();
+    block.clear();
+    notesLines.clear();
+    longTextLines.clear();
 
     struct Handler {
         void (Gaeb2000Reader::*run)();
@@ -299,7 +299,7 @@ void Gaeb2000Reader::gaeb2k_run() {
             dlg.error(h.message);
         }
     }
-    if (opt.CheckBox1) {
+    if (opt.exportNotes) {
         try {
             Zusatztext();
             HauptHinweistext();
@@ -316,7 +316,7 @@ void Gaeb2000Reader::gaeb2k_run() {
 
     rememberPartsAsTheyCame();
 
-    StringList.clear();
+    inputLines.clear();
     progressTo(FileLineCount);
     dlg.pump();
     finishWorkbook(L);
@@ -333,18 +333,18 @@ void Gaeb2000Reader::PrjInfo() {
     L.guard("Verarbeitungsfehler auf PRJ-Info-Ebene\n\n", [&] {
         rows.PosRow = 3;
         CutSection("#begin[PrjInfo]", "#end[PrjInfo]", true);
-        if (StringList2.empty()) return;
-        if (const Index i = StringList2.find("[Bez]"); i != -1) {
-            const std::string v = KeyValue(StringList2.at(i), "[Bez]");
+        if (section.empty()) return;
+        if (const Index i = section.find("[Bez]"); i != -1) {
+            const std::string v = KeyValue(section.at(i), "[Bez]");
             if (!v.empty()) headerCell(1, "Projektname:", v);
         }
         // The sheet shows the project's label as its name; the bid names
         // the project as the tender did.
         remember([&](TenderFacts& f) {
-            f.projectName = factValue(StringList2, "[Name]");
-            f.projectLabel = factValue(StringList2, "[Bez]");
-            f.currency = factValue(StringList2, "[Wae]");
-            f.currencyLabel = factValue(StringList2, "[WaeBez]");
+            f.projectName = factValue(section, "[Name]");
+            f.projectLabel = factValue(section, "[Bez]");
+            f.currency = factValue(section, "[Wae]");
+            f.currencyLabel = factValue(section, "[WaeBez]");
         });
     });
 }
@@ -353,9 +353,9 @@ void Gaeb2000Reader::VergabeInfo() {
     L.guard("Verarbeitungsfehler auf VergabeInfo-Ebene\n\n", [&] {
         if (!CutSection("#begin[VergabeInfo]", "#end[VergabeInfo]", true)) return;
         // The award's currency, where the tender names one, is the bid's.
-        const std::string currency = factValue(StringList2, "[Wae]");
+        const std::string currency = factValue(section, "[Wae]");
         if (currency.empty()) return;
-        const std::string label = factValue(StringList2, "[WaeBez]");
+        const std::string label = factValue(section, "[WaeBez]");
         remember([&](TenderFacts& f) {
             f.currency = currency;
             f.currencyLabel = label;
@@ -368,9 +368,9 @@ void Gaeb2000Reader::Auftraggeber() {
         std::string name;
         if (!CutSection("#begin[AG]", "#end[AG]", false)) return;
         L.select(*L.Positionsteil);
-        if (!StringList2.empty())
-            if (const Index i = StringList2.find("[Name1]"); i != -1)
-                name = cut(KeyValue(StringList2.at(i), "[Name1]", 150), 150);
+        if (!section.empty())
+            if (const Index i = section.find("[Name1]"); i != -1)
+                name = cut(KeyValue(section.at(i), "[Name1]", 150), 150);
         if (!name.empty()) headerCell(4, "Auftraggeber:", name);
         remember([&](TenderFacts& f) { f.client = std::string(trimBlanks(name)); });
     });
@@ -392,14 +392,14 @@ void Gaeb2000Reader::LVInfo() {
     L.guard("GAEB2000-Modul \"LVInfo\"\n\n", [&] {
         if (!CutSection("#begin[LVInfo]", "#end[LVInfo]", false)) return;
         L.select(*L.Positionsteil);
-        if (const Index i = StringList2.find("[Bez]"); i != -1) {
-            const std::string label = cut(KeyValue(StringList2.at(i), "[Bez]", 250), 250);
+        if (const Index i = section.find("[Bez]"); i != -1) {
+            const std::string label = cut(KeyValue(section.at(i), "[Bez]", 250), 250);
             headerCell(2, "LV-Bezeichnung:", label);
             remember([&](TenderFacts& f) { f.billLabel = std::string(trimBlanks(label)); });
             dlg.pump();
         }
-        if (const Index i = StringList2.find("[Datum]"); i != -1) {
-            headerCell(3, "LV-Datum:", cut(KeyValue(StringList2.at(i), "[Datum]", 100), 100));
+        if (const Index i = section.find("[Datum]"); i != -1) {
+            headerCell(3, "LV-Datum:", cut(KeyValue(section.at(i), "[Datum]", 100), 100));
             dlg.pump();
         }
         OzMask.clear();
@@ -410,37 +410,37 @@ void Gaeb2000Reader::LVInfo() {
         auto level = [&](BreakdownLevel::Type type, const std::string& len) {
             const std::optional<long long> n = tryStrToInt(trimBlanks(len));
             if (!n || *n < 1 || *n > 99) breakdownSound = false;
-            breakdown.push_back(BreakdownLevel{type, n ? static_cast<int>(*n) : 0, true, factValue(Memo5, "[Bez]")});
+            breakdown.push_back(BreakdownLevel{type, n ? static_cast<int>(*n) : 0, true, factValue(block, "[Bez]")});
         };
         bool firstStufe = true;
         for (;;) {
-            Memo5.clear();
-            const Index b = StringList2.find("#begin[LVGlied]");
-            const Index e = StringList2.find("#end[LVGlied]");
+            block.clear();
+            const Index b = section.find("#begin[LVGlied]");
+            const Index e = section.find("#end[LVGlied]");
             if (b == -1 || e == -1 || e < b) break;
-            StringList2.moveTo(b, e, Memo5);
+            section.moveTo(b, e, block);
             auto length = [&]() -> std::string {
-                const Index k = Memo5.find("[Laenge]");
-                return k == -1 ? std::string("-") : std::string(trimTrailingBlanks(KeyValue(Memo5.at(k), "[Laenge]")));
+                const Index k = block.find("[Laenge]");
+                return k == -1 ? std::string("-") : std::string(trimTrailingBlanks(KeyValue(block.at(k), "[Laenge]")));
             };
-            if (Memo5.find("[Typ]LVStufe") != -1 && Memo5.find("[Laenge]") != -1) {
+            if (block.find("[Typ]LVStufe") != -1 && block.find("[Laenge]") != -1) {
                 const std::string len = length();
                 if (firstStufe) StrToInt(len);
                 firstStufe = false;
                 OzMask = cut(OzMask + len, 20);
                 level(BreakdownLevel::Type::BoQLevel, len);
             }
-            if (Memo5.find("[Typ]Position") != -1 && Memo5.find("[Laenge]") != -1) {
+            if (block.find("[Typ]Position") != -1 && block.find("[Laenge]") != -1) {
                 const std::string len = length();
                 StrToInt(len);
                 OzMask = cut(OzMask + len, 20);
                 level(BreakdownLevel::Type::Item, len);
             }
         }
-        Memo5.clear();
+        block.clear();
         // What is left of the block are the bill's own keys.
         remember([&](TenderFacts& f) {
-            f.billName = factValue(StringList2, "[Name]");
+            f.billName = factValue(section, "[Name]");
             if (breakdownSound) f.breakdown = std::move(breakdown);
         });
         headerCell(5, "OZ-Maske:", OzMask);
@@ -451,12 +451,12 @@ void Gaeb2000Reader::LVInfo() {
 
 bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view endMarker, std::string_view stopMarker,
                                bool zus) {
-    RTFMemo3.clear();
+    notesLines.clear();
     std::string s, h;
-    const Index b = StringList.find(beginMarker);
+    const Index b = inputLines.find(beginMarker);
     if (b == -1) return false;
-    const Index e = StringList.findFrom(endMarker, b + 1);
-    const Index v = StringList.find(stopMarker);
+    const Index e = inputLines.findFrom(endMarker, b + 1);
+    const Index v = inputLines.find(stopMarker);
     if (e == -1)
         missingEnd(beginMarker, endMarker,
                    zus ? "Die Zusatztexte ab dort werden nicht gelesen." : "Die Hinweistexte ab dort werden nicht gelesen.");
@@ -465,8 +465,8 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
         processed = true;
         const char* collectContext = zus ? "GAEB2000-Modul, Zusatztext\n\n" : "GAEB2k-Haupthinweistext\n\n";
         L.guard(collectContext, [&] {
-            for (Index i = StringList.first(b); i != -1 && i <= e; i = StringList.next(i)) {
-                const std::string& line = StringList.at(i);
+            for (Index i = inputLines.first(b); i != -1 && i <= e; i = inputLines.next(i)) {
+                const std::string& line = inputLines.at(i);
                 if (zus) {
                     L.guard("GAEB2000-Modul, Zusatztext\n\n", [&] {
                         if (has(line, "[Text]")) {
@@ -486,21 +486,21 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
             s = DeleteLineKey("[end]", s);
             replaceAll(s, "\\tab", "");
             replaceAll(s, "\t", "");
-            RTFMemo3 = rtfToText(s);
+            notesLines = rtfToText(s);
             if (zus) {
                 std::vector<std::string> withTitle = rtfToText(h);
-                withTitle.insert(withTitle.end(), RTFMemo3.begin(), RTFMemo3.end());
-                RTFMemo3 = std::move(withTitle);
+                withTitle.insert(withTitle.end(), notesLines.begin(), notesLines.end());
+                notesLines = std::move(withTitle);
             }
         });
         L.guard("GAEB2k-Haupthinweistext\n\n", [&] {
             L.select(*L.Hinweistext);
-            notesRows(RTFMemo3, "Positionstexte > 150\n\n", "GAEB2k-Haupthinweistext, Textlänge < 150\n\n");
+            notesRows(notesLines, "Positionstexte > 150\n\n", "GAEB2k-Haupthinweistext, Textlänge < 150\n\n");
             dlg.pump();
         });
         L.guard("GAEB2k-Modul\n\nFehler beim Löschen des Bereichs in StringList1\n\n", [&] {
-            StringList.erase(b, e);
-            progressTo(FileLineCount - StringList.size());
+            inputLines.erase(b, e);
+            progressTo(FileLineCount - inputLines.size());
         });
     }
     ++rows.NoteRow;
@@ -529,12 +529,12 @@ void Gaeb2000Reader::notesRows(const std::vector<std::string>& lines, const char
 void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
     try {
         for (;;) {
-            RTFMemo3.clear();
-            if (StringList2.empty()) break;
-            const Index b = StringList2.find("#begin[Hinweis]");
-            const Index e = StringList2.find("#end[Hinweis]");
+            notesLines.clear();
+            if (section.empty()) break;
+            const Index b = section.find("#begin[Hinweis]");
+            const Index e = section.find("#end[Hinweis]");
             if (b == -1 && e == -1) break;
-            if (b != -1 && (e == -1 || e < b) && StringList2.findFrom("#end[Hinweis]", b + 1) == -1) {
+            if (b != -1 && (e == -1 || e < b) && section.findFrom("#end[Hinweis]", b + 1) == -1) {
                 missingEnd("#begin[Hinweis]", "#end[Hinweis]", "Die Hinweistexte ab dort werden nicht gelesen.");
                 break;
             }
@@ -544,10 +544,10 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
                 // control word, and a blank at the start of a line is text.
                 auto collect = [&](bool rtf) {
                     std::string s;
-                    for (Index i = StringList2.first(b); i != -1 && i <= e; i = StringList2.next(i)) {
-                        const std::string& line = StringList2.at(i);
+                    for (Index i = section.first(b); i != -1 && i <= e; i = section.next(i)) {
+                        const std::string& line = section.at(i);
                         if (!containsMarker(line) && !has(line, "[Kurztext]") && !has(line, "[StLNr]"))
-                            s += (rtf ? asInFile(StringList2, i) : line) + "\r\n";
+                            s += (rtf ? asInFile(section, i) : line) + "\r\n";
                     }
                     return s;
                 };
@@ -558,11 +558,11 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
                 s = DeleteLineKey("[end]", s);
                 replaceAll(s, "\\tab", "");
                 replaceAll(s, "\t", "");
-                RTFMemo3 = rtfToText(s);
-                NotesText += abschnitt + joinLines(RTFMemo3);
+                notesLines = rtfToText(s);
+                NotesText += abschnitt + joinLines(notesLines);
             });
             L.guard("GAEB2k-Modul\nFehler beim Löschen des Hinweistextes in StringList2", [&] {
-                StringList2.erase(b, e);
+                section.erase(b, e);
                 progressTo(progress_ + (e - b));
             });
         }
@@ -576,32 +576,32 @@ void Gaeb2000Reader::Hinweistext(const std::string& abschnitt) {
 
 void Gaeb2000Reader::LVBereich() {
     try {
-        StringList2.clear();
+        section.clear();
         for (;;) {
             areaOz_.clear();
-            const Index begin = StringList.empty() ? -1 : StringList.find("#begin[LVBereich]");
+            const Index begin = inputLines.empty() ? -1 : inputLines.find("#begin[LVBereich]");
             if (begin == -1) {
                 // positions outside any area
-                StringList2.clear();
-                if (!StringList.empty()) {
-                    StringList4.clear();
-                    StringList.moveTo(StringList.first(), StringList.last(), StringList4);
+                section.clear();
+                if (!inputLines.empty()) {
+                    areaLines.clear();
+                    inputLines.moveTo(inputLines.first(), inputLines.last(), areaLines);
                     Positionen();
                 }
-                StringList4.clear();
+                areaLines.clear();
                 break;
             }
-            const Index end = StringList.closing(begin, "#begin[LVBereich]", "#end[LVBereich]");
+            const Index end = inputLines.closing(begin, "#begin[LVBereich]", "#end[LVBereich]");
             if (end == -1) {
                 missingEnd("#begin[LVBereich]", "#end[LVBereich]",
                            "Die Bereiche und Positionen ab dort werden nicht gelesen.");
                 break;
             }
-            StringList2.clear();
-            StringList.moveTo(begin, end, StringList2);
-            StringList2.erase(StringList2.first());
-            StringList2.erase(StringList2.last());
-            area(StringList2, 1);
+            section.clear();
+            inputLines.moveTo(begin, end, section);
+            section.erase(section.first());
+            section.erase(section.last());
+            area(section, 1);
             dlg.pump();
         }
     } catch (const std::exception& e) {
@@ -609,10 +609,10 @@ void Gaeb2000Reader::LVBereich() {
                   e.what());
     }
     try {
-        if (opt.CheckBox1 && !NotesText.empty() && L.Hinweistext) {
-            RTFMemo3 = rtfToText(NotesText);
+        if (opt.exportNotes && !NotesText.empty() && L.Hinweistext) {
+            notesLines = rtfToText(NotesText);
             L.select(*L.Hinweistext);
-            notesRows(RTFMemo3, "Fehler in GAEB2k-Modul/LVBereich/Hinweistext > 150\n\n",
+            notesRows(notesLines, "Fehler in GAEB2k-Modul/LVBereich/Hinweistext > 150\n\n",
                       "Fehler in GAEB2k-Modul/LVBereich/Hinweistext < 150\n\n");
             L.fitSheet(*L.Hinweistext);
             dlg.pump();
@@ -674,7 +674,7 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
         const std::string heading = cut(cut("LV-Bereich " + oz, 31) + ", ", 33) + label;
         headingRow(heading);
         rows.AreaStartRow = rows.PosRow;
-        if (opt.CheckBox1) Hinweistext(heading + "\r\n");
+        if (opt.exportNotes) Hinweistext(heading + "\r\n");
     }
 
     // Nested areas, each with its own lines.
@@ -696,15 +696,15 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
     }
 
     if (nested.empty() || lines.find("#begin[Position]") != -1) {
-        if (opt.CheckBox4 && !SumBez.empty() && L.Teilsummen) {
+        if (opt.subtotalSheet && !SumBez.empty() && L.Teilsummen) {
             L.subtotalLabel(main ? cut(cut(cut("LV-Bereich " + SumOz, 31) + " ", 32) + SumBez, 182)
                                : cut(cut(SumOz + " ", 21) + SumBez, 171));
             SumOz.clear();
             SumBez.clear();
         }
         if (!main || !lines.empty()) {
-            StringList4.clear();
-            if (!lines.empty()) lines.moveTo(lines.first(), lines.last(), StringList4);
+            areaLines.clear();
+            if (!lines.empty()) lines.moveTo(lines.first(), lines.last(), areaLines);
             Positionen();
         }
     }
@@ -744,7 +744,7 @@ std::string Gaeb2000Reader::shortText(LineStore& memo) {
 void Gaeb2000Reader::shortTextRows(const char* context) {
     L.guard(context, [&] {
         L.select(*L.Positionsteil);
-        for (const std::string& line : RTFMemo5)
+        for (const std::string& line : longTextLines)
             for (std::string_view row : cutIntoPieces(line, 140)) textRow(row);
     });
 }
@@ -770,11 +770,11 @@ void Gaeb2000Reader::longText(LineStore& memo, bool sub) {
     t.erase(0, k);
     t = DeleteLineKey("[Langtext]", t);
     t = DeleteLineKey("[end]", t);
-    RTFMemo5 = rtfToText(cleanLongText(std::move(t)));
+    longTextLines = rtfToText(cleanLongText(std::move(t)));
     if (!sub) rows.TextGroupStart = rows.PosRow;
     const char* over = sub ? "Unterpositionstexte > 140\n\n" : "Positionstexte > 140\n\n";
     const char* rest = sub ? "Unterpositionstexte < 150\n\n" : "Positionstexte < 150\n\n";
-    for (const std::string& line : RTFMemo5) {
+    for (const std::string& line : longTextLines) {
         const Wrapped w = wrapAtBlanks(line, 140);
         for (std::string_view row : w.rows) L.guard(over, [&] { textRow(row); });
         if (!w.rest.empty()) L.guard(rest, [&] { textRow(w.rest); });
@@ -783,17 +783,17 @@ void Gaeb2000Reader::longText(LineStore& memo, bool sub) {
 
 void Gaeb2000Reader::subDescriptions() {
     for (;;) {
-        const Index m = Memo5.find("#begin[UnterBeschr]");
+        const Index m = block.find("#begin[UnterBeschr]");
         if (m == -1) break;
-        const Index l = Memo5.findFrom("#end[UnterBeschr]", m + 1);
+        const Index l = block.findFrom("#end[UnterBeschr]", m + 1);
         if (l == -1) {
             missingEnd("#begin[UnterBeschr]", "#end[UnterBeschr]",
                        "Die Unterbeschreibungen ab dort werden nicht gelesen (Position " + posOz_ + ").");
             break;
         }
-        Memo4.clear();
-        RTFMemo5.clear();
-        Memo5.moveTo(m, l, Memo4);
+        subBlock.clear();
+        longTextLines.clear();
+        block.moveTo(m, l, subBlock);
         Unterpositionen();
     }
 }
@@ -801,10 +801,10 @@ void Gaeb2000Reader::subDescriptions() {
 void Gaeb2000Reader::Unterpositionen() {
     L.guard("GAEB2000-Modul \"Unterpositionen\", Abschnitt: Unterschlüssel\n\n", [&] {
         auto field = [&](std::string_view key) {
-            const Index i = Memo4.find(key);
+            const Index i = subBlock.find(key);
             if (i == -1) return std::string();
-            std::string v = cut(KeyValue(Memo4.at(i), key, 40), 40);
-            Memo4.erase(i);
+            std::string v = cut(KeyValue(subBlock.at(i), key, 40), 40);
+            subBlock.erase(i);
             return v;
         };
         const std::string nr = field("[UbNr]");
@@ -817,38 +817,38 @@ void Gaeb2000Reader::Unterpositionen() {
         text = cut(text + unit, 145);
         L.select(*L.Positionsteil);
         L.subDescriptionRow(text);
-        RTFMemo5 = rtfToText(shortText(Memo4));
+        longTextLines = rtfToText(shortText(subBlock));
         shortTextRows("GAEB2000-Modul \"Unterpositionen\", Abschnitt: Kurztext einfügen\n\n");
-        RTFMemo5.clear();
-        if (!opt.OnlyShortText)
+        longTextLines.clear();
+        if (!opt.onlyShortTexts)
             L.guard("GAEB2000-Modul \"Unterpositionen\", Abschnitt: Langtext einfügen\n\n",
-                    [&] { longText(Memo4, true); });
+                    [&] { longText(subBlock, true); });
     });
-    Memo4.clear();
+    subBlock.clear();
 }
 
 void Gaeb2000Reader::Positionen() {
     try {
         for (;;) {
-            Memo5.clear();
-            RTFMemo5.clear();
+            block.clear();
+            longTextLines.clear();
             posOz_.clear();
-            if (StringList4.empty()) break;
-            const Index b = StringList4.find("#begin[Position]");
-            const Index e = StringList4.find("#end[Position]");
+            if (areaLines.empty()) break;
+            const Index b = areaLines.find("#begin[Position]");
+            const Index e = areaLines.find("#end[Position]");
             if (b == -1 || e == -1 || b >= e) break;
-            const long before = Memo5.size();
-            StringList4.moveTo(b, e, Memo5);
-            progressTo(progress_ + (Memo5.size() - before - 1));
-            Memo5.erase(Memo5.first());
-            Memo5.erase(Memo5.last());
+            const long before = block.size();
+            areaLines.moveTo(b, e, block);
+            progressTo(progress_ + (block.size() - before - 1));
+            block.erase(block.first());
+            block.erase(block.last());
 
             PositionFields f;
             auto field = [&](std::string_view key, std::size_t width, std::string* out) {
-                const Index i = Memo5.find(key);
+                const Index i = block.find(key);
                 if (i == -1) return false;
-                if (out) *out = cut(KeyValue(Memo5.at(i), key, width), width);
-                Memo5.erase(i);
+                if (out) *out = cut(KeyValue(block.at(i), key, width), width);
+                block.erase(i);
                 return true;
             };
             field("[OZ]", 40, &f.OZ);
@@ -859,9 +859,9 @@ void Gaeb2000Reader::Positionen() {
             field("[LangtextTB]", 0, nullptr);
             field("[EP]", 80, &f.EP);
             field("[GB]", 80, &f.GB);
-            const std::string kurz = shortText(Memo5);
+            const std::string kurz = shortText(block);
             f.hasBedarf = field("[Bedarf]", 80, &f.Bedarf);
-            RTFMemo5 = rtfToText(kurz);
+            longTextLines = rtfToText(kurz);
             const PositionKind kind = positionKind(f.hasBedarf, f.Bedarf);
             f.OZ = cut(FormatPosition(f.OZ, OzMask), 40);
             posOz_ = f.OZ;
@@ -869,13 +869,13 @@ void Gaeb2000Reader::Positionen() {
             L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n",
                     [&] { positionRow(f, kind); });
             shortTextRows("GAEB2000-Modul \"Positionen\", Abschnitt: Kurztext einfügen\n\n");
-            RTFMemo5.clear();
+            longTextLines.clear();
 
-            if (!opt.OnlyShortText) {
+            if (!opt.onlyShortTexts) {
                 L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Langtext einfügen\n\n", [&] {
                     L.select(*L.Positionsteil);
                     rows.TextGroupStart = rows.PosRow;
-                    longText(Memo5, false);
+                    longText(block, false);
                     // Sub-descriptions are read whether or not the position
                     // has a long text.
                     subDescriptions();
@@ -893,7 +893,7 @@ void Gaeb2000Reader::Positionen() {
                   " : " + e.what());
     }
     L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Teilsummenformel einfügen\n\n", [&] {
-        if (opt.CheckBox4 && L.Teilsummen && rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow) subtotalFormula();
+        if (opt.subtotalSheet && L.Teilsummen && rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow) subtotalFormula();
     });
 }
 

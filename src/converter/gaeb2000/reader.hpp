@@ -50,17 +50,17 @@ public:
     RowCursor& rows;
 
     // Line stores.
-    LineStore StringList, StringList2, StringList4, Memo5, Memo4;
-    std::vector<std::string> RTFMemo5, RTFMemo3;
+    LineStore inputLines, section, areaLines, block, subBlock;
+    std::vector<std::string> longTextLines, notesLines;
 
     // Run state.
     std::string ExchangePhase;
     long FileLineCount = 0;
     std::string OzMask, SumOz, SumBez, NotesText;
 
-    // Deletes every line containing "[STLBBau" (any case) from StringList.
+    // Deletes every line containing "[STLBBau" (any case) from inputLines.
     void STLBBau_weg();
-    // Moves the first section begin..end of StringList into StringList2
+    // Moves the first section begin..end of inputLines into section
     // (leading blanks removed); optionally drops its marker lines.
     bool CutSection(std::string_view begin, std::string_view end, bool dropMarkers);
 

@@ -6,7 +6,7 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
     const ConverterOptions& opt = L.opt;
     Dialogs& dlg = L.dlg;
 
-    if (opt.CheckBox4) {
+    if (opt.subtotalSheet) {
         L.guard("Prozedur \"gaeblesen\", Abschnitt \"checkbox4\"\n\n", [&] {
             if (L.rows.SumRow > 2) L.finishTeilsummen();
             else L.deleteSheet(L.Teilsummen);
@@ -21,7 +21,7 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
             dlg.warning(std::string("Es wurden fehlerhafte Sätze in der Quelldatei gefunden.\rSie sind in der Tabelle "
                                     "\"Fehlerhafte Zeilen\" aufgelistet.") +
                         (L.opt.programEndsAfterRun ? "\rDas Programm wird jetzt beendet." : ""));
-        } else if (opt.CheckBox2 && L.FehlerhafteZeilen) {
+        } else if (opt.logFaultyLines && L.FehlerhafteZeilen) {
             L.deleteSheet(L.FehlerhafteZeilen);
             dlg.pump();
         }
@@ -36,8 +36,8 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
             L.fitSheet(*ws);
             dlg.pump();
         };
-        if (opt.CheckBox1) fit(L.Hinweistext, "Hinweistext");
-        if (opt.CheckBox2 && DefectRow > 1) fit(L.FehlerhafteZeilen, "Fehlerhafte Zeilen");
+        if (opt.exportNotes) fit(L.Hinweistext, "Hinweistext");
+        if (opt.logFaultyLines && DefectRow > 1) fit(L.FehlerhafteZeilen, "Fehlerhafte Zeilen");
         if (L.RulesExported) fit(L.Regelungen, "Regelungen");
     });
 

@@ -186,9 +186,9 @@ ReaderEnd Gaeb90Reader::sa0() {
 
     if (!L.guard("", [&] { L.namePositionsteil(); })) return ReaderEnd::NothingWritten;
     if (!L.guard("", [&] {
-            if (opt.CheckBox4) L.addTeilsummen();
-            if (opt.CheckBox1) L.Hinweistext = &L.addSideSheet(kHinweistext);
-            if (opt.CheckBox2) L.FehlerhafteZeilen = &L.addSideSheet(kFehlerhafteZeilen);
+            if (opt.subtotalSheet) L.addTeilsummen();
+            if (opt.exportNotes) L.Hinweistext = &L.addSideSheet(kHinweistext);
+            if (opt.logFaultyLines) L.FehlerhafteZeilen = &L.addSideSheet(kFehlerhafteZeilen);
         }))
         return ReaderEnd::NothingWritten;
 
@@ -336,7 +336,7 @@ Gaeb90Reader::Loop Gaeb90Reader::dispatch(long type, std::string_view line, std:
 }
 
 Gaeb90Reader::Loop Gaeb90Reader::FalscheSatznummer(std::string_view line, std::string_view recordType) {
-    if (opt.CheckBox2 && L.FehlerhafteZeilen) {
+    if (opt.logFaultyLines && L.FehlerhafteZeilen) {
         L.guard("", [&] { put(*L.FehlerhafteZeilen, DefectRow, 1, line); });
         ++DefectRow;
         return Loop::Go;
@@ -409,7 +409,7 @@ void Gaeb90Reader::sa12(std::string_view line) {
     GroupName = std::string(columns(line, 3, 42));
     L.guard("Prozedur sa12\n\n", [&] {
         L.headingRow(oem("LV-Gruppe " + GroupLabel + " - " + GroupName));
-        if (opt.CheckBox1 && L.Hinweistext) L.noteRow(oem("LV-Gruppe " + GroupLabel + " " + GroupName), true);
+        if (opt.exportNotes && L.Hinweistext) L.noteRow(oem("LV-Gruppe " + GroupLabel + " " + GroupName), true);
     });
     rows.AreaStartRow = rows.PosRow;
     PositionsInGroup = false;
@@ -472,7 +472,7 @@ void Gaeb90Reader::sa23(std::string_view line) {
     if (phase == "81" || phase == "83") {
         if (blank || PositionRow <= 0) return;
         L.guard("Prozedur sa23\n\n", [&] {
-            L.Positionsteil->setNumber(PositionRow, opt.ExcelVorlage1 ? 7 : 5, unitPrice(line, field));
+            L.Positionsteil->setNumber(PositionRow, opt.calculationColumns ? 7 : 5, unitPrice(line, field));
         });
         return;
     }
@@ -549,7 +549,7 @@ void Gaeb90Reader::sa26(std::string_view line) {
         const std::string_view text = cleaned(columns(line, 6, 60), 55, 55);
         // An empty line is dropped, also when the record ends before column 60.
         const bool blank55 = allBlank(text);
-        if (InPosition && !blank55 && !opt.OnlyShortText) {
+        if (InPosition && !blank55 && !opt.onlyShortTexts) {
             xl::Worksheet& ws = *L.Positionsteil;
             L.select(ws);
             put(ws, phase == "84" ? rows.PosRow - 1 : rows.PosRow, 2, text);
@@ -559,7 +559,7 @@ void Gaeb90Reader::sa26(std::string_view line) {
             }
             ++rows.PosRow;
         }
-        if (opt.CheckBox1 && InNotes && !blank55 && L.Hinweistext) L.noteRow(oem(text), false);
+        if (opt.exportNotes && InNotes && !blank55 && L.Hinweistext) L.noteRow(oem(text), false);
     });
 }
 
@@ -568,7 +568,7 @@ void Gaeb90Reader::sa31(std::string_view line) {
     InPosition = false;
     InNotes = false;
     ++GroupEnds;
-    if (!(opt.CheckBox4 && L.Teilsummen && e == GroupNumber && GroupLevel > 0 && !GroupNumber.empty())) return;
+    if (!(opt.subtotalSheet && L.Teilsummen && e == GroupNumber && GroupLevel > 0 && !GroupNumber.empty())) return;
     groupSubtotal();
 }
 
@@ -576,7 +576,7 @@ void Gaeb90Reader::closeOpenGroup() {
     // Files without group-end records (31) still give every group with
     // positions its subtotal: the group ends where the next one starts or
     // where the file ends.
-    if (!(opt.CheckBox4 && L.Teilsummen && GroupLevel > 0 && !GroupNumber.empty() && rows.AreaStartRow > 0 &&
+    if (!(opt.subtotalSheet && L.Teilsummen && GroupLevel > 0 && !GroupNumber.empty() && rows.AreaStartRow > 0 &&
           PositionsInGroup))
         return;
     groupSubtotal();

@@ -119,7 +119,7 @@ ReaderEnd GaebXmlReader::XML_start() {
     std::unique_ptr<XmlDocument> doc;
     try {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
-    } catch (const XmlFehler& e) {
+    } catch (const XmlError& e) {
         if (gaebRoot)
             dlg.error(failureText("Die GAEB-XML-Datei " + path_ +
                                       " ist beschädigt (unvollständig oder fehlerhaft) und kann nicht gelesen "
@@ -183,7 +183,7 @@ ReaderEnd GaebXmlReader::XML_start() {
         if (!screened) return ReaderEnd::NothingWritten;
         Kopfdaten(root);
         const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
-        if (opt.CheckBox1)
+        if (opt.exportNotes)
             guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
         markupFormulas();
@@ -200,8 +200,8 @@ ReaderEnd GaebXmlReader::XML_start() {
 
 void GaebXmlReader::prepareSheets() {
     L.namePositionsteil();
-    if (opt.CheckBox4) L.addTeilsummenCentred();
-    if (opt.CheckBox1) {
+    if (opt.subtotalSheet) L.addTeilsummenCentred();
+    if (opt.exportNotes) {
         L.Hinweistext = &L.addSideSheet(kHinweistext);
         dlg.pump();
     }
@@ -416,7 +416,7 @@ void GaebXmlReader::readDiscount(XmlNode totals) {
 
 void GaebXmlReader::finish() {
     bidderSheet();
-    if (opt.CheckBox4 && L.Teilsummen) {
+    if (opt.subtotalSheet && L.Teilsummen) {
         if (rows.SumRow < 3) {
             L.deleteSheet(L.Teilsummen);
         } else {
@@ -426,7 +426,7 @@ void GaebXmlReader::finish() {
             });
         }
     }
-    if (opt.CheckBox1 && L.Hinweistext) {
+    if (opt.exportNotes && L.Hinweistext) {
         L.guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] {
             L.finishHinweistext();
         });
@@ -458,7 +458,7 @@ std::string GaebXmlReader::categoryLabel(int level, XmlNode c) {
 void GaebXmlReader::Hauptteil(XmlNode body) {
     if (std::optional<XmlNode> items = body.find("Itemlist")) {
         L.guard("Hauptroutine-Itemlist\n\n", [&] {
-            if (opt.CheckBox1 && hasRemark(*items)) {
+            if (opt.exportNotes && hasRemark(*items)) {
                 L.select(*L.Hinweistext);
                 remarkNotes(*items);
             }
@@ -487,7 +487,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
                 }
                 markNotApplicable(label);
                 headingRow(label);
-                if (opt.CheckBox1 && hasRemark(c.child("BoQBody"))) {
+                if (opt.exportNotes && hasRemark(c.child("BoQBody"))) {
                     XMLHinweistext(label, c.child("BoQBody"));
                     labelNoted = true;
                 }
@@ -503,7 +503,7 @@ void GaebXmlReader::Hauptteil(XmlNode body) {
             } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
                 // Items stand where the tender puts them: a list one level
                 // above the deepest one gets no invented "00" levels.
-                if (opt.CheckBox1 && hasRemark(items)) {
+                if (opt.exportNotes && hasRemark(items)) {
                     if (labelNoted) {
                         L.select(*L.Hinweistext);
                         remarkNotes(items);
@@ -561,7 +561,7 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
             // Levels from the third on take the notes of the body they stand
             // in; the call is made even where that body holds none, so the
             // category's label always reaches "Hinweistext".
-            if (level >= 3 && opt.CheckBox1) XMLHinweistext(label, body);
+            if (level >= 3 && opt.exportNotes) XMLHinweistext(label, body);
         }
         const XmlNode cb = c.child("BoQBody");
         if (cb.find("BoQCtgy")) {
@@ -573,8 +573,8 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
             }
         } else if (const XmlNode items = cb.child("Itemlist"); items.hasChildNodes()) {
             // Every note of the item list, between whichever items it stands.
-            if (level == 2 && opt.CheckBox1) XMLHinweistext(label, items);
-            if (level >= 3 && opt.CheckBox1 && hasRemark(items)) {
+            if (level == 2 && opt.exportNotes) XMLHinweistext(label, items);
+            if (level >= 3 && opt.exportNotes && hasRemark(items)) {
                 L.select(*L.Hinweistext);
                 remarkNotes(items);
             }
@@ -601,7 +601,7 @@ void GaebXmlReader::markNotApplicable(std::string& label) {
 }
 
 void GaebXmlReader::itemListDone() {
-    if (!opt.CheckBox4) return;
+    if (!opt.subtotalSheet) return;
     // The label belongs to the subtotal this item list wrote; a list without
     // one leaves the labels of earlier subtotals as they are.
     if (subtotalPending_) {
@@ -636,7 +636,7 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
     }
     // The formula goes into the row the category walk then labels
     // (itemListDone), which also moves SumRow on.
-    if (opt.CheckBox4 && L.subtotalFormula()) {
+    if (opt.subtotalSheet && L.subtotalFormula()) {
         dlg.pump();
         subtotalPending_ = true;
         rows.AreaStartRow = 0;
@@ -807,7 +807,7 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
     L.select(ws);
     L.text(ws, r, 1, ItemOz);
     L.text(ws, r, 4, "%");
-    const int input = opt.ExcelVorlage1 ? 7 : 5;
+    const int input = opt.calculationColumns ? 7 : 5;
     double rate = 0;
     if (!percent.empty()) {
         try {
@@ -819,7 +819,7 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
     ws.setNumber(r, input, rate);
     ws.cells(r, input).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     // The factor is for prices; a percentage goes over as entered.
-    if (opt.ExcelVorlage1) ws.setFormula(r, 5, f_.make("=$G$", r, ""));
+    if (opt.calculationColumns) ws.setFormula(r, 5, f_.make("=$G$", r, ""));
     if (!amount.empty()) {
         try {
             ws.setNumber(r, 6, xmlNumber(amount));
@@ -916,7 +916,7 @@ void GaebXmlReader::markupFormulas() {
         }
         ws.cells(m.row, 3).numberFormat(L.PriceFormat);
         ws.setFormula(m.row, 6,
-                      opt.CheckBox3 ? f_.make("=ROUND($C$", m.row, "*$E$", m.row, "/100,2)")
+                      opt.roundPrices ? f_.make("=ROUND($C$", m.row, "*$E$", m.row, "/100,2)")
                                     : f_.make("=$C$", m.row, "*$E$", m.row, "/100"));
     }
 }
@@ -931,7 +931,7 @@ void GaebXmlReader::itemTexts(XmlNode I) {
 
     // Long text and text complements, in document order; in a bid, the
     // bidder's comments after them.
-    if (!opt.OnlyShortText) {
+    if (!opt.onlyShortTexts) {
         rows.TextGroupStart = rows.PosRow;
         longText(complete.child("DetailTxt"));
         for (XmlNode comment : I.children("BidComm")) PositionsTexte(comment);
@@ -945,7 +945,7 @@ void GaebXmlReader::itemTexts(XmlNode I) {
         subDescriptionHeading();
         writeLines(subShort);
     }
-    if (opt.OnlyShortText) return;
+    if (opt.onlyShortTexts) return;
     longText(sub.child("DetailTxt"));
     groupTextBlock();
 }
@@ -1092,23 +1092,23 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
     L.text(ws, r, 4, c.unit);
     // the quantity the bidder states is an input cell like the price
     if (c.bidderQuantity) ws.cells(r, 3).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
-    const int priceCell = opt.ExcelVorlage1 ? 7 : 5;
+    const int priceCell = opt.calculationColumns ? 7 : 5;
     ws.setNumber(r, priceCell, c.unitPrice.value_or(0));
     if (c.bidQuantity) ws.setFormula(r, 3, f_.make("=$F$", r, "/$E$", r, ""));
     // With components the unit price is their sum, no input of its own.
     const bool components = !L.components.empty();
-    if (opt.ExcelVorlage1) {
+    if (opt.calculationColumns) {
         if (!components) ws.cells(r, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
         ws.cells(r, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
         ws.setNumber(r, 8, 1);
-        ws.setFormula(r, 5, opt.CheckBox3 ? f_.make("=ROUND($G$", r, "*$H$", r, ",2)") : f_.make("=$G$", r, "*$H$", r, ""));
+        ws.setFormula(r, 5, opt.roundPrices ? f_.make("=ROUND($G$", r, "*$H$", r, ",2)") : f_.make("=$G$", r, "*$H$", r, ""));
     } else {
         if (!phase84_) ws.setNumber(r, 5, 0);
         if (!components) ws.cells(r, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
     }
     if (components) L.componentPrices(ws, r, c.components, c.componentSum);
     if (c.totalFormula)
-        ws.setFormula(r, 6, opt.CheckBox3 ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
+        ws.setFormula(r, 6, opt.roundPrices ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
     else if (c.total)
         ws.setNumber(r, 6, *c.total);
     L.countTotal(r, positionTotal(c.totalFormula || c.total, c.notCounted));

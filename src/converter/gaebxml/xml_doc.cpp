@@ -71,7 +71,7 @@ bool isText(pugi::xml_node n) {
 // ---------------------------------------------------------------- failures
 
 [[noreturn]] void failAtLine(std::size_t line, const std::string& what) {
-    throw XmlFehler("XML-Fehler in Zeile " + std::to_string(line) + ": " + what + ".");
+    throw XmlError("XML-Fehler in Zeile " + std::to_string(line) + ": " + what + ".");
 }
 
 // Each byte of `w` that is zero is marked by its top bit; the lowest mark is
@@ -177,9 +177,9 @@ Detected detectEncoding(std::string_view b) {
     for (const char* n : cp1252)
         if (name == n) return {XmlEncoding::Windows1252, 0};
     if (name.rfind("UTF-16", 0) == 0 || name.rfind("UTF16", 0) == 0 || name == "UNICODE")
-        throw XmlFehler("Die Datei ist als \"" + std::string(*declared) +
+        throw XmlError("Die Datei ist als \"" + std::string(*declared) +
                         "\" ausgewiesen, ihre Zeichen sind aber nicht in UTF-16 geschrieben.");
-    throw XmlFehler("Die Zeichenkodierung \"" + std::string(*declared) + "\" der XML-Datei wird nicht unterstützt.");
+    throw XmlError("Die Zeichenkodierung \"" + std::string(*declared) + "\" der XML-Datei wird nicht unterstützt.");
 }
 
 void putUtf8(std::string& out, std::size_t& w, char32_t c) {
@@ -517,7 +517,7 @@ std::string_view XmlNode::textWithBlanks() const {
     pugi::xml_node f = n_.first_child();
     if (!f) return {};
     if (isText(f) && !f.next_sibling()) return f.value();
-    throw XmlTextFehler("Das Element \"" + std::string(name()) + "\" enthält nicht nur einen einzelnen Textknoten.");
+    throw XmlTextError("Das Element \"" + std::string(name()) + "\" enthält nicht nur einen einzelnen Textknoten.");
 }
 
 std::string_view XmlNode::text() const {
@@ -622,10 +622,10 @@ XmlDocument XmlDocument::fromBytes(std::string bytes, const XmlLimits& limits) {
     }
     int roots = 0;
     for (pugi::xml_node n = impl->doc.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_doctype) throw XmlFehler("XML-Fehler: DOCTYPE nicht erlaubt.");
+        if (n.type() == pugi::node_doctype) throw XmlError("XML-Fehler: DOCTYPE nicht erlaubt.");
         if (n.type() == pugi::node_element) ++roots;
     }
-    if (roots > 1) throw XmlFehler("XML-Fehler: Das Dokument hat mehr als ein Wurzelelement.");
+    if (roots > 1) throw XmlError("XML-Fehler: Das Dokument hat mehr als ein Wurzelelement.");
     return XmlDocument(std::move(impl));
 }
 

@@ -38,16 +38,16 @@ struct XmlLimits {
 // document type declaration (never accepted: it could define entities, so
 // only the predefined entities and character references are ever
 // expanded), or more elements or deeper nesting than the limits allow.
-class XmlFehler : public Error {
+class XmlError : public Error {
 public:
-    explicit XmlFehler(const std::string& message) : Error("EXmlFehler", message) {}
+    explicit XmlError(const std::string& message) : Error("EXmlFehler", message) {}
 };
 
 // The text of an element was read, but its content is not a single text node
 // (it has child elements, or text mixed with elements).
-class XmlTextFehler : public Error {
+class XmlTextError : public Error {
 public:
-    explicit XmlTextFehler(const std::string& message) : Error("EXmlTextFehler", message) {}
+    explicit XmlTextError(const std::string& message) : Error("EXmlTextFehler", message) {}
 };
 
 // A node of a loaded document, or the null node that stands for an absent
@@ -84,7 +84,7 @@ public:
 
     // The text of this element: "" when it has no content (and for the null
     // node), the text when its content is a single text or CDATA node.
-    // Throws XmlTextFehler when it has child elements or mixed content.
+    // Throws XmlTextError when it has child elements or mixed content.
     // The text of a text node is its value.
     // Blanks alone read as "".
     std::string_view text() const;
@@ -93,7 +93,7 @@ public:
     std::string_view textWithBlanks() const;
     // The value of the child named `localName`: the text of the first such
     // child; nothing (Null) when the child is absent or its text is empty.
-    // Throws XmlTextFehler as text() does.
+    // Throws XmlTextError as text() does.
     std::optional<std::string_view> value(std::string_view localName) const;
 
     // Attributes by their name as written; an absent attribute is nothing
@@ -196,10 +196,10 @@ enum class XmlEncoding { Utf8, Utf16LE, Utf16BE, Latin1, Windows1252 };
 class XmlDocument {
 public:
     // Takes the file's bytes (pass them with std::move: they become the
-    // parse buffer, no copy is made for a UTF-8 file). Throws XmlFehler.
+    // parse buffer, no copy is made for a UTF-8 file). Throws XmlError.
     static XmlDocument fromBytes(std::string bytes, const XmlLimits& limits = {});
-    // Reads and loads a file. Throws DateiFehler when it cannot be read,
-    // XmlFehler when it is no usable XML document.
+    // Reads and loads a file. Throws FileError when it cannot be read,
+    // XmlError when it is no usable XML document.
     static XmlDocument fromFile(const std::string& path);
 
     XmlDocument(XmlDocument&&) noexcept;
