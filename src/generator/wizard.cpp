@@ -10,33 +10,17 @@
 #include "generator/bid_writer.hpp"
 #include "generator/output_formats.hpp"
 #include "generator/text.hpp"
+#include "generator/workbook_inputs.hpp"
 #include "generator/price_check.hpp"
 #include "generator/price_formulas.hpp"
-#include "generator/xlsx_table.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "platform/timeutil.hpp"
-#include "spreadsheet/ods_reader.hpp"
-#include "spreadsheet/xlsx_reader.hpp"
 
 namespace lv {
 
 const char* const kPositionSheet = "Positionsteil";
-
-namespace {
-
-bool endsWithNoCase(const std::string& s, const std::string& suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i], b = suffix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 BidWizard::BidWizard(Dialogs& dialogs, RegionalSettings rs)
     : dialogs_(dialogs), rs_(std::move(rs)), tableDecimal_(rs_.decimal) {}
@@ -63,8 +47,9 @@ bool BidWizard::choose_xls(const std::string& path) {
         dialogs_.error("Die Datei " + path + " ist keine gewöhnliche Datei und kann nicht als Mappe gelesen werden.");
         return false;
     }
+    const WorkbookInput& input = workbookInputFor(path);
     try {
-        if (endsWithNoCase(path, ".csv")) {
+        if (input.text) {
             PositionTable t;
             std::error_code ec;
             if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
@@ -73,7 +58,7 @@ bool BidWizard::choose_xls(const std::string& path) {
                                " MB.");
                 return false;
             }
-            loadFromCsv(t, csvFileText(readFile(path, kMaxCsvBytes)), rs_.list);
+            input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr);
             settings.UsedRows = t.rowCount();
             if (t.allEmpty()) {
                 dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
@@ -94,29 +79,22 @@ bool BidWizard::choose_xls(const std::string& path) {
             // The sheet is streamed straight into the table; anything that
             // stream cannot take goes through the full reader, which also
             // names what is wrong with the file.
-            // LibreOffice's own format is known by its extension.
-            const bool ods = endsWithNoCase(path, ".ods");
             PositionTable t;
             gen::PriceCells priceCells;
             bool streamed = false;
             try {
-                if (ods)
-                    loadFromOds(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender);
-                else
-                    loadFromXlsx(t, path, rs_, kPositionSheet, xl::kMaxUncompressedBytes, &settings.Tender,
-                                 &priceCells);
+                input.stream(t, path, rs_, kPositionSheet, &settings.Tender, &priceCells);
                 streamed = true;
             } catch (const std::exception&) {
             }
-            if (!streamed)
-                return openWorkbook(std::make_unique<xl::Workbook>(ods ? xl::readOds(path) : xl::readXlsx(path)));
+            if (!streamed) return openWorkbook(std::make_unique<xl::Workbook>(input.readFull(path)));
             if (t.allEmpty()) {
                 dialogs_.error("Das Tabellenblatt \"" + std::string(kPositionSheet) + "\" der Mappe " + path +
                                " ist leer.");
                 return false;
             }
             settings.UsedRows = t.rowCount() + t.rowOffset();
-            settings.BidderEntries = gen::readBidderEntries(path, rs_, ods);
+            settings.BidderEntries = gen::readBidderEntries(path, rs_, input.format == WorkbookFormat::Ods);
             // The prices as the workbook's own formulas give them, not as a
             // program that does not recalculate left them.
             recomputedNotice_ = gen::recomputedNotice(gen::recomputePrices(priceCells, t, rs_.decimal));

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "generator/position_table.hpp"
+#include "generator/workbook_inputs.hpp"
 #include "gui/gui_text.hpp"
 #include "platform/files.hpp"
 #include "platform/timeutil.hpp"
@@ -248,8 +249,7 @@ void Step1Window::choose_xls() {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
     // LibreOffice's own format beside Excel's; both are offered at first.
-    setDialogFilter(dlg, "Arbeitsmappen (*.xl*, *.ods)|*.xl*;*.ods|Excel-Dateien (*.xl*)|*.xl*|"
-                         "OpenDocument-Tabellen (*.ods)|*.ods");
+    setDialogFilter(dlg, workbookDialogFilter());
     // Cancelling keeps the workbook chosen before.
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     openWorkbook(dlg.selectedFiles().first());
