@@ -134,10 +134,10 @@ public:
         if (s->align == lv::xl::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
         if (s->align == lv::xl::HAlign::Left) format_set_align(f, LXW_ALIGN_LEFT);
         // the conversion's boxes are continuous hairlines in a palette colour
-        if (s->left.lineStyle) format_set_left(f, LXW_BORDER_HAIR), format_set_left_color(f, border(s->left));
-        if (s->right.lineStyle) format_set_right(f, LXW_BORDER_HAIR), format_set_right_color(f, border(s->right));
-        if (s->top.lineStyle) format_set_top(f, LXW_BORDER_HAIR), format_set_top_color(f, border(s->top));
-        if (s->bottom.lineStyle) format_set_bottom(f, LXW_BORDER_HAIR), format_set_bottom_color(f, border(s->bottom));
+        if (s->left.lineStyle != lv::xl::LineStyle::None) format_set_left(f, LXW_BORDER_HAIR), format_set_left_color(f, border(s->left));
+        if (s->right.lineStyle != lv::xl::LineStyle::None) format_set_right(f, LXW_BORDER_HAIR), format_set_right_color(f, border(s->right));
+        if (s->top.lineStyle != lv::xl::LineStyle::None) format_set_top(f, LXW_BORDER_HAIR), format_set_top_color(f, border(s->top));
+        if (s->bottom.lineStyle != lv::xl::LineStyle::None) format_set_bottom(f, LXW_BORDER_HAIR), format_set_bottom_color(f, border(s->bottom));
         it->second = f;
         return f;
     }

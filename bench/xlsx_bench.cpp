@@ -68,13 +68,13 @@ int runModel(int items, const std::string& folder) {
     Worksheet& ws = wb.sheet(1);
     ws.setName("Positionsteil");
     ws.columns("A:A").numberFormat("@");
-    ws.columns("C:C").horizontalAlignment(xlRight).numberFormat("#######0.000");
-    ws.columns("E:H").horizontalAlignment(xlRight).numberFormat("#,###,##0.00");
+    ws.columns("C:C").horizontalAlignment(HAlign::Right).numberFormat("#######0.000");
+    ws.columns("E:H").horizontalAlignment(HAlign::Right).numberFormat("#,###,##0.00");
     ws.columns("G:H").fillColorIndex(15);
     const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis",
                            "Faktor"};
     for (int c = 1; c <= 8; ++c) ws.setText(7, c, heads[c - 1]);
-    ws.range("A7:H7").fillColorIndex(36).bold().horizontalAlignment(xlCenter).borderAround(1, 1, 1);
+    ws.range("A7:H7").fillColorIndex(36).bold().horizontalAlignment(HAlign::Center).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
     int row = 8;
     std::string n, f;
     for (int i = 0; i < items; ++i) {
@@ -92,8 +92,8 @@ int runModel(int items, const std::string& folder) {
         ws.setFormula(row, 6, f);
         ws.setNumber(row, 7, it.base);
         ws.setNumber(row, 8, it.factor);
-        ws.cells(row, 7).fillColorIndex(34).borderAround(1, 1, 1);
-        ws.cells(row, 8).fillColorIndex(34).borderAround(1, 1, 1);
+        ws.cells(row, 7).fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
+        ws.cells(row, 8).fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
         for (int k = 1; k <= 4; ++k) ws.setText(row + k, 2, textLine(i, k));
         ws.rows(row + 2, row + 4).group();
         row += 5;

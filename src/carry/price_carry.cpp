@@ -460,13 +460,13 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     ws.pageSetup().fitToHeight = 0;
     ws.columns("A:A").numberFormat("@");
     ws.columns("D:D").numberFormat("@");
-    ws.columns("E:F").numberFormat(priceFormat).horizontalAlignment(xl::xlRight);
-    ws.columns("G:H").numberFormat(quantityFormat).horizontalAlignment(xl::xlRight);
+    ws.columns("E:F").numberFormat(priceFormat).horizontalAlignment(xl::HAlign::Right);
+    ws.columns("G:H").numberFormat(quantityFormat).horizontalAlignment(xl::HAlign::Right);
     static const char* const heads[] = {"Ordnungszahl",  "Kurztext",          "Übernahme",  "alte Ordnungszahl",
                                         "alter E-Preis", "übernommener E-Preis", "alte Menge", "neue Menge"};
     for (int c = 1; c <= 8; ++c) {
         ws.setText(1, c, heads[c - 1]);
-        ws.cells(1, c).bold().fillColorIndex(kLightYellow).borderAround(1, 1, 1);
+        ws.cells(1, c).bold().fillColorIndex(kLightYellow).borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1);
     }
     int row = 2;
     long byKind[8] = {};

@@ -99,7 +99,7 @@ xl::Worksheet& ConverterLayout::addTeilsummenCentred() {
     xl::Worksheet& ws = addSideSheet(kTeilsummen);
     Teilsummen = &ws;
     ws.range("A1:B1").bold();
-    ws.columns("C:E").horizontalAlignment(xl::xlCenter);
+    ws.columns("C:E").horizontalAlignment(xl::HAlign::Center);
     ws.setText(1, 1, "Bezeichnung");
     ws.setText(1, 2, "Wert");
     ws.cells(1, 1).select();
@@ -118,8 +118,8 @@ void ConverterLayout::columnHeaderTexts(xl::Worksheet& ws) {
 }
 
 void ConverterLayout::columnFormats(xl::Worksheet& ws) {
-    ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(QuantityFormat);
-    ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10);
+    ws.columns("C:C").horizontalAlignment(xl::HAlign::Right).numberFormat(QuantityFormat);
+    ws.columns("E:H").horizontalAlignment(xl::HAlign::Right).columnWidth(10);
     ws.columns("F:F").columnWidth(12);
     ws.columns("E:H").numberFormat(PriceFormat);
 }
@@ -129,9 +129,9 @@ void ConverterLayout::columnHeaderDecoration(xl::Worksheet& ws, const std::funct
     for (int c = 1; c <= last; ++c) {
         ws.cells(kHeaderRow, c)
             .fillColorIndex(kLightYellow)
-            .borderAround(1, 1, 1)
+            .borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1)
             .bold()
-            .horizontalAlignment(xl::xlCenter);
+            .horizontalAlignment(xl::HAlign::Center);
         if (afterEachCell) afterEachCell();
     }
 }
@@ -140,14 +140,14 @@ void ConverterLayout::componentColumns(xl::Worksheet& ws) {
     if (components.empty()) return;
     const int first = kFirstComponentColumn, last = first + static_cast<int>(components.size()) - 1;
     const std::string range = xl::columnName(first) + ":" + xl::columnName(last);
-    ws.columns(range).horizontalAlignment(xl::xlRight).columnWidth(12).numberFormat(PriceFormat);
+    ws.columns(range).horizontalAlignment(xl::HAlign::Right).columnWidth(12).numberFormat(PriceFormat);
     for (int c = first; c <= last; ++c) {
         text(ws, kHeaderRow, c, components[static_cast<std::size_t>(c - first)]);
         ws.cells(kHeaderRow, c)
             .fillColorIndex(kLightYellow)
-            .borderAround(1, 1, 1)
+            .borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1)
             .bold()
-            .horizontalAlignment(xl::xlCenter);
+            .horizontalAlignment(xl::HAlign::Center);
     }
 }
 
@@ -158,7 +158,7 @@ void ConverterLayout::componentPrices(xl::Worksheet& ws, int n, const std::vecto
     for (std::size_t k = 0; k < components.size(); ++k) {
         const int c = kFirstComponentColumn + static_cast<int>(k);
         ws.setNumber(n, c, k < values.size() && values[k] ? *values[k] : 0);
-        ws.cells(n, c).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        markInput(ws, n, c);
         if (k > 0) sum += '+';
         sum += '$';
         sum += xl::columnName(c);
@@ -173,16 +173,27 @@ void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, PositionTotal tot
     if (opt.calculationColumns) {
         ws.setNumber(n, 7, 0);
         ws.setNumber(n, 8, 1);
-        ws.setFormula(n, 5, opt.roundPrices ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
-        ws.cells(n, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
-        ws.cells(n, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        unitPriceFormula(ws, n);
+        markInput(ws, n, 7);
+        markInput(ws, n, 8);
     } else {
         ws.setNumber(n, 5, 0);
-        ws.cells(n, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        markInput(ws, n, 5);
     }
-    if (total != PositionTotal::None)
-        ws.setFormula(n, 6, opt.roundPrices ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
+    if (total != PositionTotal::None) totalFormula(ws, n);
     countTotal(n, total);
+}
+
+void ConverterLayout::unitPriceFormula(xl::Worksheet& ws, int n) {
+    ws.setFormula(n, 5, opt.roundPrices ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
+}
+
+void ConverterLayout::totalFormula(xl::Worksheet& ws, int n) {
+    ws.setFormula(n, 6, opt.roundPrices ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
+}
+
+void ConverterLayout::markInput(xl::Worksheet& ws, int n, int col) {
+    ws.cells(n, col).fillColorIndex(kLightTurquoise).borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1);
 }
 
 void ConverterLayout::countTotal(int n, PositionTotal total) {
@@ -388,8 +399,8 @@ void ConverterLayout::finishTeilsummen() {
     gesamtRow_ = k + 1;
     for (int r = 2; r <= k + 1; ++r) ws.cells(r, 1).fontColor(kBlue);
     ws.columns("A:A").autoFit();
-    ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(15).numberFormat(PriceFormat);
-    ws.range("A1:B1").horizontalAlignment(xl::xlCenter);
+    ws.columns("B:B").horizontalAlignment(xl::HAlign::Right).columnWidth(15).numberFormat(PriceFormat);
+    ws.range("A1:B1").horizontalAlignment(xl::HAlign::Center);
     printWithinPage(ws);
     ws.cells(2, 1).select();
 }
@@ -413,7 +424,7 @@ void ConverterLayout::discountRows() {
         ws.setNumber(before, 6, discount.before);
     ws.setNumber(percent, 6, discount.percent);
     ws.setNumber(amount, 6, discount.amount);
-    for (int r : {percent, amount}) ws.cells(r, 6).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    for (int r : {percent, amount}) markInput(ws, r, 6);
     // Percent or amount: the bidder fills in one of them (lvbid refuses both).
     std::string f = "=ROUND($F$" + std::to_string(before) + "-ROUND($F$" + std::to_string(before) + "*$F$" +
                     std::to_string(percent) + "/100,2)-$F$" + std::to_string(amount) + ",2)";
@@ -541,7 +552,7 @@ void ConverterLayout::FormatNachFehler() {
             xl::Worksheet& ws = *Teilsummen;
             select(ws);
             ws.usedRangeRange().autoFit();
-            ws.columns("B:B").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(PriceFormat);
+            ws.columns("B:B").horizontalAlignment(xl::HAlign::Right).columnWidth(10).numberFormat(PriceFormat);
             printWithinPage(ws);
             ws.cells(2, 1).select();
         }

@@ -165,6 +165,13 @@ public:
     // the total formula in F unless the position has none; input cells
     // turquoise with a box. Registers the total (countTotal).
     void positionPrices(xl::Worksheet& ws, int n, PositionTotal total);
+    // The price formulas of every position row n, whichever reader writes
+    // it, rounded to cents unless the run keeps full prices: the unit price
+    // E from Basispreis × Faktor, the total F from quantity × unit price.
+    void unitPriceFormula(xl::Worksheet& ws, int n);
+    void totalFormula(xl::Worksheet& ws, int n);
+    // An input cell of the bidder: turquoise with a box.
+    static void markInput(xl::Worksheet& ws, int n, int col);
     // The total in F of row n as the sums treat it: a total that is not
     // counted is shown in brackets and grey (on screen and on paper) and left
     // out of the subtotal of its group; a position rewritten in the same row

@@ -24,15 +24,4 @@ std::uint32_t paletteRgb(int colorIndex) {
     return kPalette[colorIndex - 1];
 }
 
-HAlign alignFromExcel(int xlConstant) {
-    switch (xlConstant) {
-    case xlCenter: return HAlign::Center;
-    case xlRight: return HAlign::Right;
-    case xlLeft: return HAlign::Left;
-    case xlGeneral: return HAlign::General;
-    default:
-        throw XlsxError("Ungültige horizontale Ausrichtung " + std::to_string(xlConstant) + ".");
-    }
-}
-
 }  // namespace lv::xl

@@ -227,6 +227,11 @@ std::size_t displayLength(const Worksheet::Impl& ws, const Cell& c, const Style&
 
 namespace {
 
+std::int64_t packBorder(const Border& b) {
+    return (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.lineStyle)) << 32) |
+           (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.weight)) << 8) | b.colorIndex;
+}
+
 std::string styleKey(const Style& s) {
     std::string k;
     k.reserve(s.numberFormat.size() + 32);
@@ -239,8 +244,7 @@ std::string styleKey(const Style& s) {
     put(static_cast<int>(s.align));
     put(s.wrapText);
     for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom})
-        put((static_cast<long long>(static_cast<std::uint16_t>(b->lineStyle)) << 32) | (static_cast<long long>(b->weight & 0xFFFF) << 8) |
-            b->colorIndex);
+        put(packBorder(*b));
     k += s.numberFormat;
     return k;
 }
@@ -248,14 +252,10 @@ std::string styleKey(const Style& s) {
 // BAround sets all four sides at once: one lookup for a frame round a single cell.
 enum class Op : std::uint8_t { NumFmt, Bold, Font, Fill, Align, BLeft, BRight, BTop, BBottom, BAround, Wrap };
 
-std::int64_t packBorder(const Border& b) {
-    return (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.lineStyle)) << 32) |
-           (static_cast<std::int64_t>(static_cast<std::uint16_t>(b.weight)) << 8) | b.colorIndex;
-}
 Border unpackBorder(std::int64_t v) {
     Border b;
-    b.lineStyle = static_cast<std::int16_t>((v >> 32) & 0xFFFF);
-    b.weight = static_cast<std::int16_t>((v >> 8) & 0xFFFF);
+    b.lineStyle = static_cast<LineStyle>(static_cast<std::int16_t>((v >> 32) & 0xFFFF));
+    b.weight = static_cast<BorderWeight>(static_cast<std::int16_t>((v >> 8) & 0xFFFF));
     b.colorIndex = static_cast<std::uint8_t>(v & 0xFF);
     return b;
 }
@@ -749,8 +749,8 @@ Range& Range::fillColorIndex(int index) {
     return *this;
 }
 
-Range& Range::horizontalAlignment(int xlConstant) {
-    apply(*this, *ws_, {Op::Align, static_cast<std::int64_t>(alignFromExcel(xlConstant))});
+Range& Range::horizontalAlignment(HAlign align) {
+    apply(*this, *ws_, {Op::Align, static_cast<std::int64_t>(align)});
     return *this;
 }
 
@@ -759,19 +759,11 @@ Range& Range::wrapText(bool on) {
     return *this;
 }
 
-Range& Range::borderAround(int lineStyle, int weight, int colorIndex) {
-    if (weight != xlHairline && weight != xlThin && weight != xlMedium && weight != xlThick)
-        throw XlsxError("Ungültige Rahmenstärke " + std::to_string(weight) + ".");
+Range& Range::borderAround(LineStyle lineStyle, BorderWeight weight, int colorIndex) {
     if (colorIndex != 0 && colorIndex != -4105) paletteRgb(colorIndex);
     Border b;
-    constexpr int xlLineStyleNone = -4142;
-    switch (lineStyle) {
-    case xlLineStyleNone: case 0: case xlContinuous: case -4115: case -4118: case -4119: case 4: case 5: case 13:
-        break;
-    default: throw XlsxError("Ungültige Rahmenlinie " + std::to_string(lineStyle) + ".");
-    }
-    b.lineStyle = static_cast<std::int16_t>(lineStyle == xlLineStyleNone ? 0 : lineStyle);
-    b.weight = static_cast<std::int16_t>(b.lineStyle ? weight : 0);
+    b.lineStyle = lineStyle;
+    b.weight = lineStyle == LineStyle::None ? BorderWeight::None : weight;
     b.colorIndex = static_cast<std::uint8_t>(colorIndex < 0 ? 0 : colorIndex);
     std::int64_t arg = packBorder(b);
     Worksheet& ws = *ws_;

@@ -22,13 +22,7 @@ public:
     explicit XlsxError(const std::string& message) : Error("EXlsxFehler", message) {}
 };
 
-// Spreadsheet constants the callers use by value.
-constexpr int xlCenter = -4108;
-constexpr int xlRight = -4152;
-constexpr int xlLeft = -4131;
-constexpr int xlGeneral = 1;
-constexpr int xlContinuous = 1;
-constexpr int xlHairline = 1, xlThin = 2, xlMedium = -4138, xlThick = 4;
+// The page orientation, as Excel numbers it.
 constexpr int xlPortrait = 1, xlLandscape = 2;
 
 // Excel's standard 56-colour palette: colour index 1..56 -> 0xRRGGBB.
@@ -42,12 +36,24 @@ constexpr std::uint32_t rgbToBgr(std::uint32_t rgb) { return bgrToRgb(rgb); }
 inline double InchesToPoints(double inches) { return inches * 72.0; }
 
 enum class HAlign : std::uint8_t { General, Left, Center, Right };
-HAlign alignFromExcel(int xlConstant);  // xlCenter, xlRight, xlLeft, xlGeneral
+
+// A border line's kind and weight (the values Excel's object model gives them).
+enum class LineStyle : std::int16_t {
+    None = 0,
+    Continuous = 1,
+    Dash = -4115,
+    Dot = -4118,
+    Double = -4119,
+    DashDot = 4,
+    DashDotDot = 5,
+    SlantDashDot = 13,
+};
+enum class BorderWeight : std::int16_t { None = 0, Hairline = 1, Thin = 2, Medium = -4138, Thick = 4 };
 
 struct Border {
-    std::int16_t lineStyle = 0;  // 0 none, xlContinuous, xlDash -4115, xlDot -4118, xlDouble -4119 …
-    std::int16_t weight = 0;     // xlHairline, xlThin, xlMedium, xlThick
-    std::uint8_t colorIndex = 0; // palette index, 0 automatic
+    LineStyle lineStyle = LineStyle::None;
+    BorderWeight weight = BorderWeight::None;
+    std::uint8_t colorIndex = 0;  // palette index, 0 automatic
     bool operator==(const Border&) const = default;
 };
 
@@ -135,9 +141,10 @@ public:
     Range& bold(bool on = true);
     Range& fontColor(std::int64_t bgr);
     Range& fillColorIndex(int index);
-    Range& horizontalAlignment(int xlConstant);
+    Range& horizontalAlignment(HAlign align);
     Range& wrapText(bool on = true);
-    Range& borderAround(int lineStyle, int weight, int colorIndex);
+    // A box of one line round the range; colorIndex: palette index, 0 automatic.
+    Range& borderAround(LineStyle lineStyle, BorderWeight weight, int colorIndex);
     Range& columnWidth(double width);  // in characters, like ColumnWidth
     Range& autoFit();                  // columns of the range, from displayed texts
     Range& group();                    // rows of the range: one outline level more

@@ -168,21 +168,26 @@ Border borderOf(pugi::xml_node b) {
     if (st.empty() || st == "none") return out;
     struct Kind {
         const char* name;
-        int lineStyle, weight;
+        LineStyle lineStyle;
+        BorderWeight weight;
     };
+    using L = LineStyle;
+    using W = BorderWeight;
     static const Kind kinds[] = {
-        {"thin", xlContinuous, xlThin},    {"hair", xlContinuous, xlHairline},  {"medium", xlContinuous, xlMedium},
-        {"thick", xlContinuous, xlThick},  {"dashed", -4115, xlThin},           {"mediumDashed", -4115, xlMedium},
-        {"dotted", -4118, xlThin},         {"double", -4119, xlThick},          {"dashDot", 4, xlThin},
-        {"mediumDashDot", 4, xlMedium},    {"dashDotDot", 5, xlThin},           {"mediumDashDotDot", 5, xlMedium},
-        {"slantDashDot", 13, xlMedium},
+        {"thin", L::Continuous, W::Thin},       {"hair", L::Continuous, W::Hairline},
+        {"medium", L::Continuous, W::Medium},   {"thick", L::Continuous, W::Thick},
+        {"dashed", L::Dash, W::Thin},           {"mediumDashed", L::Dash, W::Medium},
+        {"dotted", L::Dot, W::Thin},            {"double", L::Double, W::Thick},
+        {"dashDot", L::DashDot, W::Thin},       {"mediumDashDot", L::DashDot, W::Medium},
+        {"dashDotDot", L::DashDotDot, W::Thin}, {"mediumDashDotDot", L::DashDotDot, W::Medium},
+        {"slantDashDot", L::SlantDashDot, W::Medium},
     };
-    out.lineStyle = xlContinuous;
-    out.weight = xlThin;
+    out.lineStyle = L::Continuous;
+    out.weight = W::Thin;
     for (const Kind& k : kinds) {
         if (st == k.name) {
-            out.lineStyle = static_cast<decltype(out.lineStyle)>(k.lineStyle);
-            out.weight = static_cast<std::int16_t>(k.weight);
+            out.lineStyle = k.lineStyle;
+            out.weight = k.weight;
         }
     }
     std::uint32_t rgb;

@@ -175,23 +175,21 @@ double storedWidth(double w) {
 }
 
 const char* borderName(const Border& b) {
-    if (b.lineStyle == 0) return nullptr;
-    constexpr int xlDash = -4115, xlDot = -4118, xlDouble = -4119, xlDashDot = 4, xlDashDotDot = 5,
-                  xlSlantDashDot = 13;
-    const bool medium = b.weight == xlMedium || b.weight == xlThick;
+    if (b.lineStyle == LineStyle::None) return nullptr;
+    const bool medium = b.weight == BorderWeight::Medium || b.weight == BorderWeight::Thick;
     switch (b.lineStyle) {
-    case xlDash: return medium ? "mediumDashed" : "dashed";
-    case xlDot: return "dotted";
-    case xlDouble: return "double";
-    case xlDashDot: return medium ? "mediumDashDot" : "dashDot";
-    case xlDashDotDot: return medium ? "mediumDashDotDot" : "dashDotDot";
-    case xlSlantDashDot: return "slantDashDot";
+    case LineStyle::Dash: return medium ? "mediumDashed" : "dashed";
+    case LineStyle::Dot: return "dotted";
+    case LineStyle::Double: return "double";
+    case LineStyle::DashDot: return medium ? "mediumDashDot" : "dashDot";
+    case LineStyle::DashDotDot: return medium ? "mediumDashDotDot" : "dashDotDot";
+    case LineStyle::SlantDashDot: return "slantDashDot";
     default: break;
     }
     switch (b.weight) {
-    case xlHairline: return "hair";
-    case xlMedium: return "medium";
-    case xlThick: return "thick";
+    case BorderWeight::Hairline: return "hair";
+    case BorderWeight::Medium: return "medium";
+    case BorderWeight::Thick: return "thick";
     default: return "thin";
     }
 }

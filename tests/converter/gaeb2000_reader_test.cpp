@@ -101,7 +101,7 @@ TEST(Gaeb2000Header, HeaderBlockAndColumnHeaders) {
                 const lv::xl::Style& st = *r.ws().cell(7, c).style;
                 EXPECT_EQ(st.fillIndex, 36);
                 EXPECT_TRUE(st.bold);
-                EXPECT_EQ(st.left.lineStyle, 1);
+                EXPECT_EQ(st.left.lineStyle, lv::xl::LineStyle::Continuous);
                 EXPECT_EQ(st.align, lv::xl::HAlign::Center);
             }
         }

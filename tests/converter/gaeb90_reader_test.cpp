@@ -76,8 +76,8 @@ TEST(HeaderRecords, HeaderBlockAndColumnHeaders) {
             if (present) {
                 EXPECT_TRUE(st.bold);
                 EXPECT_EQ(st.align, lv::xl::HAlign::Center);
-                EXPECT_EQ(st.left.lineStyle, 1);
-                EXPECT_EQ(st.bottom.lineStyle, 1);
+                EXPECT_EQ(st.left.lineStyle, lv::xl::LineStyle::Continuous);
+                EXPECT_EQ(st.bottom.lineStyle, lv::xl::LineStyle::Continuous);
             }
         }
         EXPECT_EQ(r.ws().columnWidth(5), 10);
@@ -137,7 +137,7 @@ TEST(Positions, KindsMarkersAndTotals) {
         EXPECT_EQ(r.number(8, 7), 0);
         EXPECT_EQ(r.number(8, 8), 1);
         EXPECT_EQ(r.ws().cell(8, 7).style->fillIndex, 34);
-        EXPECT_EQ(r.ws().cell(8, 8).style->right.lineStyle, 1);
+        EXPECT_EQ(r.ws().cell(8, 8).style->right.lineStyle, lv::xl::LineStyle::Continuous);
     }
 }
 

@@ -405,7 +405,7 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         // only a quantity the bidder states is an input cell
         const bool stated = std::string_view(c.name).find("to be stated") != std::string_view::npos;
         EXPECT_EQ(x.style(10, 3).fillIndex, stated ? lv::kLightTurquoise : 0) << c.name;
-        EXPECT_EQ(x.style(10, 3).left.lineStyle, stated ? 1 : 0) << c.name;
+        EXPECT_EQ(x.style(10, 3).left.lineStyle, stated ? lv::xl::LineStyle::Continuous : lv::xl::LineStyle::None) << c.name;
     }
 }
 

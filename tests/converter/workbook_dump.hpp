@@ -28,9 +28,12 @@ inline std::string styleText(const lv::xl::Style& s) {
     if (s.align != lv::xl::HAlign::General) add(std::string("align=") + al[static_cast<int>(s.align)]);
     if (s.wrapText) add("wrap");
     auto b = [](const lv::xl::Border& x) {
-        return std::to_string(x.lineStyle) + "/" + std::to_string(x.weight) + "/" + std::to_string(x.colorIndex);
+        return std::to_string(static_cast<int>(x.lineStyle)) + "/" + std::to_string(static_cast<int>(x.weight)) + "/" +
+               std::to_string(x.colorIndex);
     };
-    if (s.left.lineStyle || s.right.lineStyle || s.top.lineStyle || s.bottom.lineStyle)
+    using lv::xl::LineStyle;
+    if (s.left.lineStyle != LineStyle::None || s.right.lineStyle != LineStyle::None ||
+        s.top.lineStyle != LineStyle::None || s.bottom.lineStyle != LineStyle::None)
         add("border=" + b(s.left) + "," + b(s.right) + "," + b(s.top) + "," + b(s.bottom));
     return r;
 }

@@ -26,10 +26,10 @@ protected:
         Worksheet& pos = wb.sheet(1);
         pos.setName("Positionsteil");
         pos.columns("C:C").numberFormat("#######0.000");
-        pos.columns("E:H").numberFormat("#,###,##0.00").horizontalAlignment(xlRight);
+        pos.columns("E:H").numberFormat("#,###,##0.00").horizontalAlignment(HAlign::Right);
         pos.columns("G:H").fillColorIndex(15);
         pos.setText(7, 1, "Ordnungszahl");
-        pos.range("A7:H7").bold().fillColorIndex(36).horizontalAlignment(xlCenter).borderAround(1, 1, 1);
+        pos.range("A7:H7").bold().fillColorIndex(36).horizontalAlignment(HAlign::Center).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
         pos.setText(8, 1, "01.02.0010");
         pos.setText(8, 2, "*** Normalposition, Typ NNN");
         pos.cells(8, 2).fontColor(255);
@@ -39,12 +39,12 @@ protected:
         pos.setFormula(8, 6, "=ROUND($C$8*$E$8,2)");
         pos.setNumber(8, 7, 1234.565);
         pos.setNumber(8, 8, 1);
-        pos.range("G8:H8").fillColorIndex(34).borderAround(1, 1, 1);  // 34 shares its colour with 20
+        pos.range("G8:H8").fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);  // 34 shares its colour with 20
         pos.setText(9, 2, "Text mit \"Anführung\", <Klammern> & Umlauten: äöüß €");
         pos.setText(10, 2, "  führende Leerzeichen");
         pos.setFormula(11, 6, "=1/0");
         pos.setBool(12, 1, true);
-        pos.cells(12, 1).borderAround(-4115, xlMedium, 3);  // dashed, medium, red
+        pos.cells(12, 1).borderAround(LineStyle::Dash, BorderWeight::Medium, 3);  // dashed, medium, red
         pos.setNumber(13, 1, 1.0 / 3.0);
         pos.rows(9, 10).group();
         pos.columns("A:A").columnWidth(20);
@@ -148,7 +148,7 @@ TEST_F(RoundTrip, StylesAndSheetSettingsWhenReadInFull) {
     EXPECT_EQ(got.cell(7, 1).style->fillIndex, 36);
     EXPECT_EQ(got.cell(8, 7).style->fillIndex, 34);
     EXPECT_EQ(got.cell(9, 7).style->fillIndex, 15);
-    EXPECT_EQ(got.cell(12, 1).style->top, (Border{-4115, xlMedium, 3}));
+    EXPECT_EQ(got.cell(12, 1).style->top, (Border{LineStyle::Dash, BorderWeight::Medium, 3}));
     EXPECT_NEAR(got.columnWidth(1), 20, 0.01);
     EXPECT_NEAR(got.columnWidth(2), 100, 0.01);
     EXPECT_EQ(got.outlineLevel(9), 1);

@@ -238,9 +238,9 @@ TEST(Formats, CellRangeFormatsAndStyleInterning) {
     Workbook wb;
     Worksheet& ws = wb.sheet(1);
     ws.setText(7, 1, "Ordnungszahl");
-    ws.range("A7:H7").fillColorIndex(36).bold().horizontalAlignment(xlCenter);
-    ws.range("A7:H7").borderAround(xlContinuous, xlHairline, 1);
-    const Border line{1, 1, 1};
+    ws.range("A7:H7").fillColorIndex(36).bold().horizontalAlignment(HAlign::Center);
+    ws.range("A7:H7").borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
+    const Border line{LineStyle::Continuous, BorderWeight::Hairline, 1};
     const Style* a = ws.cell(7, 1).style;
     const Style* d = ws.cell(7, 4).style;
     const Style* h = ws.cell(7, 8).style;
@@ -257,30 +257,29 @@ TEST(Formats, CellRangeFormatsAndStyleInterning) {
     // B7..G7 share one interned style
     EXPECT_EQ(ws.cell(7, 2).style, ws.cell(7, 7).style);
     int before = wb.styleCount();
-    ws.range("A20:H20").fillColorIndex(36).bold().horizontalAlignment(xlCenter);
-    ws.range("A20:H20").borderAround(xlContinuous, xlHairline, 1);
+    ws.range("A20:H20").fillColorIndex(36).bold().horizontalAlignment(HAlign::Center);
+    ws.range("A20:H20").borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
     EXPECT_EQ(wb.styleCount(), before);
     EXPECT_EQ(ws.cell(20, 1).style, a);
 
     // a frame round one cell: all four sides, the cell's other formats kept,
     // and the same style as a cell framed on its own sides one by one
-    ws.range("C12").fillColorIndex(34).borderAround(xlContinuous, xlThin, 5);
-    const Border thin{1, xlThin, 5};
+    ws.range("C12").fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Thin, 5);
+    const Border thin{LineStyle::Continuous, BorderWeight::Thin, 5};
     const Style* framed = ws.cell(12, 3).style;
     EXPECT_EQ(framed->fillIndex, 34);
     EXPECT_EQ(framed->left, thin);
     EXPECT_EQ(framed->right, thin);
     EXPECT_EQ(framed->top, thin);
     EXPECT_EQ(framed->bottom, thin);
-    ws.range("C13:D13").fillColorIndex(34).borderAround(xlContinuous, xlThin, 5);
-    ws.range("C13:C14").borderAround(xlContinuous, xlThin, 5);
+    ws.range("C13:D13").fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Thin, 5);
+    ws.range("C13:C14").borderAround(LineStyle::Continuous, BorderWeight::Thin, 5);
     EXPECT_EQ(ws.cell(13, 3).style, framed);
 
     ws.range("B9").fontColor(255);
     EXPECT_EQ(ws.cell(9, 2).style->fontColor, 255);
     EXPECT_THROW(ws.range("B9").fillColorIndex(57), XlsxError);
-    EXPECT_THROW(ws.range("B9").horizontalAlignment(12345), XlsxError);
-    EXPECT_THROW(ws.range("B9").borderAround(1, 3, 1), XlsxError);
+    EXPECT_THROW(ws.range("B9").borderAround(LineStyle::Continuous, BorderWeight::Thin, 57), XlsxError);
 }
 
 TEST(Formats, WholeColumnFormatsApplyToExistingAndLaterCells) {
@@ -289,7 +288,7 @@ TEST(Formats, WholeColumnFormatsApplyToExistingAndLaterCells) {
     ws.setNumber(5, 7, 1);
     ws.range("7:7").bold();  // a formatted row
     ws.columns("G:H").fillColorIndex(15);
-    ws.range("C:C").horizontalAlignment(xlRight);
+    ws.range("C:C").horizontalAlignment(HAlign::Right);
     ws.range("C:C").numberFormat("#######0.000");
     EXPECT_EQ(ws.cell(5, 7).style->fillIndex, 15);  // existing cell
     ws.setNumber(100, 8, 2);

@@ -45,8 +45,8 @@ void fillConverterLike(Workbook& wb) {
     Worksheet& pos = wb.sheet(1);
     pos.setName("Positionsteil");
     pos.columns("A:A").numberFormat("@");
-    pos.columns("C:C").horizontalAlignment(xlRight).numberFormat("#######0.000");
-    pos.columns("E:H").horizontalAlignment(xlRight).numberFormat("#,###,##0.00");
+    pos.columns("C:C").horizontalAlignment(HAlign::Right).numberFormat("#######0.000");
+    pos.columns("E:H").horizontalAlignment(HAlign::Right).numberFormat("#,###,##0.00");
     pos.columns("G:H").fillColorIndex(15);
     pos.columns("E:E").columnWidth(10);
     pos.columns("F:F").columnWidth(12);
@@ -56,8 +56,8 @@ void fillConverterLike(Workbook& wb) {
                            "Faktor"};
     for (int c = 1; c <= 8; ++c) pos.setText(7, c, heads[c - 1]);
     Range h = pos.range("A7:H7");
-    h.fillColorIndex(36).bold().horizontalAlignment(xlCenter);
-    h.borderAround(xlContinuous, xlHairline, 1);
+    h.fillColorIndex(36).bold().horizontalAlignment(HAlign::Center);
+    h.borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
     pos.setText(8, 2, "LV-Gruppe 01 - Erdarbeiten");
     pos.range("B8").fontColor(16711680);
     for (int r = 9; r <= 10; ++r) {
@@ -72,8 +72,8 @@ void fillConverterLike(Workbook& wb) {
         pos.setFormula(r, 6, "=ROUND($C$" + n + "*$E$" + n + ",2)");
         pos.setNumber(r, 7, 2.675);
         pos.setNumber(r, 8, 1);
-        pos.range("G" + n + ":G" + n).fillColorIndex(34).borderAround(1, 1, 1);
-        pos.range("H" + n).fillColorIndex(34).borderAround(1, 1, 1);
+        pos.range("G" + n + ":G" + n).fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
+        pos.range("H" + n).fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
     }
     pos.setText(11, 2, "Unterbeschreibung 1:");
     pos.range("B11").fontColor(8388736);
@@ -109,14 +109,14 @@ void fillConverterLike(Workbook& wb) {
     sums.columns("A:A").numberFormat("@");
     sums.setText(1, 1, "Bezeichnung");
     sums.setText(1, 2, "Wert");
-    sums.range("A1:B1").bold().horizontalAlignment(xlCenter);
+    sums.range("A1:B1").bold().horizontalAlignment(HAlign::Center);
     sums.setText(2, 1, "LV-Gruppe 01 - Erdarbeiten");
     sums.setFormula(2, 2, "=SUM(Positionsteil!$F$9:$F$10)");
     sums.setText(4, 1, "Gesamt");
     sums.setFormula(4, 2, "=ROUND(SUM($B$2:$B$2),2)");
     sums.range("A2:A4").fontColor(16711680);
     sums.columns("A:A").autoFit();
-    sums.columns("B:B").horizontalAlignment(xlRight).columnWidth(15).numberFormat("#,###,##0.00");
+    sums.columns("B:B").horizontalAlignment(HAlign::Right).columnWidth(15).numberFormat("#,###,##0.00");
     sums.range("A2").select();
     wb.selectSheet("Positionsteil");
 }

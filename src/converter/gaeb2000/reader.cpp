@@ -379,8 +379,8 @@ void Gaeb2000Reader::Auftraggeber() {
     L.guard("GAEB2000-Modul sa3, Abschnitt 2\n\n", [&] {
         L.columnHeaderTexts(ws);
         dlg.pump();
-        ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(L.QuantityFormat);
-        ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(L.PriceFormat);
+        ws.columns("C:C").horizontalAlignment(xl::HAlign::Right).numberFormat(L.QuantityFormat);
+        ws.columns("E:H").horizontalAlignment(xl::HAlign::Right).columnWidth(10).numberFormat(L.PriceFormat);
     });
     L.guard("GAEB2000-Modul \"Arbeitgeber\", Abschnitt 2\n\n", [&] {
         L.columnHeaderDecoration(ws, [this] { dlg.pump(); });

@@ -346,7 +346,7 @@ void GaebXmlReader::bidderSheet() {
             L.text(ws, r, 1, b.oz);
             L.text(ws, r, 2, b.caption);
             L.text(ws, r, 3, b.entry);
-            ws.cells(r, 3).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+            L.markInput(ws, r, 3);
             L.text(ws, r, 4, b.markLbl);
             ++r;
         }
@@ -817,7 +817,7 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
         }
     }
     ws.setNumber(r, input, rate);
-    ws.cells(r, input).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    L.markInput(ws, r, input);
     // The factor is for prices; a percentage goes over as entered.
     if (opt.calculationColumns) ws.setFormula(r, 5, f_.make("=$G$", r, ""));
     if (!amount.empty()) {
@@ -1052,8 +1052,8 @@ void GaebXmlReader::headerBlock(std::string_view project, std::string_view proje
     dlg.pump();
     rows.PosRow = kHeaderRow;
     L.columnHeaderTexts(ws);
-    ws.columns("C:C").horizontalAlignment(xl::xlRight).numberFormat(L.QuantityFormat);
-    ws.columns("E:H").horizontalAlignment(xl::xlRight).columnWidth(10).numberFormat(L.PriceFormat);
+    ws.columns("C:C").horizontalAlignment(xl::HAlign::Right).numberFormat(L.QuantityFormat);
+    ws.columns("E:H").horizontalAlignment(xl::HAlign::Right).columnWidth(10).numberFormat(L.PriceFormat);
     int n = 0;
     L.columnHeaderDecoration(ws, [&] {
         if (++n % 4 == 0) dlg.pump();
@@ -1091,24 +1091,24 @@ void GaebXmlReader::itemRow(int r, const ItemCells& c) {
     if (c.quantity) ws.setNumber(r, 3, *c.quantity);
     L.text(ws, r, 4, c.unit);
     // the quantity the bidder states is an input cell like the price
-    if (c.bidderQuantity) ws.cells(r, 3).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+    if (c.bidderQuantity) L.markInput(ws, r, 3);
     const int priceCell = opt.calculationColumns ? 7 : 5;
     ws.setNumber(r, priceCell, c.unitPrice.value_or(0));
     if (c.bidQuantity) ws.setFormula(r, 3, f_.make("=$F$", r, "/$E$", r, ""));
     // With components the unit price is their sum, no input of its own.
     const bool components = !L.components.empty();
     if (opt.calculationColumns) {
-        if (!components) ws.cells(r, 7).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
-        ws.cells(r, 8).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        if (!components) L.markInput(ws, r, 7);
+        L.markInput(ws, r, 8);
         ws.setNumber(r, 8, 1);
-        ws.setFormula(r, 5, opt.roundPrices ? f_.make("=ROUND($G$", r, "*$H$", r, ",2)") : f_.make("=$G$", r, "*$H$", r, ""));
+        L.unitPriceFormula(ws, r);
     } else {
         if (!phase84_) ws.setNumber(r, 5, 0);
-        if (!components) ws.cells(r, 5).fillColorIndex(kLightTurquoise).borderAround(1, 1, 1);
+        if (!components) L.markInput(ws, r, 5);
     }
     if (components) L.componentPrices(ws, r, c.components, c.componentSum);
     if (c.totalFormula)
-        ws.setFormula(r, 6, opt.roundPrices ? f_.make("=ROUND($C$", r, "*$E$", r, ",2)") : f_.make("=$C$", r, "*$E$", r, ""));
+        L.totalFormula(ws, r);
     else if (c.total)
         ws.setNumber(r, 6, *c.total);
     L.countTotal(r, positionTotal(c.totalFormula || c.total, c.notCounted));
