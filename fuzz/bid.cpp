@@ -81,7 +81,9 @@ void checkX84(const std::string& bid) {
     pugi::xml_document doc;
     if (!doc.load_buffer(bid.data(), bid.size())) std::abort();
     long long sum = 0;
-    for (const pugi::xpath_node& it : doc.select_nodes("//Item/IT")) sum += cents(it.node().text().get(), false);
+    // every item and markup item counts (no alternative is in this table)
+    for (const pugi::xpath_node& it : doc.select_nodes("//Item/IT | //MarkupItem/IT"))
+        sum += cents(it.node().text().get(), false);
     const pugi::xpath_node total = doc.select_node("//BoQ/BoQInfo/Totals/Total");
     if (total && cents(total.node().text().get(), false) != sum) std::abort();
 }
