@@ -124,7 +124,7 @@ std::optional<Decimal> readPriceNumber(std::string_view text, char decimal, char
 
 PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, char thousands, Dialogs& dialogs) {
     PriceCheckResult result;
-    std::vector<std::string> faults, negatives;
+    std::vector<std::string> faults, negatives, unchecked;
     const int rows = billRowCount(t);
     const std::string sep(1, decimal);
     for (int r = first < 0 ? 0 : first; r < rows; ++r) {
@@ -167,6 +167,16 @@ PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, ch
         // has both (a lump sum without quantity, a subtotal: no product).
         // A position without a total (priced by unit only) has no product.
         const std::optional<Decimal> qty = readPriceNumber(qtyText, decimal, thousands);
+        // A markup's amount follows from the sum it applies to: a sum that
+        // is no number is a fault, a missing one leaves the amount unchecked.
+        if (markup && !qty && it && !isZero(*it)) {
+            if (!qtyText.empty()) {
+                faults.push_back("Zeile " + row + ": die Summe \"" + std::string(qtyText) +
+                                 "\", auf die sich der Zuschlag bezieht, ist keine Zahl.");
+                continue;
+            }
+            unchecked.push_back("Zeile " + row + ": Betrag " + std::string(itText));
+        }
         if (!qty || itText.empty()) continue;
         const Decimal unit = up.value_or(Decimal{});
         const Decimal total = it.value_or(Decimal{});
@@ -198,6 +208,15 @@ PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, ch
                                                           : std::to_string(negatives.size()) +
                                                                 " Positionen haben negative Preise:") +
                         listed(negatives) + "\n\nDas Angebot wird mit diesen Preisen erstellt.");
+        result.warned = true;
+    }
+    if (!unchecked.empty()) {
+        dialogs.warning(std::string(unchecked.size() == 1 ? "Ein Zuschlag nennt keine Summe (Spalte C), auf die er "
+                                                            "sich bezieht; sein Betrag ist ungeprüft:"
+                                                          : std::to_string(unchecked.size()) +
+                                                                " Zuschläge nennen keine Summe (Spalte C), auf die sie "
+                                                                "sich beziehen; ihre Beträge sind ungeprüft:") +
+                        listed(unchecked) + "\n\nDas Angebot wird mit diesen Beträgen erstellt.");
         result.warned = true;
     }
     return result;

@@ -132,8 +132,14 @@ TEST(Markups, ThePriceCheckWantsTheAmountOfThePercentage) {
         std::string row;
         bool refused;
         std::string message;
+        bool warned = false;  // a warning names the row
     } cases[] = {
         {"01.02.0030;*** Zuschlagsposition;123,45;%;2,5;3,09\n", false, ""},
+        // an amount without the sum it applies to cannot be checked: said so
+        {"01.02.0030;*** Zuschlagsposition;;%;10;12,35\n", false, "Zeile 12: Betrag 12,35", true},
+        {"01.02.0030;*** Zuschlagsposition;;%;;0\n", false, ""},
+        {"01.02.0030;*** Zuschlagsposition;1x3,45;%;;7,04\n", true,
+         "Zeile 12: die Summe \"1x3,45\", auf die sich der Zuschlag bezieht, ist keine Zahl."},
         {"01.02.0030;*** Zuschlagsposition;123,45;%;2,123456;2,62\n", false, ""},  // six decimals fit
         {"01.02.0030;*** Zuschlagsposition;123,45;%;2,5;3,08\n", true,
          "Zeile 12: der Betrag 3,08 des Zuschlags ist nicht 2,5 % von 123,45, das ergibt 3,09."},
@@ -146,9 +152,12 @@ TEST(Markups, ThePriceCheckWantsTheAmountOfThePercentage) {
         RecordingDialogs d;
         const gen::PriceCheckResult res = gen::checkPrices(t, 0, ',', '.', d);
         EXPECT_EQ(res.refused, c.refused) << c.row << ::testing::PrintToString(d.messages());
-        if (c.refused) {
+        EXPECT_EQ(res.warned, c.warned) << c.row << ::testing::PrintToString(d.messages());
+        if (c.refused || c.warned) {
             ASSERT_FALSE(d.messages().empty());
             EXPECT_THAT(d.messages().front(), HasSubstr(c.message));
+        } else {
+            EXPECT_TRUE(d.messages().empty()) << c.row << ::testing::PrintToString(d.messages());
         }
     }
 }
