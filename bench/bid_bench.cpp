@@ -7,7 +7,8 @@
 //
 //   bench_bid [--runs N] [--format d84|p84|x84] [--folder DIR] [--table] [ROWS…]
 //   bench_bid ROWS FOLDER      (the same, 5 runs of .d84)
-// The workbook is written once per size into the folder and kept there.
+// The workbook is written once per size and format into the folder and kept
+// there.
 // --table prints one line per size for bench/report.sh.
 #include <fcntl.h>
 #include <spawn.h>
@@ -34,6 +35,7 @@
 #include "generator/output_formats.hpp"
 #include "generator/wizard.hpp"
 #include "platform/files.hpp"
+#include "spreadsheet/tender_properties.hpp"
 #include "ui/dialogs.hpp"
 
 extern char** environ;
@@ -46,14 +48,42 @@ std::string xmlEscape(const std::string& s) {
         if (c == '&') o += "&amp;";
         else if (c == '<') o += "&lt;";
         else if (c == '>') o += "&gt;";
+        else if (c == '"') o += "&quot;";
         else o += c;
     }
     return o;
 }
 
+// The tender facts lvtab keeps in a workbook converted from a tender that
+// the format answers (numbers 01.01.0010, as the rows below have them):
+// without them lvbid warns that the workbook no longer knows its tender,
+// and the run would end with problems.
+std::string customProperties(const lv::OutputFormat& format) {
+    lv::TenderFacts facts;
+    facts.format = std::string(format.tenderFormat);
+    facts.phase = "83";
+    if (format.kind != lv::OutputKind::D84) {
+        // GAEB 90 keeps its breakdown in the mask row; the others in the facts
+        using T = lv::BreakdownLevel::Type;
+        facts.breakdown = {{T::BoQLevel, 2, true, ""}, {T::BoQLevel, 2, true, ""}, {T::Item, 4, true, ""}};
+    }
+    if (format.kind == lv::OutputKind::X84) facts.xmlVersion = "3.3";
+    facts.projectName = "Benchmark";
+    facts.client = "Auftraggeber";
+    std::string o = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+                    "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+    int pid = 2;  // 0 and 1 are reserved
+    for (const auto& [name, value] : lv::xl::tenderProperties(facts))
+        o += "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"" + std::to_string(pid++) +
+             "\" name=\"" + xmlEscape(name) + "\"><vt:lpwstr>" + xmlEscape(value) + "</vt:lpwstr></property>";
+    return o + "</Properties>";
+}
+
 // A workbook of the converter's layout: header block, then per position one
-// position row and two text rows, up to `rows` rows.
-void writeWorkbook(const std::string& path, long rows) {
+// position row and two text rows, up to `rows` rows; the tender facts in its
+// document properties.
+void writeWorkbook(const std::string& path, long rows, const lv::OutputFormat& format) {
     std::vector<std::string> sst;
     auto s = [&](const std::string& text) {
         sst.push_back(text);
@@ -116,10 +146,14 @@ void writeWorkbook(const std::string& path, long rows) {
              "PartName=\"/xl/sharedStrings.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
              "<Override PartName=\"/xl/styles.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>"},
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+             "<Override PartName=\"/docProps/custom.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/></Types>"},
         {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + ns +
                             "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
                             "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                            "<Relationship Id=\"rId2\" Type=\"" + ns +
+                            "officeDocument/2006/relationships/custom-properties\" Target=\"docProps/custom.xml\"/>"
                             "</Relationships>"},
         {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + ns +
                                 "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
@@ -136,6 +170,7 @@ void writeWorkbook(const std::string& path, long rows) {
                               "spreadsheetml/2006/main\"><fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/>"
                               "</fills><borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
                               "<xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+        {"docProps/custom.xml", customProperties(format)},
         {"xl/sharedStrings.xml", ss.str()},
         {"xl/worksheets/sheet1.xml", x.str()},
     };
@@ -342,11 +377,11 @@ int main(int argc, char** argv) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     int rc = 0;
     for (long rows : sizes) {
-        const std::string book = folder + "/bench_bid_" + std::to_string(rows) + ".xlsx";
+        const std::string book = folder + "/bench_bid_" + std::to_string(rows) + "_" + format + ".xlsx";
         const std::string bid = folder + "/bench_bid_" + std::to_string(rows) + "." + format;
         if (!lv::fileExists(book)) {
             if (!table) std::cout << "Erzeuge " << book << " …\n" << std::flush;
-            writeWorkbook(book, rows);
+            writeWorkbook(book, rows, *lv::formatNamed(format));
         }
         // Alternating runs, so that a busy spell on a shared machine hits
         // both; the median of each.

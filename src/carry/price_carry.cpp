@@ -78,6 +78,21 @@ double valueOf(const std::string& decimal) { return decimal.empty() ? 0 : decima
 
 bool startsWithMarker(std::string_view text) { return trimBlanks(text).substr(0, 3) == "***"; }
 
+// The cells of a workbook the carrying reads below: columns A to H, and of
+// column B only a row with something in A and the row after it (where a
+// position's short text stands); a long text's further lines stay out of
+// the table.
+CellFilter carriedCells() {
+    return [numberRow = 0L](const xl::CellEvent& c) mutable {
+        if (c.col == 1) {
+            if (c.hasValue && !c.value.empty()) numberRow = c.row;
+            return true;
+        }
+        if (c.col == 2) return c.row == numberRow || c.row == numberRow + 1;
+        return c.col <= 8;
+    };
+}
+
 // The cells of the earlier workbook by worksheet row and column (1-based).
 struct TableCells {
     const PositionTable& t;
@@ -149,7 +164,7 @@ void OldPrices::index() {
 }
 
 std::size_t OldPrices::byNumber(std::string_view number) const {
-    const auto it = byNumber_.find(std::string(number));
+    const auto it = byNumber_.find(number);
     return it == byNumber_.end() ? std::string::npos : it->second;
 }
 
@@ -216,12 +231,19 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
             bool streamed = false;
             try {
                 if (ods) loadFromOds(table, path, rs, std::string(kSheet));
-                else loadFromXlsx(table, path, rs, std::string(kSheet), xl::kMaxUncompressedBytes, nullptr, &priceCells);
+                else
+                    loadFromXlsx(table, path, rs, std::string(kSheet), xl::kMaxUncompressedBytes, nullptr, &priceCells,
+                                 carriedCells());
                 streamed = true;
             } catch (const std::exception&) {
             }
             if (streamed) {
-                if (!ods) gen::recomputePrices(priceCells, table, rs.decimal);
+                // The totals (column F) are computed for the formulas that
+                // add them up, but kept out of the table: nothing here reads them.
+                if (!ods)
+                    gen::recomputePrices(priceCells, [&](long row, int col, double v) {
+                        if (col != 6) table.setWorksheetCell(col - 1, row, gen::plainNumber(v, rs.decimal));
+                    });
             } else {
                 xl::Workbook wb = ods ? xl::readOds(path) : xl::readXlsx(path);
                 xl::Worksheet* ws = wb.findSheet(kSheet);
@@ -270,8 +292,8 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
             p.base = decimalText(cell(r, 7), decimal);
             p.factor = decimalText(cell(r, 8), decimal);
         }
-        if (byNumber_.count(p.number)) continue;  // the first row of a number counts
-        byNumber_.emplace(p.number, positions_.size());
+        // the first row of a number counts
+        if (!byNumber_.try_emplace(p.number, positions_.size()).second) continue;
         positions_.push_back(std::move(p));
     }
     if (std::none_of(positions_.begin(), positions_.end(), [](const OldPosition& p) { return valueOf(p.price) != 0; })) {
@@ -333,6 +355,7 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     // The positions of the new tender: a number and an input cell, and a
     // quantity of its own (a bid read as tender computes it: not priced here).
     std::vector<NewPosition> fresh;
+    fresh.reserve(old.positions().size());  // a revised tender: about as many
     const int last = pos->lastRow();
     for (int r = kFirstDataRow; r <= last; ++r) {
         const std::string_view number = cellTextAt(*pos, r, 1);
@@ -364,7 +387,8 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         oldUnit[i] = normalised(olds[i].unit);
         olds[i].used = false;
     }
-    std::unordered_set<std::string> freshNumbers;
+    // (views of the numbers in `fresh`, which no longer grows)
+    std::unordered_set<std::string_view> freshNumbers;
     freshNumbers.reserve(fresh.size());
     for (const NewPosition& p : fresh) freshNumbers.insert(p.number);
 

@@ -76,7 +76,12 @@ private:
 
     std::string path_;
     std::vector<OldPosition> positions_;
-    std::unordered_map<std::string, std::size_t> byNumber_;
+    // looked up by a view of the number, without a copy
+    struct NumberHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, NumberHash, std::equal_to<>> byNumber_;
     bool calc_ = false, bid_ = false;
 };
 

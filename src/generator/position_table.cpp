@@ -22,7 +22,7 @@ std::string_view PositionTable::cell(int col, int row) const {
 
 std::string_view PositionTable::storedCell(int col, std::size_t r) const {
     if (col < 0 || r + 1 >= rowStart_.size()) return {};
-    if (!replaced_.empty()) {
+    if (!replaced_.empty() && (col >= 64 || (replacedColumns_ >> col & 1))) {
         const auto it = replaced_.find((static_cast<std::uint64_t>(r) << 16) | static_cast<std::uint64_t>(col));
         if (it != replaced_.end()) return it->second;
     }
@@ -39,11 +39,13 @@ void PositionTable::setWorksheetCell(int col, long worksheetRow, std::string tex
         return;
     if (col + 1 > cols_) cols_ = col + 1;
     if (!text.empty()) anyText_ = true;
+    if (col < 64) replacedColumns_ |= std::uint64_t{1} << col;
     replaced_[(static_cast<std::uint64_t>(worksheetRow - 1) << 16) | static_cast<std::uint64_t>(col)] = std::move(text);
 }
 
 void PositionTable::clear() {
     replaced_.clear();
+    replacedColumns_ = 0;
     blocks_.clear();
     kept_.clear();
     blockFree_ = 0;

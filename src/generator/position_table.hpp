@@ -110,8 +110,10 @@ private:
     // copies what it already holds.
     std::vector<MemoryBlock> blocks_;
     std::vector<std::shared_ptr<const void>> kept_;
-    // Cells set after reading, by stored row and column.
+    // Cells set after reading, by stored row and column; the columns (below
+    // 64) that have any, so that a cell of another column skips the lookup.
     std::unordered_map<std::uint64_t, std::string> replaced_;
+    std::uint64_t replacedColumns_ = 0;
     std::size_t blockFree_ = 0;
     char* blockPos_ = nullptr;
     bool anyText_ = false;

@@ -73,8 +73,8 @@ bool plainDecimal(std::string_view v, char decimal, std::string& out) {
 class TableSink : public xl::SheetSink {
 public:
     TableSink(PositionTable& table, const std::vector<bool>& sstHeading, const RegionalSettings& rs,
-              gen::PriceCells* priceCells = nullptr)
-        : table_(table), sstHeading_(sstHeading), rs_(rs), priceCells_(priceCells) {}
+              gen::PriceCells* priceCells = nullptr, const CellFilter* keep = nullptr)
+        : table_(table), sstHeading_(sstHeading), rs_(rs), priceCells_(priceCells), keep_(keep && *keep ? keep : nullptr) {}
 
     long headingRow() const { return headingRow_; }
     long tableRows() const { return tableRows_; }
@@ -100,7 +100,7 @@ public:
             // the cell refers to the shared string the table keeps
             if (c.value.empty()) return;
             if (headingRow_ < 0 && sstHeading_[c.sharedIndex]) headingRow_ = row_;
-            table_.addCellRef(col_ - 1, c.value);
+            if (!keep_ || (*keep_)(c)) table_.addCellRef(col_ - 1, c.value);
             return;
         case xl::CellKind::FormulaText:
         case xl::CellKind::InlineText:
@@ -130,7 +130,7 @@ public:
         }
         if (cellText_.empty()) return;
         if (headingRow_ < 0 && gen::containsHeading(cellText_)) headingRow_ = row_;
-        table_.addCell(col_ - 1, cellText_);
+        if (!keep_ || (*keep_)(c)) table_.addCell(col_ - 1, cellText_);
     }
 
 private:
@@ -147,6 +147,7 @@ private:
     const std::vector<bool>& sstHeading_;  // which shared strings hold the heading text
     const RegionalSettings& rs_;
     gen::PriceCells* priceCells_;
+    const CellFilter* keep_;  // null: every cell
     int rowElement_ = 0;
     int row_ = 0, col_ = 0;  // the last cell
     long tableRows_ = 1;     // worksheet rows the table holds (the first exists after clear)
@@ -174,7 +175,7 @@ TenderFacts tenderFactsOf(xl::Package& pkg) {
 
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
                   const std::string& sheetName, std::uint64_t maxUncompressedBytes, TenderFacts* facts,
-                  gen::PriceCells* priceCells) {
+                  gen::PriceCells* priceCells, const CellFilter& keep) {
     xl::Package pkg(path, maxUncompressedBytes);
     xl::WorkbookParts parts = xl::readWorkbookParts(pkg);
     const xl::SheetEntry* sheet = nullptr;
@@ -190,7 +191,7 @@ void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalS
     // Cells of shared strings point into the strings the table keeps.
     table.keepAlive(sst);
     if (priceCells) *priceCells = gen::PriceCells{};
-    TableSink sink(table, sstHeading, rs, priceCells);
+    TableSink sink(table, sstHeading, rs, priceCells, &keep);
     xl::readSheet(pkg, sheet->part, sheet->name, *sst, sink);
     dropHeading(table, sink);
     if (facts) *facts = tenderFactsOf(pkg);

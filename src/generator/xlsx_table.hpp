@@ -4,6 +4,7 @@
 // of an .xlsx), without building the whole workbook. Cell texts are those
 // of cellText().
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "generator/position_table.hpp"
@@ -11,6 +12,7 @@
 #include "platform/regional.hpp"
 #include "spreadsheet/tender_facts.hpp"
 #include "spreadsheet/xlsx_package.hpp"
+#include "spreadsheet/xlsx_sheet.hpp"
 
 namespace lv {
 
@@ -20,9 +22,14 @@ namespace lv {
 // With `priceCells`, also the cells the price formulas read and are.
 // With `facts`, also what the workbook remembers of its tender, from the
 // same opening of the file; a workbook that cannot tell gives none.
+// With `keep`, the table holds only the cells it says yes to (it sees every
+// cell, in the order of the sheet); rows, the heading and the price cells
+// are as without it.
+using CellFilter = std::function<bool(const xl::CellEvent&)>;
 void loadFromXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs,
                   const std::string& sheetName, std::uint64_t maxUncompressedBytes = xl::kMaxUncompressedBytes,
-                  TenderFacts* facts = nullptr, gen::PriceCells* priceCells = nullptr);
+                  TenderFacts* facts = nullptr, gen::PriceCells* priceCells = nullptr,
+                  const CellFilter& keep = nullptr);
 
 // The same for an OpenDocument spreadsheet (.ods). Its faults (no such
 // sheet aside) are thrown as XlsxError naming the file, as the full reader

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "spreadsheet/workbook.hpp"
 
 namespace lv {
@@ -118,6 +120,36 @@ TEST(LoadFromWorksheet, HeadingRowShiftsTheWorksheetRows) {
     EXPECT_EQ(t.rowOffset(), 3);
     EXPECT_EQ(t.cell(0, 0), "1.10");
     EXPECT_EQ(t.worksheetRow(1), 5);
+}
+
+// A cell set after reading replaces the one read, in any column (also
+// beyond the 64 the table marks one by one) and only there.
+TEST(PositionTable, CellsSetAfterReadingReplaceOnlyTheirOwn) {
+    PositionTable t;
+    t.clear();
+    for (int r = 0; r < 3; ++r) {
+        t.beginRow();
+        for (int c : {0, 2, 4, 70}) t.addCell(c, "r" + std::to_string(r) + "c" + std::to_string(c));
+    }
+    struct Case {
+        int col;
+        long worksheetRow;
+        const char* text;
+    };
+    const Case cases[] = {{2, 2, "neu C"}, {70, 3, "neu BS"}, {1, 4, "neu B"}, {63, 2, "neu BL"}, {64, 4, "neu BM"}};
+    for (const Case& k : cases) t.setWorksheetCell(k.col, k.worksheetRow, k.text);
+    for (long w = 1; w <= t.lastWorksheetRow(); ++w)
+        for (int c : {0, 1, 2, 3, 4, 63, 64, 70}) {
+            std::string want;
+            if (w >= 2 && (c == 0 || c == 2 || c == 4 || c == 70)) want = "r" + std::to_string(w - 2) + "c" + std::to_string(c);
+            for (const Case& k : cases)
+                if (k.col == c && k.worksheetRow == w) want = k.text;
+            EXPECT_EQ(t.worksheetCell(c, w), want) << "row " << w << " col " << c;
+        }
+    t.clear();
+    t.beginRow();
+    t.addCell(2, "wieder");
+    EXPECT_EQ(t.worksheetCell(2, 2), "wieder");
 }
 
 TEST(CsvFileText, Utf8OrAnsi) {

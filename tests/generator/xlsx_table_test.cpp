@@ -145,6 +145,56 @@ TEST(XlsxTable, EscapedTextsStreamAsTheFullReaderReadsThem) {
     EXPECT_EQ(t.cell(3, 0), "x\r\ny");
 }
 
+// A filter sees every cell in the order of the sheet and keeps out of the
+// table only what it says no to: shared and inline texts and numbers alike,
+// a heading it refuses still drops the lines above, and the price cells and
+// rows stay as without it.
+TEST(XlsxTable, AFilterKeepsOutOnlyTheCellsItRefuses) {
+    Folder dir;
+    const std::string path = handMadeWorkbook(
+        dir.path + "/gefiltert.xlsx",
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Kopf</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>01.0010</t></is></c><c r=\"B3\" t=\"s\"><v>2</v></c>"
+        "<c r=\"C3\"><v>12.5</v></c><c r=\"E3\"><v>3.25</v></c><c r=\"F3\"><f>ROUND(C3*E3,2)</f><v>40.63</v></c>"
+        "<c r=\"J3\" t=\"inlineStr\"><is><t>weit rechts</t></is></c></row>"
+        "<row r=\"4\"><c r=\"B4\" t=\"inlineStr\"><is><t>Langtext</t></is></c></row>"
+        "<row r=\"6\"><c r=\"B6\" t=\"inlineStr\"><is><t>letzte Zeile</t></is></c></row>",
+        "<si><t>Position-Nr.</t></si><si><t>Kurztext</t></si><si><t>Mauerwerk</t></si>");
+    const RegionalSettings rs = RegionalSettings::german();
+    PositionTable all, some;
+    gen::PriceCells allPrices, somePrices;
+    loadFromXlsx(all, path, rs, "Positionsteil", xl::kMaxUncompressedBytes, nullptr, &allPrices);
+    std::vector<std::string> seen;
+    const auto refused = [](int row, int col) { return (row == 2 && col == 1) || col == 2 || col == 10 || (row == 3 && col == 5); };
+    loadFromXlsx(some, path, rs, "Positionsteil", xl::kMaxUncompressedBytes, nullptr, &somePrices,
+                 [&](const xl::CellEvent& c) {
+                     seen.push_back(std::to_string(c.row) + ":" + std::to_string(c.col));
+                     return !refused(c.row, c.col);
+                 });
+    const std::vector<std::string> order = {"1:1", "2:1", "2:2", "3:1", "3:2", "3:3", "3:5", "3:6", "3:10", "4:2", "6:2"};
+    EXPECT_EQ(seen, order);
+    ASSERT_EQ(some.rowOffset(), all.rowOffset());
+    EXPECT_EQ(all.rowOffset(), 2);  // the heading's row and the one above it
+    ASSERT_EQ(some.rowCount(), all.rowCount());
+    ASSERT_EQ(some.lastWorksheetRow(), all.lastWorksheetRow());
+    int kept = 0, left = 0;
+    for (long w = 1; w <= all.lastWorksheetRow(); ++w)
+        for (int c = 1; c <= 10; ++c) {
+            const std::string_view want = refused(static_cast<int>(w), c) ? std::string_view() : all.worksheetCell(c - 1, w);
+            EXPECT_EQ(some.worksheetCell(c - 1, w), want) << "row " << w << " col " << c;
+            kept += !want.empty();
+            left += refused(static_cast<int>(w), c) && !all.worksheetCell(c - 1, w).empty();
+        }
+    EXPECT_EQ(kept, 4);  // Kopf, 01.0010, 12,5 and the total
+    EXPECT_EQ(left, 7);
+    EXPECT_EQ(some.worksheetCell(5, 3), "40,63");
+    ASSERT_EQ(somePrices.numbers.size(), allPrices.numbers.size());
+    ASSERT_EQ(somePrices.formulas.size(), allPrices.formulas.size());
+    EXPECT_EQ(somePrices.numbers.size(), 2u);
+    EXPECT_EQ(somePrices.formulas.size(), 1u);
+}
+
 // References from a hostile or broken file: a row or column outside the
 // sheet, however many digits or letters, or a negative number is a damaged
 // file on both paths (the streamed one gives way to the full reader, which
