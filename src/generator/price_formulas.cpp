@@ -73,7 +73,7 @@ std::string recomputedNotice(const Recomputed& r) {
         what += (what.empty() ? "" : ", ") + std::to_string(r.different) +
                 (r.different == 1 ? " Ergebnis war veraltet" : " Ergebnisse waren veraltet");
     return "Die Mappe wurde ohne Neuberechnung gespeichert: von " + std::to_string(r.computed) +
-           " Preisformeln (Spalten C, E und F) " + what +
+           " Preisformeln (Spalten C, E, F und G) " + what +
            ".\n\nDas Angebot wird mit den Preisen erstellt, die lvbid aus Mengen und Preisen selbst berechnet hat. "
            "Bitte die Mappe in einem Tabellenprogramm öffnen, neu berechnen und prüfen.";
 }

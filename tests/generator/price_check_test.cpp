@@ -230,7 +230,7 @@ TEST_F(PriceRun, PriceFormulasAreComputedAndTheStaleResultsCounted) {
         EXPECT_EQ(wizard.run().status, BidRunResult::DoneWithProblems);
         EXPECT_EQ(dialogs.messages(),
                   std::vector<std::string>{
-                      "Die Mappe wurde ohne Neuberechnung gespeichert: von 6 Preisformeln (Spalten C, E und F) 2 "
+                      "Die Mappe wurde ohne Neuberechnung gespeichert: von 6 Preisformeln (Spalten C, E, F und G) 2 "
                       "Ergebnisse fehlten, 2 Ergebnisse waren veraltet.\n\nDas Angebot wird mit den Preisen erstellt, "
                       "die lvbid aus Mengen und Preisen selbst berechnet hat. Bitte die Mappe in einem "
                       "Tabellenprogramm öffnen, neu berechnen und prüfen."});

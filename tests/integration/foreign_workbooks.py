@@ -53,7 +53,7 @@ with tempfile.TemporaryDirectory() as d:
 
     status, err = bid("openpyxl.xlsx", "openpyxl.d84")
     check(status == 1, "openpyxl: exit %d\n%s" % (status, err))
-    m = re.search(r"von (\d+) Preisformeln \(Spalten C, E und F\) (\d+) Ergebnisse fehlten\.", err)
+    m = re.search(r"von (\d+) Preisformeln \(Spalten C, E, F und G\) (\d+) Ergebnisse fehlten\.", err)
     check(m is not None and m.group(1) == m.group(2) and int(m.group(1)) >= len(expected), "openpyxl: " + err)
     check("Die Mappe kennt ihre Ausschreibung nicht mehr" in err, "openpyxl: " + err)
     got = [up + "|" + it for up, it in records23("openpyxl.d84") if up != "00000000000"]
