@@ -1,9 +1,9 @@
 #pragma once
 // lvbid's wizard: the windows of steps 1 to 3 (TForm1, TForm2, TForm3) and
 // one step-4 window per output format (TForm4 for .d84, TForm5 for .p84,
-// TForm6 for .x84),
-// driving the generator's step logic.
-#include <QTimer>
+// TForm6 for .x84), driving the generator's step logic. Steps 1 and 3 and
+// the moves are in lvbid_wizard.cpp, steps 2 and 4 in lvbid_step2.cpp and
+// lvbid_step4.cpp.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -29,6 +29,7 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QTableView;
+class QTimer;
 class QTreeWidget;
 class QVBoxLayout;
 

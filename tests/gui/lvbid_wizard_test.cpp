@@ -341,6 +341,46 @@ TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
     EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::D84);
 }
 
+// Step 3 shows what the wizard holds each time it is entered: names changed
+// in step 2 after going back, the format the new row chose, and the column
+// list once (not once more for each visit).
+TEST(BidWizard, StepThreeShowsWhatTheWizardHoldsEachTimeItIsEntered) {
+    TempDir dir;
+    Wizard wz;
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
+    wz.fill();
+    wz.chooseRow(12);
+    Answerer answerer;
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
+    auto* s3 = wz.w.step3();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    EXPECT_EQ(child<QComboBox>(s3, "FormatBox")->currentText(), "GAEB 2000 (.p84)");
+    child<QPushButton>(s3, "Button2")->click();  // Zurück
+    child<QLineEdit>(wz.w.step2(), "Edit1")->setText("Grundschule, 2. Bauabschnitt");
+    child<QLineEdit>(wz.w.step2(), "Edit2")->setText("Stadt Musterhausen");
+    child<QLineEdit>(wz.w.step2(), "Edit3")->setText("Muster Bau AG");
+    wz.chooseRow(8);
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    const lv::BidSettings& held = wz.w.core().settings;
+    EXPECT_EQ(held.TenderName, "Grundschule, 2. Bauabschnitt");
+    EXPECT_EQ(child<QLabel>(s3, "StaticText1")->text().toStdString(), held.TenderName);
+    EXPECT_EQ(child<QLabel>(s3, "StaticText2")->text().toStdString(), held.ClientName);
+    EXPECT_EQ(child<QLabel>(s3, "StaticText3")->text().toStdString(), held.BidderName);
+    EXPECT_EQ(child<QLabel>(s3, "StaticText2")->text(), "Stadt Musterhausen");
+    EXPECT_EQ(child<QLabel>(s3, "StaticText3")->text(), "Muster Bau AG");
+    EXPECT_EQ(held.Kind, lv::OutputKind::D84);
+    EXPECT_EQ(child<QComboBox>(s3, "FormatBox")->currentText(), "GAEB 90 (.d84)");
+    auto* list = child<QTreeWidget>(s3, "ListView1");
+    ASSERT_EQ(static_cast<std::size_t>(list->topLevelItemCount()), wz.w.core().columnList.size());
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const auto& [caption, column] = wz.w.core().columnList[static_cast<std::size_t>(i)];
+        EXPECT_EQ(list->topLevelItem(i)->text(0).toStdString(), caption);
+        EXPECT_EQ(list->topLevelItem(i)->text(1).toStdString(), column);
+    }
+    EXPECT_EQ(list->topLevelItemCount(), 5);
+}
+
 TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
     TempDir dir;
     Wizard wz;
