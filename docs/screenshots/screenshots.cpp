@@ -41,6 +41,12 @@ void shot(QWidget* w, const char* name) {
     std::fflush(stdout);
 }
 
+// A window's widget by its object name.
+template <class T>
+T* widget(const QWidget* w, const char* name) {
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
+
 // Photographs each message box once (under `name`), then answers it.
 class Boxes : public QObject {
 public:
@@ -167,25 +173,25 @@ int main(int argc, char** argv) {
     shot(wz.step1(), "lvbid-schritt1-leer");
     wz.step1()->openWorkbook(QString::fromStdString(workbook));
     shot(wz.step1(), "lvbid-schritt1");
-    wz.step1()->Button2->click();
+    widget<QPushButton>(wz.step1(), "Button2")->click();
     auto* s2 = wz.step2();
-    s2->Edit1->setText(QStringLiteral("Neubau Grundschule Lindenweg"));
-    s2->Edit2->setText(QStringLiteral("Gemeinde Musterstadt"));
-    s2->Edit3->setText(QStringLiteral("Muster Bau GmbH"));
+    widget<QLineEdit>(s2, "Edit1")->setText(QStringLiteral("Neubau Grundschule Lindenweg"));
+    widget<QLineEdit>(s2, "Edit2")->setText(QStringLiteral("Gemeinde Musterstadt"));
+    widget<QLineEdit>(s2, "Edit3")->setText(QStringLiteral("Muster Bau GmbH"));
     // The first position: the first row whose column A the check accepts.
-    for (int row = 9; row <= 60 && !s2->Button2->isEnabled(); ++row) {
-        s2->SpinEdit2->setValue(row);
+    for (int row = 9; row <= 60 && !widget<QPushButton>(s2, "Button2")->isEnabled(); ++row) {
+        widget<QSpinBox>(s2, "SpinEdit2")->setValue(row);
         settle(300);
     }
     shot(s2, "lvbid-schritt2");
     Boxes boxes;
     boxes.names = {QStringLiteral("lvbid-hinweis")};
-    s2->Button2->click();
+    widget<QPushButton>(s2, "Button2")->click();
     shot(wz.step3(), "lvbid-schritt3");
     wz.step3()->chooseOutput(work.filePath(
         wz.core().settings.Kind == lv::OutputKind::P84 ? QStringLiteral("angebot.p84") : QStringLiteral("angebot.d84")));
     shot(wz.step3(), "lvbid-schritt3-datei");
-    wz.step3()->Button3->click();
+    widget<QPushButton>(wz.step3(), "Button3")->click();
     QWidget* s4 = wz.visibleStep();
     shot(s4, "lvbid-schritt4");
     boxes.names = {QStringLiteral("lvbid-meldung")};

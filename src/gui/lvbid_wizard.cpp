@@ -1,165 +1,52 @@
 #include "gui/lvbid_wizard.hpp"
 
+// lvbid's wizard: steps 1 and 3 and the moves between the steps (step 2
+// and step 4 have their own files).
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QShortcut>
-#include <QStandardPaths>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSpinBox>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
-#include <QAbstractTableModel>
-#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "generator/position_table.hpp"
 #include "generator/workbook_inputs.hpp"
 #include "gui/gui_text.hpp"
+#include "gui/wizard_parts.hpp"
 #include "platform/files.hpp"
-#include "platform/timeutil.hpp"
-#include "spreadsheet/workbook.hpp"
 
 namespace lv::gui {
 
-namespace {
-
-constexpr int kTooltipMs = 100000;
-constexpr const char* kPurple = "#800080";
-constexpr const char* kLightGrey = "#dddddd";  // colour value 14540253
-constexpr int kPreviewRows = 400;               // the row field goes up to 400
-constexpr int kPreviewCols = 6;                 // A to F: number, text, quantity, unit, prices
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setToolTipDuration(kTooltipMs);
-    return w;
-}
-
-QPlainTextEdit* memo(QWidget* parent, const QStringList& lines) {
-    auto* m = named(new QPlainTextEdit(parent), "Memo1");
-    m->setPlainText(lines.join(QChar('\n')));
-    m->setReadOnly(true);
-    m->setFocusPolicy(Qt::NoFocus);
-    m->setFrameStyle(QFrame::NoFrame);
-    QPalette pal = m->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    m->setPalette(pal);
-    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m->setFixedHeight(m->fontMetrics().lineSpacing() * static_cast<int>(lines.size()) + 12);
-    return m;
-}
-
-void fixedWindow(QWidget* w, std::string_view name, const QString& caption) {
-    w->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    w->setFont(windowFont());
-    w->setWindowTitle(caption);
-    w->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
-                      Qt::MSWindowsFixedSizeDialogHint);
-}
-
-QFrame* greyPanel(QWidget* parent, const char* name) {
-    auto* p = named(new QFrame(parent), name);
-    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    p->setAutoFillBackground(true);
-    p->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;}").arg(QString::fromLatin1(name),
-                                                                      QString::fromLatin1(kLightGrey)));
-    return p;
-}
-
-QStatusBar* statusStrip(QWidget* parent) {
-    auto* sb = named(new QStatusBar(parent), "StatusBar1");
-    sb->setSizeGripEnabled(false);
-    return sb;
-}
-
-QProgressBar* gauge(QWidget* parent, const char* name, const char* chunk, const char* ground, int value) {
-    auto* g = named(new QProgressBar(parent), name);
-    g->setRange(0, 100);
-    g->setValue(value);
-    g->setTextVisible(false);
-    g->setFixedSize(380, 4);
-    g->setStyleSheet(QStringLiteral("QProgressBar{border:0;background:%1;} QProgressBar::chunk{background:%2;}")
-                         .arg(QString::fromLatin1(ground), QString::fromLatin1(chunk)));
-    return g;
-}
-
-// The row field: its arrows move within the rows the field is designed for;
-// a row typed into it is taken as typed, up to the last row the first-position
-// check accepts.
-class RowSpinBox : public QSpinBox {
-public:
-    explicit RowSpinBox(QWidget* parent) : QSpinBox(parent) {
-        setRange(BidSettings::kMinRow, BidSettings::kMaxTypedRow);
-    }
-    void stepBy(int steps) override {
-        const int target = std::clamp(value() + steps * singleStep(), BidSettings::kMinRow, BidSettings::kMaxRow);
-        QSpinBox::stepBy((target - value()) / std::max(1, singleStep()));
-    }
-
-protected:
-    StepEnabled stepEnabled() const override {
-        StepEnabled e = StepNone;
-        if (value() < BidSettings::kMaxRow) e |= StepUpEnabled;
-        if (value() > BidSettings::kMinRow) e |= StepDownEnabled;
-        return e;
-    }
-};
-
-// Step 3's status line: what the bid is made from when the workbook no
-// longer knows its tender (the whole text as its tooltip); empty otherwise.
-void showTenderNotice(QWidget* step3, const lv::BidWizard& core) {
-    auto* sb = step3->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
-    if (!sb) return;
-    QString text = q(core.tenderUnknownNotice());
-    text.replace(QStringLiteral("\n\n"), QStringLiteral(" "));
-    sb->showMessage(text);
-    sb->setToolTip(text);
-}
-
-}  // namespace
-
-// What the wizard's steps say: messages are boxes over the visible step;
-// during step 4 progress moves the gauges and the status text (the format's
-// status prefix and the percentage) becomes the title.
-class WizardDialogs : public ForwardingDialogs {
-public:
-    explicit WizardDialogs(QtDialogs& d) : ForwardingDialogs(d) {}
-    Step4Window* step4 = nullptr;
-    void setStatus(const std::string& text) override {
-        if (step4) step4->setWindowTitle(q(text));
-    }
-    void setProgress(long position, long maximum) override {
-        if (step4) step4->setPercent(maximum > 0 ? static_cast<int>(position * 100 / maximum) : 0);
-    }
-    void setWaitBox(const std::string&) override {}
-};
+using namespace wizard;
 
 // ---------------------------------------------------------------- step 1
 
 Step1Window::Step1Window(WizardWindows& w) : w_(w) {
     fixedWindow(this, "TForm1", QStringLiteral("Bidora Server-Edition - Schritt 1 von 4"));
+    buildControls();
+    applyWindowFont(this);
+    setFixedSize(392, 213);
+    connectButtons();
+    takeTypedPaths();
+    Button3->setFocus();
+}
+
+void Step1Window::buildControls() {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(memo(this, {QStringLiteral("Bitte klicken Sie auf die Schaltfläche \"Datei öffnen\", wählen Sie die "),
                                QStringLiteral("Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist."),
@@ -183,9 +70,9 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
     row->addWidget(Button2);
     lay->addLayout(row);
     lay->addWidget(statusStrip(this));
-    applyWindowFont(this);
-    setFixedSize(392, 213);
+}
 
+void Step1Window::connectButtons() {
     connect(Button3, &QPushButton::clicked, this, &Step1Window::choose_xls);
     connect(Button4, &QPushButton::clicked, this, [this] {
         if (!Edit1->text().isEmpty()) w_.showDocument(s(Edit1->text()));
@@ -196,8 +83,6 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
         w_.endProgram(0);
     });
     connect(Button2, &QPushButton::clicked, this, [this] { w_.moveTo(w_.step2()); });  // Weiter2
-    takeTypedPaths();
-    Button3->setFocus();
 }
 
 void Step1Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
@@ -267,267 +152,9 @@ void Step1Window::openWorkbook(const QString& path) {
     const bool ok = w_.core().choose_xls(s(path));
     QApplication::restoreOverrideCursor();
     if (!ok) return;
-    const int first = w_.core().firstPositionRow();
-    w_.step2()->showFirstPosition(first);
-    w_.step2()->takeWorkbook(first);
-    w_.step2()->loadPreview();
+    emit w_.workbookOpened();
     Button2->setEnabled(true);
     Button4->setEnabled(true);
-}
-
-// ---------------------------------------------------------------- step 2
-
-// The rows of the table step 1 loaded, heading lines included, by worksheet
-// row and column A to F.
-class Step2Window::TableModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    // The table stays with its owner (the wizard, or this model for a
-    // sheet it was given); null shows nothing.
-    void show(const PositionTable* table) {
-        beginResetModel();
-        table_ = table;
-        rows_ = table ? static_cast<int>(std::min<long>(kPreviewRows, table->lastWorksheetRow())) : 0;
-        endResetModel();
-    }
-    void showSheet(const xl::Worksheet& ws, const RegionalSettings& rs) {
-        show(nullptr);
-        loadFromWorksheet(own_, ws, rs);
-        show(&own_);
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kPreviewCols; }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (role != Qt::DisplayRole || !table_ || !i.isValid()) return {};
-        std::string_view t = table_->worksheetCell(i.column(), i.row() + 1);
-        if (t.empty()) return {};
-        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        if (o == Qt::Horizontal) return QString(QChar('A' + section));
-        return section + 1;
-    }
-
-private:
-    const PositionTable* table_ = nullptr;
-    PositionTable own_;
-    int rows_ = 0;
-};
-
-Step2Window::Step2Window(WizardWindows& w) : w_(w) {
-    fixedWindow(this, "TForm2", QStringLiteral("Bidora Server-Edition - Schritt 2 von 4"));
-    auto* outer = new QHBoxLayout(this);
-    auto* left = new QWidget(this);
-    left->setFixedWidth(392 - 12);
-    auto* lay = new QVBoxLayout(left);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(memo(left, {QStringLiteral("Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein."),
-                               QStringLiteral("Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer"),
-                               QStringLiteral("der ersten Ordnungszahl ein."), QString(),
-                               QStringLiteral("Danach klicken Sie auf \"Weiter\" um fortzufahren.")}));
-
-    auto edit = [&](const char* labelName, const QString& label, const char* name, const QString& hint) {
-        auto* l = named(new QLabel(label, left), labelName);
-        auto* e = named(new QLineEdit(left), name);
-        e->setMaxLength(static_cast<int>(BidSettings::kMaxName));
-        e->setToolTip(hint);
-        l->setBuddy(e);
-        lay->addWidget(l);
-        lay->addWidget(e);
-        return e;
-    };
-    Edit1 = edit("Label1", QStringLiteral("Bezeichnung der Ausschreibung"), "Edit1",
-                 QStringLiteral("Bitte geben Sie die Projektbezeichnung ein"));
-    Edit2 = edit("Label2", QStringLiteral("Name des Auftraggebers"), "Edit2",
-                 QStringLiteral("Bitte geben Sie den Namen des Auftraggebers ein"));
-    Edit3 = edit("Label3", QStringLiteral("Name des Auftragnehmers (Bieter)"), "Edit3",
-                 QStringLiteral("Bitte geben Sie den Namen des Bieters ein"));
-
-    auto* p1 = greyPanel(left, "Panel1");
-    auto* g1 = new QGridLayout(p1);
-    auto* l4 = named(new QLabel(QStringLiteral("Koordinaten der ersten Angebotsposition in der Tabelle:"), p1), "Label4");
-    QFont bold = l4->font();
-    bold.setBold(true);
-    l4->setFont(bold);
-    l4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    g1->addWidget(l4, 0, 0, 1, 4);
-    g1->addWidget(named(new QLabel(QStringLiteral("Excel-Zeile:"), p1), "Label7"), 1, 0);
-    SpinEdit2 = named(new RowSpinBox(p1), "SpinEdit2");
-    SpinEdit2->setValue(8);
-    SpinEdit2->setToolTip(QStringLiteral("Bitte die Zeilennummer der ersten Angebotsposition einstellen."));
-    g1->addWidget(SpinEdit2, 1, 1);
-    g1->addWidget(named(new QLabel(QStringLiteral("Excel-Spalte:"), p1), "Label8"), 1, 2);
-    Edit5 = named(new QLineEdit(QStringLiteral("A"), p1), "Edit5");
-    Edit5->setReadOnly(true);
-    Edit5->setMaxLength(1);
-    Edit5->setFont(bold);
-    Edit5->setFocusPolicy(Qt::NoFocus);
-    Edit5->setFixedWidth(28);
-    g1->addWidget(Edit5, 1, 3);
-    // The default row 8 is a group heading in a converted tender: the user
-    // is told where the first position is.
-    FirstPositionHint = named(new QLabel(p1), "FirstPositionHint");
-    g1->addWidget(FirstPositionHint, 2, 0, 1, 4);
-    lay->addWidget(p1);
-
-    auto* p2 = greyPanel(left, "Panel2");
-    auto* g2 = new QGridLayout(p2);
-    g2->addWidget(named(new QLabel(QStringLiteral("Kurzbezeichnung der Währung:"), p2), "Label5"), 0, 0);
-    Edit6 = named(new QLineEdit(QStringLiteral("Euro"), p2), "Edit6");
-    Edit6->setMaxLength(static_cast<int>(BidSettings::kMaxCurrency));
-    Edit6->setFixedWidth(60);
-    g2->addWidget(Edit6, 0, 1);
-    g2->addWidget(named(new QLabel(QStringLiteral("maximal 4 Buchstaben"), p2), "Label6"), 0, 2);
-    g2->addWidget(named(new QLabel(QStringLiteral("Mehrwertsteuer in Prozent:"), p2), "Label9"), 1, 0);
-    SpinEdit1 = named(new QSpinBox(p2), "SpinEdit1");
-    SpinEdit1->setRange(0, BidSettings::kMaxVat);
-    SpinEdit1->setValue(19);
-    g2->addWidget(SpinEdit1, 1, 1);
-    lay->addWidget(p2);
-
-    CheckBox1 = named(new QCheckBox(QStringLiteral("alle Positionstexte übergeben"), left), "CheckBox1");
-    CheckBox1->setChecked(true);
-    CheckBox1->setToolTip(displayText("Wenn aktiv, dann werden alle erfassten Positionstexte\rin der GAEB-Datei abgespeichert."));
-    lay->addWidget(CheckBox1);
-    lay->addStretch();
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    Button1 = named(new QPushButton(QStringLiteral("&Zurück"), left), "Button1");
-    Button2 = named(new QPushButton(QStringLiteral("&Weiter"), left), "Button2");
-    Button2->setEnabled(false);
-    row->addWidget(Button1);
-    row->addWidget(Button2);
-    lay->addLayout(row);
-    lay->addWidget(statusStrip(left));
-    outer->addWidget(left);
-
-    // The sheet's rows, so that the first position can be found without
-    // another program; a click on a row chooses it.
-    auto* right = new QVBoxLayout;
-    right->addWidget(named(new QLabel(q("Vorschau des Tabellenblatts \"" + std::string(kPositionSheet) + "\":"), this),
-                           "PreviewLabel"));
-    Preview = named(new QTableView(this), "Preview");
-    model_ = new TableModel(Preview);
-    Preview->setModel(model_);
-    Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Preview->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Preview->setSelectionMode(QAbstractItemView::SingleSelection);
-    Preview->setFocusPolicy(Qt::NoFocus);
-    Preview->verticalHeader()->setDefaultSectionSize(18);
-    Preview->setToolTip(QStringLiteral("Ein Klick auf eine Zeile wählt sie als erste Angebotsposition."));
-    right->addWidget(Preview);
-    outer->addLayout(right);
-    applyWindowFont(this);
-    setFixedSize(392 + 420, 473);
-
-    Timer1.setInterval(250);
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &Step2Window::Timer1Timer);
-    connect(SpinEdit2, &QSpinBox::valueChanged, this, &Step2Window::On_EditsChange);
-    connect(Preview, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.row() + 1 >= SpinEdit2->minimum()) SpinEdit2->setValue(i.row() + 1);
-    });
-    // The settings always reflect the fields.
-    auto sync = [this] {
-        BidSettings& st = w_.core().settings;
-        st.TenderName = s(Edit1->text());
-        st.ClientName = s(Edit2->text());
-        st.BidderName = s(Edit3->text());
-        st.Currency = s(Edit6->text());
-        st.VatPercent = SpinEdit1->value();
-        st.AllTexts = CheckBox1->isChecked();
-    };
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit6}) connect(e, &QLineEdit::textChanged, this, sync);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, sync);
-    connect(CheckBox1, &QCheckBox::toggled, this, sync);
-    connect(Button1, &QPushButton::clicked, this, [this] { w_.moveTo(w_.step1()); });  // Zurueck1
-    connect(Button2, &QPushButton::clicked, this, &Step2Window::Weiter3);
-    Edit1->setFocus();
-}
-
-void Step2Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
-
-void Step2Window::loadPreview() {
-    const lv::BidWizard& core = w_.core();
-    // The sheet, when the wizard holds one, is what the bid is written from.
-    if (const xl::Worksheet* ws = core.loadedSheet())
-        model_->showSheet(*ws, RegionalSettings::fromEnvironment());
-    else
-        model_->show(core.loadedTable());
-    Preview->resizeColumnsToContents();
-    for (int c = 0; c < kPreviewCols; ++c)
-        Preview->setColumnWidth(c, std::min(Preview->columnWidth(c), c == 1 ? 220 : 90));
-    highlightRow(SpinEdit2->value());
-}
-
-void Step2Window::showFirstPosition(int worksheetRow) {
-    FirstPositionHint->setText(worksheetRow > 0
-                                   ? q("Die erste Position steht in Zeile " + std::to_string(worksheetRow) + ".")
-                                   : QStringLiteral("Ab der Zeile 8 steht keine Position."));
-}
-
-void Step2Window::takeWorkbook(int firstPositionRow) {
-    lv::BidWizard& core = w_.core();
-    // The header block names the tender and the client; what the user
-    // typed stays.
-    if (Edit1->text().isEmpty()) Edit1->setText(q(core.headerTenderName()));
-    if (Edit2->text().isEmpty()) Edit2->setText(q(core.headerClientName()));
-    // The row the hint names is the field's value, checked at once, so that
-    // "Weiter" works without touching it; the check belongs to this workbook.
-    if (firstPositionRow >= SpinEdit2->minimum() && firstPositionRow <= SpinEdit2->maximum()) {
-        const QSignalBlocker quiet(SpinEdit2);
-        SpinEdit2->setValue(firstPositionRow);
-    }
-    Timer1.stop();
-    Button2->setEnabled(core.spin_check(SpinEdit2->value()));
-}
-
-void Step2Window::highlightRow(int worksheetRow) {
-    if (worksheetRow < 1 || worksheetRow > model_->rowCount()) {
-        Preview->clearSelection();
-        return;
-    }
-    Preview->selectRow(worksheetRow - 1);
-    Preview->scrollTo(model_->index(worksheetRow - 1, 0), QAbstractItemView::PositionAtCenter);
-}
-
-void Step2Window::On_EditsChange() {
-    // The check runs 250 ms after the last change.
-    highlightRow(SpinEdit2->value());
-    Timer1.start();
-}
-
-void Step2Window::Timer1Timer() {
-    Timer1.stop();
-    Button2->setEnabled(w_.core().spin_check(SpinEdit2->value()));  // spin_check
-}
-
-void Step2Window::Weiter3() {
-    // A row changed less than 250 ms ago is checked now: going on with the
-    // row checked before would write the bid from a row the field no longer
-    // shows (and the check, firing later behind step 3, could still switch
-    // the kind of the file).
-    if (Timer1.isActive()) {
-        Timer1Timer();
-        if (!Button2->isEnabled()) return;
-    }
-    lv::BidWizard& core = w_.core();
-    if (!core.Weiter3()) return;
-    Step3Window* s3 = w_.step3();
-    s3->showFormat();
-    showTenderNotice(s3, core);
-    s3->ListView1->clear();
-    s3->StaticText1->setText(Edit1->text());
-    s3->StaticText2->setText(Edit2->text());
-    s3->StaticText3->setText(Edit3->text());
-    for (const auto& [caption, column] : core.columnList) {
-        auto* item = new QTreeWidgetItem(s3->ListView1, {q(caption), q(column)});
-        item->setTextAlignment(1, Qt::AlignCenter);
-    }
-    w_.moveTo(s3);
 }
 
 // ---------------------------------------------------------------- step 3
@@ -539,6 +166,18 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
                                QStringLiteral("2. Klicken Sie auf \"Speichern unter\", wählen Sie den Speicherort aus"),
                                QStringLiteral("    und legen Sie den Dateinamen fest."),
                                QStringLiteral("3. Klicken Sie auf \"Weiter\" um fortzufahren.")}));
+    lay->addLayout(buildFacts());
+    lay->addWidget(buildColumnList());
+    lay->addWidget(buildOutputPanel());
+    lay->addLayout(buildButtons());
+    lay->addWidget(statusStrip(this));
+    applyWindowFont(this);
+    setFixedSize(392, 473);
+    connectControls();
+    Button1->setFocus();
+}
+
+QLayout* Step3Window::buildFacts() {
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     auto text = [&](int row, const char* labelName, const QString& label, const char* name) {
@@ -564,7 +203,10 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     for (const OutputFormat& f : outputFormats())
         FormatBox->addItem(q(std::string(f.title)), static_cast<int>(f.kind));
     grid->addWidget(FormatBox, 3, 1);
-    lay->addLayout(grid);
+    return grid;
+}
+
+QTreeWidget* Step3Window::buildColumnList() {
     ListView1 = named(new QTreeWidget(this), "ListView1");
     ListView1->setColumnCount(2);
     ListView1->setHeaderLabels({QStringLiteral("Feldbezeichnung"), QStringLiteral("Spalte")});
@@ -576,7 +218,10 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     ListView1->setSelectionMode(QAbstractItemView::NoSelection);
     ListView1->setStyleSheet(QStringLiteral("QTreeWidget{background:%1;} QTreeWidget::item{border:1px solid #a0a0a0;}")
                                  .arg(QString::fromLatin1(kLightGrey)));
-    lay->addWidget(ListView1);
+    return ListView1;
+}
+
+QFrame* Step3Window::buildOutputPanel() {
     auto* p1 = greyPanel(this, "Panel1");
     p1->setToolTip(displayText(
         "Bitte auf den Button \"Speichern unter\" klicken,\rum den Speicherort der D84-Datei zu wählen."));
@@ -587,7 +232,10 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     Edit1->setEnabled(false);
     Edit1->setCursor(Qt::PointingHandCursor);
     pl->addWidget(Edit1);
-    lay->addWidget(p1);
+    return p1;
+}
+
+QLayout* Step3Window::buildButtons() {
     auto* row = new QHBoxLayout;
     Button1 = named(new QPushButton(QStringLiteral("&Speichern unter"), this), "Button1");
     Button2 = named(new QPushButton(QStringLiteral("&Zurück"), this), "Button2");
@@ -597,17 +245,16 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     row->addStretch();
     row->addWidget(Button2);
     row->addWidget(Button3);
-    lay->addLayout(row);
-    lay->addWidget(statusStrip(this));
-    applyWindowFont(this);
-    setFixedSize(392, 473);
+    return row;
+}
 
+void Step3Window::connectControls() {
     connect(Button1, &QPushButton::clicked, this, &Step3Window::DateiSpeichern);
     connect(FormatBox, &QComboBox::activated, this, [this](int index) {
         const auto kind = static_cast<OutputKind>(FormatBox->itemData(index).toInt());
         if (kind == w_.core().settings.Kind) return;
         w_.core().chooseFormat(kind);
-        showTenderNotice(this, w_.core());
+        showTenderNotice();
         // A file chosen for the other format would carry its extension.
         reset();
     });
@@ -617,10 +264,32 @@ Step3Window::Step3Window(WizardWindows& w) : w_(w) {
     });
     connect(Button3, &QPushButton::clicked, this, [this] {  // Weiter4
         Step4Window* s4 = w_.step4(w_.core().settings.Kind);
-        s4->showPreview();
+        s4->initializePage();
         w_.moveTo(s4);
     });
-    Button1->setFocus();
+}
+
+void Step3Window::initializePage() {
+    const lv::BidWizard& core = w_.core();
+    showFormat();
+    showTenderNotice();
+    ListView1->clear();
+    StaticText1->setText(q(core.settings.TenderName));
+    StaticText2->setText(q(core.settings.ClientName));
+    StaticText3->setText(q(core.settings.BidderName));
+    for (const auto& [caption, column] : core.columnList) {
+        auto* item = new QTreeWidgetItem(ListView1, {q(caption), q(column)});
+        item->setTextAlignment(1, Qt::AlignCenter);
+    }
+}
+
+void Step3Window::showTenderNotice() {
+    auto* sb = findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    if (!sb) return;
+    QString text = q(w_.core().tenderUnknownNotice());
+    text.replace(QStringLiteral("\n\n"), QStringLiteral(" "));
+    sb->showMessage(text);
+    sb->setToolTip(text);
 }
 
 void Step3Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
@@ -668,156 +337,6 @@ void Step3Window::chooseOutput(const QString& path) {
     Button1->setEnabled(false);
     Button3->setEnabled(true);
     Button3->setFocus();
-}
-
-// ---------------------------------------------------------------- step 4
-
-Step4Window::Step4Window(WizardWindows& w, const OutputFormat& format) : w_(w) {
-    caption_ = q(std::string(format.step4Caption));
-    fixedWindow(this, format.step4Window, caption_);
-    auto* lay = new QVBoxLayout(this);
-    auto* m = memo(this, {QString(),
-                          q("Bitte klicken Sie auf \"Datei erstellen\" um die " + std::string(format.name) +
-                            "-Datei zu generieren"),
-                          QStringLiteral("bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen.")});
-    QPalette grey = m->palette();
-    grey.setColor(QPalette::Base, QColor(0xc0, 0xc0, 0xc0));
-    m->setPalette(grey);
-    lay->addWidget(m);
-    // What the bid will hold, before it is written; after the run, what it holds.
-    Summary = named(new QLabel(this), "Summary");
-    Summary->setTextFormat(Qt::PlainText);
-    Summary->setWordWrap(true);
-    Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    Summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Summary->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Summary->setMinimumHeight(kSummaryHeight);
-    lay->addWidget(Summary);
-    StaticText1 = named(new QLabel(QStringLiteral("0 Min : 0 Sek"), this), "StaticText1");
-    StaticText1->setAlignment(Qt::AlignCenter);
-    lay->addWidget(StaticText1);
-    Gauge1 = gauge(this, "Gauge1", kPurple, "palette(button)", 0);
-    Gauge2 = gauge(this, "Gauge2", "white", kPurple, 100);
-    lay->addWidget(Gauge1, 0, Qt::AlignHCenter);
-    lay->addWidget(Gauge2, 0, Qt::AlignHCenter);
-    auto* rowl = new QHBoxLayout;
-    Label1 = named(new QLabel(QStringLiteral("Bearbeite Zeile"), this), "Label1");
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2 = named(new QLabel(this), "Label2");
-    rowl->addWidget(Label1, 1);
-    rowl->addWidget(Label2, 1);
-    lay->addLayout(rowl);
-    OutputLabel = named(new QLabel(this), "OutputLabel");
-    OutputLabel->setAlignment(Qt::AlignCenter);
-    OutputLabel->setWordWrap(true);
-    OutputLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    OutputLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    OutputLabel->hide();
-    lay->addWidget(OutputLabel);
-    auto* row = new QHBoxLayout;
-    Button1 = named(new QPushButton(QStringLiteral("&Datei erstellen"), this), "Button1");
-    Button2 = named(new QPushButton(QStringLiteral("Programm &beenden"), this), "Button2");
-    row->addWidget(Button1);
-    row->addStretch();
-    row->addWidget(Button2);
-    lay->addLayout(row);
-    if (format.step4StatusStrip) {
-        StatusBar = statusStrip(this);
-        lay->addWidget(StatusBar);
-    }
-    applyWindowFont(this);
-    setFixedSize(392, 203 + kSummaryHeight);
-
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &Step4Window::Dauer);
-    connect(Button1, &QPushButton::clicked, this, &Step4Window::CreateLauf);
-    connect(Button2, &QPushButton::clicked, this, [this] {  // AppClose
-        w_.endProgram(w_.exitCode);
-    });
-}
-
-void Step4Window::setPercent(int p) {
-    p = std::clamp(p, 0, 100);
-    Gauge1->setValue(p);
-    Gauge2->setValue(100 - p);
-    // The writers report whole percents; the row shown is the one that percent stands for.
-    const long rows = w_.core().settings.UsedRows;
-    Label2->setText(QString::number(rows * p / 100));
-}
-
-void Step4Window::closeEvent(QCloseEvent* e) { w_.closeRequested(e); }
-
-void Step4Window::Dauer() { StaticText1->setText(q(lv::elapsedText((lv::tickMs() - RunStart) / 1000))); }
-
-void Step4Window::showSummary(const BidRunResult& r, const std::string& failure) {
-    lv::BidWizard& core = w_.core();
-    std::string text;
-    if (r.reread) text = lv::rereadText(core.settings.WorkbookPath) + "\n";
-    if (r.status == BidRunResult::Stopped) {
-        text += "Das Angebot kann so nicht erstellt werden";
-        text += failure.empty() ? std::string(".") : ":\n" + failure;
-    } else {
-        const auto lines = lv::summaryLines(r.summary, core.settings, RegionalSettings::fromEnvironment());
-        for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-        if (const std::string unpriced = lv::unpricedText(r.summary); !unpriced.empty()) text += "\n" + unpriced;
-    }
-    Summary->setText(displayText(text));
-    if (StatusBar && r.reread) StatusBar->showMessage(q(lv::rereadText(core.settings.WorkbookPath)));
-}
-
-void Step4Window::showPreview() {
-    std::string failure;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const BidRunResult r = w_.core().preview(&failure);
-    QApplication::restoreOverrideCursor();
-    showSummary(r, failure);
-}
-
-void Step4Window::CreateLauf() {
-    RunStart = lv::tickMs();
-    Timer1.start();
-    Button1->setEnabled(false);
-    Button2->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    w_.routing().step4 = this;
-    running_ = true;
-    w_.core().askUnpriced = true;
-    const BidRunResult r = w_.core().run();
-    running_ = false;
-    w_.routing().step4 = nullptr;
-    QApplication::restoreOverrideCursor();
-    Timer1.stop();
-    Dauer();
-    setWindowTitle(caption_);
-    if (r.status == BidRunResult::Declined) {
-        // Nothing written: the bidder may price the workbook and try again
-        // (a saved change is read anew).
-        showSummary(r, std::string());
-        Button1->setEnabled(true);
-        Button2->setEnabled(true);
-        Button1->setFocus();
-        return;
-    }
-    if (r.status == BidRunResult::Stopped) {
-        // Error exit: the message has been shown; back to step 1 and end.
-        Button1->setEnabled(false);
-        Button2->setEnabled(true);
-        w_.moveTo(w_.step1());
-        w_.exitCode = 2;
-        w_.endProgram(2);
-        return;
-    }
-    showSummary(r, std::string());
-    Label1->setText(QStringLiteral("fertig"));
-    Label2->clear();
-    OutputLabel->setText(QStringLiteral("Gespeichert unter: ") + q(r.outputPath));
-    OutputLabel->show();
-    Gauge1->setValue(100);
-    Gauge2->setValue(0);
-    Button2->setEnabled(true);
-    Button2->setFocus();
-    w_.exitCode = r.status == BidRunResult::Done ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- the wizard

@@ -124,14 +124,7 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     openDocument = [](const std::string& path) { return lv::openWithDefaultApplication(path); };
     endProgram = [](int code) { QCoreApplication::exit(code); };
 
-    auto* menu = menuBar();
-    HilfeItem = menu->addAction(QStringLiteral("Hilfe"));
-    HilfeItem->setObjectName(QStringLiteral("PDFHilfe"));
-    InfoItem = menu->addAction(QStringLiteral("?"));
-    InfoItem->setObjectName(QStringLiteral("InfoFenster"));
-    connect(HilfeItem, &QAction::triggered, this, &LvtabWindow::PDFHilfe);
-    connect(InfoItem, &QAction::triggered, this, &LvtabWindow::InfoFenster);
-
+    buildMenu();
     auto* central = new QWidget(this);
     central->setFixedSize(392, 436);
     setCentralWidget(central);
@@ -140,8 +133,41 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     auto* lay = new QVBoxLayout;
     lay->setContentsMargins(8, 8, 8, 8);
     outer->addLayout(lay, 1);
+    lay->addWidget(buildFileBox(central));
+    lay->addWidget(buildTextOptions(central));
+    lay->addWidget(buildExcelOptions(central));
+    lay->addLayout(buildButtons(central));
+    lay->addStretch();
+    outer->addWidget(buildStatusStrip(central));
 
-    // File row.
+    FormInfo = new InfoBox(this);
+    FormCheck = new WaitBox(this);
+
+    dialogs_ = std::make_unique<QtDialogs>(this);
+    dialogs_->setStatusLabel(Label4);
+    dialogs_->setProgressBar(ProgressBar1);
+    dialogs_->setWaitBoxWidget(FormCheck);
+    connectControls();
+
+    applyWindowFont(this);
+    centreInParent(Label4);
+    adjustSize();
+    setFixedSize(sizeHint());
+    Button2->setFocus();
+}
+
+void LvtabWindow::buildMenu() {
+    auto* menu = menuBar();
+    HilfeItem = menu->addAction(QStringLiteral("Hilfe"));
+    HilfeItem->setObjectName(QStringLiteral("PDFHilfe"));
+    InfoItem = menu->addAction(QStringLiteral("?"));
+    InfoItem->setObjectName(QStringLiteral("InfoFenster"));
+    connect(HilfeItem, &QAction::triggered, this, &LvtabWindow::PDFHilfe);
+    connect(InfoItem, &QAction::triggered, this, &LvtabWindow::InfoFenster);
+}
+
+QGroupBox* LvtabWindow::buildFileBox(QWidget* central) {
+    // The file row, and the file the prices come from.
     DateiBox = named(new QGroupBox(central), "DateiBox");
     auto* dlay = new QVBoxLayout(DateiBox);
     auto* top = new QHBoxLayout;
@@ -174,8 +200,10 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     prices->addWidget(PreiseEdit, 1);
     prices->addWidget(PreiseButton);
     dlay->addLayout(prices);
-    lay->addWidget(DateiBox);
+    return DateiBox;
+}
 
+QGroupBox* LvtabWindow::buildTextOptions(QWidget* central) {
     Textoptionen = named(new QGroupBox(QStringLiteral("Textoptionen"), central), "Textoptionen");
     auto* tlay = new QVBoxLayout(Textoptionen);
     OnlyShortText = named(new QCheckBox(QStringLiteral("nur Kurztexte exportieren"), Textoptionen), "OnlyShortText");
@@ -189,8 +217,10 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     tlay->addWidget(OnlyShortText);
     tlay->addWidget(CheckBox1);
     tlay->addWidget(CheckBox2);
-    lay->addWidget(Textoptionen);
+    return Textoptionen;
+}
 
+QGroupBox* LvtabWindow::buildExcelOptions(QWidget* central) {
     ExcelFunktionen = named(new QGroupBox(QStringLiteral("Excel-Optionen"), central), "ExcelFunktionen");
     auto* elay = new QVBoxLayout(ExcelFunktionen);
     CheckBox3 = named(new QCheckBox(QStringLiteral("berechnete Preise auf 2 Nachkommastellen runden"), ExcelFunktionen),
@@ -216,8 +246,10 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     elay->addWidget(CheckBox3);
     elay->addWidget(CheckBox4);
     elay->addWidget(bevel);
-    lay->addWidget(ExcelFunktionen);
+    return ExcelFunktionen;
+}
 
+QLayout* LvtabWindow::buildButtons(QWidget* central) {
     auto* buttons = new QHBoxLayout;
     Button1 = named(new QPushButton(QStringLiteral("&OK"), central), "Button1");
     Button1->setEnabled(false);
@@ -227,15 +259,14 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     buttons->addWidget(Button3);
-    lay->addLayout(buttons);
-    lay->addStretch();
+    return buttons;
+}
 
+QFrame* LvtabWindow::buildStatusStrip(QWidget* central) {
     // Status strip: lowered panel, 32 high, docked at the bottom.
     Panel1 = named(new QFrame(central), "Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setFixedSize(392, 32);
-    outer->addWidget(Panel1);
-
     Label4 = named(new QLabel(QStringLiteral("Konvertierung läuft. Bitte warten.."), Panel1), "Label4");
     Label4->setStyleSheet(QStringLiteral("color:%1;").arg(QString::fromLatin1(kPurple)));
     Label4->move(0, 4);
@@ -257,15 +288,10 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     ProgressBar1->setStyleSheet(QStringLiteral("QProgressBar{border:0;background:transparent;} "
                                                "QProgressBar::chunk{background:%1;}")
                                     .arg(QString::fromLatin1(kPurple)));
+    return Panel1;
+}
 
-    FormInfo = new InfoBox(this);
-    FormCheck = new WaitBox(this);
-
-    dialogs_ = std::make_unique<QtDialogs>(this);
-    dialogs_->setStatusLabel(Label4);
-    dialogs_->setProgressBar(ProgressBar1);
-    dialogs_->setWaitBoxWidget(FormCheck);
-
+void LvtabWindow::connectControls() {
     Timer1.setInterval(1000);
     Timer2.setInterval(200);
     connect(&Timer1, &QTimer::timeout, this, &LvtabWindow::Dauer);
@@ -284,12 +310,6 @@ LvtabWindow::LvtabWindow(QWidget* parent) : QMainWindow(parent) {
     connect(Button2, &QPushButton::clicked, this, &LvtabWindow::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &LvtabWindow::Button3Click);
     connect(PreiseButton, &QPushButton::clicked, this, &LvtabWindow::PreiseClick);
-
-    applyWindowFont(this);
-    centreInParent(Label4);
-    adjustSize();
-    setFixedSize(sizeHint());
-    Button2->setFocus();
 }
 
 LvtabWindow::~LvtabWindow() = default;

@@ -17,6 +17,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMimeData;
 class QProgressBar;
@@ -79,6 +80,15 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    void buildMenu();
+    // The file field with the one of the prices, and the elapsed time.
+    QGroupBox* buildFileBox(QWidget* central);
+    QGroupBox* buildTextOptions(QWidget* central);
+    QGroupBox* buildExcelOptions(QWidget* central);
+    QLayout* buildButtons(QWidget* central);
+    // The lowered strip at the bottom: the status text and the progress bars.
+    QFrame* buildStatusStrip(QWidget* central);
+    void connectControls();
     void showMissingFile(const QString& text);
     // The one local file a drop carries ("" when it carries anything else).
     static std::string droppedFile(const QMimeData* data);

@@ -346,8 +346,8 @@ TEST(BidWizardFiles, AWorkbookNamedAtStartIsOpenedInStepOne) {
         Answerer answerer;
         Wizard wz(QString::fromStdString(c.given));
         EXPECT_EQ(wz.w.visibleStep(), wz.w.step1()) << c.given;
-        EXPECT_EQ(wz.w.step1()->Edit1->text().toStdString(), c.given);
-        EXPECT_EQ(wz.w.step1()->Button2->isEnabled(), c.loaded) << c.given;
+        EXPECT_EQ(child<QLineEdit>(wz.w.step1(), "Edit1")->text().toStdString(), c.given);
+        EXPECT_EQ(child<QPushButton>(wz.w.step1(), "Button2")->isEnabled(), c.loaded) << c.given;
         EXPECT_EQ(wz.w.core().settings.WorkbookPath, c.loaded ? path : std::string()) << c.given;
     }
 }
@@ -358,29 +358,29 @@ TEST(BidWizardFiles, ATypedOrPastedPathIsTakenOnLeavingTheFieldOrEnter) {
     Wizard wz;
     auto* s1 = wz.w.step1();
     wz.activate(s1);
-    auto* edit = s1->Edit1;
+    auto* edit = child<QLineEdit>(s1, "Edit1");
     EXPECT_FALSE(edit->isReadOnly());
     // Enter.
     edit->setFocus();
     QTest::keyClicks(edit, QString::fromStdString(path));
-    EXPECT_FALSE(s1->Button2->isEnabled());  // not while typing
+    EXPECT_FALSE(child<QPushButton>(s1, "Button2")->isEnabled());  // not while typing
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_TRUE(s1->Button2->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(s1, "Button2")->isEnabled());
     EXPECT_EQ(wz.w.core().settings.WorkbookPath, path);
     // A pasted path that names no file: Weiter is greyed again.
     edit->selectAll();
     edit->insert(QString::fromStdString(dir.file("fehlt.xlsx")));
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_FALSE(s1->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(s1, "Button2")->isEnabled());
     auto* status = child<QStatusBar>(s1, "StatusBar1");
     EXPECT_EQ(status->currentMessage().toStdString(), "Die Datei \"fehlt.xlsx\" gibt es nicht.");
     // Leaving the field.
     edit->selectAll();
     edit->insert(QString::fromStdString(path));
-    EXPECT_FALSE(s1->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(s1, "Button2")->isEnabled());
     QTest::keyClick(s1, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), edit);
-    EXPECT_TRUE(s1->Button2->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(s1, "Button2")->isEnabled());
     EXPECT_TRUE(status->currentMessage().isEmpty());
 }
 
@@ -390,10 +390,10 @@ TEST(BidWizardFiles, ADroppedWorkbookIsOpenedInStepOne) {
     Wizard wz;
     auto* s1 = wz.w.step1();
     EXPECT_FALSE(drop(s1, {}));
-    EXPECT_FALSE(s1->Button2->isEnabled());
-    EXPECT_TRUE(drop(s1->Edit1, {fileUrl(path)}));
-    EXPECT_EQ(s1->Edit1->text().toStdString(), path);
-    EXPECT_TRUE(s1->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(s1, "Button2")->isEnabled());
+    EXPECT_TRUE(drop(child<QLineEdit>(s1, "Edit1"), {fileUrl(path)}));
+    EXPECT_EQ(child<QLineEdit>(s1, "Edit1")->text().toStdString(), path);
+    EXPECT_TRUE(child<QPushButton>(s1, "Button2")->isEnabled());
 }
 
 TEST(BidWizardFiles, TheSaveDialogStartsInAFolderTheUserCanWriteTo) {
@@ -430,7 +430,7 @@ TEST(BidWizardFiles, StepThreesSaveDialogOpensInTheWorkbooksFolder) {
         }
     });
     poll.start(5);
-    wz.w.step3()->Button1->click();
+    child<QPushButton>(wz.w.step3(), "Button1")->click();
     EXPECT_EQ(shown.toStdString(), dir.path().string());
 }
 
@@ -443,7 +443,7 @@ TEST(BidWizardMessages, ABidFileThatCannotBeCreatedSaysWhy) {
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text.toStdString(),
               out + " kann nicht erstellt werden!\nFehler: 2 (der Ordner existiert nicht)");
-    EXPECT_FALSE(wz.w.step3()->Button3->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(wz.w.step3(), "Button3")->isEnabled());
 }
 
 // Esc in each step ends the program as Beenden does.
@@ -471,29 +471,30 @@ TEST(BidWizardKeys, TheWizardIsWalkedWithTheKeyboardAlone) {
     Wizard wz;
     auto* s1 = wz.w.step1();
     wz.activate(s1);
-    EXPECT_EQ(QApplication::focusWidget(), s1->Button3);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(s1, "Button3"));
     {
         Answerer answerer;
         answerer.files = {QString::fromStdString(path)};
         alt(s1, Qt::Key_D);  // "&Datei öffnen"
         ASSERT_EQ(answerer.fileDialogs, 1);
     }
-    ASSERT_TRUE(s1->Button2->isEnabled());
+    ASSERT_TRUE(child<QPushButton>(s1, "Button2")->isEnabled());
     alt(s1, Qt::Key_W);  // "&Weiter"
     auto* s2 = wz.w.step2();
     ASSERT_EQ(wz.w.visibleStep(), s2);
     wz.activate(s2);
-    for (QLineEdit* e : {s2->Edit1, s2->Edit2, s2->Edit3}) {
+    for (const char* field : {"Edit1", "Edit2", "Edit3"}) {
+        QLineEdit* e = child<QLineEdit>(s2, field);
         ASSERT_TRUE(tabTo(s2, e));
         e->selectAll();
         QTest::keyClicks(e, QStringLiteral("Eintrag"));
     }
-    ASSERT_TRUE(tabTo(s2, s2->SpinEdit2));
-    QTest::keyClick(s2->SpinEdit2, Qt::Key_Up);
-    QTest::keyClick(s2->SpinEdit2, Qt::Key_Down);
-    EXPECT_EQ(s2->SpinEdit2->value(), 8);
-    for (int i = 0; i < 400 && s2->Timer1.isActive(); ++i) QTest::qWait(5);
-    ASSERT_TRUE(s2->Button2->isEnabled());
+    ASSERT_TRUE(tabTo(s2, child<QSpinBox>(s2, "SpinEdit2")));
+    QTest::keyClick(child<QSpinBox>(s2, "SpinEdit2"), Qt::Key_Up);
+    QTest::keyClick(child<QSpinBox>(s2, "SpinEdit2"), Qt::Key_Down);
+    EXPECT_EQ(child<QSpinBox>(s2, "SpinEdit2")->value(), 8);
+    for (int i = 0; i < 400 && child<QTimer>(s2, "Timer1")->isActive(); ++i) QTest::qWait(5);
+    ASSERT_TRUE(child<QPushButton>(s2, "Button2")->isEnabled());
     alt(s2, Qt::Key_W);
     auto* s3 = wz.w.step3();
     ASSERT_EQ(wz.w.visibleStep(), s3);
@@ -504,14 +505,14 @@ TEST(BidWizardKeys, TheWizardIsWalkedWithTheKeyboardAlone) {
         alt(s3, Qt::Key_S);  // "&Speichern unter"
         ASSERT_EQ(answerer.fileDialogs, 1);
     }
-    ASSERT_TRUE(s3->Button3->isEnabled());
+    ASSERT_TRUE(child<QPushButton>(s3, "Button3")->isEnabled());
     alt(s3, Qt::Key_W);
     auto* s4 = wz.w.step4(lv::OutputKind::D84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     wz.activate(s4);
     Answerer answerer;
     alt(s4, Qt::Key_D);  // "&Datei erstellen"
-    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 2), "00");
     alt(s4, Qt::Key_B);  // "Programm &beenden"
     EXPECT_EQ(wz.ended, std::vector<int>{0});

@@ -129,8 +129,9 @@ inline std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A window's widget (or timer) by its object name; the test fails when it has none.
 template <class T>
-T* child(QWidget* w, const char* name) {
+T* child(const QObject* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;

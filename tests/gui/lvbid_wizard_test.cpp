@@ -96,7 +96,7 @@ struct Wizard {
     }
     // The check runs once the 250 ms timer has fired.
     void settle() {
-        for (int i = 0; i < 400 && w.step2()->Timer1.isActive(); ++i) QTest::qWait(5);
+        for (int i = 0; i < 400 && child<QTimer>(w.step2(), "Timer1")->isActive(); ++i) QTest::qWait(5);
         QApplication::processEvents();
     }
     void toStep2(const std::string& path) {
@@ -105,22 +105,23 @@ struct Wizard {
         Answerer refused;
         w.step1()->openWorkbook(QString::fromStdString(path));
         ASSERT_TRUE(refused.boxes.empty()) << refused.boxes.front().text.toStdString();
-        ASSERT_TRUE(w.step1()->Button2->isEnabled());
-        w.step1()->Button2->click();
+        ASSERT_TRUE(child<QPushButton>(w.step1(), "Button2")->isEnabled());
+        child<QPushButton>(w.step1(), "Button2")->click();
         ASSERT_EQ(w.visibleStep(), w.step2());
     }
     void fill(const char* currency = "Euro") {
-        w.step2()->Edit1->setText("Neubau Grundschule");
-        w.step2()->Edit2->setText("Gemeinde Musterstadt");
-        w.step2()->Edit3->setText("Bau GmbH");
-        w.step2()->Edit6->setText(currency);
+        child<QLineEdit>(w.step2(), "Edit1")->setText("Neubau Grundschule");
+        child<QLineEdit>(w.step2(), "Edit2")->setText("Gemeinde Musterstadt");
+        child<QLineEdit>(w.step2(), "Edit3")->setText("Bau GmbH");
+        child<QLineEdit>(w.step2(), "Edit6")->setText(currency);
     }
     // As a user would: the spin value has to change for the check to run.
     void chooseRow(int row) {
-        if (w.step2()->SpinEdit2->value() == row) w.step2()->SpinEdit2->setValue(row + 1);
-        w.step2()->SpinEdit2->setValue(row);
+        auto* spin = child<QSpinBox>(w.step2(), "SpinEdit2");
+        if (spin->value() == row) spin->setValue(row + 1);
+        spin->setValue(row);
         settle();
-        ASSERT_TRUE(w.step2()->Button2->isEnabled()) << row;
+        ASSERT_TRUE(child<QPushButton>(w.step2(), "Button2")->isEnabled()) << row;
     }
 };
 
@@ -132,26 +133,26 @@ TEST(BidWizard, StepOneOpensTheWorkbookThroughTheOpenDialog) {
     const std::string foreign = workbook(dir, "Fremd.xlsx", kPriced, "Tabelle1");
     Wizard wz;
     EXPECT_EQ(wz.w.step1()->windowTitle(), "Bidora Server-Edition - Schritt 1 von 4");
-    EXPECT_FALSE(wz.w.step1()->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(wz.w.step1(), "Button2")->isEnabled());
     Answerer answerer;
     answerer.files = {QString::fromStdString(foreign), QString::fromStdString(good), QString()};
-    wz.w.step1()->Button3->click();
+    child<QPushButton>(wz.w.step1(), "Button3")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_TRUE(answerer.boxes[0].text.startsWith("Starten von Excel\n\n")) << answerer.boxes[0].text.toStdString();
-    EXPECT_FALSE(wz.w.step1()->Button2->isEnabled());
-    wz.w.step1()->Button3->click();
-    EXPECT_EQ(wz.w.step1()->Edit1->text().toStdString(), good);
-    EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(wz.w.step1(), "Button2")->isEnabled());
+    child<QPushButton>(wz.w.step1(), "Button3")->click();
+    EXPECT_EQ(child<QLineEdit>(wz.w.step1(), "Edit1")->text().toStdString(), good);
+    EXPECT_TRUE(child<QPushButton>(wz.w.step1(), "Button2")->isEnabled());
     // "Mappe anzeigen" hands the workbook to the spreadsheet application.
-    wz.w.step1()->Button4->click();
+    child<QPushButton>(wz.w.step1(), "Button4")->click();
     EXPECT_EQ(wz.opened, std::vector<std::string>{good});
     // Cancelling the dialog keeps the workbook.
-    wz.w.step1()->Button3->click();
+    child<QPushButton>(wz.w.step1(), "Button3")->click();
     EXPECT_EQ(answerer.fileDialogs, 3);
-    EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(wz.w.step1(), "Button2")->isEnabled());
     // The preview holds the sheet's rows as step 1 loaded them; it does not
     // read the file again.
-    QAbstractItemModel* p = wz.w.step2()->Preview->model();
+    QAbstractItemModel* p = child<QTableView>(wz.w.step2(), "Preview")->model();
     auto shown = [p] {
         return std::array<QString, 4>{p->index(0, 0).data().toString(), p->index(7, 0).data().toString(),
                                       p->index(8, 1).data().toString(), p->index(7, 4).data().toString()};
@@ -186,7 +187,7 @@ TEST(BidWizard, StepOneOffersAndOpensLibreOfficesOwnFormat) {
     Wizard wz;
     Answerer answerer;
     answerer.files = {QString::fromStdString(ods)};
-    wz.w.step1()->Button3->click();
+    child<QPushButton>(wz.w.step1(), "Button3")->click();
     ASSERT_EQ(answerer.nameFilters.size(), 1u);
     // Offered at first beside Excel's (the dialog starts with the first
     // filter), and on its own.
@@ -196,8 +197,8 @@ TEST(BidWizard, StepOneOffersAndOpensLibreOfficesOwnFormat) {
         << offered[0].toStdString();
     EXPECT_TRUE(offered[2].contains(QStringLiteral("(*.ods)"))) << offered[2].toStdString();
     EXPECT_TRUE(answerer.boxes.empty());
-    EXPECT_TRUE(wz.w.step1()->Button2->isEnabled());
-    QAbstractItemModel* p = wz.w.step2()->Preview->model();
+    EXPECT_TRUE(child<QPushButton>(wz.w.step1(), "Button2")->isEnabled());
+    QAbstractItemModel* p = child<QTableView>(wz.w.step2(), "Preview")->model();
     EXPECT_EQ(p->index(6, 0).data().toString(), "Ordnungszahl");
     EXPECT_EQ(wz.w.core().settings.Tender.format, "GAEBXML");
 }
@@ -209,8 +210,8 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
     auto* s2 = wz.w.step2();
     // The row of the first position is the field's value, checked at once.
     wz.settle();
-    EXPECT_EQ(s2->SpinEdit2->value(), 8);
-    EXPECT_TRUE(s2->Button2->isEnabled());
+    EXPECT_EQ(child<QSpinBox>(s2, "SpinEdit2")->value(), 8);
+    EXPECT_TRUE(child<QPushButton>(s2, "Button2")->isEnabled());
     struct Case {
         int row;
         bool enabled;
@@ -224,18 +225,18 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
         {9, false, lv::OutputKind::D84},  // empty cell
     };
     for (const auto& c : cases) {
-        s2->SpinEdit2->setValue(c.row);
-        EXPECT_TRUE(s2->Timer1.isActive()) << c.row;
+        child<QSpinBox>(s2, "SpinEdit2")->setValue(c.row);
+        EXPECT_TRUE(child<QTimer>(s2, "Timer1")->isActive()) << c.row;
         wz.settle();
-        EXPECT_EQ(s2->Button2->isEnabled(), c.enabled) << c.row;
+        EXPECT_EQ(child<QPushButton>(s2, "Button2")->isEnabled(), c.enabled) << c.row;
         EXPECT_EQ(wz.w.core().settings.Kind, c.kind) << c.row;
         // The preview shows the chosen row.
-        ASSERT_FALSE(s2->Preview->selectionModel()->selectedRows().isEmpty()) << c.row;
-        EXPECT_EQ(s2->Preview->selectionModel()->selectedRows().first().row(), c.row - 1);
+        ASSERT_FALSE(child<QTableView>(s2, "Preview")->selectionModel()->selectedRows().isEmpty()) << c.row;
+        EXPECT_EQ(child<QTableView>(s2, "Preview")->selectionModel()->selectedRows().first().row(), c.row - 1);
     }
     // A click on a preview row chooses it.
-    emit s2->Preview->clicked(s2->Preview->model()->index(7, 1));
-    EXPECT_EQ(s2->SpinEdit2->value(), 8);
+    emit child<QTableView>(s2, "Preview")->clicked(child<QTableView>(s2, "Preview")->model()->index(7, 1));
+    EXPECT_EQ(child<QSpinBox>(s2, "SpinEdit2")->value(), 8);
 }
 
 // Row 8 of a converted tender is a group heading: step 2 says where the
@@ -260,17 +261,17 @@ TEST(BidWizard, StepTwoSaysWhereTheFirstPositionIs) {
     for (const auto& c : cases) {
         Wizard wz;
         ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Mappe" + std::to_string(++n) + ".xlsx", c.rows)));
-        EXPECT_EQ(wz.w.step2()->FirstPositionHint->text().toStdString(), c.hint);
-        EXPECT_EQ(wz.w.step2()->SpinEdit2->value(), c.row);
+        EXPECT_EQ(child<QLabel>(wz.w.step2(), "FirstPositionHint")->text().toStdString(), c.hint);
+        EXPECT_EQ(child<QSpinBox>(wz.w.step2(), "SpinEdit2")->value(), c.row);
         wz.settle();
-        EXPECT_EQ(wz.w.step2()->Button2->isEnabled(), c.weiter) << c.hint;
+        EXPECT_EQ(child<QPushButton>(wz.w.step2(), "Button2")->isEnabled(), c.weiter) << c.hint;
         EXPECT_EQ(wz.w.core().settings.FirstRow, c.row);
         if (!c.weiter) continue;
         // "Weiter" without touching the row (the names are the workbook's)
-        wz.w.step2()->Edit2->setText("Gemeinde Musterstadt");
-        wz.w.step2()->Edit3->setText("Bau GmbH");
+        child<QLineEdit>(wz.w.step2(), "Edit2")->setText("Gemeinde Musterstadt");
+        child<QLineEdit>(wz.w.step2(), "Edit3")->setText("Bau GmbH");
         Answerer answerer;
-        wz.w.step2()->Button2->click();
+        child<QPushButton>(wz.w.step2(), "Button2")->click();
         EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
         EXPECT_EQ(wz.w.visibleStep(), wz.w.step3()) << c.hint;
     }
@@ -285,18 +286,18 @@ TEST(BidWizard, StepTwoTakesTheNamesOfTheHeaderBlock) {
     Wizard wz;
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
     auto* s2 = wz.w.step2();
-    EXPECT_EQ(s2->Edit1->text(), "Neubau Grundschule");
-    EXPECT_EQ(s2->Edit2->text(), "Gemeinde Musterstadt");
-    EXPECT_TRUE(s2->Edit3->text().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(s2, "Edit1")->text(), "Neubau Grundschule");
+    EXPECT_EQ(child<QLineEdit>(s2, "Edit2")->text(), "Gemeinde Musterstadt");
+    EXPECT_TRUE(child<QLineEdit>(s2, "Edit3")->text().isEmpty());
     EXPECT_EQ(wz.w.core().settings.TenderName, "Neubau Grundschule");
     EXPECT_EQ(wz.w.core().settings.ClientName, "Gemeinde Musterstadt");
     // back to step 1 and the workbook again: what the user typed stays
-    s2->Edit1->setText("Grundschule, 2. Bauabschnitt");
-    s2->Edit2->clear();
-    s2->Button1->click();
+    child<QLineEdit>(s2, "Edit1")->setText("Grundschule, 2. Bauabschnitt");
+    child<QLineEdit>(s2, "Edit2")->clear();
+    child<QPushButton>(s2, "Button1")->click();
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
-    EXPECT_EQ(s2->Edit1->text(), "Grundschule, 2. Bauabschnitt");
-    EXPECT_EQ(s2->Edit2->text(), "Gemeinde Musterstadt");
+    EXPECT_EQ(child<QLineEdit>(s2, "Edit1")->text(), "Grundschule, 2. Bauabschnitt");
+    EXPECT_EQ(child<QLineEdit>(s2, "Edit2")->text(), "Gemeinde Musterstadt");
 }
 
 TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
@@ -306,14 +307,14 @@ TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
     wz.fill("");
     wz.chooseRow(12);
     Answerer answerer;
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text.toStdString(),
               "          Es fehlen folgende Angaben:          \n\n          - Kurzbezeichnung der Währung\n");
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step2());
 
-    wz.w.step2()->Edit6->setText("Euro");
-    wz.w.step2()->Button2->click();
+    child<QLineEdit>(wz.w.step2(), "Edit6")->setText("Euro");
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     // Row 12 leaves out the positions of rows 8 and 10.
     ASSERT_EQ(answerer.boxes.size(), 3u);
     EXPECT_EQ(answerer.boxes[1].text.toStdString(),
@@ -323,20 +324,61 @@ TEST(BidWizard, MissingEntriesAreListedAndTheP84NoticeComesBeforeStepThree) {
     EXPECT_EQ(answerer.boxes[2].text.toStdString(), lv::kP84Notice);
     auto* s3 = wz.w.step3();
     ASSERT_EQ(wz.w.visibleStep(), s3);
-    EXPECT_EQ(s3->StaticText1->text(), "Neubau Grundschule");
-    EXPECT_EQ(s3->StaticText3->text(), "Bau GmbH");
+    EXPECT_EQ(child<QLabel>(s3, "StaticText1")->text(), "Neubau Grundschule");
+    EXPECT_EQ(child<QLabel>(s3, "StaticText3")->text(), "Bau GmbH");
     QStringList cols;
-    for (int i = 0; i < s3->ListView1->topLevelItemCount(); ++i)
-        cols << s3->ListView1->topLevelItem(i)->text(0) + "=" + s3->ListView1->topLevelItem(i)->text(1);
+    auto* list = child<QTreeWidget>(s3, "ListView1");
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        cols << list->topLevelItem(i)->text(0) + "=" + list->topLevelItem(i)->text(1);
     EXPECT_EQ(cols, (QStringList{"Positionsnummern=A", "Positionstexte=B", "Mengen=C", "Mengeneinheiten=D",
                                  "Preise=E und F"}));
     // Back to a short number: D84 again, and no notice.
-    s3->Button2->click();
+    child<QPushButton>(s3, "Button2")->click();
     wz.chooseRow(8);
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     EXPECT_EQ(answerer.boxes.size(), 3u);
     EXPECT_EQ(wz.w.visibleStep(), s3);
     EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::D84);
+}
+
+// Step 3 shows what the wizard holds each time it is entered: names changed
+// in step 2 after going back, the format the new row chose, and the column
+// list once (not once more for each visit).
+TEST(BidWizard, StepThreeShowsWhatTheWizardHoldsEachTimeItIsEntered) {
+    TempDir dir;
+    Wizard wz;
+    ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
+    wz.fill();
+    wz.chooseRow(12);
+    Answerer answerer;
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
+    auto* s3 = wz.w.step3();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    EXPECT_EQ(child<QComboBox>(s3, "FormatBox")->currentText(), "GAEB 2000 (.p84)");
+    child<QPushButton>(s3, "Button2")->click();  // Zurück
+    child<QLineEdit>(wz.w.step2(), "Edit1")->setText("Grundschule, 2. Bauabschnitt");
+    child<QLineEdit>(wz.w.step2(), "Edit2")->setText("Stadt Musterhausen");
+    child<QLineEdit>(wz.w.step2(), "Edit3")->setText("Muster Bau AG");
+    wz.chooseRow(8);
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
+    ASSERT_EQ(wz.w.visibleStep(), s3);
+    const lv::BidSettings& held = wz.w.core().settings;
+    EXPECT_EQ(held.TenderName, "Grundschule, 2. Bauabschnitt");
+    EXPECT_EQ(child<QLabel>(s3, "StaticText1")->text().toStdString(), held.TenderName);
+    EXPECT_EQ(child<QLabel>(s3, "StaticText2")->text().toStdString(), held.ClientName);
+    EXPECT_EQ(child<QLabel>(s3, "StaticText3")->text().toStdString(), held.BidderName);
+    EXPECT_EQ(child<QLabel>(s3, "StaticText2")->text(), "Stadt Musterhausen");
+    EXPECT_EQ(child<QLabel>(s3, "StaticText3")->text(), "Muster Bau AG");
+    EXPECT_EQ(held.Kind, lv::OutputKind::D84);
+    EXPECT_EQ(child<QComboBox>(s3, "FormatBox")->currentText(), "GAEB 90 (.d84)");
+    auto* list = child<QTreeWidget>(s3, "ListView1");
+    ASSERT_EQ(static_cast<std::size_t>(list->topLevelItemCount()), wz.w.core().columnList.size());
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const auto& [caption, column] = wz.w.core().columnList[static_cast<std::size_t>(i)];
+        EXPECT_EQ(list->topLevelItem(i)->text(0).toStdString(), caption);
+        EXPECT_EQ(list->topLevelItem(i)->text(1).toStdString(), column);
+    }
+    EXPECT_EQ(list->topLevelItemCount(), 5);
 }
 
 TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
@@ -345,35 +387,35 @@ TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill();
     wz.chooseRow(8);
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     auto* s3 = wz.w.step3();
     ASSERT_EQ(wz.w.visibleStep(), s3);
-    EXPECT_FALSE(s3->Button3->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(s3, "Button3")->isEnabled());
 
     Answerer answerer;
     answerer.files = {QString(), QString::fromStdString(dir.file("Angebot"))};
-    s3->Button1->click();  // cancelled: nothing changes
-    EXPECT_TRUE(s3->Edit1->text().isEmpty());
-    EXPECT_FALSE(s3->Button3->isEnabled());
-    s3->Button1->click();
+    child<QPushButton>(s3, "Button1")->click();  // cancelled: nothing changes
+    EXPECT_TRUE(child<QLineEdit>(s3, "Edit1")->text().isEmpty());
+    EXPECT_FALSE(child<QPushButton>(s3, "Button3")->isEnabled());
+    child<QPushButton>(s3, "Button1")->click();
     // The dialog adds the default extension.
-    EXPECT_EQ(s3->Edit1->text().toStdString(), dir.file("Angebot.d84"));
-    EXPECT_FALSE(s3->Button1->isEnabled());
-    EXPECT_TRUE(s3->Button3->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(s3, "Edit1")->text().toStdString(), dir.file("Angebot.d84"));
+    EXPECT_FALSE(child<QPushButton>(s3, "Button1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(s3, "Button3")->isEnabled());
 
-    s3->Button2->click();  // Zurück
+    child<QPushButton>(s3, "Button2")->click();  // Zurück
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step2());
-    EXPECT_TRUE(s3->Edit1->text().isEmpty());
-    EXPECT_TRUE(s3->Button1->isEnabled());
-    wz.w.step2()->Button2->click();
+    EXPECT_TRUE(child<QLineEdit>(s3, "Edit1")->text().isEmpty());
+    EXPECT_TRUE(child<QPushButton>(s3, "Button1")->isEnabled());
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     EXPECT_EQ(wz.w.visibleStep(), s3);
-    EXPECT_FALSE(s3->Button3->isEnabled());  // a new "Speichern unter" is needed
+    EXPECT_FALSE(child<QPushButton>(s3, "Button3")->isEnabled());  // a new "Speichern unter" is needed
 
     // A folder that does not exist cannot take the file.
     s3->chooseOutput(QString::fromStdString(dir.file("fehlt/Angebot.d84")));
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_TRUE(answerer.boxes[0].text.contains(" kann nicht erstellt werden!\nFehler: ")) << answerer.boxes[0].text.toStdString();
-    EXPECT_FALSE(s3->Button3->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(s3, "Button3")->isEnabled());
 }
 
 TEST(BidWizard, StepFourRunsToFertig) {
@@ -382,34 +424,35 @@ TEST(BidWizard, StepFourRunsToFertig) {
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced, "Positionsteil", "GAEB90")));
     wz.fill();
     wz.chooseRow(8);
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     // a workbook that knows its tender: nothing to say in step 3
     EXPECT_TRUE(wz.w.step3()->findChild<QStatusBar*>("StatusBar1")->currentMessage().isEmpty());
     const std::string out = dir.file("Angebot.d84");
     ASSERT_EQ(wz.w.visibleStep(), wz.w.step3());
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
-    wz.w.step3()->Button3->click();
+    child<QPushButton>(wz.w.step3(), "Button3")->click();
     auto* s4 = wz.w.step4(lv::OutputKind::D84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
-    EXPECT_EQ(s4->Label1->text(), "Bearbeite Zeile");
-    EXPECT_EQ(s4->StaticText1->text(), "0 Min : 0 Sek");
+    EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "Bearbeite Zeile");
+    EXPECT_EQ(child<QLabel>(s4, "StaticText1")->text(), "0 Min : 0 Sek");
 
     Answerer answerer;
-    s4->Button1->click();
+    child<QPushButton>(s4, "Button1")->click();
     EXPECT_TRUE(answerer.boxes.empty());
-    EXPECT_EQ(s4->Label1->text(), "fertig");
-    EXPECT_TRUE(s4->Label2->text().isEmpty());
+    EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "fertig");
+    EXPECT_TRUE(child<QLabel>(s4, "Label2")->text().isEmpty());
     // Where the bid went, readable in the window.
-    EXPECT_TRUE(s4->OutputLabel->isVisible());
-    EXPECT_EQ(s4->OutputLabel->text().toStdString(), "Gespeichert unter: " + out);
+    EXPECT_TRUE(child<QLabel>(s4, "OutputLabel")->isVisible());
+    EXPECT_EQ(child<QLabel>(s4, "OutputLabel")->text().toStdString(), "Gespeichert unter: " + out);
     QApplication::processEvents();
-    EXPECT_GE(s4->OutputLabel->contentsRect().height(),
-              s4->OutputLabel->heightForWidth(s4->OutputLabel->contentsRect().width()));
-    EXPECT_EQ(s4->Gauge1->value(), 100);
-    EXPECT_EQ(s4->Gauge2->value(), 0);
-    EXPECT_FALSE(s4->Button1->isEnabled());
-    EXPECT_TRUE(s4->Button2->isEnabled());
+    EXPECT_GE(child<QLabel>(s4, "OutputLabel")->contentsRect().height(),
+              child<QLabel>(s4, "OutputLabel")
+                  ->heightForWidth(child<QLabel>(s4, "OutputLabel")->contentsRect().width()));
+    EXPECT_EQ(child<QProgressBar>(s4, "Gauge1")->value(), 100);
+    EXPECT_EQ(child<QProgressBar>(s4, "Gauge2")->value(), 0);
+    EXPECT_FALSE(child<QPushButton>(s4, "Button1")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(s4, "Button2")->isEnabled());
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB90)");
 
     const std::string bid = readAll(out);
@@ -418,7 +461,7 @@ TEST(BidWizard, StepFourRunsToFertig) {
     EXPECT_NE(bid.find("\r\n99"), std::string::npos);  // the closing record
     EXPECT_NE(bid.find("Angebot von Bau GmbH"), std::string::npos);
 
-    s4->Button2->click();  // Programm beenden
+    child<QPushButton>(s4, "Button2")->click();  // Programm beenden
     EXPECT_EQ(wz.ended, std::vector<int>{0});
 }
 
@@ -487,16 +530,16 @@ TEST(BidWizard, StepFourShowsTheSummaryAndAsksAboutUnpricedPositions) {
     };
     Wizard wz;
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
-    wz.w.step2()->Edit3->setText("Bau GmbH");
-    wz.w.step2()->Button2->click();  // the row and the names are the workbook's
+    child<QLineEdit>(wz.w.step2(), "Edit3")->setText("Bau GmbH");
+    child<QPushButton>(wz.w.step2(), "Button2")->click();  // the row and the names are the workbook's
     ASSERT_EQ(wz.w.visibleStep(), wz.w.step3());
     const std::string out = dir.file("Angebot.d84");
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
-    wz.w.step3()->Button3->click();
+    child<QPushButton>(wz.w.step3(), "Button3")->click();
     auto* s4 = wz.w.step4(lv::OutputKind::D84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     const std::string unpriced = "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0030 (Zeile 12).";
-    EXPECT_EQ(s4->Summary->text().toStdString(), expected(out) + "\n" + unpriced);
+    EXPECT_EQ(child<QLabel>(s4, "Summary")->text().toStdString(), expected(out) + "\n" + unpriced);
     // (the expected numbers themselves, worked out by hand)
     EXPECT_EQ(expected(out).substr(0, 131),
               "Positionen: 3, davon mit Einzelpreis: 2\nSumme netto: 2.484,75 Euro\nMehrwertsteuer (19 %): 472,10 "
@@ -506,13 +549,13 @@ TEST(BidWizard, StepFourShowsTheSummaryAndAsksAboutUnpricedPositions) {
     // No: nothing written, and the step stays.
     Answerer answerer;
     answerer.answers = {false};
-    s4->Button1->click();
+    child<QPushButton>(s4, "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text.toStdString(), unpriced + "\n\nSoll die Angebotsdatei trotzdem erstellt werden?");
     EXPECT_FALSE(lv::fileExists(out));
     EXPECT_EQ(wz.w.visibleStep(), s4);
-    EXPECT_TRUE(s4->Button1->isEnabled());
-    EXPECT_NE(s4->Label1->text(), "fertig");
+    EXPECT_TRUE(child<QPushButton>(s4, "Button1")->isEnabled());
+    EXPECT_NE(child<QLabel>(s4, "Label1")->text(), "fertig");
     EXPECT_TRUE(wz.ended.empty());
 
     // The bidder prices the third position and saves the workbook.
@@ -520,10 +563,10 @@ TEST(BidWizard, StepFourShowsTheSummaryAndAsksAboutUnpricedPositions) {
     const auto before = std::filesystem::last_write_time(path);
     summaryWorkbook(path, rows);
     std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
-    s4->Button1->click();
+    child<QPushButton>(s4, "Button1")->click();
     EXPECT_EQ(answerer.boxes.size(), 1u);  // priced now: no question
-    EXPECT_EQ(s4->Label1->text(), "fertig");
-    EXPECT_EQ(s4->Summary->text().toStdString(),
+    EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "fertig");
+    EXPECT_EQ(child<QLabel>(s4, "Summary")->text().toStdString(),
               "Die Mappe Preise.xlsx wurde seit dem Lesen geändert und wird neu gelesen.\n" + expected(out));
     // The file carries the sums shown: record 99, net and gross.
     const std::string bid = readAll(out);
@@ -532,7 +575,7 @@ TEST(BidWizard, StepFourShowsTheSummaryAndAsksAboutUnpricedPositions) {
     const long long net = std::stoll(bid.substr(r99 + 4, 12)), gross = std::stoll(bid.substr(r99 + 27, 12));
     EXPECT_EQ(expected(out).find("Summe netto: " + money(net) + " Euro\n") != std::string::npos, true) << net;
     EXPECT_EQ(expected(out).find("Summe brutto: " + money(gross) + " Euro\n") != std::string::npos, true) << gross;
-    s4->Button2->click();
+    child<QPushButton>(s4, "Button2")->click();
     EXPECT_EQ(wz.ended, std::vector<int>{0});
 }
 
@@ -544,12 +587,12 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
                          {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
     wz.fill();
     wz.chooseRow(8);
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     const std::string out = dir.file("Angebot.d84");
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
-    wz.w.step3()->Button3->click();
+    child<QPushButton>(wz.w.step3(), "Button3")->click();
     Answerer answerer;
-    wz.w.step4(lv::OutputKind::D84)->Button1->click();
+    child<QPushButton>(wz.w.step4(lv::OutputKind::D84), "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_EQ(answerer.boxes[0].text.toStdString(), "Fehlende Mengeneinheit oder E-Preis in der Zeile 9\n\nProgrammabbruch!");
     EXPECT_EQ(wz.ended, std::vector<int>{2});
@@ -576,7 +619,7 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
     wz.fill();
     wz.chooseRow(12);
     Answerer answerer;
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     ASSERT_EQ(answerer.boxes.size(), 2u);  // the positions left out above, the P84 notice
     EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
     const QString notice = wz.w.step3()->findChild<QStatusBar*>("StatusBar1")->currentMessage();
@@ -585,15 +628,15 @@ TEST(BidWizard, LongPositionNumbersRunInTheGaeb2000Window) {
         << notice.toStdString();
     const std::string out = dir.file("Angebot.p84");
     wz.w.step3()->chooseOutput(QString::fromStdString(out));
-    wz.w.step3()->Button3->click();
+    child<QPushButton>(wz.w.step3(), "Button3")->click();
     auto* s4 = wz.w.step4(lv::OutputKind::P84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB2000)");
     EXPECT_TRUE(centredOn(s4, start)) << centre(s4).x() << "," << centre(s4).y();
-    s4->Button1->click();
+    child<QPushButton>(s4, "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 3u);
     EXPECT_TRUE(answerer.boxes[2].text.startsWith("Die Mappe kennt ihre Ausschreibung nicht mehr"));
-    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 14), "#begin[GAEB]\r\n");
 
     // Losing the activation keeps the wizard in front, where it stands.
@@ -613,36 +656,36 @@ TEST(BidWizard, StepThreeOffersEveryFormatAndRunsTheChosenOne) {
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Preise.xlsx", kPriced)));
     wz.fill();
     wz.chooseRow(8);
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     auto* s3 = wz.w.step3();
     ASSERT_EQ(wz.w.visibleStep(), s3);
-    QComboBox* box = s3->FormatBox;
+    QComboBox* box = child<QComboBox>(s3, "FormatBox");
     ASSERT_EQ(box->count(), 3);
     EXPECT_EQ(box->itemText(0), "GAEB 90 (.d84)");
     EXPECT_EQ(box->itemText(1), "GAEB 2000 (.p84)");
     EXPECT_EQ(box->itemText(2), "GAEB DA XML (.x84)");
     EXPECT_EQ(box->currentIndex(), 0);  // the short first number's format
     s3->chooseOutput(QString::fromStdString(dir.file("Angebot.d84")));
-    EXPECT_TRUE(s3->Button3->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(s3, "Button3")->isEnabled());
     // Another format: the file chosen for the old one is gone.
     box->setCurrentIndex(2);
     emit box->activated(2);
     EXPECT_EQ(wz.w.core().settings.Kind, lv::OutputKind::X84);
-    EXPECT_TRUE(s3->Edit1->text().isEmpty());
-    EXPECT_FALSE(s3->Button3->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(s3, "Edit1")->text().isEmpty());
+    EXPECT_FALSE(child<QPushButton>(s3, "Button3")->isEnabled());
     const std::string out = dir.file("Angebot.x84");
     s3->chooseOutput(QString::fromStdString(out));
-    s3->Button3->click();
+    child<QPushButton>(s3, "Button3")->click();
     auto* s4 = wz.w.step4(lv::OutputKind::X84);
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)");
     // the workbook does not know its tender: step 3 said so for the chosen format
     EXPECT_TRUE(s3->findChild<QStatusBar*>("StatusBar1")->currentMessage().contains("im Format X84 erstellt, wie gewählt"));
     Answerer answerer;
-    s4->Button1->click();
+    child<QPushButton>(s4, "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_TRUE(answerer.boxes[0].text.startsWith("Die Mappe kennt ihre Ausschreibung nicht mehr"));
-    EXPECT_EQ(s4->Label1->text(), "fertig");
+    EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "fertig");
     EXPECT_EQ(readAll(out).substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     EXPECT_NE(readAll(out).find("<UP>10.500</UP>"), std::string::npos);
     EXPECT_EQ(lv::testing::x84SchemaFaults(readAll(out)), std::vector<std::string>{});
@@ -658,11 +701,11 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
     EXPECT_EQ(memoLines(s1), (QStringList{"Bitte klicken Sie auf die Schaltfläche \"Datei öffnen\", wählen Sie die ",
                                           "Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist.", "",
                                           "Anschließend klicken Sie auf \"Weiter\" um fortzufahren."}));
-    EXPECT_EQ(s1->Button3->text(), "&Datei öffnen");
-    EXPECT_EQ(s1->Button1->text(), "B&eenden");
-    EXPECT_EQ(s1->Button2->text(), "&Weiter");
+    EXPECT_EQ(child<QPushButton>(s1, "Button3")->text(), "&Datei öffnen");
+    EXPECT_EQ(child<QPushButton>(s1, "Button1")->text(), "B&eenden");
+    EXPECT_EQ(child<QPushButton>(s1, "Button2")->text(), "&Weiter");
     EXPECT_EQ(s1->size(), QSize(392, 213));
-    EXPECT_EQ(s1->focusWidget(), s1->Button3);
+    EXPECT_EQ(s1->focusWidget(), child<QPushButton>(s1, "Button3"));
 
     auto* s2 = wz.w.step2();
     EXPECT_EQ(s2->windowTitle(), "Bidora Server-Edition - Schritt 2 von 4");
@@ -673,44 +716,47 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
     struct Field {
         const char* label;
         QString caption;
-        QLineEdit* edit;
+        const char* edit;
         int maxLength;
         QString text, hint;
     } fields[] = {
-        {"Label1", "Bezeichnung der Ausschreibung", s2->Edit1, 60, "", "Bitte geben Sie die Projektbezeichnung ein"},
-        {"Label2", "Name des Auftraggebers", s2->Edit2, 60, "", "Bitte geben Sie den Namen des Auftraggebers ein"},
-        {"Label3", "Name des Auftragnehmers (Bieter)", s2->Edit3, 60, "", "Bitte geben Sie den Namen des Bieters ein"},
-        {"Label5", "Kurzbezeichnung der Währung:", s2->Edit6, 4, "Euro", ""},
-        {"Label8", "Excel-Spalte:", s2->Edit5, 1, "A", ""},
+        {"Label1", "Bezeichnung der Ausschreibung", "Edit1", 60, "", "Bitte geben Sie die Projektbezeichnung ein"},
+        {"Label2", "Name des Auftraggebers", "Edit2", 60, "", "Bitte geben Sie den Namen des Auftraggebers ein"},
+        {"Label3", "Name des Auftragnehmers (Bieter)", "Edit3", 60, "", "Bitte geben Sie den Namen des Bieters ein"},
+        {"Label5", "Kurzbezeichnung der Währung:", "Edit6", 4, "Euro", ""},
+        {"Label8", "Excel-Spalte:", "Edit5", 1, "A", ""},
     };
     for (const auto& f : fields) {
         EXPECT_EQ(child<QLabel>(s2, f.label)->text(), f.caption);
-        EXPECT_EQ(f.edit->maxLength(), f.maxLength) << f.label;
-        EXPECT_EQ(f.edit->text(), f.text) << f.label;
-        EXPECT_EQ(f.edit->toolTip(), f.hint) << f.label;
+        QLineEdit* edit = child<QLineEdit>(s2, f.edit);
+        EXPECT_EQ(edit->maxLength(), f.maxLength) << f.label;
+        EXPECT_EQ(edit->text(), f.text) << f.label;
+        EXPECT_EQ(edit->toolTip(), f.hint) << f.label;
     }
-    EXPECT_TRUE(s2->Edit5->isReadOnly());
+    EXPECT_TRUE(child<QLineEdit>(s2, "Edit5")->isReadOnly());
     EXPECT_EQ(child<QLabel>(s2, "Label4")->text(), "Koordinaten der ersten Angebotsposition in der Tabelle:");
     EXPECT_EQ(child<QLabel>(s2, "Label6")->text(), "maximal 4 Buchstaben");
     EXPECT_EQ(child<QLabel>(s2, "Label7")->text(), "Excel-Zeile:");
     EXPECT_EQ(child<QLabel>(s2, "Label9")->text(), "Mehrwertsteuer in Prozent:");
     // A typed row may go up to 65000; the arrows keep to 2 to 400 (TypedRowIsTakenAsTyped).
-    EXPECT_EQ((std::array{s2->SpinEdit2->minimum(), s2->SpinEdit2->maximum(), s2->SpinEdit2->value()}),
+    auto* row = child<QSpinBox>(s2, "SpinEdit2");
+    EXPECT_EQ((std::array{row->minimum(), row->maximum(), row->value()}),
               (std::array{2, 65000, 8}));
-    EXPECT_EQ(s2->SpinEdit2->toolTip(), "Bitte die Zeilennummer der ersten Angebotsposition einstellen.");
-    EXPECT_EQ((std::array{s2->SpinEdit1->minimum(), s2->SpinEdit1->maximum(), s2->SpinEdit1->value()}),
+    EXPECT_EQ(row->toolTip(), "Bitte die Zeilennummer der ersten Angebotsposition einstellen.");
+    auto* vat = child<QSpinBox>(s2, "SpinEdit1");
+    EXPECT_EQ((std::array{vat->minimum(), vat->maximum(), vat->value()}),
               (std::array{0, 30, 19}));
-    EXPECT_EQ(s2->CheckBox1->text(), "alle Positionstexte übergeben");
-    EXPECT_TRUE(s2->CheckBox1->isChecked());
-    EXPECT_EQ(s2->CheckBox1->toolTip(),
+    EXPECT_EQ(child<QCheckBox>(s2, "CheckBox1")->text(), "alle Positionstexte übergeben");
+    EXPECT_TRUE(child<QCheckBox>(s2, "CheckBox1")->isChecked());
+    EXPECT_EQ(child<QCheckBox>(s2, "CheckBox1")->toolTip(),
               "Wenn aktiv, dann werden alle erfassten Positionstexte\nin der GAEB-Datei abgespeichert.");
-    EXPECT_EQ(s2->Button1->text(), "&Zurück");
-    EXPECT_EQ(s2->Button2->text(), "&Weiter");
-    EXPECT_FALSE(s2->Button2->isEnabled());
-    EXPECT_EQ(s2->Timer1.interval(), 250);
-    EXPECT_FALSE(s2->Timer1.isActive());
+    EXPECT_EQ(child<QPushButton>(s2, "Button1")->text(), "&Zurück");
+    EXPECT_EQ(child<QPushButton>(s2, "Button2")->text(), "&Weiter");
+    EXPECT_FALSE(child<QPushButton>(s2, "Button2")->isEnabled());
+    EXPECT_EQ(child<QTimer>(s2, "Timer1")->interval(), 250);
+    EXPECT_FALSE(child<QTimer>(s2, "Timer1")->isActive());
     EXPECT_EQ(s2->height(), 473);
-    EXPECT_EQ(s2->focusWidget(), s2->Edit1);
+    EXPECT_EQ(s2->focusWidget(), child<QLineEdit>(s2, "Edit1"));
 
     auto* s3 = wz.w.step3();
     EXPECT_EQ(s3->windowTitle(), "Bidora Server-Edition - Schritt 3 von 4");
@@ -722,18 +768,18 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
     EXPECT_EQ(child<QLabel>(s3, "Label9")->text(), "Auftraggeber: ");
     EXPECT_EQ(child<QLabel>(s3, "Label10")->text(), "Bieter: ");
     EXPECT_EQ(child<QLabel>(s3, "Label7")->text(), "Name der Ausgabedatei:");
-    EXPECT_EQ(s3->ListView1->headerItem()->text(0), "Feldbezeichnung");
-    EXPECT_EQ(s3->ListView1->headerItem()->text(1), "Spalte");
-    EXPECT_EQ(s3->ListView1->columnWidth(0), 200);
-    EXPECT_EQ(s3->ListView1->columnWidth(1), 96);
+    EXPECT_EQ(child<QTreeWidget>(s3, "ListView1")->headerItem()->text(0), "Feldbezeichnung");
+    EXPECT_EQ(child<QTreeWidget>(s3, "ListView1")->headerItem()->text(1), "Spalte");
+    EXPECT_EQ(child<QTreeWidget>(s3, "ListView1")->columnWidth(0), 200);
+    EXPECT_EQ(child<QTreeWidget>(s3, "ListView1")->columnWidth(1), 96);
     EXPECT_EQ(child<QWidget>(s3, "Panel1")->toolTip(),
               "Bitte auf den Button \"Speichern unter\" klicken,\num den Speicherort der D84-Datei zu wählen.");
-    EXPECT_FALSE(s3->Edit1->isEnabled());
-    EXPECT_EQ(s3->Button1->text(), "&Speichern unter");
-    EXPECT_EQ(s3->Button2->text(), "&Zurück");
-    EXPECT_EQ(s3->Button3->text(), "&Weiter");
+    EXPECT_FALSE(child<QLineEdit>(s3, "Edit1")->isEnabled());
+    EXPECT_EQ(child<QPushButton>(s3, "Button1")->text(), "&Speichern unter");
+    EXPECT_EQ(child<QPushButton>(s3, "Button2")->text(), "&Zurück");
+    EXPECT_EQ(child<QPushButton>(s3, "Button3")->text(), "&Weiter");
     EXPECT_EQ(s3->size(), QSize(392, 473));
-    EXPECT_EQ(s3->focusWidget(), s3->Button1);
+    EXPECT_EQ(s3->focusWidget(), child<QPushButton>(s3, "Button1"));
 
     for (auto* s4 : {wz.w.step4(lv::OutputKind::D84), wz.w.step4(lv::OutputKind::P84)}) {
         const bool d84 = s4 == wz.w.step4(lv::OutputKind::D84);
@@ -743,18 +789,18 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
         EXPECT_EQ(memoLines(s4),
                   (QStringList{"", "Bitte klicken Sie auf \"Datei erstellen\" um die " + kind + "-Datei zu generieren",
                                "bzw. auf \"Programm beenden\", um diesen Assistenten zu verlassen."}));
-        EXPECT_EQ(s4->Button1->text(), "&Datei erstellen");
-        EXPECT_EQ(s4->Button2->text(), "Programm &beenden");
-        EXPECT_TRUE(s4->Button1->isEnabled());
-        EXPECT_TRUE(s4->Button2->isEnabled());
-        EXPECT_EQ(s4->Label1->text(), "Bearbeite Zeile");
-        EXPECT_TRUE(s4->Label2->text().isEmpty());
-        EXPECT_EQ(s4->StaticText1->text(), "0 Min : 0 Sek");
-        EXPECT_EQ(s4->Gauge1->value(), 0);
-        EXPECT_EQ(s4->Gauge2->value(), 100);
-        EXPECT_EQ(s4->Gauge1->size(), QSize(380, 4));
-        EXPECT_EQ(s4->Timer1.interval(), 1000);
-        EXPECT_FALSE(s4->Timer1.isActive());
+        EXPECT_EQ(child<QPushButton>(s4, "Button1")->text(), "&Datei erstellen");
+        EXPECT_EQ(child<QPushButton>(s4, "Button2")->text(), "Programm &beenden");
+        EXPECT_TRUE(child<QPushButton>(s4, "Button1")->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(s4, "Button2")->isEnabled());
+        EXPECT_EQ(child<QLabel>(s4, "Label1")->text(), "Bearbeite Zeile");
+        EXPECT_TRUE(child<QLabel>(s4, "Label2")->text().isEmpty());
+        EXPECT_EQ(child<QLabel>(s4, "StaticText1")->text(), "0 Min : 0 Sek");
+        EXPECT_EQ(child<QProgressBar>(s4, "Gauge1")->value(), 0);
+        EXPECT_EQ(child<QProgressBar>(s4, "Gauge2")->value(), 100);
+        EXPECT_EQ(child<QProgressBar>(s4, "Gauge1")->size(), QSize(380, 4));
+        EXPECT_EQ(child<QTimer>(s4, "Timer1")->interval(), 1000);
+        EXPECT_FALSE(child<QTimer>(s4, "Timer1")->isActive());
         // below the designed 392 x 203 the bid's summary
         EXPECT_EQ(s4->size(), QSize(392, 203 + lv::gui::Step4Window::kSummaryHeight));
     }
@@ -769,16 +815,16 @@ TEST(BidWizard, WeiterRightAfterARowChangeChecksTheNewRowFirst) {
     auto* s2 = wz.w.step2();
     Answerer answerer;
     // Letters in column A: no going on, whatever the row checked before.
-    s2->SpinEdit2->setValue(13);
-    ASSERT_TRUE(s2->Timer1.isActive());
-    s2->Button2->click();
+    child<QSpinBox>(s2, "SpinEdit2")->setValue(13);
+    ASSERT_TRUE(child<QTimer>(s2, "Timer1")->isActive());
+    child<QPushButton>(s2, "Button2")->click();
     EXPECT_EQ(wz.w.visibleStep(), s2);
-    EXPECT_FALSE(s2->Button2->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(s2, "Button2")->isEnabled());
     // A long number: the P84 notice and the P84 kind before step 3.
     wz.chooseRow(8);
-    s2->SpinEdit2->setValue(12);
-    ASSERT_TRUE(s2->Timer1.isActive());
-    s2->Button2->click();
+    child<QSpinBox>(s2, "SpinEdit2")->setValue(12);
+    ASSERT_TRUE(child<QTimer>(s2, "Timer1")->isActive());
+    child<QPushButton>(s2, "Button2")->click();
     ASSERT_EQ(answerer.boxes.size(), 2u);  // the positions left out above, the P84 notice
     EXPECT_EQ(answerer.boxes[1].text.toStdString(), lv::kP84Notice);
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step3());
@@ -794,7 +840,7 @@ TEST(BidWizard, TypedRowIsTakenAsTyped) {
                         {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
                          {500, "01.02.0500", "*** Normalposition, Typ NNN", 1, "St", 4, 4}})));
     wz.fill();
-    auto* spin = wz.w.step2()->SpinEdit2;
+    auto* spin = child<QSpinBox>(wz.w.step2(), "SpinEdit2");
     struct Case {
         const char* typed;
         int value;      // what the field holds afterwards
@@ -813,7 +859,7 @@ TEST(BidWizard, TypedRowIsTakenAsTyped) {
         wz.settle();
         EXPECT_EQ(spin->value(), c.value) << c.typed;
         EXPECT_EQ(wz.w.core().settings.FirstRow, c.value) << c.typed;
-        EXPECT_EQ(wz.w.step2()->Button2->isEnabled(), c.weiter) << c.typed;
+        EXPECT_EQ(child<QPushButton>(wz.w.step2(), "Button2")->isEnabled(), c.weiter) << c.typed;
     }
     // The arrows keep to the rows 2 to 400.
     spin->setValue(400);
@@ -861,11 +907,11 @@ TEST(BidWizard, EveryStepStaysWhollyOnTheScreen) {
         }
         wz.fill();
         wz.chooseRow(8);
-        wz.w.step2()->Button2->click();
+        child<QPushButton>(wz.w.step2(), "Button2")->click();
         ASSERT_EQ(wz.w.visibleStep(), wz.w.step3()) << c.where;
         EXPECT_TRUE(onScreen(wz.w.step3())) << c.where;
         wz.w.step3()->chooseOutput(QString::fromStdString(dir.file("Angebot.d84")));
-        wz.w.step3()->Button3->click();
+        child<QPushButton>(wz.w.step3(), "Button3")->click();
         EXPECT_TRUE(onScreen(wz.w.visibleStep())) << c.where;
         wz.w.moveTo(wz.w.step1());
         EXPECT_TRUE(onScreen(wz.w.step1())) << c.where;
@@ -886,11 +932,11 @@ TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
         if (c.step >= 3) {
             wz.fill();
             wz.chooseRow(8);
-            wz.w.step2()->Button2->click();
+            child<QPushButton>(wz.w.step2(), "Button2")->click();
         }
         if (c.step >= 4) {
             wz.w.step3()->chooseOutput(QString::fromStdString(dir.file("Angebot.d84")));
-            wz.w.step3()->Button3->click();
+            child<QPushButton>(wz.w.step3(), "Button3")->click();
         }
         QWidget* w = wz.w.visibleStep();
         ASSERT_NE(w, nullptr);
@@ -908,9 +954,9 @@ TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
                          {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
     wz.fill();
     wz.chooseRow(8);
-    wz.w.step2()->Button2->click();
+    child<QPushButton>(wz.w.step2(), "Button2")->click();
     wz.w.step3()->chooseOutput(QString::fromStdString(dir.file("Fehler.d84")));
-    wz.w.step3()->Button3->click();
+    child<QPushButton>(wz.w.step3(), "Button3")->click();
     auto* s4 = wz.w.step4(lv::OutputKind::D84);
     Answerer answerer;
     std::vector<int> endedDuringRun;
@@ -919,7 +965,7 @@ TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
         closedDuringRun = s4->close();
         endedDuringRun = wz.ended;
     };
-    s4->Button1->click();
+    child<QPushButton>(s4, "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_FALSE(closedDuringRun);
     EXPECT_TRUE(endedDuringRun.empty());
@@ -940,13 +986,14 @@ TEST(BidWizard, StepThreeShowsLongNamesWhole) {
         Wizard wz;
         ASSERT_NO_FATAL_FAILURE(wz.toStep2(path));
         wz.fill();
-        for (QLineEdit* e : {wz.w.step2()->Edit1, wz.w.step2()->Edit2, wz.w.step2()->Edit3}) e->setText(name);
+        for (const char* field : {"Edit1", "Edit2", "Edit3"}) child<QLineEdit>(wz.w.step2(), field)->setText(name);
         wz.chooseRow(8);
-        wz.w.step2()->Button2->click();
+        child<QPushButton>(wz.w.step2(), "Button2")->click();
         auto* s3 = wz.w.step3();
         ASSERT_EQ(wz.w.visibleStep(), s3);
         QApplication::processEvents();
-        for (QLabel* t : {s3->StaticText1, s3->StaticText2, s3->StaticText3}) {
+        for (const char* fact : {"StaticText1", "StaticText2", "StaticText3"}) {
+            QLabel* t = child<QLabel>(s3, fact);
             EXPECT_EQ(t->text(), name);
             const QRect room = t->contentsRect();
             const QRect needed =
@@ -978,7 +1025,7 @@ TEST(BidWizard, MappeAnzeigenSaysWhenNoApplicationOpensTheWorkbook) {
             ASSERT_TRUE(refused.boxes.empty()) << refused.boxes.front().text.toStdString();
         }
         Answerer answerer;
-        wz.w.step1()->Button4->click();
+        child<QPushButton>(wz.w.step1(), "Button4")->click();
         EXPECT_EQ(wz.opened, std::vector<std::string>{path});
         ASSERT_EQ(answerer.boxes.size(), c.boxes);
         if (!c.opens) {
