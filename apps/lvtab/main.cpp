@@ -119,7 +119,7 @@ int run(int argc, char** argv) {
         else if (a == "--ohne-fehlerprotokoll") opt.logFaultyLines = false;
         else if (a == "--ohne-rundung") opt.roundPrices = false;
         else if (a == "--teilsummen") opt.subtotalSheet = true;
-        else if (a == "--nachlass") opt.subtotalSheet = opt.DiscountRows = true;
+        else if (a == "--nachlass") opt.subtotalSheet = opt.discountRows = true;
         else if (a == "--ohne-kalkulationsspalten") opt.calculationColumns = false;
         else if (a == "--regelungen") regelungen = true;
         else if (a == "--ueberschreiben") opt.overwrite = true;

@@ -406,7 +406,7 @@ void ConverterLayout::finishTeilsummen() {
 }
 
 void ConverterLayout::discountRows() {
-    if (!(opt.DiscountRows || discount.read) || !Positionsteil) return;
+    if (!(opt.discountRows || discount.read) || !Positionsteil) return;
     xl::Worksheet& ws = *Positionsteil;
     select(ws);
     // one empty row below the bill

@@ -16,7 +16,7 @@ struct ConverterOptions {
     bool calculationColumns = true;   // "Vorlage mit Kalkulationsspalten verwenden"
     // Rows below the bill where the bidder gives a discount on the whole bid
     // (in percent or as an amount), with the sums before and after it.
-    bool DiscountRows = false;
+    bool discountRows = false;
 
     // Output: empty = "NAME.xlsx" beside the input (first free name).
     std::string outputPath;

@@ -230,6 +230,9 @@ QGroupBox* LvtabWindow::buildExcelOptions(QWidget* central) {
     CheckBox4 = named(new QCheckBox(QStringLiteral("Tabellenblatt mit Zwischensummen erstellen"), ExcelFunktionen),
                       "CheckBox4");
     CheckBox4->setToolTip(QStringLiteral("erstellt eine Tabelle mit den  Bereichsummen"));
+    NachlassBox = named(new QCheckBox(QStringLiteral("mit Nachlass"), ExcelFunktionen), "NachlassBox");
+    NachlassBox->setToolTip(QStringLiteral("Zeilen für einen Nachlass auf das Angebot, in Prozent oder als Betrag, "
+                                           "unter dem Leistungsverzeichnis (mit dem Tabellenblatt der Zwischensummen)"));
     auto* bevel = named(new QFrame(ExcelFunktionen), "Bevel1");
     bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     auto* blay = new QVBoxLayout(bevel);
@@ -244,7 +247,12 @@ QGroupBox* LvtabWindow::buildExcelOptions(QWidget* central) {
     blay->addWidget(ExcelVorlage1);
     blay->addWidget(ExcelVorlage2);
     elay->addWidget(CheckBox3);
-    elay->addWidget(CheckBox4);
+    // the discount needs the subtotals: both on one line
+    auto* sums = new QHBoxLayout;
+    sums->addWidget(CheckBox4);
+    sums->addWidget(NachlassBox);
+    sums->addStretch();
+    elay->addLayout(sums);
     elay->addWidget(bevel);
     return ExcelFunktionen;
 }
@@ -331,6 +339,9 @@ ConverterOptions LvtabWindow::options() const {
     o.logFaultyLines = CheckBox2->isChecked();
     o.roundPrices = CheckBox3->isChecked();
     o.subtotalSheet = CheckBox4->isChecked();
+    // the discount rows take the bill's sum from the subtotals
+    o.discountRows = NachlassBox->isChecked();
+    if (o.discountRows) o.subtotalSheet = true;
     o.calculationColumns = ExcelVorlage1->isChecked();
     o.regional = RegionalSettings::fromEnvironment();
     return o;

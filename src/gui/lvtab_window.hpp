@@ -110,7 +110,7 @@ private:
     QPushButton* PreiseButton;
     QLabel *Label1, *Label4, *Label5, *StaticText1;
     QGroupBox *DateiBox, *Textoptionen, *ExcelFunktionen;
-    QCheckBox *OnlyShortText, *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
+    QCheckBox *OnlyShortText, *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *NachlassBox;
     QRadioButton *ExcelVorlage1, *ExcelVorlage2;
     QPushButton *Button1, *Button2, *Button3;
     QFrame* Panel1;

@@ -1013,7 +1013,7 @@ int labelRow(XConv& x, const std::string& label) {
 TEST(GaebXmlDiscount, TheRowsBelowTheBillTakePercentOrAmountAndShowBothSums) {
     lv::ConverterOptions o;
     o.subtotalSheet = true;
-    o.DiscountRows = true;
+    o.discountRows = true;
     XConv x(o);
     x.go(twoLevels(priced("1", "4", "25") + priced("2", "2", "15.25") +
                    markup("3", "<MarkupType>AllInCat</MarkupType>")));
@@ -1049,7 +1049,7 @@ TEST(GaebXmlDiscount, TheRowsBelowTheBillTakePercentOrAmountAndShowBothSums) {
     EXPECT_EQ(x.number(before + 3, 6), 100);
 
     // without the option: no such rows
-    o.DiscountRows = false;
+    o.discountRows = false;
     XConv y(o);
     y.go(twoLevels(priced("1", "4", "25")));
     EXPECT_EQ(labelRow(y, "Summe vor Nachlass:"), 0);

@@ -175,6 +175,13 @@ TEST(LvtabWindow, ControlsCaptionsHintsAndInitialStates) {
     EXPECT_FALSE(o.calculationColumns);
     EXPECT_FALSE(o.roundPrices);
     EXPECT_TRUE(o.logFaultyLines);
+    EXPECT_FALSE(o.discountRows);
+    // the discount rows take the bill's sum from the subtotals, which come with them
+    win.c<QCheckBox>("CheckBox4")->setChecked(false);
+    win.c<QCheckBox>("NachlassBox")->setChecked(true);
+    const lv::ConverterOptions d = win.w.options();
+    EXPECT_TRUE(d.discountRows);
+    EXPECT_TRUE(d.subtotalSheet);
 }
 
 TEST(LvtabWindow, ConversionFromTheOpenDialogWritesTheWorkbookAndEnds) {
