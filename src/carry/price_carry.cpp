@@ -13,6 +13,8 @@
 #include "generator/position_table.hpp"
 #include "generator/price_check.hpp"
 #include "generator/price_formulas.hpp"
+#include "generator/output_formats.hpp"
+#include "generator/workbook_inputs.hpp"
 #include "generator/xlsx_table.hpp"
 #include "platform/codepage.hpp"
 #include "platform/files.hpp"
@@ -27,10 +29,6 @@ namespace lv::carry {
 namespace {
 
 constexpr std::string_view kSheet = "Positionsteil";
-
-bool endsWithNoCase(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && equalsAsciiNoCase(s.substr(s.size() - tail.size()), tail);
-}
 
 // Reads a bid through the tender readers and says nothing; the first
 // error is kept for the message that the bid cannot be read.
@@ -181,20 +179,18 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
         dlg.error(cannot + "Sie ist keine gewöhnliche Datei.");
         return false;
     }
-    bid_ = endsWithNoCase(path, ".d84") || endsWithNoCase(path, ".p84") || endsWithNoCase(path, ".x84");
-    const bool csv = endsWithNoCase(path, ".csv"), ods = endsWithNoCase(path, ".ods"),
-               xlsx = endsWithNoCase(path, ".xlsx");
-    if (!bid_ && !csv && !ods && !xlsx) {
-        dlg.error(cannot +
-                  "Preise werden aus einer bepreisten Mappe (.xlsx, .ods, .csv) oder einem Angebot (.d84, .p84, "
-                  ".x84) übernommen.");
+    bid_ = formatForFileName(path) != nullptr;
+    const WorkbookInput* input = bid_ ? nullptr : workbookInputNamed(path);
+    if (!bid_ && !input) {
+        dlg.error(cannot + "Preise werden aus einer bepreisten Mappe (" + workbookEndings(".", ", ") +
+                  ") oder einem Angebot (" + extensionList(".", ", ") + ") übernommen.");
         return false;
     }
     PositionTable table;
     char decimal = rs.decimal;
     try {
-        if (csv) {
-            loadFromCsv(table, csvFileText(readFile(path, kMaxCsvBytes)), rs.list);
+        if (input && input->text) {
+            input->stream(table, path, rs, std::string(kSheet), nullptr, nullptr, nullptr);
             std::string why;
             const std::optional<char> d = gen::csvDecimal(table, rs.decimal, why);
             if (!d) {
@@ -230,22 +226,19 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
             gen::PriceCells priceCells;
             bool streamed = false;
             try {
-                if (ods) loadFromOds(table, path, rs, std::string(kSheet));
-                else
-                    loadFromXlsx(table, path, rs, std::string(kSheet), xl::kMaxUncompressedBytes, nullptr, &priceCells,
-                                 carriedCells());
+                input->stream(table, path, rs, std::string(kSheet), nullptr, &priceCells, carriedCells());
                 streamed = true;
             } catch (const std::exception&) {
             }
             if (streamed) {
                 // The totals (column F) are computed for the formulas that
-                // add them up, but kept out of the table: nothing here reads them.
-                if (!ods)
-                    gen::recomputePrices(priceCells, [&](long row, int col, double v) {
-                        if (col != 6) table.setWorksheetCell(col - 1, row, gen::plainNumber(v, rs.decimal));
-                    });
+                // add them up, but kept out of the table: nothing here reads
+                // them. (A kind whose stream keeps no formulas gives none.)
+                gen::recomputePrices(priceCells, [&](long row, int col, double v) {
+                    if (col != 6) table.setWorksheetCell(col - 1, row, gen::plainNumber(v, rs.decimal));
+                });
             } else {
-                xl::Workbook wb = ods ? xl::readOds(path) : xl::readXlsx(path);
+                xl::Workbook wb = input->readFull(path);
                 xl::Worksheet* ws = wb.findSheet(kSheet);
                 if (!ws) {
                     dlg.error(cannot + "Die Mappe hat kein Tabellenblatt \"Positionsteil\".");
@@ -569,6 +562,13 @@ std::function<ConverterRun::StepReport(xl::Workbook&, Dialogs&)> runStep(OldPric
         report.incomplete = c.unpriced > 0;
         return report;
     };
+}
+
+std::string priceSourceDialogFilter() {
+    const std::string workbooks = workbookEndings("", ", "), bids = extensionList("", ", ");
+    std::string patterns = workbookEndings("*.", ";");
+    for (const OutputFormat& f : outputFormats()) (patterns += ";*.") += f.extension;
+    return "Bepreiste Mappen und Angebote (" + workbooks + ", " + bids + ")|" + patterns + "|Alle Dateien (*.*)|*.*";
 }
 
 }  // namespace lv::carry

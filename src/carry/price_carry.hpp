@@ -105,4 +105,8 @@ std::string finalText(const CarryCounts& c, const std::string& oldPath);
 // no price makes the run end as done with problems.
 std::function<ConverterRun::StepReport(xl::Workbook&, Dialogs&)> runStep(OldPrices& old, ConverterOptions opt);
 
+// The open dialog's filter for the file the prices come from: every
+// workbook and every bid the step reads.
+std::string priceSourceDialogFilter();
+
 }  // namespace lv::carry

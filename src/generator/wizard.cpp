@@ -58,7 +58,7 @@ bool BidWizard::choose_xls(const std::string& path) {
                                " MB.");
                 return false;
             }
-            input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr);
+            input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr, nullptr);
             settings.UsedRows = t.rowCount();
             if (t.allEmpty()) {
                 dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
@@ -83,7 +83,7 @@ bool BidWizard::choose_xls(const std::string& path) {
             gen::PriceCells priceCells;
             bool streamed = false;
             try {
-                input.stream(t, path, rs_, kPositionSheet, &settings.Tender, &priceCells);
+                input.stream(t, path, rs_, kPositionSheet, &settings.Tender, &priceCells, nullptr);
                 streamed = true;
             } catch (const std::exception&) {
             }

@@ -11,18 +11,18 @@ namespace lv {
 namespace {
 
 void streamXlsx(PositionTable& table, const std::string& path, const RegionalSettings& rs, const std::string& sheet,
-                TenderFacts* facts, gen::PriceCells* priceCells) {
-    loadFromXlsx(table, path, rs, sheet, xl::kMaxUncompressedBytes, facts, priceCells);
+                TenderFacts* facts, gen::PriceCells* priceCells, const CellFilter& keep) {
+    loadFromXlsx(table, path, rs, sheet, xl::kMaxUncompressedBytes, facts, priceCells, keep);
 }
 
 // An OpenDocument sheet's formulas are not read back: its stored results stand.
 void streamOds(PositionTable& table, const std::string& path, const RegionalSettings& rs, const std::string& sheet,
-               TenderFacts* facts, gen::PriceCells*) {
+               TenderFacts* facts, gen::PriceCells*, const CellFilter&) {
     loadFromOds(table, path, rs, sheet, xl::kMaxUncompressedBytes, facts);
 }
 
 void streamCsv(PositionTable& table, const std::string& path, const RegionalSettings& rs, const std::string&,
-               TenderFacts*, gen::PriceCells*) {
+               TenderFacts*, gen::PriceCells*, const CellFilter&) {
     loadFromCsv(table, csvFileText(readFile(path, kMaxCsvBytes)), rs.list);
 }
 
@@ -61,15 +61,30 @@ constexpr WorkbookInput kInputs[] = {
 
 std::span<const WorkbookInput> workbookInputs() { return kInputs; }
 
-const WorkbookInput& workbookInputFor(std::string_view path) {
+const WorkbookInput* workbookInputNamed(std::string_view path) {
     const auto slash = path.find_last_of('/');
     const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = base.rfind('.');
     if (dot != std::string_view::npos)
         for (const WorkbookInput& in : kInputs)
             for (std::string_view e : in.extensions)
-                if (equalsAsciiNoCase(base.substr(dot + 1), e)) return in;
-    return kInputs[0];
+                if (equalsAsciiNoCase(base.substr(dot + 1), e)) return &in;
+    return nullptr;
+}
+
+const WorkbookInput& workbookInputFor(std::string_view path) {
+    const WorkbookInput* in = workbookInputNamed(path);
+    return in ? *in : kInputs[0];
+}
+
+std::string workbookEndings(std::string_view before, std::string_view separator) {
+    std::string text;
+    for (const WorkbookInput& in : kInputs)
+        for (std::string_view e : in.extensions) {
+            if (!text.empty()) text += separator;
+            (text += before) += e;
+        }
+    return text;
 }
 
 std::string workbookDialogFilter() {

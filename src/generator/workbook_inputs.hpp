@@ -11,6 +11,7 @@
 
 #include "generator/position_table.hpp"
 #include "generator/price_formulas.hpp"
+#include "generator/xlsx_table.hpp"
 #include "platform/regional.hpp"
 #include "spreadsheet/tender_facts.hpp"
 #include "spreadsheet/workbook.hpp"
@@ -32,10 +33,11 @@ struct WorkbookInput {
     bool text;
     // Streams sheet `sheet` into the table, with what the workbook
     // remembers of its tender and the cells of its price formulas where the
-    // kind keeps them (either may be null). Throws when the stream cannot
-    // take the file.
+    // kind keeps them (either may be null), and only the cells `keep` takes
+    // where the kind can leave cells out (a null filter keeps all). Throws
+    // when the stream cannot take the file.
     void (*stream)(PositionTable& table, const std::string& path, const RegionalSettings& rs, const std::string& sheet,
-                   TenderFacts* facts, gen::PriceCells* priceCells);
+                   TenderFacts* facts, gen::PriceCells* priceCells, const CellFilter& keep);
     // The whole workbook, for a file the stream could not take: it names
     // what is wrong with the file. Null for text.
     xl::Workbook (*readFull)(const std::string& path);
@@ -44,6 +46,10 @@ struct WorkbookInput {
 std::span<const WorkbookInput> workbookInputs();
 // The row for a file, by its name's ending (any letter case).
 const WorkbookInput& workbookInputFor(std::string_view path);
+// The same, but null when no row lists the name's ending.
+const WorkbookInput* workbookInputNamed(std::string_view path);
+// Every ending of every row: ".xlsx, .xlsm, .ods, .csv" (`before` ".").
+std::string workbookEndings(std::string_view before, std::string_view separator);
 // The open dialog's filter: all kinds it offers together, then each.
 std::string workbookDialogFilter();
 

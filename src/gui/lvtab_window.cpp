@@ -22,7 +22,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "carry/price_carry.hpp"
 #include "converter/input_formats.hpp"
+#include "generator/output_formats.hpp"
+#include "generator/workbook_inputs.hpp"
 #include "gui/gui_text.hpp"
 #include "gui/lvtab_run.hpp"
 #include "platform/files.hpp"
@@ -33,9 +36,6 @@ namespace lv::gui {
 namespace {
 
 constexpr const char* kPurple = "#800080";
-constexpr const char* kPricesFilter =
-    "Bepreiste Mappen und Angebote (xlsx, ods, csv, d84, p84, x84)|*.xlsx;*.ods;*.csv;*.d84;*.p84;*.x84|"
-    "Alle Dateien (*.*)|*.*";
 constexpr int kTooltipMs = 6000;
 
 template <class W>
@@ -190,8 +190,9 @@ QGroupBox* LvtabWindow::buildFileBox(QWidget* central) {
     auto* prices = new QHBoxLayout;
     PreiseLabel = named(new QLabel(QStringLiteral("Preise übernehmen aus …"), DateiBox), "PreiseLabel");
     PreiseEdit = named(new QLineEdit(DateiBox), "PreiseEdit");
-    PreiseEdit->setToolTip(QStringLiteral("bepreiste Mappe (.xlsx, .ods, .csv) oder Angebot (.d84, .p84, .x84), dessen "
-                                          "Einheitspreise die neue Mappe übernimmt; leer: keine"));
+    PreiseEdit->setToolTip(QString::fromStdString("bepreiste Mappe (" + workbookEndings(".", ", ") + ") oder Angebot (" +
+                                                  extensionList(".", ", ") +
+                                                  "), dessen Einheitspreise die neue Mappe übernimmt; leer: keine"));
     PreiseLabel->setBuddy(PreiseEdit);
     PreiseButton = named(new QPushButton(QStringLiteral("…"), DateiBox), "PreiseButton");
     PreiseButton->setToolTip(QStringLiteral("die Mappe oder das Angebot mit den Preisen wählen"));
@@ -417,7 +418,7 @@ void LvtabWindow::PreiseClick() {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    setDialogFilter(dlg, kPricesFilter);
+    setDialogFilter(dlg, carry::priceSourceDialogFilter());
     // beside the file named, else beside the tender
     for (QLineEdit* field : {PreiseEdit, Edit1}) {
         const QFileInfo current(field->text());

@@ -78,7 +78,8 @@ TEST(LvtabPrices, TheFieldAndItsDialogCarryThePricesIntoTheWorkbook) {
     win.c<QPushButton>("PreiseButton")->click();
     ASSERT_EQ(answerer.fileDialogs, 1);
     EXPECT_EQ(answerer.nameFilters.front().front(),
-              "Bepreiste Mappen und Angebote (xlsx, ods, csv, d84, p84, x84) (*.xlsx *.ods *.csv *.d84 *.p84 *.x84)");
+              "Bepreiste Mappen und Angebote (xlsx, xlsm, ods, csv, d84, p84, x84) "
+              "(*.xlsx *.xlsm *.ods *.csv *.d84 *.p84 *.x84)");
     EXPECT_EQ(win.w.pricesFrom(), old);
 
     win.c<QPushButton>("Button1")->click();
