@@ -16,7 +16,7 @@ QString dialogFilter(const std::string& filterSpec) {
     const QStringList parts = q(filterSpec).split(QChar('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString desc = parts[i];
+        const QString& desc = parts[i];
         QString patterns = parts[i + 1];
         patterns.replace(QChar(';'), QChar(' '));
         // "*.*" means every file, with or without a dot.

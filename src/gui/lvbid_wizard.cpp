@@ -323,10 +323,10 @@ void Step3Window::DateiSpeichern() {
 QString Step3Window::saveFolder(const QString& workbook) {
     // A folder the bid can be written to: the workbook's, else the documents folder.
     if (!workbook.isEmpty()) {
-        const QString folder = QFileInfo(workbook).absolutePath();
+        QString folder = QFileInfo(workbook).absolutePath();
         if (lv::folderWritable(s(folder))) return folder;
     }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && lv::folderWritable(s(documents))) return documents;
     return QDir::homePath();
 }

@@ -95,7 +95,7 @@ RegionalSettings RegionalSettings::forLocale(const std::string& localeName) {
     // Separators that are not single bytes (e.g. a narrow no-break space)
     // have no place in a one-character field: fall back to a blank.
     if (dp && std::strlen(dp) == 1) rs.decimal = dp[0];
-    if (ts) rs.thousands = std::strlen(ts) == 1 ? ts[0] : (ts[0] ? ' ' : 0);
+    if (ts) rs.thousands = std::strlen(ts) == 1 ? ts[0] : (ts[0] ? ' ' : '\0');
     if (rs.thousands == rs.decimal) rs.thousands = 0;
     freelocale(loc);
     applySeparators(rs);
@@ -126,14 +126,14 @@ std::string toFileNumberFormat(const std::string& localFormat, const RegionalSet
     for (std::size_t i = 0; i < localFormat.size(); ++i) {
         char c = localFormat[i];
         if (c == '"') quoted = !quoted;
-        if (quoted || c == '"') {
-            out += c;
-        } else if (c == '\\' && i + 1 < localFormat.size()) {
+        // Quoted text and an escaped character stand as they are; only
+        // the separators become the file's.
+        if (!quoted && c != '"' && c == '\\' && i + 1 < localFormat.size()) {
             out += c;
             out += localFormat[++i];
-        } else if (c == rs.decimal) {
+        } else if (!quoted && c != '"' && c == rs.decimal) {
             out += '.';
-        } else if (rs.thousands && c == rs.thousands) {
+        } else if (!quoted && c != '"' && rs.thousands && c == rs.thousands) {
             out += ',';
         } else {
             out += c;

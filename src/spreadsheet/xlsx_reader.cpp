@@ -559,7 +559,7 @@ std::string displayText(const CellData& cell, const RegionalSettings& rs) {
     const Value& v = cell.value;
     switch (v.type) {
     case ValueType::Empty: return {};
-    case ValueType::Text: return v.text;
+    case ValueType::Text:
     case ValueType::Error: return v.text;
     case ValueType::Bool:
         return germanWords(rs) ? (v.number != 0 ? "WAHR" : "FALSCH") : (v.number != 0 ? "TRUE" : "FALSE");

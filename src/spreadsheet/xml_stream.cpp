@@ -311,7 +311,7 @@ const char* XmlStream::markup(const char* p, const char* end, bool final) {
         return e;
     }
     // A start tag: its '>' is the first one outside quotes.
-    char q = from ? quote_ : 0;
+    char q = from ? quote_ : '\0';
     const char* s = p + std::max<std::size_t>(1, from);
     while (s < end) {
         if (q) {

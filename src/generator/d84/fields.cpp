@@ -17,7 +17,7 @@ std::string satzcount(long n) {
     return buf;
 }
 
-std::string oz_schema(std::string position) {
+std::string oz_schema(std::string_view position) {
     const gen::Levels l = gen::positionLevels(position, 4);
     std::string mask;
     const char digits[4] = {'1', '2', '3', '4'};
@@ -75,7 +75,7 @@ std::string billDateField(std::string_view text) {
 }
 
 std::string currencyCode(std::string_view shortName) {
-    const std::string name(trimBlanksAndControls(shortName));
+    std::string name(trimBlanksAndControls(shortName));
     std::string upper;
     for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     if (upper == "EURO" || upper == "EUR") return "EUR";

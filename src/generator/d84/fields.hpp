@@ -14,7 +14,7 @@ namespace lv::d84 {
 // Record number, 6 digits with leading zeros.
 std::string satzcount(long n);
 // The OZ mask of GAEB 90 built from the first position number (9 characters).
-std::string oz_schema(std::string position);
+std::string oz_schema(std::string_view position);
 // The position number without points, first 9 characters, blank-filled to 9.
 std::string make_posnr(std::string_view posnr);
 // A text field of width w: ANSI characters only, cut or blank-filled to w,

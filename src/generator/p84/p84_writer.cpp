@@ -20,7 +20,7 @@ constexpr std::string_view kMarkers[] = {"[end]", "#end[", "#begin["};
 
 }  // namespace
 
-Levels oz_schema(std::string position) { return gen::positionLevels(position, 7); }
+Levels oz_schema(std::string_view position) { return gen::positionLevels(position, 7); }
 
 std::string make_posnr(std::string_view posnr) { return utf8Left(gen::withoutPoints(posnr), 100); }
 

@@ -10,7 +10,7 @@ namespace lv::p84 {
 
 // Level lengths of a position number: seven area levels and the position.
 using Levels = gen::Levels;
-Levels oz_schema(std::string position);
+Levels oz_schema(std::string_view position);
 // The position number without points, at most 100 characters.
 std::string make_posnr(std::string_view posnr);
 
