@@ -9,8 +9,6 @@ namespace lv::x84 {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return std::string(trimBlanksAndControls(text)); }
-
 // The parts of a number between its points, blanks around them dropped, to
 // f(position, part).
 template <class F> void forEachGroup(std::string_view number, F&& f) {

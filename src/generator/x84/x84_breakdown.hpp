@@ -12,6 +12,9 @@
 
 namespace lv::x84 {
 
+// Blanks and controls at both ends dropped.
+inline std::string trimmed(std::string_view text) { return std::string(trimBlanksAndControls(text)); }
+
 // The breakdown of a bill whose workbook does not remember it. The lengths
 // come from the numbering mask the workbook shows beside "OZ-Maske:" (the
 // GAEB 90 form "1122PPPPI" or one digit per level); the position numbers

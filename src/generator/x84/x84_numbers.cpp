@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "generator/x84/x84_breakdown.hpp"
+
 namespace lv::x84 {
 
 // Cents as the XML value "-123.45".
@@ -98,6 +100,15 @@ std::string xmlDecimal(const gen::Decimal& d, int total, int fraction) {
     if (const auto v = scaledValue(Digits{d.negative, d.intDigits, d.fracDigits}, total, fraction))
         appendScaled(s, *v, fraction);
     return s;
+}
+
+// A MarkLbl as the schema takes it: an integer.
+std::optional<long long> markNumber(std::string_view text) {
+    const std::string_view digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 15 || !isDigits(digits)) return std::nullopt;
+    long long v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    return text[0] == '-' ? -v : v;
 }
 
 }  // namespace lv::x84

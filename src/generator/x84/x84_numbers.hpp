@@ -47,4 +47,7 @@ void appendScaled(std::string& out, long long v, int fraction);
 // picked out of it.
 std::optional<Digits> cellNumber(std::string_view text, char decimal, gen::Decimal& spare);
 
+// A MarkLbl as the schema takes it: an integer.
+std::optional<long long> markNumber(std::string_view text);
+
 }  // namespace lv::x84

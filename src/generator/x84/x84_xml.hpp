@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "generator/text.hpp"
 #include "platform/file_text.hpp"
 
 namespace lv::x84 {
@@ -92,6 +93,9 @@ inline bool hasControl(std::string_view text) {
         if (static_cast<unsigned char>(text[i]) < 0x20) return true;
     return false;
 }
+
+// The text on one line: itself, unless it holds a break or tab.
+inline bool needsOneLine(std::string_view text) { return hasControl(text) && !gen::isOneLine(text); }
 
 inline void appendOpen(std::string& out, int depth, std::string_view tag, std::string_view attributes = {}) {
     out.append(static_cast<std::size_t>(depth * kIndent), ' ');
