@@ -363,84 +363,95 @@ std::string shortDateCode(const RegionalSettings& rs) {
     return code.empty() ? "dd.mm.yyyy" : code;
 }
 
-std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const RegionalSettings& rs) {
-    // Where the integer part, the fraction and the exponent lie.
-    std::size_t n = toks.size();
-    std::size_t pointAt = n, expAt = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (toks[i].kind == Kind::Exp && expAt == n) expAt = i;
-        if (toks[i].kind == Kind::Point && pointAt == n && i < expAt) pointAt = i;
-    }
-    std::size_t intEnd = std::min(pointAt, expAt);
-    bool grouping = false;
+// Where a number format's integer part, fraction and exponent lie, and
+// what its placeholders ask for.
+struct NumberLayout {
+    std::size_t n = 0, pointAt = 0, expAt = 0, intEnd = 0;
+    bool grouping = false, intHash = false;
     int scale = 0, percent = 0, intPh = 0, fracPh = 0, expPh = 0;
-    bool intHash = false;
+};
+
+NumberLayout numberLayout(const std::vector<Tok>& toks) {
+    NumberLayout l;
+    const std::size_t n = l.n = toks.size();
+    l.pointAt = n, l.expAt = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (toks[i].kind == Kind::Exp && l.expAt == n) l.expAt = i;
+        if (toks[i].kind == Kind::Point && l.pointAt == n && i < l.expAt) l.pointAt = i;
+    }
+    l.intEnd = std::min(l.pointAt, l.expAt);
     int lastIntDigit = -1;
-    for (std::size_t i = 0; i < intEnd; ++i)
+    for (std::size_t i = 0; i < l.intEnd; ++i)
         if (toks[i].kind == Kind::Digit) lastIntDigit = static_cast<int>(i);
     for (std::size_t i = 0; i < n; ++i) {
         const Tok& t = toks[i];
-        if (t.kind == Kind::Percent) ++percent;
+        if (t.kind == Kind::Percent) ++l.percent;
         if (t.kind == Kind::Digit) {
-            if (i < intEnd) {
-                ++intPh;
-                if (t.c == '#') intHash = true;
-            } else if (i < expAt) {
-                ++fracPh;
+            if (i < l.intEnd) {
+                ++l.intPh;
+                if (t.c == '#') l.intHash = true;
+            } else if (i < l.expAt) {
+                ++l.fracPh;
             } else {
-                ++expPh;
+                ++l.expPh;
             }
         }
-        if (t.kind == Kind::Comma && i < intEnd) {
+        if (t.kind == Kind::Comma && i < l.intEnd) {
             std::size_t j = i + 1;
             while (j < n && toks[j].kind == Kind::Comma) ++j;
-            if (static_cast<int>(i) < lastIntDigit && j < n && toks[j].kind == Kind::Digit) grouping = true;
-            else if (static_cast<int>(i) > lastIntDigit && lastIntDigit >= 0) ++scale;
+            if (static_cast<int>(i) < lastIntDigit && j < n && toks[j].kind == Kind::Digit) l.grouping = true;
+            else if (static_cast<int>(i) > lastIntDigit && lastIntDigit >= 0) ++l.scale;
         }
-        if (t.kind == Kind::Comma && i >= intEnd && i < expAt && lastIntDigit < 0) ++scale;
+        if (t.kind == Kind::Comma && i >= l.intEnd && i < l.expAt && lastIntDigit < 0) ++l.scale;
     }
-    for (int k = 0; k < percent; ++k) a *= 100;
-    for (int k = 0; k < scale; ++k) a /= 1000;
+    return l;
+}
 
-    std::string ip, fp;
+// The integer and fraction digits of a (already scaled), and the exponent
+// when the format has one.
+long numberDigits(double a, const NumberLayout& l, std::string& ip, std::string& fp) {
     long exponent = 0;
-    if (expAt < n) {
-        int width = std::max(intPh, 1);
+    if (l.expAt < l.n) {
+        int width = std::max(l.intPh, 1);
         if (a > 0) {
             const long e = significantDigits(a, 15).exponent;
-            if (intHash && intPh > 1) {
-                exponent = e >= 0 ? e / intPh * intPh : -((-e + intPh - 1) / intPh) * intPh;
+            if (l.intHash && l.intPh > 1) {
+                exponent = e >= 0 ? e / l.intPh * l.intPh : -((-e + l.intPh - 1) / l.intPh) * l.intPh;
             } else {
                 exponent = e - (width - 1);
             }
             for (int pass = 0; pass < 2; ++pass) {
-                fixedDigits(a / std::pow(10.0, static_cast<double>(exponent)), fracPh, ip, fp);
-                if (static_cast<int>(ip.size()) <= (intHash && intPh > 1 ? intPh : width)) break;
-                exponent += intHash && intPh > 1 ? intPh : 1;
+                fixedDigits(a / std::pow(10.0, static_cast<double>(exponent)), l.fracPh, ip, fp);
+                if (static_cast<int>(ip.size()) <= (l.intHash && l.intPh > 1 ? l.intPh : width)) break;
+                exponent += l.intHash && l.intPh > 1 ? l.intPh : 1;
             }
         } else {
-            fixedDigits(0, fracPh, ip, fp);
+            fixedDigits(0, l.fracPh, ip, fp);
         }
     } else {
-        fixedDigits(a, fracPh, ip, fp);
+        fixedDigits(a, l.fracPh, ip, fp);
     }
+    return exponent;
+}
 
-    // Integer part: digits fill the placeholders from the right; the leftmost
-    // placeholder takes every remaining digit.
+// Integer part: digits fill the placeholders from the right; the leftmost
+// placeholder takes every remaining digit.
+std::string integerText(double a, const std::string& ip, const std::vector<Tok>& toks, const NumberLayout& l,
+                        const RegionalSettings& rs) {
     std::string rev;  // built right to left
     int digitsOut = 0;
     std::size_t left = ip.size();
     int phSeen = 0;
     auto putDigit = [&](char d) {
-        if (grouping && rs.thousands && digitsOut > 0 && digitsOut % 3 == 0) rev += rs.thousands;
+        if (l.grouping && rs.thousands && digitsOut > 0 && digitsOut % 3 == 0) rev += rs.thousands;
         rev += d;
         ++digitsOut;
     };
-    for (std::size_t i = intEnd; i-- > 0;) {
+    for (std::size_t i = l.intEnd; i-- > 0;) {
         const Tok& t = toks[i];
         if (t.kind == Kind::Digit) {
             ++phSeen;
-            if (phSeen == intPh) {
+            if (phSeen == l.intPh) {
                 if (left > 0) {
                     while (left > 0) putDigit(ip[--left]);
                 } else if (t.c == '0') {
@@ -464,20 +475,24 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
             rev.append(g.rbegin(), g.rend());
         }
     }
-    if (intPh == 0 && !ip.empty()) {
+    if (l.intPh == 0 && !ip.empty()) {
         // formats without integer placeholders (".00") still show the integer digits
         rev.append(ip.rbegin(), ip.rend());
     }
-    std::string out(rev.rbegin(), rev.rend());
+    return std::string(rev.rbegin(), rev.rend());
+}
 
-    // Fraction and exponent, left to right.
+// Fraction and exponent, left to right.
+void appendFractionAndExponent(std::string& out, const std::string& fp, long exponent, const std::vector<Tok>& toks,
+                               const NumberLayout& l, const RegionalSettings& rs) {
+    const std::size_t n = l.n;
     std::size_t lastNonZero = fp.find_last_not_of('0');
     int fk = 0;
-    for (std::size_t i = intEnd; i < n; ++i) {
+    for (std::size_t i = l.intEnd; i < n; ++i) {
         const Tok& t = toks[i];
         if (t.kind == Kind::Point) {
             out += rs.decimal;
-        } else if (t.kind == Kind::Digit && i < expAt) {
+        } else if (t.kind == Kind::Digit && i < l.expAt) {
             std::size_t k = static_cast<std::size_t>(fk++);
             if (lastNonZero != std::string::npos && k <= lastNonZero) out += fp[k];
             else if (t.c == '0') out += '0';
@@ -487,7 +502,7 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
             if (exponent < 0) out += '-';
             else if (t.c == '+') out += '+';
             std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-            while (static_cast<int>(e.size()) < expPh) e.insert(e.begin(), '0');
+            while (static_cast<int>(e.size()) < l.expPh) e.insert(e.begin(), '0');
             out += e;
             while (i + 1 < n && toks[i + 1].kind == Kind::Digit) ++i;
         } else if (t.kind == Kind::Literal) {
@@ -496,6 +511,16 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
             out += '%';
         }
     }
+}
+
+std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const RegionalSettings& rs) {
+    const NumberLayout l = numberLayout(toks);
+    for (int k = 0; k < l.percent; ++k) a *= 100;
+    for (int k = 0; k < l.scale; ++k) a /= 1000;
+    std::string ip, fp;
+    const long exponent = numberDigits(a, l, ip, fp);
+    std::string out = integerText(a, ip, toks, l, rs);
+    appendFractionAndExponent(out, fp, exponent, toks, l, rs);
     return minus ? "-" + out : out;
 }
 
