@@ -235,23 +235,27 @@ std::string pad2(long v) {
     return b;
 }
 
+// A moment of an Excel serial date, cut into what the codes show.
+struct DateParts {
+    long long totalMs = 0;  // the whole value in milliseconds
+    int year = 0, month = 0, day = 0, weekday = 0;
+    long hour = 0, minute = 0, second = 0, ms = 0;
+};
+
 // Excel serial dates (1900 system, with its phantom 29 February 1900).
-std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSettings& rs) {
-    if (v < 0 || v > 2958465.99999999) return generalText(v, rs);  // beyond 9999-12-31
-    bool hasFrac = false;
-    for (std::size_t i = 0; i + 1 < toks.size(); ++i)
-        if (toks[i].kind == Kind::Point && toks[i + 1].kind == Kind::Digit) hasFrac = true;
+DateParts dateParts(double v, bool hasFrac) {
+    DateParts p;
     long long totalMs = std::llround(v * 86400000.0);
     if (!hasFrac) totalMs = (totalMs + 500) / 1000 * 1000;
+    p.totalMs = totalMs;
     long long days = totalMs / 86400000;
     long long msOfDay = totalMs % 86400000;
-    int year, month, day, weekday;
     if (days == 60) {
-        year = 1900, month = 2, day = 29, weekday = 3;
+        p.year = 1900, p.month = 2, p.day = 29, p.weekday = 3;
     } else {
         long long z = days < 60 ? days + 1 : days;  // days since 1899-12-30, past the phantom day
         long long d = z - 25569;                     // days since 1970-01-01
-        weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+        p.weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
         d += 719468;
         long long era = (d >= 0 ? d : d - 146096) / 146097;
         long long doe = d - era * 146097;
@@ -259,19 +263,87 @@ std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSetti
         long long y = yoe + era * 400;
         long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
         long long mp = (5 * doy + 2) / 153;
-        day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        year = static_cast<int>(y + (month <= 2));
+        p.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        p.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        p.year = static_cast<int>(y + (p.month <= 2));
     }
     long secs = static_cast<long>(msOfDay / 1000);
-    long ms = static_cast<long>(msOfDay % 1000);
-    long hour = secs / 3600, minute = secs / 60 % 60, second = secs % 60;
+    p.ms = static_cast<long>(msOfDay % 1000);
+    p.hour = secs / 3600, p.minute = secs / 60 % 60, p.second = secs % 60;
+    return p;
+}
+
+// "m" means minutes right after an hour or right before a seconds code.
+bool isMinutes(const std::vector<Tok>& toks, const std::vector<int>& dateIdx, std::size_t i) {
+    bool minutes = false;
+    auto pos = std::find(dateIdx.begin(), dateIdx.end(), static_cast<int>(i)) - dateIdx.begin();
+    if (pos > 0) {
+        const std::string& prev = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) - 1])].text;
+        if (prev[0] == 'h' || prev == "[h]") minutes = true;
+    }
+    if (static_cast<std::size_t>(pos) + 1 < dateIdx.size()) {
+        const std::string& next = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) + 1])].text;
+        if (next[0] == 's') minutes = true;
+    }
+    return minutes;
+}
+
+// One date or time code ("yyyy", "dd", "h", "[m]", ...) of the moment.
+void appendDateCode(std::string& out, const std::string& c, bool minutes, const DateParts& p, bool ampm, bool en) {
+    if (c[0] == '[') {
+        long long total = p.totalMs / 1000;
+        if (c[1] == 'h') out += std::to_string(total / 3600);
+        else if (c[1] == 'm') out += std::to_string(total / 60);
+        else out += std::to_string(total);
+        return;
+    }
+    std::size_t n = c.size();
+    switch (c[0]) {
+    case 'y':
+        out += n <= 2 ? pad2(p.year % 100) : std::to_string(p.year);
+        break;
+    case 'd':
+        if (n == 1) out += std::to_string(p.day);
+        else if (n == 2) out += pad2(p.day);
+        else {
+            const char* name = (en ? kDaysEn : kDaysDe)[p.weekday];
+            out += n == 3 ? leftChars(name, en ? 3 : 2) : std::string(name);
+        }
+        break;
+    case 'h': {
+        long h = p.hour;
+        if (ampm) h = h % 12 == 0 ? 12 : h % 12;
+        out += n == 1 ? std::to_string(h) : pad2(h);
+        break;
+    }
+    case 's': out += n == 1 ? std::to_string(p.second) : pad2(p.second); break;
+    case 'm': {
+        if (minutes && n <= 2) {
+            out += n == 1 ? std::to_string(p.minute) : pad2(p.minute);
+        } else if (n == 1) {
+            out += std::to_string(p.month);
+        } else if (n == 2) {
+            out += pad2(p.month);
+        } else {
+            const char* name = (en ? kMonthsEn : kMonthsDe)[p.month - 1];
+            out += n == 3 ? leftChars(name, 3) : n == 5 ? leftChars(name, 1) : std::string(name);
+        }
+        break;
+    }
+    }
+}
+
+std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSettings& rs) {
+    if (v < 0 || v > 2958465.99999999) return generalText(v, rs);  // beyond 9999-12-31
+    bool hasFrac = false;
+    for (std::size_t i = 0; i + 1 < toks.size(); ++i)
+        if (toks[i].kind == Kind::Point && toks[i + 1].kind == Kind::Digit) hasFrac = true;
+    const DateParts p = dateParts(v, hasFrac);
+    long ms = p.ms;
     bool ampm = false;
     for (const Tok& t : toks)
         if (t.kind == Kind::AmPm) ampm = true;
     bool en = englishNames(rs);
-
-    // "m" means minutes right after an hour or right before a seconds code.
     std::vector<int> dateIdx;
     for (std::size_t i = 0; i < toks.size(); ++i)
         if (toks[i].kind == Kind::Date) dateIdx.push_back(static_cast<int>(i));
@@ -292,64 +364,12 @@ std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSetti
             }
             break;
         case Kind::AmPm:
-            if (t.text == "A/P") out += hour < 12 ? "A" : "P";
-            else out += hour < 12 ? "AM" : "PM";
+            if (t.text == "A/P") out += p.hour < 12 ? "A" : "P";
+            else out += p.hour < 12 ? "AM" : "PM";
             break;
-        case Kind::Date: {
-            const std::string& c = t.text;
-            if (c[0] == '[') {
-                long long total = totalMs / 1000;
-                if (c[1] == 'h') out += std::to_string(total / 3600);
-                else if (c[1] == 'm') out += std::to_string(total / 60);
-                else out += std::to_string(total);
-                break;
-            }
-            std::size_t n = c.size();
-            switch (c[0]) {
-            case 'y':
-                out += n <= 2 ? pad2(year % 100) : std::to_string(year);
-                break;
-            case 'd':
-                if (n == 1) out += std::to_string(day);
-                else if (n == 2) out += pad2(day);
-                else {
-                    const char* name = (en ? kDaysEn : kDaysDe)[weekday];
-                    out += n == 3 ? leftChars(name, en ? 3 : 2) : std::string(name);
-                }
-                break;
-            case 'h': {
-                long h = hour;
-                if (ampm) h = h % 12 == 0 ? 12 : h % 12;
-                out += n == 1 ? std::to_string(h) : pad2(h);
-                break;
-            }
-            case 's': out += n == 1 ? std::to_string(second) : pad2(second); break;
-            case 'm': {
-                bool minutes = false;
-                auto pos = std::find(dateIdx.begin(), dateIdx.end(), static_cast<int>(i)) - dateIdx.begin();
-                if (pos > 0) {
-                    const std::string& prev = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) - 1])].text;
-                    if (prev[0] == 'h' || prev == "[h]") minutes = true;
-                }
-                if (static_cast<std::size_t>(pos) + 1 < dateIdx.size()) {
-                    const std::string& next = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) + 1])].text;
-                    if (next[0] == 's') minutes = true;
-                }
-                if (minutes && n <= 2) {
-                    out += n == 1 ? std::to_string(minute) : pad2(minute);
-                } else if (n == 1) {
-                    out += std::to_string(month);
-                } else if (n == 2) {
-                    out += pad2(month);
-                } else {
-                    const char* name = (en ? kMonthsEn : kMonthsDe)[month - 1];
-                    out += n == 3 ? leftChars(name, 3) : n == 5 ? leftChars(name, 1) : std::string(name);
-                }
-                break;
-            }
-            }
+        case Kind::Date:
+            appendDateCode(out, t.text, t.text[0] == 'm' && isMinutes(toks, dateIdx, i), p, ampm, en);
             break;
-        }
         default: break;
         }
     }
