@@ -31,6 +31,143 @@ namespace {
 
 using namespace markup;
 
+// The tables of styles.xml: custom number formats (ids from 164), fonts,
+// fills and borders each once, and one cell format per style of the
+// workbook, in the order of its style ids.
+struct StyleTables {
+    std::vector<std::string> numFmts;
+    std::map<std::string, int> numFmtId;
+    std::vector<std::string> fonts, fills{"<fill><patternFill patternType=\"none\"/></fill>",
+                                          "<fill><patternFill patternType=\"gray125\"/></fill>"},
+        borders{"<border><left/><right/><top/><bottom/><diagonal/></border>"};
+    std::map<std::string, int> fontId, fillId, borderId;
+    std::string xfs;
+
+    StyleTables() {
+        for (std::size_t i = 0; i < fills.size(); ++i) fillId.emplace(fills[i], static_cast<int>(i));
+        borderId.emplace(borders[0], 0);
+    }
+
+    static int intern(std::vector<std::string>& list, std::map<std::string, int>& index, std::string xml) {
+        auto [it, added] = index.emplace(xml, static_cast<int>(list.size()));
+        if (added) list.push_back(std::move(xml));
+        return it->second;
+    }
+
+    static std::string fontXml(const Style& s) {
+        std::string font = "<font>";
+        if (s.bold) font += "<b/>";
+        font += "<sz val=\"11\"/>";
+        if (s.fontColor >= 0)
+            font += "<color rgb=\"" + rgbText(bgrToRgb(static_cast<std::uint32_t>(s.fontColor))) + "\"/>";
+        font += "<name val=\"Calibri\"/><family val=\"2\"/></font>";
+        return font;
+    }
+
+    static std::string borderXml(const Style& s) {
+        std::string border = "<border>";
+        for (auto [side, b] : {std::pair<const char*, const Border*>{"left", &s.left},
+                               {"right", &s.right}, {"top", &s.top}, {"bottom", &s.bottom}}) {
+            const char* style = borderName(*b);
+            border += '<';
+            border += side;
+            if (style) {
+                border += " style=\"";
+                border += style;
+                border += "\">";
+                border += b->colorIndex ? "<color rgb=\"" + rgbText(paletteRgb(b->colorIndex)) + "\"/>"
+                                        : std::string("<color auto=\"1\"/>");
+                border += "</";
+                border += side;
+                border += '>';
+            } else {
+                border += "/>";
+            }
+        }
+        border += "<diagonal/></border>";
+        return border;
+    }
+
+    // The style's font, fill, border and number format interned, and its
+    // cell format appended.
+    void add(const Style& s) {
+        int fmt = 0;
+        if (!s.numberFormat.empty()) {
+            auto [it, added] = numFmtId.emplace(s.numberFormat, 164 + static_cast<int>(numFmts.size()));
+            if (added) numFmts.push_back(s.numberFormat);
+            fmt = it->second;
+        }
+        const int fontIndex = intern(fonts, fontId, fontXml(s));
+        int fillIndex = 0;
+        if (s.fillIndex)
+            fillIndex = intern(fills, fillId,
+                               "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" +
+                                   rgbText(paletteRgb(s.fillIndex)) +
+                                   "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
+        const int borderIndex = intern(borders, borderId, borderXml(s));
+        const char* align = alignName(s.align);
+
+        xfs += "<xf";
+        appendAttr(xfs, "numFmtId", fmt);
+        appendAttr(xfs, "fontId", fontIndex);
+        appendAttr(xfs, "fillId", fillIndex);
+        appendAttr(xfs, "borderId", borderIndex);
+        xfs += " xfId=\"0\"";
+        if (fmt) xfs += " applyNumberFormat=\"1\"";
+        if (fontIndex) xfs += " applyFont=\"1\"";
+        if (fillIndex) xfs += " applyFill=\"1\"";
+        if (borderIndex) xfs += " applyBorder=\"1\"";
+        if (align || s.wrapText) {
+            xfs += " applyAlignment=\"1\"><alignment";
+            if (align) appendAttr(xfs, "horizontal", align);
+            if (s.wrapText) xfs += " wrapText=\"1\"";  // lines break within the column
+            xfs += "/></xf>";
+        } else {
+            xfs += "/>";
+        }
+    }
+
+    static void appendList(std::string& o, const char* tag, const std::vector<std::string>& items) {
+        o += '<';
+        o += tag;
+        appendAttr(o, "count", static_cast<long long>(items.size()));
+        o += '>';
+        for (const std::string& x : items) o += x;
+        o += "</";
+        o += tag;
+        o += '>';
+    }
+
+    // styles.xml with `count` cell formats.
+    void write(std::string& o, int count) const {
+        o += "<styleSheet xmlns=\"";
+        o += kMainNs;
+        o += "\">";
+        if (!numFmts.empty()) {
+            o += "<numFmts";
+            appendAttr(o, "count", static_cast<long long>(numFmts.size()));
+            o += '>';
+            for (std::size_t i = 0; i < numFmts.size(); ++i) {
+                o += "<numFmt";
+                appendAttr(o, "numFmtId", 164 + static_cast<long long>(i));
+                appendAttr(o, "formatCode", numFmts[i]);
+                o += "/>";
+            }
+            o += "</numFmts>";
+        }
+        appendList(o, "fonts", fonts);
+        appendList(o, "fills", fills);
+        appendList(o, "borders", borders);
+        o += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+        o += "<cellXfs";
+        appendAttr(o, "count", count);
+        o += '>';
+        o += xfs;
+        o += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+    }
+};
+
 class Writer {
 public:
     Writer(Workbook& wb, const std::string& target, AtomicFile& file) : wb_(wb), target_(target), zip_(file) {}
@@ -368,123 +505,11 @@ private:
     // ids, so that a cell's style id is its format's index in the file
 
     void writeStyles() {
-        std::vector<std::string> numFmts;     // custom formats, ids from 164
-        std::map<std::string, int> numFmtId;
-        std::vector<std::string> fonts, fills{"<fill><patternFill patternType=\"none\"/></fill>",
-                                              "<fill><patternFill patternType=\"gray125\"/></fill>"},
-            borders{"<border><left/><right/><top/><bottom/><diagonal/></border>"};
-        std::map<std::string, int> fontId, fillId, borderId;
-        auto intern = [](std::vector<std::string>& list, std::map<std::string, int>& index, std::string xml) {
-            auto [it, added] = index.emplace(xml, static_cast<int>(list.size()));
-            if (added) list.push_back(std::move(xml));
-            return it->second;
-        };
-        for (std::size_t i = 0; i < fills.size(); ++i) fillId.emplace(fills[i], static_cast<int>(i));
-        borderId.emplace(borders[0], 0);
-
-        std::string xfs;
+        StyleTables t;
         const int n = wb_.styleCount();
-        for (int id = 0; id < n; ++id) {
-            const Style& s = wb_.style(id);
-            int fmt = 0;
-            if (!s.numberFormat.empty()) {
-                auto [it, added] = numFmtId.emplace(s.numberFormat, 164 + static_cast<int>(numFmts.size()));
-                if (added) numFmts.push_back(s.numberFormat);
-                fmt = it->second;
-            }
-            std::string font = "<font>";
-            if (s.bold) font += "<b/>";
-            font += "<sz val=\"11\"/>";
-            if (s.fontColor >= 0)
-                font += "<color rgb=\"" + rgbText(bgrToRgb(static_cast<std::uint32_t>(s.fontColor))) + "\"/>";
-            font += "<name val=\"Calibri\"/><family val=\"2\"/></font>";
-            const int fontIndex = intern(fonts, fontId, font);
-            int fillIndex = 0;
-            if (s.fillIndex)
-                fillIndex = intern(fills, fillId,
-                                   "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" +
-                                       rgbText(paletteRgb(s.fillIndex)) +
-                                       "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
-            std::string border = "<border>";
-            for (auto [side, b] : {std::pair<const char*, const Border*>{"left", &s.left},
-                                   {"right", &s.right}, {"top", &s.top}, {"bottom", &s.bottom}}) {
-                const char* style = borderName(*b);
-                border += '<';
-                border += side;
-                if (style) {
-                    border += " style=\"";
-                    border += style;
-                    border += "\">";
-                    border += b->colorIndex ? "<color rgb=\"" + rgbText(paletteRgb(b->colorIndex)) + "\"/>"
-                                            : std::string("<color auto=\"1\"/>");
-                    border += "</";
-                    border += side;
-                    border += '>';
-                } else {
-                    border += "/>";
-                }
-            }
-            border += "<diagonal/></border>";
-            const int borderIndex = intern(borders, borderId, border);
-            const char* align = alignName(s.align);
-
-            xfs += "<xf";
-            appendAttr(xfs, "numFmtId", fmt);
-            appendAttr(xfs, "fontId", fontIndex);
-            appendAttr(xfs, "fillId", fillIndex);
-            appendAttr(xfs, "borderId", borderIndex);
-            xfs += " xfId=\"0\"";
-            if (fmt) xfs += " applyNumberFormat=\"1\"";
-            if (fontIndex) xfs += " applyFont=\"1\"";
-            if (fillIndex) xfs += " applyFill=\"1\"";
-            if (borderIndex) xfs += " applyBorder=\"1\"";
-            if (align || s.wrapText) {
-                xfs += " applyAlignment=\"1\"><alignment";
-                if (align) appendAttr(xfs, "horizontal", align);
-                if (s.wrapText) xfs += " wrapText=\"1\"";  // lines break within the column
-                xfs += "/></xf>";
-            } else {
-                xfs += "/>";
-            }
-        }
-
+        for (int id = 0; id < n; ++id) t.add(wb_.style(id));
         Part part(zip_, "xl/styles.xml");
-        std::string& o = part.out;
-        o += "<styleSheet xmlns=\"";
-        o += kMainNs;
-        o += "\">";
-        if (!numFmts.empty()) {
-            o += "<numFmts";
-            appendAttr(o, "count", static_cast<long long>(numFmts.size()));
-            o += '>';
-            for (std::size_t i = 0; i < numFmts.size(); ++i) {
-                o += "<numFmt";
-                appendAttr(o, "numFmtId", 164 + static_cast<long long>(i));
-                appendAttr(o, "formatCode", numFmts[i]);
-                o += "/>";
-            }
-            o += "</numFmts>";
-        }
-        auto list = [&](const char* tag, const std::vector<std::string>& items) {
-            o += '<';
-            o += tag;
-            appendAttr(o, "count", static_cast<long long>(items.size()));
-            o += '>';
-            for (const std::string& x : items) o += x;
-            o += "</";
-            o += tag;
-            o += '>';
-        };
-        list("fonts", fonts);
-        list("fills", fills);
-        list("borders", borders);
-        o += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-        o += "<cellXfs";
-        appendAttr(o, "count", n);
-        o += '>';
-        o += xfs;
-        o += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+        t.write(part.out, n);
         part.end();
     }
 
