@@ -72,18 +72,7 @@ GaebXmlReader::GaebXmlReader(ConverterLayout& layout, std::string path, std::str
 // ---------------------------------------------------------------- frame
 
 ReaderEnd GaebXmlReader::XML_start() {
-    rows = RowCursor{};
-    ExchangePhase.clear();
-    mask = OzBreakdown{};
-    CategoryPrefix.clear();
-    SumLabel.clear();
-    ItemOz.clear();
-    notApplicable_ = false;
-    list_.clear();
-    itemRows_.clear();
-    markups_.clear();
-    bidder_.clear();
-    L.components.clear();
+    resetState();
 
     if (bytes_.size() > kMaxFileBytes) {
         dlg.error("--- GAEB XML ---\nDie Datei " + path_ + " ist mit " + std::to_string(bytes_.size() >> 20) +
@@ -98,6 +87,50 @@ ReaderEnd GaebXmlReader::XML_start() {
         return ReaderEnd::NothingWritten;
     }
 
+    std::unique_ptr<XmlDocument> doc = parseDocument();
+    if (!doc) return ReaderEnd::NothingWritten;
+    std::string().swap(bytes_);
+    const XmlNode root = doc->root();
+    if (upperAscii(root.name()) != "GAEB") {
+        dlg.error("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei heißt \"" +
+                  std::string(root.name()) + "\", nicht \"GAEB\".");
+        return ReaderEnd::NothingWritten;
+    }
+    const bool screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
+        mask = funcOZMaske(root);
+        ExchangePhase = cut(orEmpty(root.child("Award").value("DP")), 50);
+    });
+    if (!screened) return ReaderEnd::NothingWritten;
+    if (phaseRefused(root)) return ReaderEnd::Refused;
+    phase84_ = ExchangePhase == "84";
+    rememberTender(root);
+    readComponents(root);
+
+    if (const std::optional<ReaderEnd> stopped = readBill(root)) return *stopped;
+    storeIds();
+    finish();
+    return ReaderEnd::Finished;
+}
+
+// What a run before left behind, forgotten.
+void GaebXmlReader::resetState() {
+    rows = RowCursor{};
+    ExchangePhase.clear();
+    mask = OzBreakdown{};
+    CategoryPrefix.clear();
+    SumLabel.clear();
+    ItemOz.clear();
+    notApplicable_ = false;
+    list_.clear();
+    itemRows_.clear();
+    markups_.clear();
+    bidder_.clear();
+    L.components.clear();
+}
+
+// The parsed document, or nullptr when the bytes are no GAEB DA XML file
+// (said to the user).
+std::unique_ptr<XmlDocument> GaebXmlReader::parseDocument() {
     // A document that cannot be parsed, or whose root is not GAEB, is no
     // GAEB DA XML file: the run says so and keeps nothing of it.
     // A file that opens a GAEB root before the fault is a damaged GAEB file
@@ -119,23 +152,16 @@ ReaderEnd GaebXmlReader::XML_start() {
                                   e));
         else
             dlg.error(failureText("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", e));
-        return ReaderEnd::NothingWritten;
+        return nullptr;
     } catch (const std::exception& e) {
         dlg.error(failureText("GAEB XML, Prozedur \"LoadFromFile\"\n", e));
-        return ReaderEnd::NothingWritten;
+        return nullptr;
     }
-    std::string().swap(bytes_);
-    const XmlNode root = doc->root();
-    if (upperAscii(root.name()) != "GAEB") {
-        dlg.error("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei heißt \"" +
-                  std::string(root.name()) + "\", nicht \"GAEB\".");
-        return ReaderEnd::NothingWritten;
-    }
-    bool screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
-        mask = funcOZMaske(root);
-        ExchangePhase = cut(orEmpty(root.child("Award").value("DP")), 50);
-    });
-    if (!screened) return ReaderEnd::NothingWritten;
+    return doc;
+}
+
+// Whether the exchange phase is one not read (said to the user).
+bool GaebXmlReader::phaseRefused(XmlNode root) {
     static const char* const phases[] = {"80", "81", "82", "83", "84"};
     if (std::none_of(std::begin(phases), std::end(phases), [&](const char* p) { return ExchangePhase == p; })) {
         // Files of other phases hold it under their own element (an invoice
@@ -159,14 +185,16 @@ ReaderEnd GaebXmlReader::XML_start() {
             dlg.error("--- GAEB XML ---\nDie Austauschphase " + shown + " der Datei " + path_ +
                       " wird nicht unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen 80 "
                       "bis 84).\nProgrammabbruch.");
-        return ReaderEnd::Refused;
+        return true;
     }
-    phase84_ = ExchangePhase == "84";
-    rememberTender(root);
-    readComponents(root);
+    return false;
+}
 
+// The head, the notes and the bill written; how the run ended when a step
+// stopped it, else nothing.
+std::optional<ReaderEnd> GaebXmlReader::readBill(XmlNode root) {
     try {
-        screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
+        const bool screened = L.guard("Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\n", [&] {
             L.select(*L.Positionsteil);
             L.Positionsteil->columns("A:B").numberFormat("@");
             L.Positionsteil->columns("A:A").bold();
@@ -185,9 +213,7 @@ ReaderEnd GaebXmlReader::XML_start() {
         storeIds();
         return a.end;
     }
-    storeIds();
-    finish();
-    return ReaderEnd::Finished;
+    return std::nullopt;
 }
 
 void GaebXmlReader::prepareSheets() {

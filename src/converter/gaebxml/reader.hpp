@@ -4,6 +4,7 @@
 // category walk (`Hauptteil` and the deeper levels), the item rows
 // (`PositionNeu`) and the text writers, writing the converter workbook.
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,10 @@ private:
         ReaderEnd end;
     };
 
+    void resetState();
+    std::unique_ptr<XmlDocument> parseDocument();
+    bool phaseRefused(XmlNode root);
+    std::optional<ReaderEnd> readBill(XmlNode root);
     void prepareSheets();
     // What a bid in the tender's own format needs and the sheet does not
     // show: kept in the workbook's tender facts.
