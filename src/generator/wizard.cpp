@@ -283,57 +283,15 @@ BidRunResult BidWizard::run() {
         numbers.decimal = tableDecimal_;
         numbers.thousands = tableDecimal_ == ',' ? '.' : ',';
         bool warned = false;
-        if (const int first = FindFirstPosition(*table, firstPosition); first >= 0) {
-            const gen::PriceCheckResult check =
-                gen::checkPrices(*table, first, numbers.decimal, numbers.thousands, dialogs_);
-            if (check.refused) return result;
-            warned = check.warned;
-        }
-        if (!recomputedNotice_.empty()) {
-            dialogs_.warning(recomputedNotice_);
-            warned = true;
-        }
+        if (!pricesAccepted(*table, firstPosition, numbers, warned)) return result;
 
-        // A name chosen as the first free one is taken only if still free
-        // when the bid is complete: a second run meanwhile gets the next.
-        // The next free name after the workbook's, as the first one was.
-        const auto nextFreeName = [this] {
-            return freeOutputName(folderOf(settings.WorkbookPath), stemOf(settings.WorkbookPath),
-                                  "." + std::string(outputFormat(settings.Kind).extension));
-        };
-        // Another run may have taken the free name while this one read and checked.
-        if (settings.OutputNameIsFree && fileExists(settings.OutputPath)) settings.OutputPath = nextFreeName();
         std::optional<AtomicFile> opened;
-        for (int attempt = 0; !opened; ++attempt) {
-            try {
-                opened.emplace(settings.OutputPath, !settings.OutputNameIsFree);
-            } catch (const FileError&) {
-                if (!settings.OutputNameIsFree || attempt == 100 || !fileExists(settings.OutputPath)) throw;
-                settings.OutputPath = nextFreeName();
-            }
-        }
+        openOutput(opened);
         AtomicFile& file = *opened;
         gen::FileSink sink(file);
         const auto writer = outputFormat(settings.Kind).makeWriter(settings, numbers, dialogs_, sink);
         writer->run(*table, firstPosition, now());
-        // told once the bid is complete: a stopped run has other news
-        if (const std::string notice = tenderUnknownNotice(); !notice.empty()) {
-            dialogs_.warning(notice);
-            warned = true;
-        }
-        bool problems = warned || writer->problemsReported();
-        // What the bidder owes besides prices, and what the format cannot take.
-        if (const std::string empty = gen::emptyEntriesText(settings.BidderEntries); !empty.empty()) {
-            dialogs_.warning(empty);
-            problems = true;
-        }
-        const bool entries = std::any_of(settings.BidderEntries.begin(), settings.BidderEntries.end(),
-                                         [](const BidderEntry& e) { return !e.entry.empty(); });
-        const bool components = gen::componentCount(*table, FindFirstPosition(*table, firstPosition), settings.Tender) > 0;
-        if (const std::string lost = gen::notCarriedText(settings.Kind, entries, components); !lost.empty()) {
-            dialogs_.warning(lost);
-            problems = true;
-        }
+        bool problems = noticesAfterWriting(*table, firstPosition) || warned || writer->problemsReported();
         result.summary = writer->summary();
         if (const std::string unpriced = unpricedText(result.summary); !unpriced.empty()) {
             // A bid is binding: one without prices goes out only on purpose.
@@ -348,16 +306,7 @@ BidRunResult BidWizard::run() {
             problems = true;
         }
         sink.flush();
-        if (settings.OutputNameIsFree) {
-            for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
-                if (attempt == 100) throw FileError("Die Datei " + settings.OutputPath + " besteht bereits.");
-                settings.OutputPath = nextFreeName();
-                file.retarget(settings.OutputPath);
-            }
-            result.outputPath = settings.OutputPath;
-        } else {
-            file.commit();
-        }
+        commitOutput(file, result);
         result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;
     } catch (const gen::RunStopped&) {
         result.status = BidRunResult::Stopped;
@@ -374,6 +323,81 @@ BidRunResult BidWizard::run() {
         result.status = BidRunResult::Stopped;
     }
     return result;
+}
+
+// Whether the table's prices may go into a bid (checked before any file
+// exists); `warned` when the check or a recomputation said something.
+bool BidWizard::pricesAccepted(const PositionTable& table, const std::string& firstPosition,
+                               const RegionalSettings& numbers, bool& warned) {
+    if (const int first = FindFirstPosition(table, firstPosition); first >= 0) {
+        const gen::PriceCheckResult check =
+            gen::checkPrices(table, first, numbers.decimal, numbers.thousands, dialogs_);
+        if (check.refused) return false;
+        warned = check.warned;
+    }
+    if (!recomputedNotice_.empty()) {
+        dialogs_.warning(recomputedNotice_);
+        warned = true;
+    }
+    return true;
+}
+
+// The next free name after the workbook's, as the first one was.
+std::string BidWizard::nextFreeOutputName() const {
+    return freeOutputName(folderOf(settings.WorkbookPath), stemOf(settings.WorkbookPath),
+                          "." + std::string(outputFormat(settings.Kind).extension));
+}
+
+// A name chosen as the first free one is taken only if still free when the
+// bid is complete: a second run meanwhile gets the next.
+void BidWizard::openOutput(std::optional<AtomicFile>& opened) {
+    // Another run may have taken the free name while this one read and checked.
+    if (settings.OutputNameIsFree && fileExists(settings.OutputPath)) settings.OutputPath = nextFreeOutputName();
+    for (int attempt = 0; !opened; ++attempt) {
+        try {
+            opened.emplace(settings.OutputPath, !settings.OutputNameIsFree);
+        } catch (const FileError&) {
+            if (!settings.OutputNameIsFree || attempt == 100 || !fileExists(settings.OutputPath)) throw;
+            settings.OutputPath = nextFreeOutputName();
+        }
+    }
+}
+
+// The warnings once the bid is complete: an unknown tender, what the bidder
+// owes besides prices, and what the format cannot take. Whether any was given.
+bool BidWizard::noticesAfterWriting(const PositionTable& table, const std::string& firstPosition) {
+    bool problems = false;
+    // told once the bid is complete: a stopped run has other news
+    if (const std::string notice = tenderUnknownNotice(); !notice.empty()) {
+        dialogs_.warning(notice);
+        problems = true;
+    }
+    if (const std::string empty = gen::emptyEntriesText(settings.BidderEntries); !empty.empty()) {
+        dialogs_.warning(empty);
+        problems = true;
+    }
+    const bool entries = std::any_of(settings.BidderEntries.begin(), settings.BidderEntries.end(),
+                                     [](const BidderEntry& e) { return !e.entry.empty(); });
+    const bool components = gen::componentCount(table, FindFirstPosition(table, firstPosition), settings.Tender) > 0;
+    if (const std::string lost = gen::notCarriedText(settings.Kind, entries, components); !lost.empty()) {
+        dialogs_.warning(lost);
+        problems = true;
+    }
+    return problems;
+}
+
+// The complete bid under its name: a free name taken only if still free.
+void BidWizard::commitOutput(AtomicFile& file, BidRunResult& result) {
+    if (settings.OutputNameIsFree) {
+        for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
+            if (attempt == 100) throw FileError("Die Datei " + settings.OutputPath + " besteht bereits.");
+            settings.OutputPath = nextFreeOutputName();
+            file.retarget(settings.OutputPath);
+        }
+        result.outputPath = settings.OutputPath;
+    } else {
+        file.commit();
+    }
 }
 
 // ------------------------------------------------- looking before sending

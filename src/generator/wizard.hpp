@@ -120,6 +120,14 @@ private:
     bool rereadIfChanged(bool& reread);
     // The table the bid is written from; null (with the message) when none.
     const PositionTable* bidTable(Dialogs& dialogs);
+    // The steps of run(): the prices checked, the output opened, the notices
+    // after writing, the output committed.
+    bool pricesAccepted(const PositionTable& table, const std::string& firstPosition,
+                        const RegionalSettings& numbers, bool& warned);
+    std::string nextFreeOutputName() const;
+    void openOutput(std::optional<AtomicFile>& opened);
+    bool noticesAfterWriting(const PositionTable& table, const std::string& firstPosition);
+    void commitOutput(AtomicFile& file, BidRunResult& result);
     // The stamp of the file as read: its time of change and size.
     struct FileStamp {
         std::filesystem::file_time_type time;
