@@ -113,15 +113,12 @@ std::string_view X84Writer::uniqueId(std::string_view wanted) {
         if (usedIds_.insert(std::string(wanted) + "_" + std::to_string(n), keep)) return kept;
 }
 
-void X84Writer::place(Item& item, int index) {
-    RowIndex = item.row;
-    // At most 6 category levels: the breakdown has been checked.
-    std::string_view categoryParts[7];
-    std::size_t categoryEnds[7];
-    std::size_t categories = 0;
+// The item's number cut into its categories' parts, its part and index, as
+// the tender wrote them.
+void X84Writer::cutItemNumber(Item& item, ItemCategories& cats) {
     const auto category = [&](std::string_view part, std::size_t end) {
-        categoryParts[categories] = part;
-        categoryEnds[categories++] = end;
+        cats.parts[cats.count] = part;
+        cats.ends[cats.count++] = end;
     };
     if (!cutNumber(item.number, categoryLevels_, indexLevel_, category, item.part, item.index))
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
@@ -129,10 +126,10 @@ void X84Writer::place(Item& item, int index) {
     const auto& ids = s_.Tender.ids;
     // An item above the deepest level with an index: its last part is a
     // category only when the tender has such a category.
-    if (indexLevel_ && item.index.empty() && categories > 0 && !ids.empty()) {
-        std::string key(item.number.substr(0, categoryEnds[categories - 1]));
+    if (indexLevel_ && item.index.empty() && cats.count > 0 && !ids.empty()) {
+        std::string key(item.number.substr(0, cats.ends[cats.count - 1]));
         if (ids.find(key) == ids.end() && ids.find(std::string(item.number)) != ids.end()) {
-            categories = 0;
+            cats.count = 0;
             cutNumber(item.number, categoryLevels_, indexLevel_, category, item.part, item.index, true);
         }
     }
@@ -151,17 +148,21 @@ void X84Writer::place(Item& item, int index) {
     // "0010"): a receiving program finds its items by them.
     if (const auto& parts = s_.Tender.parts; !parts.empty()) {
         std::string key;
-        for (std::size_t k = 0; k < categories; ++k)
-            if (const auto found = parts.find(key.assign(item.number.substr(0, categoryEnds[k]))); found != parts.end())
-                categoryParts[k] = found->second.part;
+        for (std::size_t k = 0; k < cats.count; ++k)
+            if (const auto found = parts.find(key.assign(item.number.substr(0, cats.ends[k]))); found != parts.end())
+                cats.parts[k] = found->second.part;
         if (const auto found = parts.find(key.assign(item.number)); found != parts.end()) {
             item.part = found->second.part;
             item.index = found->second.index;
         }
     }
+}
+
+// Stops the run when a part cannot be an RNoPart or the number came before.
+void X84Writer::checkItemNumber(const Item& item, const ItemCategories& cats) {
     // the index goes into an attribute as it stands: one character of a part
     bool valid = validPart(item.part) && (item.index.empty() || (item.index.size() == 1 && validPart(item.index)));
-    for (std::size_t k = 0; k < categories; ++k) valid = valid && validPart(categoryParts[k]);
+    for (std::size_t k = 0; k < cats.count; ++k) valid = valid && validPart(cats.parts[k]);
     if (!valid)
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " kann so nicht in die X84-Datei (je Stufe 1 bis 14 Ziffern, Buchstaben A-Z oder _, "
@@ -170,22 +171,30 @@ void X84Writer::place(Item& item, int index) {
     if (!itemNumbers_.insert(item.number))
         errorExit("Die Positionsnummer " + std::string(item.number) + " in der Zeile " + rowText() +
                   " kommt mehrfach vor." + kAbort);
-    // A generated ID: the letter, then "_" and each part of the number.
-    auto generatedId = [&](char letter, std::size_t levels, bool withItem) {
-        scratch_.assign(1, letter);
-        for (std::size_t k = 0; k < levels; ++k) (scratch_ += '_') += categoryParts[k];
-        if (withItem) {
-            (scratch_ += '_') += item.part;
-            if (!item.index.empty()) (scratch_ += '_') += item.index;
-        }
-        return uniqueId(scratch_);
-    };
+}
+
+// A generated ID: the letter, then "_" and each part of the number.
+std::string_view X84Writer::generatedId(char letter, std::size_t levels, const Item* item,
+                                        const ItemCategories& cats) {
+    scratch_.assign(1, letter);
+    for (std::size_t k = 0; k < levels; ++k) (scratch_ += '_') += cats.parts[k];
+    if (item) {
+        (scratch_ += '_') += item->part;
+        if (!item->index.empty()) (scratch_ += '_') += item->index;
+    }
+    return uniqueId(scratch_);
+}
+
+// The item's categories found or made, outermost first; the innermost, or
+// -1 for an item at the top of the bill.
+int X84Writer::placeInCategories(const Item& item, const ItemCategories& cats) {
+    const auto& ids = s_.Tender.ids;
     std::string lookup;  // the tender's ids are keyed by std::string
     int parent = -1;
-    for (std::size_t k = 0; k < categories; ++k) {
+    for (std::size_t k = 0; k < cats.count; ++k) {
         // The category's number as column A shows it: the start of the
         // item's number, which stays where it is.
-        const std::string_view key = item.number.substr(0, categoryEnds[k]);
+        const std::string_view key = item.number.substr(0, cats.ends[k]);
         int c;
         if (k < lastCategories_.size() && lastCategories_[k].first == key) {
             c = lastCategories_[k].second;
@@ -194,10 +203,10 @@ void X84Writer::place(Item& item, int index) {
         } else {
             Category cat;
             cat.key = key;
-            cat.part = categoryParts[k];
+            cat.part = cats.parts[k];
             lookup = key;
             const auto id = ids.find(lookup);
-            cat.id = id != ids.end() ? id->second : std::string(generatedId('C', k + 1, false));
+            cat.id = id != ids.end() ? id->second : std::string(generatedId('C', k + 1, nullptr, cats));
             // A bill's level holds either categories or items, never both:
             // an item beside them would be in the totals and nowhere else.
             if (!(parent < 0 ? topItems_ : categories_[parent].items).empty()) refuseMixedLevel(item.number);
@@ -210,10 +219,21 @@ void X84Writer::place(Item& item, int index) {
         lastCategories_[k] = {key, c};
         parent = c;
     }
+    return parent;
+}
+
+void X84Writer::place(Item& item, int index) {
+    RowIndex = item.row;
+    ItemCategories cats;
+    cutItemNumber(item, cats);
+    checkItemNumber(item, cats);
+    const int parent = placeInCategories(item, cats);
     if (!(parent < 0 ? top_ : categories_[parent].categories).empty()) refuseMixedLevel(item.number);
     (parent < 0 ? topItems_ : categories_[parent].items).push_back(index);
+    const auto& ids = s_.Tender.ids;
+    std::string lookup;
     const auto id = ids.empty() ? ids.end() : ids.find(lookup.assign(item.number));
-    item.id = id != ids.end() ? std::string_view(id->second) : generatedId('I', categories, true);
+    item.id = id != ids.end() ? std::string_view(id->second) : generatedId('I', cats.count, &item, cats);
 }
 
 void X84Writer::refuseMixedLevel(std::string_view number) {

@@ -58,6 +58,16 @@ private:
     void collect();
     std::string findMask() const;
     void place(Item& item, int index);
+    // At most 6 category levels: the breakdown has been checked.
+    struct ItemCategories {
+        std::string_view parts[7];
+        std::size_t ends[7] = {};
+        std::size_t count = 0;
+    };
+    void cutItemNumber(Item& item, ItemCategories& cats);
+    void checkItemNumber(const Item& item, const ItemCategories& cats);
+    std::string_view generatedId(char letter, std::size_t levels, const Item* item, const ItemCategories& cats);
+    int placeInCategories(const Item& item, const ItemCategories& cats);
     void prices(Item& item, std::size_t index);
     void markupPrices(Item& item);
     // The unit-price components of item `index` (columns from I on), in
