@@ -153,6 +153,14 @@ private:
         ItemKind kind;
     };
     void itemRow(int r, const ItemCells& c);
+    // An item's values as the file writes them, read into its cells.
+    struct ItemValues {
+        std::string quantity, unit, unitPrice, total;
+        std::vector<std::string> components;
+    };
+    ItemValues readItemValues(XmlNode item, std::string_view id, std::string_view rnoPart);
+    void readItemKind(XmlNode item, ItemCells& c, bool& lumpSum, bool& marked);
+    void itemNumbers(const ItemValues& v, bool lumpSum, ItemCells& c);
     void groupTextBlock();
 
     ConverterLayout& L;

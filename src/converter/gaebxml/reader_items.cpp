@@ -45,26 +45,29 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
     }
 }
 
-void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view rnoPart) {
-    ItemOz.clear();
-    std::string quantity, unit, unitPrice, total;
-    std::vector<std::string> components;
+// The item's values as the file writes them, cut to their field widths.
+GaebXmlReader::ItemValues GaebXmlReader::readItemValues(XmlNode I, std::string_view id, std::string_view rnoPart) {
+    ItemValues v;
     try {
         ItemOz = itemNumber(I, rnoPart);
         // A bid read back keeps the quantity and unit it states.
-        quantity = cut(I.child("Qty").text(), 50);
-        unit = cut(I.child("QU").text(), 50);
-        if (std::optional<XmlNode> up = I.find("UP")) unitPrice = cut(up->text(), 100);
+        v.quantity = cut(I.child("Qty").text(), 50);
+        v.unit = cut(I.child("QU").text(), 50);
+        if (std::optional<XmlNode> up = I.find("UP")) v.unitPrice = cut(up->text(), 100);
         if (phase84_)
-            if (std::optional<XmlNode> it = I.find("IT")) total = cut(it->text(), 100);
+            if (std::optional<XmlNode> it = I.find("IT")) v.total = cut(it->text(), 100);
         for (std::size_t k = 1; k <= L.components.size(); ++k)
-            components.push_back(cut(orEmpty(I.value("UPComp" + std::to_string(k))), 100));
+            v.components.push_back(cut(orEmpty(I.value("UPComp" + std::to_string(k))), 100));
     } catch (const std::exception&) {
         dlg.error("Fehler bei der Ermittlung von\n ItemLength " + std::string(rnoPart) + "\n" + "Menge bei ID " +
                   std::string(id));
     }
-    ItemCells c;
-    bool lumpSum = false, marked = false;
+    return v;
+}
+
+// The item's kind from its marks; whether it is a lump sum and counts for
+// the markups.
+void GaebXmlReader::readItemKind(XmlNode I, ItemCells& c, bool& lumpSum, bool& marked) {
     try {
         ItemMarks marks;
         marks.lumpSum = lumpSum = isYes(I.value("LumpSumItem"));
@@ -78,21 +81,21 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     } catch (const std::exception&) {
         dlg.error("Fehler bei der Ermittlung der Positionsart");
     }
+}
 
-    rows.LastPosRow = rows.PosRow;
-    const int r = rows.PosRow;
-    c.oz = ItemOz;
+// The item's numbers read from its values; one that is no number is said.
+void GaebXmlReader::itemNumbers(const ItemValues& v, bool lumpSum, ItemCells& c) {
     // A quantity that is no number leaves the quantity empty; a lump sum
     // without one is one unit, so that its total is its price.
     try {
-        c.quantity = xmlNumber(quantity);
+        c.quantity = xmlNumber(v.quantity);
     } catch (const std::exception&) {
-        if (lumpSum && quantity.empty()) c.quantity = 1;
+        if (lumpSum && v.quantity.empty()) c.quantity = 1;
     }
-    c.unit = unit;
-    if (!unitPrice.empty()) {
+    c.unit = v.unit;
+    if (!v.unitPrice.empty()) {
         try {
-            c.unitPrice = xmlNumber(unitPrice);
+            c.unitPrice = xmlNumber(v.unitPrice);
             // a bid that states no quantity: it follows from total and price
             c.bidQuantity = phase84_ && *c.unitPrice > 0 && !c.quantity;
         } catch (const std::exception& e) {
@@ -100,20 +103,20 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
         }
     }
     c.totalFormula = !c.kind.NoTotal && !phase84_;
-    if (phase84_ && !total.empty()) {
+    if (phase84_ && !v.total.empty()) {
         try {
-            c.total = xmlNumber(total);
+            c.total = xmlNumber(v.total);
         } catch (const std::exception& e) {
             dlg.error(failureText("Der Gesamtbetrag der Position " + ItemOz + " ist keine Zahl.\n\n", e));
         }
     }
     if (!L.components.empty()) {
         double sum = 0;
-        for (const std::string& v : components) {
+        for (const std::string& text : v.components) {
             std::optional<double> value;
-            if (!v.empty()) {
+            if (!text.empty()) {
                 try {
-                    value = xmlNumber(v);
+                    value = xmlNumber(text);
                     sum += *value;
                 } catch (const std::exception& e) {
                     dlg.error(failureText("Ein Preisanteil der Position " + ItemOz + " ist keine Zahl.\n\n", e));
@@ -124,8 +127,21 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
         // A bid's unit price stays the file's unless its components make it.
         if (phase84_)
             c.componentSum = c.unitPrice && std::llround(sum * 100) == std::llround(*c.unitPrice * 100) &&
-                             std::any_of(c.components.begin(), c.components.end(), [](auto& v) { return v.has_value(); });
+                             std::any_of(c.components.begin(), c.components.end(), [](auto& x) { return x.has_value(); });
     }
+}
+
+void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view rnoPart) {
+    ItemOz.clear();
+    const ItemValues values = readItemValues(I, id, rnoPart);
+    ItemCells c;
+    bool lumpSum = false, marked = false;
+    readItemKind(I, c, lumpSum, marked);
+
+    rows.LastPosRow = rows.PosRow;
+    const int r = rows.PosRow;
+    c.oz = ItemOz;
+    itemNumbers(values, lumpSum, c);
     itemRow(r, c);
     rememberId(ItemOz, id);
     rememberItemPart(I, rnoPart);
