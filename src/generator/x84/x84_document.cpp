@@ -321,14 +321,9 @@ void X84Writer::writeCategory(const Category& c, int depth) {
     close(depth, "BoQCtgy");
 }
 
-void X84Writer::writeDocument() {
-    const TenderFacts& f = s_.Tender;
-    const bool v32 = f.xmlVersion == "3.2";
-    const std::string version = v32 ? "3.2" : "3.3";
-    const std::string date = formatDateTime(now_, "yyyy-MM-dd");
-    buf_.clear();
-    buf_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    open(0, "GAEB", " xmlns=\"http://www.gaeb.de/GAEB_DA_XML/DA84/" + version + "\"");
+// GAEBInfo: the version of the schema and the writing program.
+void X84Writer::writeGaebInfo(const std::string& version, const std::string& date) {
+    const bool v32 = version == "3.2";
     open(1, "GAEBInfo");
     element(2, "Version", version);
     element(2, "VersDate", v32 ? "2013-10" : "2021-05");
@@ -337,14 +332,19 @@ void X84Writer::writeDocument() {
     element(2, "ProgSystem", "lvbid");
     element(2, "ProgName", "lvbid");
     close(1, "GAEBInfo");
+}
 
+// PrjInfo: the project's name and label.
+void X84Writer::writeProject() {
+    const TenderFacts& f = s_.Tender;
     open(1, "PrjInfo");
     element(2, "NamePrj", cut(f.projectName.empty() ? s_.TenderName : f.projectName, 60));
     element(2, "LblPrj", cut(f.projectLabel.empty() ? s_.TenderName : f.projectLabel, 100));
     close(1, "PrjInfo");
+}
 
-    open(1, "Award");
-    element(2, "DP", "84");
+// AwardInfo (currency, date of the bid) and CTR, the bidder.
+void X84Writer::writeAwardInfoAndBidder(const std::string& date) {
     open(2, "AwardInfo");
     const std::string currency = cut(s_.Currency, 50);
     element(3, "Cur", containsAsciiNoCase(currency, "euro") || currency == "€" ? "EUR" : utf8Left(currency, 4));
@@ -361,8 +361,11 @@ void X84Writer::writeDocument() {
     element(4, "City", "");
     close(3, "Address");
     close(2, "CTR");
+}
 
-    open(2, "BoQ", " ID=\"" + escaped(f.billId.empty() ? uniqueId("BoQ_1") : f.billId, true) + "\"");
+// BoQInfo: the bill's name, breakdown and totals.
+void X84Writer::writeBillInfo() {
+    const TenderFacts& f = s_.Tender;
     open(3, "BoQInfo");
     element(4, "Name", cut(f.billName.empty() ? s_.TenderName : f.billName, 20));
     for (const auto& l : breakdown_) {
@@ -394,6 +397,25 @@ void X84Writer::writeDocument() {
     element(5, "TotalGross", centsText(netCents_ + vatCents));
     close(4, "Totals");
     close(3, "BoQInfo");
+}
+
+void X84Writer::writeDocument() {
+    const TenderFacts& f = s_.Tender;
+    const std::string version = f.xmlVersion == "3.2" ? "3.2" : "3.3";
+    const std::string date = formatDateTime(now_, "yyyy-MM-dd");
+    buf_.clear();
+    buf_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    open(0, "GAEB", " xmlns=\"http://www.gaeb.de/GAEB_DA_XML/DA84/" + version + "\"");
+    writeGaebInfo(version, date);
+
+    writeProject();
+
+    open(1, "Award");
+    element(2, "DP", "84");
+    writeAwardInfoAndBidder(date);
+
+    open(2, "BoQ", " ID=\"" + escaped(f.billId.empty() ? uniqueId("BoQ_1") : f.billId, true) + "\"");
+    writeBillInfo();
 
     open(3, "BoQBody");
     if (!top_.empty()) {

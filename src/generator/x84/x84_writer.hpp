@@ -88,6 +88,10 @@ private:
     void writeCategory(const Category& c, int depth);
     void writeItem(const Item& item, int depth);
     void writeDocument();
+    void writeGaebInfo(const std::string& version, const std::string& date);
+    void writeProject();
+    void writeAwardInfoAndBidder(const std::string& date);
+    void writeBillInfo();
 
     // The item's text lines as the bid carries them (the table's rows stay
     // at hand, so the lines are not kept for the whole bill), to f(line).
