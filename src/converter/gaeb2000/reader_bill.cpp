@@ -71,8 +71,9 @@ void Gaeb2000Reader::LVBereich() {
 // position). Positions directly inside the area are read right after its
 // heading, then every nested area in file order, at any depth, so that each
 // position stands below the heading of the area it belongs to.
-void Gaeb2000Reader::area(LineStore& lines, int depth) {
-    const bool main = depth == 1;
+// The area's number and label taken from its own lines (before its first
+// nested area or position), and its heading row when it has both.
+void Gaeb2000Reader::areaHeading(LineStore& lines, bool main) {
     std::string oz, label;
     Index limit = -1;
     for (std::string_view m : {"#begin[LVBereich]", "#begin[Position]"}) {
@@ -120,8 +121,10 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
         rows.AreaStartRow = rows.PosRow;
         if (opt.exportNotes) Hinweistext(heading + "\r\n");
     }
+}
 
-    // Nested areas, each with its own lines.
+// The nested areas, each with its own lines, taken out of the area's.
+std::vector<LineStore> Gaeb2000Reader::nestedAreas(LineStore& lines) {
     std::vector<LineStore> nested;
     for (;;) {
         const Index b = lines.find("#begin[LVBereich]");
@@ -138,6 +141,15 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
         child.erase(child.first());
         child.erase(child.last());
     }
+    return nested;
+}
+
+void Gaeb2000Reader::area(LineStore& lines, int depth) {
+    const bool main = depth == 1;
+    areaHeading(lines, main);
+
+    // Nested areas, each with its own lines.
+    std::vector<LineStore> nested = nestedAreas(lines);
 
     if (nested.empty() || lines.find("#begin[Position]") != -1) {
         if (opt.subtotalSheet && !SumBez.empty() && L.Teilsummen) {
