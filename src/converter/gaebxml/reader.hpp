@@ -209,6 +209,8 @@ private:
         std::vector<std::pair<std::string, std::string>> refs;  // ID, partial quantity ("" for all)
     };
     std::vector<Markup> markups_;
+    void markupRuns(Markup& m, const std::string& type);
+    void markupCells(int r, const std::string& percent, const std::string& amount, const std::string& base, Markup& m);
 };
 
 }  // namespace lv::gaebxml

@@ -178,29 +178,8 @@ std::string GaebXmlReader::itemNumber(XmlNode I, std::string_view rnoPart) {
     return cut(oz, 100);
 }
 
-void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view rnoPart) {
-    ItemOz.clear();
-    Markup m;
-    std::string type, percent, amount, base;
-    try {
-        ItemOz = itemNumber(I, rnoPart);
-        type = upperAscii(orEmpty(I.value("MarkupType")));
-        percent = cut(orEmpty(I.value("Markup")), 100);
-        if (phase84_) {
-            amount = cut(orEmpty(I.value("IT")), 100);
-            base = cut(orEmpty(I.value("ITMarkup")), 100);
-        }
-        for (XmlNode sub : I.children("MarkupSubQty")) {
-            const std::optional<std::string_view> ref = sub.child("RefItem").attribute("IDRef");
-            if (ref && !ref->empty()) m.refs.emplace_back(std::string(*ref), cut(orEmpty(sub.value("SubQty")), 50));
-        }
-    } catch (const std::exception& e) {
-        dlg.error(failureText("Fehler bei der Ermittlung der Zuschlagsposition " + ItemOz + "\n\n", e));
-    }
-    rows.LastPosRow = rows.PosRow;
-    const int r = rows.PosRow;
-    m.row = r;
-    m.oz = ItemOz;
+// The rows the markup applies to, when not its list of items.
+void GaebXmlReader::markupRuns(Markup& m, const std::string& type) {
     // A list of items applies the markup to them wherever they stand; else
     // it applies to the items of its list before it, back to the list's
     // start or the markup before them: markups that follow each other share
@@ -220,6 +199,11 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
             else m.runs.emplace_back(e.row, e.row);
         }
     }
+}
+
+// The markup's row: its number, percentage, amount and the sum it applies to.
+void GaebXmlReader::markupCells(int r, const std::string& percent, const std::string& amount, const std::string& base,
+                                Markup& m) {
     xl::Worksheet& ws = *L.Positionsteil;
     L.select(ws);
     L.text(ws, r, 1, ItemOz);
@@ -254,6 +238,33 @@ void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view
             dlg.error(failureText("Die Zuschlagssumme der Position " + ItemOz + " ist keine Zahl.\n\n", e));
         }
     }
+}
+
+void GaebXmlReader::writeMarkup(XmlNode I, std::string_view id, std::string_view rnoPart) {
+    ItemOz.clear();
+    Markup m;
+    std::string type, percent, amount, base;
+    try {
+        ItemOz = itemNumber(I, rnoPart);
+        type = upperAscii(orEmpty(I.value("MarkupType")));
+        percent = cut(orEmpty(I.value("Markup")), 100);
+        if (phase84_) {
+            amount = cut(orEmpty(I.value("IT")), 100);
+            base = cut(orEmpty(I.value("ITMarkup")), 100);
+        }
+        for (XmlNode sub : I.children("MarkupSubQty")) {
+            const std::optional<std::string_view> ref = sub.child("RefItem").attribute("IDRef");
+            if (ref && !ref->empty()) m.refs.emplace_back(std::string(*ref), cut(orEmpty(sub.value("SubQty")), 50));
+        }
+    } catch (const std::exception& e) {
+        dlg.error(failureText("Fehler bei der Ermittlung der Zuschlagsposition " + ItemOz + "\n\n", e));
+    }
+    rows.LastPosRow = rows.PosRow;
+    const int r = rows.PosRow;
+    m.row = r;
+    m.oz = ItemOz;
+    markupRuns(m, type);
+    markupCells(r, percent, amount, base, m);
     L.countTotal(r, notApplicable_ ? PositionTotal::NotCounted : PositionTotal::Counted);
     L.kindMarkerRow(r, markupKind(notApplicable_));
     dlg.pump();
