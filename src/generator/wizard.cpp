@@ -26,6 +26,37 @@ BidWizard::BidWizard(Dialogs& dialogs, RegionalSettings rs)
     : dialogs_(dialogs), rs_(std::move(rs)), tableDecimal_(rs_.decimal) {}
 BidWizard::~BidWizard() = default;
 
+// A CSV file read into the table, its decimal separator found from its
+// content; false (with the message) when it cannot be read.
+bool BidWizard::readCsv(const WorkbookInput& input, const std::string& path) {
+    PositionTable t;
+    std::error_code ec;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
+        dialogs_.error("Die Datei " + path + " ist mit " + std::to_string(size >> 20) +
+                       " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) +
+                       " MB.");
+        return false;
+    }
+    input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr);
+    settings.UsedRows = t.rowCount();
+    if (t.allEmpty()) {
+        dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
+        return false;
+    }
+    // A CSV file holds its numbers as the program that saved it
+    // wrote them, whatever this desktop's settings are.
+    std::string why;
+    const std::optional<char> decimal = gen::csvDecimal(t, rs_.decimal, why);
+    if (!decimal) {
+        dialogs_.error("Die Datei " + path + " wird nicht gelesen.\n\n" + why);
+        return false;
+    }
+    tableDecimal_ = *decimal;
+    csv_ = true;
+    csvTable_ = std::move(t);
+    return true;
+}
+
 bool BidWizard::choose_xls(const std::string& path) {
     settings.WorkbookPath = path;
     // Taken before reading: a save while it is read shows as a change.
@@ -50,31 +81,7 @@ bool BidWizard::choose_xls(const std::string& path) {
     const WorkbookInput& input = workbookInputFor(path);
     try {
         if (input.text) {
-            PositionTable t;
-            std::error_code ec;
-            if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
-                dialogs_.error("Die Datei " + path + " ist mit " + std::to_string(size >> 20) +
-                               " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) +
-                               " MB.");
-                return false;
-            }
-            input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr);
-            settings.UsedRows = t.rowCount();
-            if (t.allEmpty()) {
-                dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
-                return false;
-            }
-            // A CSV file holds its numbers as the program that saved it
-            // wrote them, whatever this desktop's settings are.
-            std::string why;
-            const std::optional<char> decimal = gen::csvDecimal(t, rs_.decimal, why);
-            if (!decimal) {
-                dialogs_.error("Die Datei " + path + " wird nicht gelesen.\n\n" + why);
-                return false;
-            }
-            tableDecimal_ = *decimal;
-            csv_ = true;
-            csvTable_ = std::move(t);
+            if (!readCsv(input, path)) return false;
         } else {
             // The sheet is streamed straight into the table; anything that
             // stream cannot take goes through the full reader, which also
