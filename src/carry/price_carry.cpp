@@ -166,28 +166,8 @@ std::size_t OldPrices::byNumber(std::string_view number) const {
     return it == byNumber_.end() ? std::string::npos : it->second;
 }
 
-bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialogs& dlg) {
-    path_ = path;
-    positions_.clear();
-    byNumber_.clear();
-    const std::string cannot = "Die Preise können nicht aus der Datei " + path + " übernommen werden.\n";
-    if (!fileExists(path)) {
-        dlg.error(cannot + "Die Datei wurde nicht gefunden.");
-        return false;
-    }
-    if (!isRegularFile(path)) {
-        dlg.error(cannot + "Sie ist keine gewöhnliche Datei.");
-        return false;
-    }
-    bid_ = formatForFileName(path) != nullptr;
-    const WorkbookInput* input = bid_ ? nullptr : workbookInputNamed(path);
-    if (!bid_ && !input) {
-        dlg.error(cannot + "Preise werden aus einer bepreisten Mappe (" + workbookEndings(".", ", ") +
-                  ") oder einem Angebot (" + extensionList(".", ", ") + ") übernommen.");
-        return false;
-    }
-    PositionTable table;
-    char decimal = rs.decimal;
+bool OldPrices::readTable(const std::string& path, const WorkbookInput* input, const RegionalSettings& rs,
+                          Dialogs& dlg, const std::string& cannot, PositionTable& table, char& decimal) {
     try {
         if (input && input->text) {
             input->stream(table, path, rs, std::string(kSheet), nullptr, nullptr, nullptr);
@@ -252,7 +232,10 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
         dlg.error(failureText(cannot + "\n", e));
         return false;
     }
+    return true;
+}
 
+void OldPrices::collect(const PositionTable& table, char decimal) {
     // The position rows follow the column headers; a file without them
     // (a CSV of the rows alone) is read from its first row.
     const TableCells cell{table};
@@ -289,6 +272,32 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
         if (!byNumber_.try_emplace(p.number, positions_.size()).second) continue;
         positions_.push_back(std::move(p));
     }
+}
+
+bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialogs& dlg) {
+    path_ = path;
+    positions_.clear();
+    byNumber_.clear();
+    const std::string cannot = "Die Preise können nicht aus der Datei " + path + " übernommen werden.\n";
+    if (!fileExists(path)) {
+        dlg.error(cannot + "Die Datei wurde nicht gefunden.");
+        return false;
+    }
+    if (!isRegularFile(path)) {
+        dlg.error(cannot + "Sie ist keine gewöhnliche Datei.");
+        return false;
+    }
+    bid_ = formatForFileName(path) != nullptr;
+    const WorkbookInput* input = bid_ ? nullptr : workbookInputNamed(path);
+    if (!bid_ && !input) {
+        dlg.error(cannot + "Preise werden aus einer bepreisten Mappe (" + workbookEndings(".", ", ") +
+                  ") oder einem Angebot (" + extensionList(".", ", ") + ") übernommen.");
+        return false;
+    }
+    PositionTable table;
+    char decimal = rs.decimal;
+    if (!readTable(path, input, rs, dlg, cannot, table, decimal)) return false;
+    collect(table, decimal);
     if (std::none_of(positions_.begin(), positions_.end(), [](const OldPosition& p) { return valueOf(p.price) != 0; })) {
         dlg.error(cannot + "Sie enthält keine Position mit Ordnungszahl und Einheitspreis.");
         return false;
@@ -338,34 +347,30 @@ std::string countLabel(long n, std::string_view one, std::string_view many) {
 
 }  // namespace
 
-CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions& opt) {
-    CarryCounts counts;
-    xl::Worksheet* pos = wb.findSheet(kPositionsteil);
-    if (!pos) return counts;
-    const bool calc = opt.calculationColumns;
-    const int inputCol = calc ? 7 : 5;
+namespace {
 
-    // The positions of the new tender: a number and an input cell, and a
-    // quantity of its own (a bid read as tender computes it: not priced here).
+// The positions of the new tender: a number and an input cell, and a
+// quantity of its own (a bid read as tender computes it: not priced here).
+std::vector<NewPosition> newPositions(const xl::Worksheet& sheet, int inputCol, std::size_t expected) {
     std::vector<NewPosition> fresh;
-    fresh.reserve(old.positions().size());  // a revised tender: about as many
-    const int last = pos->lastRow();
+    fresh.reserve(expected);  // a revised tender: about as many
+    const int last = sheet.lastRow();
     for (int r = kFirstDataRow; r <= last; ++r) {
-        const std::string_view number = cellTextAt(*pos, r, 1);
+        const std::string_view number = cellTextAt(sheet, r, 1);
         if (number.empty()) continue;
-        const xl::CellData input = pos->cell(r, inputCol);
+        const xl::CellData input = sheet.cell(r, inputCol);
         if (!input.exists || input.value.type != xl::ValueType::Number || !input.formula.empty()) continue;
-        const xl::CellData qty = pos->cell(r, 3);
+        const xl::CellData qty = sheet.cell(r, 3);
         if (!qty.formula.empty()) continue;
         NewPosition p;
         p.row = r;
         p.number = std::string(number);
-        std::string_view text = cellTextAt(*pos, r, 2);
-        if ((text.empty() || startsWithMarker(text)) && r < last && cellTextAt(*pos, r + 1, 1).empty())
-            text = cellTextAt(*pos, r + 1, 2);
+        std::string_view text = cellTextAt(sheet, r, 2);
+        if ((text.empty() || startsWithMarker(text)) && r < last && cellTextAt(sheet, r + 1, 1).empty())
+            text = cellTextAt(sheet, r + 1, 2);
         if (startsWithMarker(text)) text = {};
         p.text = std::string(text);
-        p.unit = std::string(cellTextAt(*pos, r, 4));
+        p.unit = std::string(cellTextAt(sheet, r, 4));
         p.normText = normalised(p.text);
         p.normUnit = normalised(p.unit);
         p.hasQuantity = qty.value.type == xl::ValueType::Number;
@@ -373,6 +378,11 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         fresh.push_back(std::move(p));
     }
 
+    return fresh;
+}
+
+// Finds each new position's earlier one, in the order of the matching rules.
+void matchPositions(OldPrices& old, std::vector<NewPosition>& fresh) {
     std::vector<OldPosition>& olds = old.positions();
     std::vector<std::string> oldText(olds.size()), oldUnit(olds.size());
     for (std::size_t i = 0; i < olds.size(); ++i) {
@@ -429,22 +439,28 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         }
     }
 
+}
+
+// The prices into the input cells, as typed.
+void enterPrices(const OldPrices& old, std::vector<NewPosition>& fresh, xl::Worksheet& sheet,
+                 const ConverterOptions& opt, CarryCounts& counts) {
+    const bool calc = opt.calculationColumns;
+    const std::vector<OldPosition>& olds = old.positions();
     // The unit price the row's formula gives from base price and factor.
     auto unitPrice = [&](double base, double factor) {
         return opt.roundPrices ? xl::excelRound(base * factor, 2) : base * factor;
     };
-    // The prices into the input cells, as typed.
     for (NewPosition& p : fresh) {
         if (!carries(p.match)) {
             ++counts.unpriced;
-            pos->cells(p.row, 1).fillColorIndex(kUnpricedFill);
+            sheet.cells(p.row, 1).fillColorIndex(kUnpricedFill);
             continue;
         }
         ++counts.priced;
         const OldPosition& o = olds[p.old];
         const double price = valueOf(o.price);
         if (!calc) {
-            pos->setNumber(p.row, 5, price);
+            sheet.setNumber(p.row, 5, price);
             p.carried = price;
             continue;
         }
@@ -454,19 +470,24 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
         const bool both = old.hasCalculationColumns() && !o.base.empty() && !o.factor.empty() && base != 0;
         // compared as the old cell showed its value: to 15 significant digits
         if (both && gen::plainNumber(unitPrice(base, factor), '.') == gen::plainNumber(price, '.')) {
-            pos->setNumber(p.row, 7, base);
-            pos->setNumber(p.row, 8, factor);
+            sheet.setNumber(p.row, 7, base);
+            sheet.setNumber(p.row, 8, factor);
         } else {
-            pos->setNumber(p.row, 7, price);
+            sheet.setNumber(p.row, 7, price);
         }
         // the unit price as the row's own formula computes it
-        const xl::CellData h = pos->cell(p.row, 8);
-        p.carried = unitPrice(pos->cell(p.row, 7).value.number, h.value.type == xl::ValueType::Number ? h.value.number : 1);
+        const xl::CellData h = sheet.cell(p.row, 8);
+        p.carried = unitPrice(sheet.cell(p.row, 7).value.number, h.value.type == xl::ValueType::Number ? h.value.number : 1);
     }
     for (const OldPosition& o : olds)
         if (!o.used) ++counts.unused;
 
-    // The sheet that says how every position was matched.
+}
+
+// The sheet that says how every position was matched.
+xl::Worksheet& writeList(xl::Workbook& wb, const OldPrices& old, const std::vector<NewPosition>& fresh,
+                         const ConverterOptions& opt, const CarryCounts& counts) {
+    const std::vector<OldPosition>& olds = old.positions();
     const RegionalSettings& rs = opt.regional;
     const std::string priceFormat = toFileNumberFormat(lv::PriceFormat(rs), rs);
     const std::string quantityFormat = toFileNumberFormat(lv::QuantityFormat(rs), rs);
@@ -535,6 +556,20 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
     ws.columns("G:H").columnWidth(13);
     ws.window().splitRow = 1;
     ws.window().freezePanes = true;
+    return ws;
+}
+
+}  // namespace
+
+CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions& opt) {
+    CarryCounts counts;
+    xl::Worksheet* pos = wb.findSheet(kPositionsteil);
+    if (!pos) return counts;
+    // a revised tender has about as many positions as the earlier one
+    std::vector<NewPosition> fresh = newPositions(*pos, opt.calculationColumns ? 7 : 5, old.positions().size());
+    matchPositions(old, fresh);
+    enterPrices(old, fresh, *pos, opt, counts);
+    const xl::Worksheet& ws = writeList(wb, old, fresh, opt, counts);
     counts.listCut = ws.rowsNeeded() > 0;
     return counts;
 }

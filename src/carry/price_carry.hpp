@@ -12,6 +12,8 @@
 
 #include "converter/options.hpp"
 #include "converter/run.hpp"
+#include "generator/position_table.hpp"
+#include "generator/workbook_inputs.hpp"
 #include "platform/regional.hpp"
 #include "spreadsheet/workbook.hpp"
 #include "ui/dialogs.hpp"
@@ -72,6 +74,12 @@ public:
     void set(std::vector<OldPosition> positions, bool calc, bool bid);
 
 private:
+    // The file into the table, and the decimal separator its numbers use;
+    // false (said through dlg, after `cannot`) when it cannot be read.
+    bool readTable(const std::string& path, const WorkbookInput* input, const RegionalSettings& rs, Dialogs& dlg,
+                   const std::string& cannot, PositionTable& table, char& decimal);
+    // The positions of the table, from the row after the column headers on.
+    void collect(const PositionTable& table, char decimal);
     void index();
 
     std::string path_;

@@ -122,78 +122,90 @@ std::optional<Decimal> readPriceNumber(std::string_view text, char decimal, char
     return d;
 }
 
+namespace {
+
+// What the check finds, row by row.
+struct PriceFindings {
+    std::vector<std::string> faults, negatives, unchecked;
+};
+
+// The check of the priced position in table row r (see checkPrices).
+void checkRow(const PositionTable& t, int r, char decimal, char thousands, PriceFindings& found) {
+    // A markup: column E its percentage (six decimals in a bid), F the
+    // amount on the sum in C.
+    const bool markup = isMarkupMarker(t.cell(1, r));
+    const std::size_t upDecimals = markup ? 6 : static_cast<std::size_t>(kUnitPriceDecimals);
+    const std::string_view qtyText = trimmed(t.cell(2, r)), upText = trimmed(t.cell(4, r)),
+                           itText = trimmed(t.cell(5, r));
+    if (upText.empty() && itText.empty()) return;  // not priced: nothing to check
+    const std::string row = std::to_string(t.worksheetRow(r));
+    std::optional<Decimal> up, it;
+    bool readable = true;
+    if (!upText.empty() && !(up = readPriceNumber(upText, decimal, thousands))) {
+        found.faults.push_back("Zeile " + row + ": der Einzelpreis \"" + std::string(upText) + "\" ist keine Zahl.");
+        readable = false;
+    }
+    if (!itText.empty() && !(it = readPriceNumber(itText, decimal, thousands))) {
+        found.faults.push_back("Zeile " + row + ": der Gesamtpreis \"" + std::string(itText) + "\" ist keine Zahl.");
+        readable = false;
+    }
+    if (!readable) return;
+    if (up) stripTrailingZeros(*up);
+    if (it) stripTrailingZeros(*it);
+    if (up && up->fracDigits.size() > upDecimals) {
+        found.faults.push_back("Zeile " + row + (markup ? ": der Zuschlag " : ": der Einzelpreis ") +
+                               std::string(upText) + " hat mehr als " + std::to_string(upDecimals) +
+                               " Nachkommastellen, die Angebotsdatei trägt nur " + std::to_string(upDecimals) +
+                               "; bitte in der Mappe runden.");
+        return;
+    }
+    const bool negativeUp = up && up->negative && !isZero(*up), negativeIt = it && it->negative && !isZero(*it);
+    if (negativeUp || negativeIt)
+        found.negatives.push_back("Zeile " + row + ": " +
+                                  (negativeUp ? "Einzelpreis " + std::string(upText) : std::string()) +
+                                  (negativeUp && negativeIt ? ", " : "") +
+                                  (negativeIt ? "Gesamtpreis " + std::string(itText) : std::string()));
+    // The total follows from quantity and unit price only where the row
+    // has both (a lump sum without quantity, a subtotal: no product).
+    // A position without a total (priced by unit only) has no product.
+    const std::optional<Decimal> qty = readPriceNumber(qtyText, decimal, thousands);
+    // A markup's amount follows from the sum it applies to: a sum that
+    // is no number is a fault, a missing one leaves the amount unchecked.
+    if (markup && !qty && it && !isZero(*it)) {
+        if (!qtyText.empty()) {
+            found.faults.push_back("Zeile " + row + ": die Summe \"" + std::string(qtyText) +
+                                   "\", auf die sich der Zuschlag bezieht, ist keine Zahl.");
+            return;
+        }
+        found.unchecked.push_back("Zeile " + row + ": Betrag " + std::string(itText));
+    }
+    if (!qty || itText.empty()) return;
+    const Decimal unit = up.value_or(Decimal{});
+    const Decimal total = it.value_or(Decimal{});
+    if (tooLong(*qty) || tooLong(unit) || tooLong(total)) return;  // beyond every bid field anyway
+    const Int expected = toCents(scaled(*qty) * scaled(unit),
+                                 qty->fracDigits.size() + unit.fracDigits.size() + (markup ? 2 : 0));
+    const Int shown = toCents(scaled(total), total.fracDigits.size());
+    const std::string unitShown = upText.empty() ? std::string("0") : std::string(upText);
+    if (expected != shown && markup)
+        found.faults.push_back("Zeile " + row + ": der Betrag " + std::string(itText) + " des Zuschlags ist nicht " +
+                               unitShown + " % von " + std::string(qtyText) + ", das ergibt " +
+                               centsText(expected, decimal) + ".");
+    else if (expected != shown)
+        found.faults.push_back("Zeile " + row + ": der Gesamtpreis " + std::string(itText) +
+                               " ist nicht Menge × Einzelpreis: " + std::string(qtyText) + " × " + unitShown +
+                               " ergibt " + centsText(expected, decimal) + ".");
+}
+
+}  // namespace
+
 PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, char thousands, Dialogs& dialogs) {
     PriceCheckResult result;
-    std::vector<std::string> faults, negatives, unchecked;
+    PriceFindings found;
     const int rows = billRowCount(t);
-    const std::string sep(1, decimal);
-    for (int r = first < 0 ? 0 : first; r < rows; ++r) {
-        if (!qualifiesAsPosition(t.cell(0, r))) continue;
-        // A markup: column E its percentage (six decimals in a bid), F the
-        // amount on the sum in C.
-        const bool markup = isMarkupMarker(t.cell(1, r));
-        const std::size_t upDecimals = markup ? 6 : static_cast<std::size_t>(kUnitPriceDecimals);
-        const std::string_view qtyText = trimmed(t.cell(2, r)), upText = trimmed(t.cell(4, r)),
-                               itText = trimmed(t.cell(5, r));
-        if (upText.empty() && itText.empty()) continue;  // not priced: nothing to check
-        const std::string row = std::to_string(t.worksheetRow(r));
-        std::optional<Decimal> up, it;
-        bool readable = true;
-        if (!upText.empty() && !(up = readPriceNumber(upText, decimal, thousands))) {
-            faults.push_back("Zeile " + row + ": der Einzelpreis \"" + std::string(upText) + "\" ist keine Zahl.");
-            readable = false;
-        }
-        if (!itText.empty() && !(it = readPriceNumber(itText, decimal, thousands))) {
-            faults.push_back("Zeile " + row + ": der Gesamtpreis \"" + std::string(itText) + "\" ist keine Zahl.");
-            readable = false;
-        }
-        if (!readable) continue;
-        if (up) stripTrailingZeros(*up);
-        if (it) stripTrailingZeros(*it);
-        if (up && up->fracDigits.size() > upDecimals) {
-            faults.push_back("Zeile " + row + (markup ? ": der Zuschlag " : ": der Einzelpreis ") + std::string(upText) +
-                             " hat mehr als " + std::to_string(upDecimals) +
-                             " Nachkommastellen, die Angebotsdatei trägt nur " + std::to_string(upDecimals) +
-                             "; bitte in der Mappe runden.");
-            continue;
-        }
-        const bool negativeUp = up && up->negative && !isZero(*up), negativeIt = it && it->negative && !isZero(*it);
-        if (negativeUp || negativeIt)
-            negatives.push_back("Zeile " + row + ": " +
-                                (negativeUp ? "Einzelpreis " + std::string(upText) : std::string()) +
-                                (negativeUp && negativeIt ? ", " : "") +
-                                (negativeIt ? "Gesamtpreis " + std::string(itText) : std::string()));
-        // The total follows from quantity and unit price only where the row
-        // has both (a lump sum without quantity, a subtotal: no product).
-        // A position without a total (priced by unit only) has no product.
-        const std::optional<Decimal> qty = readPriceNumber(qtyText, decimal, thousands);
-        // A markup's amount follows from the sum it applies to: a sum that
-        // is no number is a fault, a missing one leaves the amount unchecked.
-        if (markup && !qty && it && !isZero(*it)) {
-            if (!qtyText.empty()) {
-                faults.push_back("Zeile " + row + ": die Summe \"" + std::string(qtyText) +
-                                 "\", auf die sich der Zuschlag bezieht, ist keine Zahl.");
-                continue;
-            }
-            unchecked.push_back("Zeile " + row + ": Betrag " + std::string(itText));
-        }
-        if (!qty || itText.empty()) continue;
-        const Decimal unit = up.value_or(Decimal{});
-        const Decimal total = it.value_or(Decimal{});
-        if (tooLong(*qty) || tooLong(unit) || tooLong(total)) continue;  // beyond every bid field anyway
-        const Int expected = toCents(scaled(*qty) * scaled(unit),
-                                     qty->fracDigits.size() + unit.fracDigits.size() + (markup ? 2 : 0));
-        const Int shown = toCents(scaled(total), total.fracDigits.size());
-        if (expected != shown && markup)
-            faults.push_back("Zeile " + row + ": der Betrag " + std::string(itText) + " des Zuschlags ist nicht " +
-                             (upText.empty() ? std::string("0") : std::string(upText)) + " % von " +
-                             std::string(qtyText) + ", das ergibt " + centsText(expected, decimal) + ".");
-        else if (expected != shown)
-            faults.push_back("Zeile " + row + ": der Gesamtpreis " + std::string(itText) +
-                             " ist nicht Menge × Einzelpreis: " + std::string(qtyText) + " × " +
-                             (upText.empty() ? std::string("0") : std::string(upText)) + " ergibt " +
-                             centsText(expected, decimal) + ".");
-    }
+    for (int r = first < 0 ? 0 : first; r < rows; ++r)
+        if (qualifiesAsPosition(t.cell(0, r))) checkRow(t, r, decimal, thousands, found);
+    const auto& faults = found.faults;
     if (!faults.empty()) {
         dialogs.error("Das Angebot wird nicht erstellt: " +
                       std::string(faults.size() == 1 ? "eine Zeile der Mappe hat einen Preis, der nicht stimmt."
@@ -203,14 +215,14 @@ PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, ch
         result.refused = true;
         return result;
     }
-    if (!negatives.empty()) {
+    if (const auto& negatives = found.negatives; !negatives.empty()) {
         dialogs.warning(std::string(negatives.size() == 1 ? "Eine Position hat einen negativen Preis:"
                                                           : std::to_string(negatives.size()) +
                                                                 " Positionen haben negative Preise:") +
                         listed(negatives) + "\n\nDas Angebot wird mit diesen Preisen erstellt.");
         result.warned = true;
     }
-    if (!unchecked.empty()) {
+    if (const auto& unchecked = found.unchecked; !unchecked.empty()) {
         dialogs.warning(std::string(unchecked.size() == 1 ? "Ein Zuschlag nennt keine Summe (Spalte C), auf die er "
                                                             "sich bezieht; sein Betrag ist ungeprüft:"
                                                           : std::to_string(unchecked.size()) +

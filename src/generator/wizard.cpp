@@ -26,6 +26,37 @@ BidWizard::BidWizard(Dialogs& dialogs, RegionalSettings rs)
     : dialogs_(dialogs), rs_(std::move(rs)), tableDecimal_(rs_.decimal) {}
 BidWizard::~BidWizard() = default;
 
+// A CSV file read into the table, its decimal separator found from its
+// content; false (with the message) when it cannot be read.
+bool BidWizard::readCsv(const WorkbookInput& input, const std::string& path) {
+    PositionTable t;
+    std::error_code ec;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
+        dialogs_.error("Die Datei " + path + " ist mit " + std::to_string(size >> 20) +
+                       " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) +
+                       " MB.");
+        return false;
+    }
+    input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr, nullptr);
+    settings.UsedRows = t.rowCount();
+    if (t.allEmpty()) {
+        dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
+        return false;
+    }
+    // A CSV file holds its numbers as the program that saved it
+    // wrote them, whatever this desktop's settings are.
+    std::string why;
+    const std::optional<char> decimal = gen::csvDecimal(t, rs_.decimal, why);
+    if (!decimal) {
+        dialogs_.error("Die Datei " + path + " wird nicht gelesen.\n\n" + why);
+        return false;
+    }
+    tableDecimal_ = *decimal;
+    csv_ = true;
+    csvTable_ = std::move(t);
+    return true;
+}
+
 bool BidWizard::choose_xls(const std::string& path) {
     settings.WorkbookPath = path;
     // Taken before reading: a save while it is read shows as a change.
@@ -50,31 +81,7 @@ bool BidWizard::choose_xls(const std::string& path) {
     const WorkbookInput& input = workbookInputFor(path);
     try {
         if (input.text) {
-            PositionTable t;
-            std::error_code ec;
-            if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
-                dialogs_.error("Die Datei " + path + " ist mit " + std::to_string(size >> 20) +
-                               " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) +
-                               " MB.");
-                return false;
-            }
-            input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr, nullptr);
-            settings.UsedRows = t.rowCount();
-            if (t.allEmpty()) {
-                dialogs_.error("Die Datei " + path + " enthält keine Zeilen.");
-                return false;
-            }
-            // A CSV file holds its numbers as the program that saved it
-            // wrote them, whatever this desktop's settings are.
-            std::string why;
-            const std::optional<char> decimal = gen::csvDecimal(t, rs_.decimal, why);
-            if (!decimal) {
-                dialogs_.error("Die Datei " + path + " wird nicht gelesen.\n\n" + why);
-                return false;
-            }
-            tableDecimal_ = *decimal;
-            csv_ = true;
-            csvTable_ = std::move(t);
+            if (!readCsv(input, path)) return false;
         } else {
             // The sheet is streamed straight into the table; anything that
             // stream cannot take goes through the full reader, which also
@@ -283,57 +290,15 @@ BidRunResult BidWizard::run() {
         numbers.decimal = tableDecimal_;
         numbers.thousands = tableDecimal_ == ',' ? '.' : ',';
         bool warned = false;
-        if (const int first = FindFirstPosition(*table, firstPosition); first >= 0) {
-            const gen::PriceCheckResult check =
-                gen::checkPrices(*table, first, numbers.decimal, numbers.thousands, dialogs_);
-            if (check.refused) return result;
-            warned = check.warned;
-        }
-        if (!recomputedNotice_.empty()) {
-            dialogs_.warning(recomputedNotice_);
-            warned = true;
-        }
+        if (!pricesAccepted(*table, firstPosition, numbers, warned)) return result;
 
-        // A name chosen as the first free one is taken only if still free
-        // when the bid is complete: a second run meanwhile gets the next.
-        // The next free name after the workbook's, as the first one was.
-        const auto nextFreeName = [this] {
-            return freeOutputName(folderOf(settings.WorkbookPath), stemOf(settings.WorkbookPath),
-                                  "." + std::string(outputFormat(settings.Kind).extension));
-        };
-        // Another run may have taken the free name while this one read and checked.
-        if (settings.OutputNameIsFree && fileExists(settings.OutputPath)) settings.OutputPath = nextFreeName();
         std::optional<AtomicFile> opened;
-        for (int attempt = 0; !opened; ++attempt) {
-            try {
-                opened.emplace(settings.OutputPath, !settings.OutputNameIsFree);
-            } catch (const FileError&) {
-                if (!settings.OutputNameIsFree || attempt == 100 || !fileExists(settings.OutputPath)) throw;
-                settings.OutputPath = nextFreeName();
-            }
-        }
+        openOutput(opened);
         AtomicFile& file = *opened;
         gen::FileSink sink(file);
         const auto writer = outputFormat(settings.Kind).makeWriter(settings, numbers, dialogs_, sink);
         writer->run(*table, firstPosition, now());
-        // told once the bid is complete: a stopped run has other news
-        if (const std::string notice = tenderUnknownNotice(); !notice.empty()) {
-            dialogs_.warning(notice);
-            warned = true;
-        }
-        bool problems = warned || writer->problemsReported();
-        // What the bidder owes besides prices, and what the format cannot take.
-        if (const std::string empty = gen::emptyEntriesText(settings.BidderEntries); !empty.empty()) {
-            dialogs_.warning(empty);
-            problems = true;
-        }
-        const bool entries = std::any_of(settings.BidderEntries.begin(), settings.BidderEntries.end(),
-                                         [](const BidderEntry& e) { return !e.entry.empty(); });
-        const bool components = gen::componentCount(*table, FindFirstPosition(*table, firstPosition), settings.Tender) > 0;
-        if (const std::string lost = gen::notCarriedText(settings.Kind, entries, components); !lost.empty()) {
-            dialogs_.warning(lost);
-            problems = true;
-        }
+        bool problems = noticesAfterWriting(*table, firstPosition) || warned || writer->problemsReported();
         result.summary = writer->summary();
         if (const std::string unpriced = unpricedText(result.summary); !unpriced.empty()) {
             // A bid is binding: one without prices goes out only on purpose.
@@ -348,16 +313,7 @@ BidRunResult BidWizard::run() {
             problems = true;
         }
         sink.flush();
-        if (settings.OutputNameIsFree) {
-            for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
-                if (attempt == 100) throw FileError("Die Datei " + settings.OutputPath + " besteht bereits.");
-                settings.OutputPath = nextFreeName();
-                file.retarget(settings.OutputPath);
-            }
-            result.outputPath = settings.OutputPath;
-        } else {
-            file.commit();
-        }
+        commitOutput(file, result);
         result.status = problems ? BidRunResult::DoneWithProblems : BidRunResult::Done;
     } catch (const gen::RunStopped&) {
         result.status = BidRunResult::Stopped;
@@ -374,6 +330,81 @@ BidRunResult BidWizard::run() {
         result.status = BidRunResult::Stopped;
     }
     return result;
+}
+
+// Whether the table's prices may go into a bid (checked before any file
+// exists); `warned` when the check or a recomputation said something.
+bool BidWizard::pricesAccepted(const PositionTable& table, const std::string& firstPosition,
+                               const RegionalSettings& numbers, bool& warned) {
+    if (const int first = FindFirstPosition(table, firstPosition); first >= 0) {
+        const gen::PriceCheckResult check =
+            gen::checkPrices(table, first, numbers.decimal, numbers.thousands, dialogs_);
+        if (check.refused) return false;
+        warned = check.warned;
+    }
+    if (!recomputedNotice_.empty()) {
+        dialogs_.warning(recomputedNotice_);
+        warned = true;
+    }
+    return true;
+}
+
+// The next free name after the workbook's, as the first one was.
+std::string BidWizard::nextFreeOutputName() const {
+    return freeOutputName(folderOf(settings.WorkbookPath), stemOf(settings.WorkbookPath),
+                          "." + std::string(outputFormat(settings.Kind).extension));
+}
+
+// A name chosen as the first free one is taken only if still free when the
+// bid is complete: a second run meanwhile gets the next.
+void BidWizard::openOutput(std::optional<AtomicFile>& opened) {
+    // Another run may have taken the free name while this one read and checked.
+    if (settings.OutputNameIsFree && fileExists(settings.OutputPath)) settings.OutputPath = nextFreeOutputName();
+    for (int attempt = 0; !opened; ++attempt) {
+        try {
+            opened.emplace(settings.OutputPath, !settings.OutputNameIsFree);
+        } catch (const FileError&) {
+            if (!settings.OutputNameIsFree || attempt == 100 || !fileExists(settings.OutputPath)) throw;
+            settings.OutputPath = nextFreeOutputName();
+        }
+    }
+}
+
+// The warnings once the bid is complete: an unknown tender, what the bidder
+// owes besides prices, and what the format cannot take. Whether any was given.
+bool BidWizard::noticesAfterWriting(const PositionTable& table, const std::string& firstPosition) {
+    bool problems = false;
+    // told once the bid is complete: a stopped run has other news
+    if (const std::string notice = tenderUnknownNotice(); !notice.empty()) {
+        dialogs_.warning(notice);
+        problems = true;
+    }
+    if (const std::string empty = gen::emptyEntriesText(settings.BidderEntries); !empty.empty()) {
+        dialogs_.warning(empty);
+        problems = true;
+    }
+    const bool entries = std::any_of(settings.BidderEntries.begin(), settings.BidderEntries.end(),
+                                     [](const BidderEntry& e) { return !e.entry.empty(); });
+    const bool components = gen::componentCount(table, FindFirstPosition(table, firstPosition), settings.Tender) > 0;
+    if (const std::string lost = gen::notCarriedText(settings.Kind, entries, components); !lost.empty()) {
+        dialogs_.warning(lost);
+        problems = true;
+    }
+    return problems;
+}
+
+// The complete bid under its name: a free name taken only if still free.
+void BidWizard::commitOutput(AtomicFile& file, BidRunResult& result) {
+    if (settings.OutputNameIsFree) {
+        for (int attempt = 0; !file.commitUnlessTaken(); ++attempt) {
+            if (attempt == 100) throw FileError("Die Datei " + settings.OutputPath + " besteht bereits.");
+            settings.OutputPath = nextFreeOutputName();
+            file.retarget(settings.OutputPath);
+        }
+        result.outputPath = settings.OutputPath;
+    } else {
+        file.commit();
+    }
 }
 
 // ------------------------------------------------- looking before sending

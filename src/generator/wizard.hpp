@@ -41,6 +41,8 @@ std::string unpricedText(const gen::BidSummary& summary);
 // What the status line says when the workbook is read again before writing.
 std::string rereadText(const std::string& workbookPath);
 
+struct WorkbookInput;
+
 class BidWizard {
 public:
     BidWizard(Dialogs& dialogs, RegionalSettings rs);
@@ -118,8 +120,17 @@ private:
     // When the workbook file is not as step 1 read it, reads it again and
     // says so; false (with the message) when the bid cannot be written from it.
     bool rereadIfChanged(bool& reread);
+    bool readCsv(const WorkbookInput& input, const std::string& path);
     // The table the bid is written from; null (with the message) when none.
     const PositionTable* bidTable(Dialogs& dialogs);
+    // The steps of run(): the prices checked, the output opened, the notices
+    // after writing, the output committed.
+    bool pricesAccepted(const PositionTable& table, const std::string& firstPosition,
+                        const RegionalSettings& numbers, bool& warned);
+    std::string nextFreeOutputName() const;
+    void openOutput(std::optional<AtomicFile>& opened);
+    bool noticesAfterWriting(const PositionTable& table, const std::string& firstPosition);
+    void commitOutput(AtomicFile& file, BidRunResult& result);
     // The stamp of the file as read: its time of change and size.
     struct FileStamp {
         std::filesystem::file_time_type time;

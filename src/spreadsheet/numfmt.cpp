@@ -235,23 +235,27 @@ std::string pad2(long v) {
     return b;
 }
 
+// A moment of an Excel serial date, cut into what the codes show.
+struct DateParts {
+    long long totalMs = 0;  // the whole value in milliseconds
+    int year = 0, month = 0, day = 0, weekday = 0;
+    long hour = 0, minute = 0, second = 0, ms = 0;
+};
+
 // Excel serial dates (1900 system, with its phantom 29 February 1900).
-std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSettings& rs) {
-    if (v < 0 || v > 2958465.99999999) return generalText(v, rs);  // beyond 9999-12-31
-    bool hasFrac = false;
-    for (std::size_t i = 0; i + 1 < toks.size(); ++i)
-        if (toks[i].kind == Kind::Point && toks[i + 1].kind == Kind::Digit) hasFrac = true;
+DateParts dateParts(double v, bool hasFrac) {
+    DateParts p;
     long long totalMs = std::llround(v * 86400000.0);
     if (!hasFrac) totalMs = (totalMs + 500) / 1000 * 1000;
+    p.totalMs = totalMs;
     long long days = totalMs / 86400000;
     long long msOfDay = totalMs % 86400000;
-    int year, month, day, weekday;
     if (days == 60) {
-        year = 1900, month = 2, day = 29, weekday = 3;
+        p.year = 1900, p.month = 2, p.day = 29, p.weekday = 3;
     } else {
         long long z = days < 60 ? days + 1 : days;  // days since 1899-12-30, past the phantom day
         long long d = z - 25569;                     // days since 1970-01-01
-        weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+        p.weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
         d += 719468;
         long long era = (d >= 0 ? d : d - 146096) / 146097;
         long long doe = d - era * 146097;
@@ -259,19 +263,87 @@ std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSetti
         long long y = yoe + era * 400;
         long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
         long long mp = (5 * doy + 2) / 153;
-        day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        year = static_cast<int>(y + (month <= 2));
+        p.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        p.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        p.year = static_cast<int>(y + (p.month <= 2));
     }
     long secs = static_cast<long>(msOfDay / 1000);
-    long ms = static_cast<long>(msOfDay % 1000);
-    long hour = secs / 3600, minute = secs / 60 % 60, second = secs % 60;
+    p.ms = static_cast<long>(msOfDay % 1000);
+    p.hour = secs / 3600, p.minute = secs / 60 % 60, p.second = secs % 60;
+    return p;
+}
+
+// "m" means minutes right after an hour or right before a seconds code.
+bool isMinutes(const std::vector<Tok>& toks, const std::vector<int>& dateIdx, std::size_t i) {
+    bool minutes = false;
+    auto pos = std::find(dateIdx.begin(), dateIdx.end(), static_cast<int>(i)) - dateIdx.begin();
+    if (pos > 0) {
+        const std::string& prev = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) - 1])].text;
+        if (prev[0] == 'h' || prev == "[h]") minutes = true;
+    }
+    if (static_cast<std::size_t>(pos) + 1 < dateIdx.size()) {
+        const std::string& next = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) + 1])].text;
+        if (next[0] == 's') minutes = true;
+    }
+    return minutes;
+}
+
+// One date or time code ("yyyy", "dd", "h", "[m]", ...) of the moment.
+void appendDateCode(std::string& out, const std::string& c, bool minutes, const DateParts& p, bool ampm, bool en) {
+    if (c[0] == '[') {
+        long long total = p.totalMs / 1000;
+        if (c[1] == 'h') out += std::to_string(total / 3600);
+        else if (c[1] == 'm') out += std::to_string(total / 60);
+        else out += std::to_string(total);
+        return;
+    }
+    std::size_t n = c.size();
+    switch (c[0]) {
+    case 'y':
+        out += n <= 2 ? pad2(p.year % 100) : std::to_string(p.year);
+        break;
+    case 'd':
+        if (n == 1) out += std::to_string(p.day);
+        else if (n == 2) out += pad2(p.day);
+        else {
+            const char* name = (en ? kDaysEn : kDaysDe)[p.weekday];
+            out += n == 3 ? leftChars(name, en ? 3 : 2) : std::string(name);
+        }
+        break;
+    case 'h': {
+        long h = p.hour;
+        if (ampm) h = h % 12 == 0 ? 12 : h % 12;
+        out += n == 1 ? std::to_string(h) : pad2(h);
+        break;
+    }
+    case 's': out += n == 1 ? std::to_string(p.second) : pad2(p.second); break;
+    case 'm': {
+        if (minutes && n <= 2) {
+            out += n == 1 ? std::to_string(p.minute) : pad2(p.minute);
+        } else if (n == 1) {
+            out += std::to_string(p.month);
+        } else if (n == 2) {
+            out += pad2(p.month);
+        } else {
+            const char* name = (en ? kMonthsEn : kMonthsDe)[p.month - 1];
+            out += n == 3 ? leftChars(name, 3) : n == 5 ? leftChars(name, 1) : std::string(name);
+        }
+        break;
+    }
+    }
+}
+
+std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSettings& rs) {
+    if (v < 0 || v > 2958465.99999999) return generalText(v, rs);  // beyond 9999-12-31
+    bool hasFrac = false;
+    for (std::size_t i = 0; i + 1 < toks.size(); ++i)
+        if (toks[i].kind == Kind::Point && toks[i + 1].kind == Kind::Digit) hasFrac = true;
+    const DateParts p = dateParts(v, hasFrac);
+    long ms = p.ms;
     bool ampm = false;
     for (const Tok& t : toks)
         if (t.kind == Kind::AmPm) ampm = true;
     bool en = englishNames(rs);
-
-    // "m" means minutes right after an hour or right before a seconds code.
     std::vector<int> dateIdx;
     for (std::size_t i = 0; i < toks.size(); ++i)
         if (toks[i].kind == Kind::Date) dateIdx.push_back(static_cast<int>(i));
@@ -292,64 +364,12 @@ std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSetti
             }
             break;
         case Kind::AmPm:
-            if (t.text == "A/P") out += hour < 12 ? "A" : "P";
-            else out += hour < 12 ? "AM" : "PM";
+            if (t.text == "A/P") out += p.hour < 12 ? "A" : "P";
+            else out += p.hour < 12 ? "AM" : "PM";
             break;
-        case Kind::Date: {
-            const std::string& c = t.text;
-            if (c[0] == '[') {
-                long long total = totalMs / 1000;
-                if (c[1] == 'h') out += std::to_string(total / 3600);
-                else if (c[1] == 'm') out += std::to_string(total / 60);
-                else out += std::to_string(total);
-                break;
-            }
-            std::size_t n = c.size();
-            switch (c[0]) {
-            case 'y':
-                out += n <= 2 ? pad2(year % 100) : std::to_string(year);
-                break;
-            case 'd':
-                if (n == 1) out += std::to_string(day);
-                else if (n == 2) out += pad2(day);
-                else {
-                    const char* name = (en ? kDaysEn : kDaysDe)[weekday];
-                    out += n == 3 ? leftChars(name, en ? 3 : 2) : std::string(name);
-                }
-                break;
-            case 'h': {
-                long h = hour;
-                if (ampm) h = h % 12 == 0 ? 12 : h % 12;
-                out += n == 1 ? std::to_string(h) : pad2(h);
-                break;
-            }
-            case 's': out += n == 1 ? std::to_string(second) : pad2(second); break;
-            case 'm': {
-                bool minutes = false;
-                auto pos = std::find(dateIdx.begin(), dateIdx.end(), static_cast<int>(i)) - dateIdx.begin();
-                if (pos > 0) {
-                    const std::string& prev = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) - 1])].text;
-                    if (prev[0] == 'h' || prev == "[h]") minutes = true;
-                }
-                if (static_cast<std::size_t>(pos) + 1 < dateIdx.size()) {
-                    const std::string& next = toks[static_cast<std::size_t>(dateIdx[static_cast<std::size_t>(pos) + 1])].text;
-                    if (next[0] == 's') minutes = true;
-                }
-                if (minutes && n <= 2) {
-                    out += n == 1 ? std::to_string(minute) : pad2(minute);
-                } else if (n == 1) {
-                    out += std::to_string(month);
-                } else if (n == 2) {
-                    out += pad2(month);
-                } else {
-                    const char* name = (en ? kMonthsEn : kMonthsDe)[month - 1];
-                    out += n == 3 ? leftChars(name, 3) : n == 5 ? leftChars(name, 1) : std::string(name);
-                }
-                break;
-            }
-            }
+        case Kind::Date:
+            appendDateCode(out, t.text, t.text[0] == 'm' && isMinutes(toks, dateIdx, i), p, ampm, en);
             break;
-        }
         default: break;
         }
     }
@@ -363,84 +383,95 @@ std::string shortDateCode(const RegionalSettings& rs) {
     return code.empty() ? "dd.mm.yyyy" : code;
 }
 
-std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const RegionalSettings& rs) {
-    // Where the integer part, the fraction and the exponent lie.
-    std::size_t n = toks.size();
-    std::size_t pointAt = n, expAt = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (toks[i].kind == Kind::Exp && expAt == n) expAt = i;
-        if (toks[i].kind == Kind::Point && pointAt == n && i < expAt) pointAt = i;
-    }
-    std::size_t intEnd = std::min(pointAt, expAt);
-    bool grouping = false;
+// Where a number format's integer part, fraction and exponent lie, and
+// what its placeholders ask for.
+struct NumberLayout {
+    std::size_t n = 0, pointAt = 0, expAt = 0, intEnd = 0;
+    bool grouping = false, intHash = false;
     int scale = 0, percent = 0, intPh = 0, fracPh = 0, expPh = 0;
-    bool intHash = false;
+};
+
+NumberLayout numberLayout(const std::vector<Tok>& toks) {
+    NumberLayout l;
+    const std::size_t n = l.n = toks.size();
+    l.pointAt = n, l.expAt = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (toks[i].kind == Kind::Exp && l.expAt == n) l.expAt = i;
+        if (toks[i].kind == Kind::Point && l.pointAt == n && i < l.expAt) l.pointAt = i;
+    }
+    l.intEnd = std::min(l.pointAt, l.expAt);
     int lastIntDigit = -1;
-    for (std::size_t i = 0; i < intEnd; ++i)
+    for (std::size_t i = 0; i < l.intEnd; ++i)
         if (toks[i].kind == Kind::Digit) lastIntDigit = static_cast<int>(i);
     for (std::size_t i = 0; i < n; ++i) {
         const Tok& t = toks[i];
-        if (t.kind == Kind::Percent) ++percent;
+        if (t.kind == Kind::Percent) ++l.percent;
         if (t.kind == Kind::Digit) {
-            if (i < intEnd) {
-                ++intPh;
-                if (t.c == '#') intHash = true;
-            } else if (i < expAt) {
-                ++fracPh;
+            if (i < l.intEnd) {
+                ++l.intPh;
+                if (t.c == '#') l.intHash = true;
+            } else if (i < l.expAt) {
+                ++l.fracPh;
             } else {
-                ++expPh;
+                ++l.expPh;
             }
         }
-        if (t.kind == Kind::Comma && i < intEnd) {
+        if (t.kind == Kind::Comma && i < l.intEnd) {
             std::size_t j = i + 1;
             while (j < n && toks[j].kind == Kind::Comma) ++j;
-            if (static_cast<int>(i) < lastIntDigit && j < n && toks[j].kind == Kind::Digit) grouping = true;
-            else if (static_cast<int>(i) > lastIntDigit && lastIntDigit >= 0) ++scale;
+            if (static_cast<int>(i) < lastIntDigit && j < n && toks[j].kind == Kind::Digit) l.grouping = true;
+            else if (static_cast<int>(i) > lastIntDigit && lastIntDigit >= 0) ++l.scale;
         }
-        if (t.kind == Kind::Comma && i >= intEnd && i < expAt && lastIntDigit < 0) ++scale;
+        if (t.kind == Kind::Comma && i >= l.intEnd && i < l.expAt && lastIntDigit < 0) ++l.scale;
     }
-    for (int k = 0; k < percent; ++k) a *= 100;
-    for (int k = 0; k < scale; ++k) a /= 1000;
+    return l;
+}
 
-    std::string ip, fp;
+// The integer and fraction digits of a (already scaled), and the exponent
+// when the format has one.
+long numberDigits(double a, const NumberLayout& l, std::string& ip, std::string& fp) {
     long exponent = 0;
-    if (expAt < n) {
-        int width = std::max(intPh, 1);
+    if (l.expAt < l.n) {
+        int width = std::max(l.intPh, 1);
         if (a > 0) {
             const long e = significantDigits(a, 15).exponent;
-            if (intHash && intPh > 1) {
-                exponent = e >= 0 ? e / intPh * intPh : -((-e + intPh - 1) / intPh) * intPh;
+            if (l.intHash && l.intPh > 1) {
+                exponent = e >= 0 ? e / l.intPh * l.intPh : -((-e + l.intPh - 1) / l.intPh) * l.intPh;
             } else {
                 exponent = e - (width - 1);
             }
             for (int pass = 0; pass < 2; ++pass) {
-                fixedDigits(a / std::pow(10.0, static_cast<double>(exponent)), fracPh, ip, fp);
-                if (static_cast<int>(ip.size()) <= (intHash && intPh > 1 ? intPh : width)) break;
-                exponent += intHash && intPh > 1 ? intPh : 1;
+                fixedDigits(a / std::pow(10.0, static_cast<double>(exponent)), l.fracPh, ip, fp);
+                if (static_cast<int>(ip.size()) <= (l.intHash && l.intPh > 1 ? l.intPh : width)) break;
+                exponent += l.intHash && l.intPh > 1 ? l.intPh : 1;
             }
         } else {
-            fixedDigits(0, fracPh, ip, fp);
+            fixedDigits(0, l.fracPh, ip, fp);
         }
     } else {
-        fixedDigits(a, fracPh, ip, fp);
+        fixedDigits(a, l.fracPh, ip, fp);
     }
+    return exponent;
+}
 
-    // Integer part: digits fill the placeholders from the right; the leftmost
-    // placeholder takes every remaining digit.
+// Integer part: digits fill the placeholders from the right; the leftmost
+// placeholder takes every remaining digit.
+std::string integerText(double a, const std::string& ip, const std::vector<Tok>& toks, const NumberLayout& l,
+                        const RegionalSettings& rs) {
     std::string rev;  // built right to left
     int digitsOut = 0;
     std::size_t left = ip.size();
     int phSeen = 0;
     auto putDigit = [&](char d) {
-        if (grouping && rs.thousands && digitsOut > 0 && digitsOut % 3 == 0) rev += rs.thousands;
+        if (l.grouping && rs.thousands && digitsOut > 0 && digitsOut % 3 == 0) rev += rs.thousands;
         rev += d;
         ++digitsOut;
     };
-    for (std::size_t i = intEnd; i-- > 0;) {
+    for (std::size_t i = l.intEnd; i-- > 0;) {
         const Tok& t = toks[i];
         if (t.kind == Kind::Digit) {
             ++phSeen;
-            if (phSeen == intPh) {
+            if (phSeen == l.intPh) {
                 if (left > 0) {
                     while (left > 0) putDigit(ip[--left]);
                 } else if (t.c == '0') {
@@ -464,20 +495,24 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
             rev.append(g.rbegin(), g.rend());
         }
     }
-    if (intPh == 0 && !ip.empty()) {
+    if (l.intPh == 0 && !ip.empty()) {
         // formats without integer placeholders (".00") still show the integer digits
         rev.append(ip.rbegin(), ip.rend());
     }
-    std::string out(rev.rbegin(), rev.rend());
+    return std::string(rev.rbegin(), rev.rend());
+}
 
-    // Fraction and exponent, left to right.
+// Fraction and exponent, left to right.
+void appendFractionAndExponent(std::string& out, const std::string& fp, long exponent, const std::vector<Tok>& toks,
+                               const NumberLayout& l, const RegionalSettings& rs) {
+    const std::size_t n = l.n;
     std::size_t lastNonZero = fp.find_last_not_of('0');
     int fk = 0;
-    for (std::size_t i = intEnd; i < n; ++i) {
+    for (std::size_t i = l.intEnd; i < n; ++i) {
         const Tok& t = toks[i];
         if (t.kind == Kind::Point) {
             out += rs.decimal;
-        } else if (t.kind == Kind::Digit && i < expAt) {
+        } else if (t.kind == Kind::Digit && i < l.expAt) {
             std::size_t k = static_cast<std::size_t>(fk++);
             if (lastNonZero != std::string::npos && k <= lastNonZero) out += fp[k];
             else if (t.c == '0') out += '0';
@@ -487,7 +522,7 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
             if (exponent < 0) out += '-';
             else if (t.c == '+') out += '+';
             std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-            while (static_cast<int>(e.size()) < expPh) e.insert(e.begin(), '0');
+            while (static_cast<int>(e.size()) < l.expPh) e.insert(e.begin(), '0');
             out += e;
             while (i + 1 < n && toks[i + 1].kind == Kind::Digit) ++i;
         } else if (t.kind == Kind::Literal) {
@@ -496,6 +531,16 @@ std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const
             out += '%';
         }
     }
+}
+
+std::string numberText(double a, bool minus, const std::vector<Tok>& toks, const RegionalSettings& rs) {
+    const NumberLayout l = numberLayout(toks);
+    for (int k = 0; k < l.percent; ++k) a *= 100;
+    for (int k = 0; k < l.scale; ++k) a /= 1000;
+    std::string ip, fp;
+    const long exponent = numberDigits(a, l, ip, fp);
+    std::string out = integerText(a, ip, toks, l, rs);
+    appendFractionAndExponent(out, fp, exponent, toks, l, rs);
     return minus ? "-" + out : out;
 }
 

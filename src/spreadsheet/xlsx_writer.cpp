@@ -18,6 +18,7 @@
 #include "spreadsheet/detail/workbook_impl.hpp"
 #include "spreadsheet/formula.hpp"
 #include "spreadsheet/tender_properties.hpp"
+#include "spreadsheet/xlsx_markup.hpp"
 #include "spreadsheet/xlsx_text.hpp"
 #include "spreadsheet/zip_writer.hpp"
 
@@ -28,214 +29,142 @@ using detail::StringArena;
 
 namespace {
 
-constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-// A cell holds at most this many UTF-16 units of text.
-constexpr std::size_t kMaxCellUnits = 32767;
-// The width the default font's digit takes, and the padding a column adds,
-// in pixels: a width in characters is stored as the spreadsheet
-// applications compute it, so every program shows the same columns.
-constexpr double kDigitPixels = 7.0, kPaddingPixels = 5.0;
-constexpr double kDefaultColumnWidth = 8.43;
-constexpr int kDefaultRowPoints = 15;
+using namespace markup;
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// The tables of styles.xml: custom number formats (ids from 164), fonts,
+// fills and borders each once, and one cell format per style of the
+// workbook, in the order of its style ids.
+struct StyleTables {
+    std::vector<std::string> numFmts;
+    std::map<std::string, int> numFmtId;
+    std::vector<std::string> fonts, fills{"<fill><patternFill patternType=\"none\"/></fill>",
+                                          "<fill><patternFill patternType=\"gray125\"/></fill>"},
+        borders{"<border><left/><right/><top/><bottom/><diagonal/></border>"};
+    std::map<std::string, int> fontId, fillId, borderId;
+    std::string xfs;
 
-// Text and attribute values: the filter decides which characters may stand
-// in the file, then XML's own escapes.
-void appendXml(std::string& out, std::string_view text) {
-    std::string safe;
-    const std::string_view t = fileText(text, safe);
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const char* esc = nullptr;
-        switch (t[i]) {
-        case '&': esc = "&amp;"; break;
-        case '<': esc = "&lt;"; break;
-        case '>': esc = "&gt;"; break;
-        case '"': esc = "&quot;"; break;
-        default: continue;
+    StyleTables() {
+        for (std::size_t i = 0; i < fills.size(); ++i) fillId.emplace(fills[i], static_cast<int>(i));
+        borderId.emplace(borders[0], 0);
+    }
+
+    static int intern(std::vector<std::string>& list, std::map<std::string, int>& index, std::string xml) {
+        auto [it, added] = index.emplace(xml, static_cast<int>(list.size()));
+        if (added) list.push_back(std::move(xml));
+        return it->second;
+    }
+
+    static std::string fontXml(const Style& s) {
+        std::string font = "<font>";
+        if (s.bold) font += "<b/>";
+        font += "<sz val=\"11\"/>";
+        if (s.fontColor >= 0)
+            font += "<color rgb=\"" + rgbText(bgrToRgb(static_cast<std::uint32_t>(s.fontColor))) + "\"/>";
+        font += "<name val=\"Calibri\"/><family val=\"2\"/></font>";
+        return font;
+    }
+
+    static std::string borderXml(const Style& s) {
+        std::string border = "<border>";
+        for (auto [side, b] : {std::pair<const char*, const Border*>{"left", &s.left},
+                               {"right", &s.right}, {"top", &s.top}, {"bottom", &s.bottom}}) {
+            const char* style = borderName(*b);
+            border += '<';
+            border += side;
+            if (style) {
+                border += " style=\"";
+                border += style;
+                border += "\">";
+                border += b->colorIndex ? "<color rgb=\"" + rgbText(paletteRgb(b->colorIndex)) + "\"/>"
+                                        : std::string("<color auto=\"1\"/>");
+                border += "</";
+                border += side;
+                border += '>';
+            } else {
+                border += "/>";
+            }
         }
-        out.append(t, plain, i - plain);
-        out += esc;
-        plain = i + 1;
+        border += "<diagonal/></border>";
+        return border;
     }
-    out.append(t, plain, t.size() - plain);
-}
 
-// The shortest text that reads back to the same double, whatever the
-// process locale says.
-void appendNumber(std::string& out, double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
+    // The style's font, fill, border and number format interned, and its
+    // cell format appended.
+    void add(const Style& s) {
+        int fmt = 0;
+        if (!s.numberFormat.empty()) {
+            auto [it, added] = numFmtId.emplace(s.numberFormat, 164 + static_cast<int>(numFmts.size()));
+            if (added) numFmts.push_back(s.numberFormat);
+            fmt = it->second;
+        }
+        const int fontIndex = intern(fonts, fontId, fontXml(s));
+        int fillIndex = 0;
+        if (s.fillIndex)
+            fillIndex = intern(fills, fillId,
+                               "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" +
+                                   rgbText(paletteRgb(s.fillIndex)) +
+                                   "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
+        const int borderIndex = intern(borders, borderId, borderXml(s));
+        const char* align = alignName(s.align);
 
-void appendInt(std::string& out, long long v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
-void appendAttr(std::string& out, std::string_view name, std::string_view value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendXml(out, value);
-    out += '"';
-}
-void appendAttr(std::string& out, std::string_view name, long long value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendInt(out, value);
-    out += '"';
-}
-void appendNumberAttr(std::string& out, std::string_view name, double value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    appendNumber(out, value);
-    out += '"';
-}
-
-// The column letters and row of a cell, "C158".
-void appendRef(std::string& out, int row, int col) {
-    char letters[4];
-    int n = 0;
-    for (int c = col; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-    while (n > 0) out += letters[--n];
-    appendInt(out, row);
-}
-
-// The escape a workbook cell has for a character XML cannot carry: its
-// UTF-16 unit as "_xHHHH_". Noncharacters are not text at all and are
-// replaced instead: a spreadsheet program that reads them back stops there.
-bool cellEscape(std::string& out, char32_t cp) {
-    if (cp >= 0x20) return false;
-    static const char hex[] = "0123456789ABCDEF";
-    out += "_x00";
-    out += hex[cp >> 4];
-    out += hex[cp & 0xF];
-    out += '_';
-    return true;
-}
-
-std::size_t utf16Units(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) {
-        if ((c & 0xC0) != 0x80) ++n;  // a lead or ASCII byte starts a character
-        if (c >= 0xF0) ++n;           // beyond the BMP: a surrogate pair
+        xfs += "<xf";
+        appendAttr(xfs, "numFmtId", fmt);
+        appendAttr(xfs, "fontId", fontIndex);
+        appendAttr(xfs, "fillId", fillIndex);
+        appendAttr(xfs, "borderId", borderIndex);
+        xfs += " xfId=\"0\"";
+        if (fmt) xfs += " applyNumberFormat=\"1\"";
+        if (fontIndex) xfs += " applyFont=\"1\"";
+        if (fillIndex) xfs += " applyFill=\"1\"";
+        if (borderIndex) xfs += " applyBorder=\"1\"";
+        if (align || s.wrapText) {
+            xfs += " applyAlignment=\"1\"><alignment";
+            if (align) appendAttr(xfs, "horizontal", align);
+            if (s.wrapText) xfs += " wrapText=\"1\"";  // lines break within the column
+            xfs += "/></xf>";
+        } else {
+            xfs += "/>";
+        }
     }
-    return n;
-}
 
-bool startsOrEndsWithSpace(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    return !s.empty() && (space(s.front()) || space(s.back()));
-}
-
-// Whether a sheet name must be quoted in a reference.
-bool needsQuotes(std::string_view name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return true;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!(u >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-              c == '.'))
-            return true;
+    static void appendList(std::string& o, const char* tag, const std::vector<std::string>& items) {
+        o += '<';
+        o += tag;
+        appendAttr(o, "count", static_cast<long long>(items.size()));
+        o += '>';
+        for (const std::string& x : items) o += x;
+        o += "</";
+        o += tag;
+        o += '>';
     }
-    return false;
-}
 
-std::string sheetReference(const std::string& name) {
-    if (!needsQuotes(name)) return name;
-    std::string out = "'";
-    for (char c : name) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
-std::string rgbText(std::uint32_t rgb) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string s = "FF";
-    for (int shift = 20; shift >= 0; shift -= 4) s += hex[(rgb >> shift) & 0xF];
-    return s;
-}
-
-// A column width in characters as the file stores it (whole pixels of the
-// default font, in 1/256 of a character).
-double storedWidth(double w) {
-    const double pixels = w < 1 ? std::floor(w * (kDigitPixels + kPaddingPixels) + 0.5)
-                                : std::floor(w * kDigitPixels + 0.5) + kPaddingPixels;
-    return std::floor(pixels / kDigitPixels * 256.0) / 256.0;
-}
-
-const char* borderName(const Border& b) {
-    if (b.lineStyle == LineStyle::None) return nullptr;
-    const bool medium = b.weight == BorderWeight::Medium || b.weight == BorderWeight::Thick;
-    switch (b.lineStyle) {
-    case LineStyle::Dash: return medium ? "mediumDashed" : "dashed";
-    case LineStyle::Dot: return "dotted";
-    case LineStyle::Double: return "double";
-    case LineStyle::DashDot: return medium ? "mediumDashDot" : "dashDot";
-    case LineStyle::DashDotDot: return medium ? "mediumDashDotDot" : "dashDotDot";
-    case LineStyle::SlantDashDot: return "slantDashDot";
-    default: break;
-    }
-    switch (b.weight) {
-    case BorderWeight::Hairline: return "hair";
-    case BorderWeight::Medium: return "medium";
-    case BorderWeight::Thick: return "thick";
-    default: return "thin";
-    }
-}
-
-const char* alignName(HAlign a) {
-    switch (a) {
-    case HAlign::Left: return "left";
-    case HAlign::Center: return "center";
-    case HAlign::Right: return "right";
-    case HAlign::General: break;
-    }
-    return nullptr;
-}
-
-std::string w3cTime(std::time_t t) {
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
-// Streams one part into the package in pieces: the sheets of a big
-// conversion are far larger than what is worth holding.
-class Part {
-public:
-    Part(ZipWriter& zip, std::string name) : zip_(zip) {
-        zip_.beginPart(std::move(name));
-        out.reserve(kPiece + 4096);
-        out += kXmlDeclaration;
-    }
-    void piece() {
-        if (out.size() >= kPiece) send();
-    }
-    void end() {
-        send();
-        zip_.endPart();
-    }
-    std::string out;
-
-private:
-    static constexpr std::size_t kPiece = std::size_t{256} << 10;
-    ZipWriter& zip_;
-    void send() {
-        zip_.write(out);
-        out.clear();
+    // styles.xml with `count` cell formats.
+    void write(std::string& o, int count) const {
+        o += "<styleSheet xmlns=\"";
+        o += kMainNs;
+        o += "\">";
+        if (!numFmts.empty()) {
+            o += "<numFmts";
+            appendAttr(o, "count", static_cast<long long>(numFmts.size()));
+            o += '>';
+            for (std::size_t i = 0; i < numFmts.size(); ++i) {
+                o += "<numFmt";
+                appendAttr(o, "numFmtId", 164 + static_cast<long long>(i));
+                appendAttr(o, "formatCode", numFmts[i]);
+                o += "/>";
+            }
+            o += "</numFmts>";
+        }
+        appendList(o, "fonts", fonts);
+        appendList(o, "fills", fills);
+        appendList(o, "borders", borders);
+        o += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+        o += "<cellXfs";
+        appendAttr(o, "count", count);
+        o += '>';
+        o += xfs;
+        o += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
     }
 };
 
@@ -576,123 +505,11 @@ private:
     // ids, so that a cell's style id is its format's index in the file
 
     void writeStyles() {
-        std::vector<std::string> numFmts;     // custom formats, ids from 164
-        std::map<std::string, int> numFmtId;
-        std::vector<std::string> fonts, fills{"<fill><patternFill patternType=\"none\"/></fill>",
-                                              "<fill><patternFill patternType=\"gray125\"/></fill>"},
-            borders{"<border><left/><right/><top/><bottom/><diagonal/></border>"};
-        std::map<std::string, int> fontId, fillId, borderId;
-        auto intern = [](std::vector<std::string>& list, std::map<std::string, int>& index, std::string xml) {
-            auto [it, added] = index.emplace(xml, static_cast<int>(list.size()));
-            if (added) list.push_back(std::move(xml));
-            return it->second;
-        };
-        for (std::size_t i = 0; i < fills.size(); ++i) fillId.emplace(fills[i], static_cast<int>(i));
-        borderId.emplace(borders[0], 0);
-
-        std::string xfs;
+        StyleTables t;
         const int n = wb_.styleCount();
-        for (int id = 0; id < n; ++id) {
-            const Style& s = wb_.style(id);
-            int fmt = 0;
-            if (!s.numberFormat.empty()) {
-                auto [it, added] = numFmtId.emplace(s.numberFormat, 164 + static_cast<int>(numFmts.size()));
-                if (added) numFmts.push_back(s.numberFormat);
-                fmt = it->second;
-            }
-            std::string font = "<font>";
-            if (s.bold) font += "<b/>";
-            font += "<sz val=\"11\"/>";
-            if (s.fontColor >= 0)
-                font += "<color rgb=\"" + rgbText(bgrToRgb(static_cast<std::uint32_t>(s.fontColor))) + "\"/>";
-            font += "<name val=\"Calibri\"/><family val=\"2\"/></font>";
-            const int fontIndex = intern(fonts, fontId, font);
-            int fillIndex = 0;
-            if (s.fillIndex)
-                fillIndex = intern(fills, fillId,
-                                   "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" +
-                                       rgbText(paletteRgb(s.fillIndex)) +
-                                       "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
-            std::string border = "<border>";
-            for (auto [side, b] : {std::pair<const char*, const Border*>{"left", &s.left},
-                                   {"right", &s.right}, {"top", &s.top}, {"bottom", &s.bottom}}) {
-                const char* style = borderName(*b);
-                border += '<';
-                border += side;
-                if (style) {
-                    border += " style=\"";
-                    border += style;
-                    border += "\">";
-                    border += b->colorIndex ? "<color rgb=\"" + rgbText(paletteRgb(b->colorIndex)) + "\"/>"
-                                            : std::string("<color auto=\"1\"/>");
-                    border += "</";
-                    border += side;
-                    border += '>';
-                } else {
-                    border += "/>";
-                }
-            }
-            border += "<diagonal/></border>";
-            const int borderIndex = intern(borders, borderId, border);
-            const char* align = alignName(s.align);
-
-            xfs += "<xf";
-            appendAttr(xfs, "numFmtId", fmt);
-            appendAttr(xfs, "fontId", fontIndex);
-            appendAttr(xfs, "fillId", fillIndex);
-            appendAttr(xfs, "borderId", borderIndex);
-            xfs += " xfId=\"0\"";
-            if (fmt) xfs += " applyNumberFormat=\"1\"";
-            if (fontIndex) xfs += " applyFont=\"1\"";
-            if (fillIndex) xfs += " applyFill=\"1\"";
-            if (borderIndex) xfs += " applyBorder=\"1\"";
-            if (align || s.wrapText) {
-                xfs += " applyAlignment=\"1\"><alignment";
-                if (align) appendAttr(xfs, "horizontal", align);
-                if (s.wrapText) xfs += " wrapText=\"1\"";  // lines break within the column
-                xfs += "/></xf>";
-            } else {
-                xfs += "/>";
-            }
-        }
-
+        for (int id = 0; id < n; ++id) t.add(wb_.style(id));
         Part part(zip_, "xl/styles.xml");
-        std::string& o = part.out;
-        o += "<styleSheet xmlns=\"";
-        o += kMainNs;
-        o += "\">";
-        if (!numFmts.empty()) {
-            o += "<numFmts";
-            appendAttr(o, "count", static_cast<long long>(numFmts.size()));
-            o += '>';
-            for (std::size_t i = 0; i < numFmts.size(); ++i) {
-                o += "<numFmt";
-                appendAttr(o, "numFmtId", 164 + static_cast<long long>(i));
-                appendAttr(o, "formatCode", numFmts[i]);
-                o += "/>";
-            }
-            o += "</numFmts>";
-        }
-        auto list = [&](const char* tag, const std::vector<std::string>& items) {
-            o += '<';
-            o += tag;
-            appendAttr(o, "count", static_cast<long long>(items.size()));
-            o += '>';
-            for (const std::string& x : items) o += x;
-            o += "</";
-            o += tag;
-            o += '>';
-        };
-        list("fonts", fonts);
-        list("fills", fills);
-        list("borders", borders);
-        o += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-        o += "<cellXfs";
-        appendAttr(o, "count", n);
-        o += '>';
-        o += xfs;
-        o += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+        t.write(part.out, n);
         part.end();
     }
 

@@ -245,6 +245,23 @@ const char* XmlStream::special(const char* s, const char* end, bool final, std::
     fail(s, "ungültiges Zeichen (Steuerzeichen " + std::to_string(c) + ")");
 }
 
+// A CDATA section's text as it stands, its line ends made newlines.
+void XmlStream::cdataText(const char* a, const char* z) {
+    for (const char* s = a; s < z;) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if ((kClasses.of[c] & kText) || c == '<' || c == '&') {
+            ++s;
+            continue;
+        }
+        if (s > a) h_.text(a, static_cast<std::size_t>(s - a));
+        piece_.clear();
+        s = special(s, z, true, piece_, false);
+        h_.text(piece_.data(), piece_.size());
+        a = s;
+    }
+    if (z > a) h_.text(a, static_cast<std::size_t>(z - a));
+}
+
 const char* XmlStream::markup(const char* p, const char* end, bool final) {
     // Resumes the search for the end of a construct that the last piece cut.
     const std::size_t from = p == base_ ? scanned_ : 0;
@@ -292,22 +309,7 @@ const char* XmlStream::markup(const char* p, const char* end, bool final) {
         if (starts_.empty()) fail(p, "Text außerhalb des Wurzelelements");
         const char* e = find(9, "]]>");
         if (!e) return cut();
-        // The section's text as it stands, its line ends made newlines.
-        const char* a = p + 9;
-        const char* z = e - 3;
-        for (const char* s = a; s < z;) {
-            const unsigned char c = static_cast<unsigned char>(*s);
-            if ((kClasses.of[c] & kText) || c == '<' || c == '&') {
-                ++s;
-                continue;
-            }
-            if (s > a) h_.text(a, static_cast<std::size_t>(s - a));
-            piece_.clear();
-            s = special(s, z, true, piece_, false);
-            h_.text(piece_.data(), piece_.size());
-            a = s;
-        }
-        if (z > a) h_.text(a, static_cast<std::size_t>(z - a));
+        cdataText(p + 9, e - 3);
         return e;
     }
     // A start tag: its '>' is the first one outside quotes.

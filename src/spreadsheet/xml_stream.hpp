@@ -61,6 +61,7 @@ private:
     // (`final`: no more input will come).
     const char* content(const char* p, const char* end, bool final);
     const char* markup(const char* p, const char* end, bool final);
+    void cdataText(const char* begin, const char* end);
     const char* startTag(const char* p, const char* gt);
     const char* endTag(const char* p, const char* gt);
     void closeElement();

@@ -157,7 +157,7 @@ TEST(BidParts, ComponentsAndEntriesFromTenderToBidAndBack) {
     EXPECT_EQ(back.formula(b10, 7), "=ROUND($I$" + std::to_string(b10) + "+$J$" + std::to_string(b10) + "+$K$" +
                                         std::to_string(b10) + "+$L$" + std::to_string(b10) + ",2)");
     EXPECT_EQ(back.number(b10, 6), 1018.56);
-    EXPECT_EQ(back.columnA("Bieterangaben"), (std::vector<std::string>{"Ordnungszahl", "01.0010", "01.0010", "01.0030"}));
+    EXPECT_EQ(back.column(1, 1, "Bieterangaben"), (std::vector<std::string>{"Ordnungszahl", "01.0010", "01.0010", "01.0030"}));
     EXPECT_EQ(back.text(2, 3, "Bieterangaben"), "Muster & Söhne");
     EXPECT_EQ(back.text(4, 3, "Bieterangaben"), "Gira");
     EXPECT_EQ(back.text(4, 4, "Bieterangaben"), "2");

@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "converter/gaeb2000/reader.hpp"
-#include "converter/layout.hpp"
-#include "spreadsheet/workbook.hpp"
-#include "ui/dialogs.hpp"
-#include "workbook_look.hpp"
+#include "reader_run.hpp"
 
 namespace lvtest2k {
 
@@ -63,37 +60,23 @@ inline std::string tender(const Lines& bill, const std::string& phase = "83") {
     return join(head(phase) + bill + tail());
 }
 
-struct Conv : lvtest::WorkbookLook {
-    lv::ConverterOptions opt;
-    lv::RecordingDialogs dlg;
-    std::unique_ptr<lv::ConverterLayout> layout;
-    std::unique_ptr<lv::gaeb2000::Gaeb2000Reader> reader;
-    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
+}  // namespace lvtest2k
 
-    explicit Conv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
-    Conv& go(std::string bytes) {
-        layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt, lv::gaeb2000::gaeb2000Variant());
-        reader = std::make_unique<lv::gaeb2000::Gaeb2000Reader>(*layout, std::move(bytes), "test.p83");
-        end = reader->gaeb2k_start();
-        return *this;
+namespace lvtest {
+template <>
+struct ReaderStart<lv::gaeb2000::Gaeb2000Reader> {
+    static constexpr const char* path = "test.p83";
+    static lv::LayoutVariant variant() { return lv::gaeb2000::gaeb2000Variant(); }
+    static std::unique_ptr<lv::gaeb2000::Gaeb2000Reader> make(ReaderRun<lv::gaeb2000::Gaeb2000Reader>& run,
+                                                              std::string bytes, std::string path) {
+        return std::make_unique<lv::gaeb2000::Gaeb2000Reader>(*run.layout, std::move(bytes), std::move(path));
     }
-    bool has(const char* name) { return wb.findSheet(name) != nullptr; }
-    std::int64_t color(int r, int c, const char* sheet = "Positionsteil") {
-        auto cd = ws(sheet).cell(r, c);
-        return cd.style ? cd.style->fontColor : -1;
-    }
-    // Column c from row `from` to the last row, as texts ("" for other cells).
-    Lines column(int c, int from = 8, const char* sheet = "Positionsteil") {
-        Lines l;
-        for (int r = from; r <= ws(sheet).lastRow(); ++r) l.push_back(text(r, c, sheet));
-        return l;
-    }
-    // Rows from 8 on as "A|B" for a quick look at the order of things.
-    Lines rowsAB(int from = 8) {
-        Lines l;
-        for (int r = from; r <= ws().lastRow(); ++r) l.push_back(text(r, 1) + "|" + text(r, 2));
-        return l;
-    }
+    static lv::ReaderEnd start(lv::gaeb2000::Gaeb2000Reader& reader) { return reader.gaeb2k_start(); }
 };
+}  // namespace lvtest
+
+namespace lvtest2k {
+
+using Conv = lvtest::ReaderRun<lv::gaeb2000::Gaeb2000Reader>;
 
 }  // namespace lvtest2k

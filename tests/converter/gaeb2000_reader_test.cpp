@@ -282,7 +282,7 @@ TEST(Gaeb2000Areas, MainAreaHeadingPositionsAndSubtotal) {
     Conv r(withNotesAndSums());
     r.go(tender(area("01", "  Rohbau ", body)));
     EXPECT_EQ(r.text(8, 2), "LV-Bereich 01., Rohbau");
-    EXPECT_EQ(r.color(8, 2), lv::kBlue);
+    EXPECT_EQ(r.font(8, 2), lv::kBlue);
     EXPECT_EQ(r.text(9, 1), "01.00.0010");  // mask 224: a separator after every level
     EXPECT_EQ(r.text(10, 2), "Position 1");
     EXPECT_EQ(r.text(13, 1), "01.00.0030");
@@ -314,7 +314,7 @@ TEST(Gaeb2000Areas, SubAreasGetHeadingLabelAndTheirOwnSubtotal) {
     EXPECT_EQ(r.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
     for (int row = 2; row <= 6; ++row)
         if (row != 5) {
-            EXPECT_EQ(r.color(row, 1, "Teilsummen"), lv::kBlue) << row;
+            EXPECT_EQ(r.font(row, 1, "Teilsummen"), lv::kBlue) << row;
         }
 }
 
@@ -377,7 +377,7 @@ TEST(Gaeb2000Positions, KindsMarkersAndTotals) {
         r.go(tender(area("01", "Rohbau", position("01010010", "Kurz", c.keys + Lines{"[EP]12,50[end]"}))));
         const Lines& k = c.keys;
         EXPECT_EQ(r.text(9, 2), c.marker) << (k.empty() ? "" : k[0]);
-        EXPECT_EQ(r.color(9, 2), lv::kRed);
+        EXPECT_EQ(r.font(9, 2), lv::kRed);
         EXPECT_EQ(r.number(9, 3), 10);
         EXPECT_EQ(r.text(9, 4), "m2");
         EXPECT_EQ(r.formula(9, 5), "=ROUND($G$9*$H$9,2)");
@@ -572,7 +572,7 @@ TEST(Gaeb2000Texts, SubDescriptions) {
                                     "|Unterposition: 2, Menge: 3,000 St", "|Tür Typ B"};
         EXPECT_EQ(r.rowsAB(), expected) << longText;
         const int subRow = longText ? 12 : 11;
-        EXPECT_EQ(r.color(subRow, 2), lv::kPurple);
+        EXPECT_EQ(r.font(subRow, 2), lv::kPurple);
         // the sub-descriptions fall inside the position's text group
         for (int row = 11; row <= r.ws().lastRow(); ++row) EXPECT_EQ(r.ws().outlineLevel(row), 1) << row;
         EXPECT_TRUE(r.dlg.messages().empty());

@@ -7,12 +7,8 @@
 
 #include "converter/convert.hpp"
 #include "platform/text.hpp"
-#include "converter/detection.hpp"
 #include "converter/gaeb90/reader.hpp"
-#include "converter/layout.hpp"
-#include "spreadsheet/workbook.hpp"
-#include "ui/dialogs.hpp"
-#include "workbook_look.hpp"
+#include "reader_run.hpp"
 
 namespace lvtest {
 
@@ -63,25 +59,20 @@ inline std::string file(const std::vector<std::string>& lines, const std::string
 }
 inline std::string cutOffFile(const std::vector<std::string>& lines) { return file(lines, "\r\n", true); }
 
-// A reader run on a file's bytes with the given options.
-struct Conv : lvtest::WorkbookLook {
-    lv::ConverterOptions opt;
-    lv::RecordingDialogs dlg;
-    std::unique_ptr<lv::ConverterLayout> layout;
-    std::unique_ptr<lv::gaeb90::Gaeb90Reader> reader;
-    lv::Detection det;
-    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
-
-    explicit Conv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
-    Conv& go(std::string bytes) {
-        lv::normaliseGaeb90(bytes, det);
-        det.bytes = std::move(bytes);
-        layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt);
-        reader = std::make_unique<lv::gaeb90::Gaeb90Reader>(*layout, det.bytes);
-        end = reader->sa0();
-        return *this;
+// A GAEB 90 reader reads the normalised copy detection keeps.
+template <>
+struct ReaderStart<lv::gaeb90::Gaeb90Reader> {
+    static constexpr const char* path = "test.d83";
+    static lv::LayoutVariant variant() { return {}; }
+    static std::unique_ptr<lv::gaeb90::Gaeb90Reader> make(ReaderRun<lv::gaeb90::Gaeb90Reader>& run,
+                                                          std::string bytes, const std::string&) {
+        lv::normaliseGaeb90(bytes, run.det);
+        run.det.bytes = std::move(bytes);
+        return std::make_unique<lv::gaeb90::Gaeb90Reader>(*run.layout, run.det.bytes);
     }
+    static lv::ReaderEnd start(lv::gaeb90::Gaeb90Reader& reader) { return reader.sa0(); }
 };
+using Conv = ReaderRun<lv::gaeb90::Gaeb90Reader>;
 
 // A tender head: 00 (phase, mask), 01, 02, 03.
 inline std::vector<std::string> head(const std::string& phase = "83", const std::string& mask = "11PPPP  I") {

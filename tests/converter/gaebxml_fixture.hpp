@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "converter/gaebxml/reader.hpp"
-#include "converter/layout.hpp"
-#include "spreadsheet/workbook.hpp"
-#include "ui/dialogs.hpp"
-#include "workbook_look.hpp"
+#include "reader_run.hpp"
 
 namespace lvtest {
 
@@ -58,37 +55,16 @@ inline std::string item(const std::string& rno, const std::string& inner, const 
            "</p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></Item>";
 }
 
-struct XConv : lvtest::WorkbookLook {
-    lv::ConverterOptions opt;
-    lv::RecordingDialogs dlg;
-    std::unique_ptr<lv::ConverterLayout> layout;
-    std::unique_ptr<lv::gaebxml::GaebXmlReader> reader;
-    lv::ReaderEnd end = lv::ReaderEnd::NothingWritten;
-
-    explicit XConv(lv::ConverterOptions o = {}) : opt(std::move(o)) {}
-    XConv& go(std::string bytes, std::string path = "test.x83") {
-        layout = std::make_unique<lv::ConverterLayout>(wb, dlg, opt);
-        reader = std::make_unique<lv::gaebxml::GaebXmlReader>(*layout, std::move(path), std::move(bytes));
-        end = reader->XML_start();
-        return *this;
+template <>
+struct ReaderStart<lv::gaebxml::GaebXmlReader> {
+    static constexpr const char* path = "test.x83";
+    static lv::LayoutVariant variant() { return {}; }
+    static std::unique_ptr<lv::gaebxml::GaebXmlReader> make(ReaderRun<lv::gaebxml::GaebXmlReader>& run,
+                                                            std::string bytes, std::string path) {
+        return std::make_unique<lv::gaebxml::GaebXmlReader>(*run.layout, std::move(path), std::move(bytes));
     }
-    const lv::xl::Style& style(int r, int c, const char* sheet = "Positionsteil") {
-        static const lv::xl::Style none;
-        auto cd = ws(sheet).cell(r, c);
-        return cd.style ? *cd.style : none;
-    }
-    std::int64_t font(int r, int c, const char* sheet = "Positionsteil") { return style(r, c, sheet).fontColor; }
-    // Column B from row 8 down to the last row.
-    std::vector<std::string> columnB() {
-        std::vector<std::string> v;
-        for (int r = 8; r <= ws().lastRow(); ++r) v.push_back(text(r, 2));
-        return v;
-    }
-    std::vector<std::string> columnA(const char* sheet) {
-        std::vector<std::string> v;
-        for (int r = 1; r <= ws(sheet).lastRow(); ++r) v.push_back(text(r, 1, sheet));
-        return v;
-    }
+    static lv::ReaderEnd start(lv::gaebxml::GaebXmlReader& reader) { return reader.XML_start(); }
 };
+using XConv = ReaderRun<lv::gaebxml::GaebXmlReader>;
 
 }  // namespace lvtest

@@ -289,7 +289,7 @@ TEST(GaebXmlWalk, EveryCategoryIsWalkedBeyondFiftyAndEveryLevelToSix) {
     XConv x;
     x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"Item", "2"}}), many));
     int headings = 0, items = 0;
-    for (const auto& b : x.columnB()) {
+    for (const auto& b : x.column(2)) {
         headings += b.rfind("LV-Bereich", 0) == 0;
         items += b == "*** Normalposition";
     }
@@ -307,7 +307,7 @@ TEST(GaebXmlWalk, EveryCategoryIsWalkedBeyondFiftyAndEveryLevelToSix) {
                        {"BoQLevel", "1"}, {"Item", "2"}}),
                  nested));
     EXPECT_EQ(y.dlg.messages(), V{"6. Bereichstufe B0QCtgy vorhanden\n\nSubbereich6-Prozedur existiert nicht"});
-    EXPECT_EQ(y.columnB().back(), "LV-Bereich 1.2.3.4.5.6. -   L6");
+    EXPECT_EQ(y.column(2).back(), "LV-Bereich 1.2.3.4.5.6. -   L6");
 }
 
 TEST(GaebXmlWalk, CategoryWithoutIdGetsNoHeadingButItsItemsAreRead) {
@@ -461,7 +461,7 @@ TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
         "</span></p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></SubDescr></Item>";
     XConv x;
     x.go(twoLevels(it));
-    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
+    EXPECT_EQ(x.column(2), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
                               "Kurz\ntext", "Langtext eins zwei", "lose Zeile", "drei", "vier",
                               " Fabrikat: Muster AG", "Unterbeschreibung:", "Unter kurz", "Unter lang",
                               "Unter lang 2"}));
@@ -474,7 +474,7 @@ TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
     o.onlyShortTexts = true;
     XConv s(o);
     s.go(twoLevels(it));
-    EXPECT_EQ(s.columnB(), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
+    EXPECT_EQ(s.column(2), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
                               "Kurz\ntext", "Unterbeschreibung:", "Unter kurz"}));
     for (int r = 10; r <= 13; ++r) EXPECT_EQ(s.ws().outlineLevel(r), 0);
 }
@@ -520,7 +520,7 @@ TEST(GaebXmlNotes, BillCategoryAndItemListNotes) {
     XConv x(o);
     x.go(doc);
     EXPECT_EQ(x.tabs(), (V{"Hinweistext", "Positionsteil"}));
-    EXPECT_EQ(x.columnA("Hinweistext"),
+    EXPECT_EQ(x.column(1, 1, "Hinweistext"),
               (V{"Vorbemerkung zum LV", "LV-Bereich 1. -  Eins", "Hinweis Bereich 1", "LV-Bereich 1.2.3. -   Drei",
                  "LV-Bereich 1.4. -   Vier", "Hinweis Liste 4"}));
     EXPECT_TRUE(x.style(2, 1, "Hinweistext").bold);
@@ -547,7 +547,7 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
                      ctgy("2", "Ausbau", itemlist(item("1", "<Qty>3</Qty><UP>1</UP>")))));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
-    EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
+    EXPECT_EQ(x.column(1, 1, "Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
                                           "Gesamt"}));
     EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Normalposition (Alternative)\",Positionsteil!$F$10:$F$12)");
     EXPECT_EQ(x.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
@@ -590,7 +590,7 @@ TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpan
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
     // the spans of one paragraph make one line, the span of blanks between them included
-    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung",
+    EXPECT_EQ(x.column(2), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung",
                               "[ x ]   Höhe > 1,10 m"}));
     EXPECT_EQ(x.text(9, 1), "1.0020");
     EXPECT_EQ(x.number(9, 3), 35200);
@@ -604,7 +604,7 @@ TEST(GaebXmlAuthoringPrograms, BreakdownWithoutCategoryLevelsStillReadsEveryItem
                  ctgy("01", "Erdarbeiten", ctgy("02", "Aushub", itemlist(item("10", "<Qty>100.000</Qty><QU>m3</QU>")))) +
                      ctgy("03", "Zusatz", itemlist(item("30", "<Qty>5</Qty>")))));
     EXPECT_TRUE(x.dlg.messages().empty());
-    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 0001. -  Erdarbeiten", "LV-Bereich 0001.02. -   Aushub", "*** Normalposition",
+    EXPECT_EQ(x.column(2), (V{"LV-Bereich 0001. -  Erdarbeiten", "LV-Bereich 0001.02. -   Aushub", "*** Normalposition",
                               "Kurztext", "LV-Bereich 0003. -  Zusatz", "*** Normalposition", "Kurztext"}));
     EXPECT_EQ(x.text(10, 1), "0001.02.0010");
     EXPECT_EQ(x.text(13, 1), "0003.0030");
@@ -667,7 +667,7 @@ TEST(GaebXmlAuthoringPrograms, SpansWithoutParagraphsEmptyLabelsAndQuantitiesToB
                      "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
-    EXPECT_EQ(x.columnB(), (V{"LV-Bereich 01. -  Lagerhalle", "", "*** Normalposition", "Bodenaushub",
+    EXPECT_EQ(x.column(2), (V{"LV-Bereich 01. -  Lagerhalle", "", "*** Normalposition", "Bodenaushub",
                               "Bodenaushub für die Baugrube.", "*** Normalposition", "Verfüllung"}));
     EXPECT_EQ(x.font(9, 2), lv::kBlue);  // the empty heading row is still written
     EXPECT_EQ(x.text(10, 1), "01.01.001");
@@ -792,7 +792,7 @@ TEST(GaebXmlFacts, NoncharactersControlsAndLongIdsAreReadAsTheyStand) {
     ASSERT_EQ(x.end, ReaderEnd::Finished) << ::testing::PrintToString(x.dlg.messages());
     EXPECT_EQ(x.wb.tenderFacts().projectName, "Kita \x01 Sonnenblume");
     EXPECT_EQ(x.wb.tenderFacts().ids.at("01.001"), longId);
-    const V b = x.columnB();
+    const V b = x.column(2);
     EXPECT_NE(std::find(b.begin(), b.end(), "LV-Bereich 01. -  Titel \uFFFF"), b.end()) << ::testing::PrintToString(b);
     EXPECT_NE(std::find(b.begin(), b.end(), "Kurz\uFFFEtext \x01"), b.end()) << ::testing::PrintToString(b);
 }
@@ -951,7 +951,7 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     EXPECT_EQ(x.number(c40, 6), 289.1);  // 10 % of 2791.00 and of 5 × 20.00
     EXPECT_EQ(x.number(c40, 3), 2891);
     EXPECT_EQ(x.number(a40, 3), 955);
-    EXPECT_EQ(x.columnA("Teilsummen"),
+    EXPECT_EQ(x.column(1, 1, "Teilsummen"),
               (V{"Bezeichnung", "1.30.10. Gekennzeichnet", "1.30.20. Davor", "1.30.30. Liste", "1.30.40. Später", "",
                  "Gesamt"}));
     EXPECT_EQ(x.number(2, 2, "Teilsummen"), 1450.5);

@@ -152,7 +152,7 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
     x.go(bytes, "textmodell.x83");
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
-    EXPECT_EQ(x.columnB(),
+    EXPECT_EQ(x.column(2),
               (V{"LV-Bereich 01. -  Erdarbeiten", "LV-Bereich 01.01. -   Aushub", "*** Normalposition",
                  "Oberboden abtragen", "Oberboden abtragen und seitlich lagern.", "Mittlere Dicke 30 cm.",
                  "Bodenklasse: 3-5 (gemaess Bodengutachten)", "- Dicke bis 30 cm", "- Lagerung auf der Baustelle",
@@ -161,7 +161,7 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
                  "LV-Bereich 02. -  Ausbau", "*** Normalposition", "Leuchte liefern und montieren",
                  "Leuchte Fabrikat Typ A oder gleichwertig liefern",
                  "und montieren, angebotenes Fabrikat: [..........].", " Typ: [..........]"}));
-    EXPECT_EQ(x.columnA("Hinweistext"),
+    EXPECT_EQ(x.column(1, 1, "Hinweistext"),
               (V{"Vorbemerkungstext", "Die Arbeiten sind in zwei Bauabschnitten auszuführen.",
                  "- Bauabschnitt 1: Halle", "- Bauabschnitt 2: Nebenräume", "Baustelleneinrichtung nach Plan BE-01.",
                  "LV-Bereich 01.01. -   Aushub", "Abfuhr von Boden nach gesonderter Vereinbarung.",
@@ -173,10 +173,10 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
     // without the option, the notes go nowhere and the items' texts are the same
     XConv y;
     y.go(bytes, "textmodell.x83");
-    EXPECT_EQ(y.columnB(), x.columnB());
+    EXPECT_EQ(y.column(2), x.column(2));
     // the two complements left to the bidder have their sheet
     EXPECT_EQ(y.tabs(), (V{"Positionsteil", "Bieterangaben"}));
-    EXPECT_EQ(y.columnA("Bieterangaben"), (V{"Ordnungszahl", "02.0010", "02.0010"}));
+    EXPECT_EQ(y.column(1, 1, "Bieterangaben"), (V{"Ordnungszahl", "02.0010", "02.0010"}));
     EXPECT_EQ(y.text(2, 2, "Bieterangaben"), "angebotenes Fabrikat:");
     EXPECT_EQ(y.text(3, 4, "Bieterangaben"), "3");
 }
@@ -210,7 +210,7 @@ TEST(GaebXmlTextModel, CategoryLabelsReadWhole) {
     EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  Gründung und Keller");
     EXPECT_EQ(x.text(11, 2), "LV-Bereich 02. -  Dach");
     EXPECT_EQ(x.text(12, 2), "LV-Bereich 02.01. -   Abdichtung Bahnen");
-    EXPECT_EQ(x.columnA("Teilsummen"), (V{"Bezeichnung", "01. -  Gründung und Keller", "02.01. Abdichtung Bahnen", "",
+    EXPECT_EQ(x.column(1, 1, "Teilsummen"), (V{"Bezeichnung", "01. -  Gründung und Keller", "02.01. Abdichtung Bahnen", "",
                                           "Gesamt"}));
 }
 
@@ -229,7 +229,7 @@ TEST(GaebXmlNotes, ThePreliminaryTextsOfTheProjectAndTheAward) {
     XConv x(o);
     x.go(doc);
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
-    EXPECT_EQ(x.columnA("Hinweistext"), (V{"Projekttext", "Vorbemerkungstext", "Erste Zeile", "Zweite", "Dritte",
+    EXPECT_EQ(x.column(1, 1, "Hinweistext"), (V{"Projekttext", "Vorbemerkungstext", "Erste Zeile", "Zweite", "Dritte",
                                            "DECKBLATT", "Bauherr: | Gemeinde", "LV-Bereich 01.02. -   B"}));
     for (int r : {2, 6, 8}) EXPECT_TRUE(x.style(r, 1, "Hinweistext").bold) << r;
     for (int r : {1, 3, 4, 5, 7}) EXPECT_FALSE(x.style(r, 1, "Hinweistext").bold) << r;
@@ -251,7 +251,7 @@ TEST(GaebXmlNotes, EveryRemarkOfEveryItemListAtEveryLevel) {
     XConv x(o);
     x.go(doc);
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
-    EXPECT_EQ(x.columnA("Hinweistext"),
+    EXPECT_EQ(x.column(1, 1, "Hinweistext"),
               (V{"LV-Bereich 1. -  Eins", "L1 vor", "L1 nach", "LV-Bereich 2.1. -   ZweiEins", "L2 eins", "L2 zwei",
                  "LV-Bereich 2.2.1. -   Drei", "L3 nach"}));
 
@@ -264,12 +264,12 @@ TEST(GaebXmlNotes, EveryRemarkOfEveryItemListAtEveryLevel) {
                                "Bodenklassen</span></p></TextOutlTxt></OutlTxt></OutlineText></CompleteText>"
                                "</Description></Remark>" +
                                item("1", "")))));
-    EXPECT_EQ(t.columnA("Hinweistext"), (V{"LV-Bereich 1. -  Eins", "Hinweis Bodenklassen", "Nach Gutachten."}));
+    EXPECT_EQ(t.column(1, 1, "Hinweistext"), (V{"LV-Bereich 1. -  Eins", "Hinweis Bodenklassen", "Nach Gutachten."}));
     EXPECT_TRUE(t.style(2, 1, "Hinweistext").bold);
     EXPECT_FALSE(t.style(3, 1, "Hinweistext").bold);
 
     // an item list directly in the bill: its notes without a heading
     XConv y(o);
     y.go(gaebDoc("83", bkdn({{"Item", "2"}}), itemlist(item("1", "") + remark("f", "Ohne Bereich"))));
-    EXPECT_EQ(y.columnA("Hinweistext"), V{"Ohne Bereich"});
+    EXPECT_EQ(y.column(1, 1, "Hinweistext"), V{"Ohne Bereich"});
 }

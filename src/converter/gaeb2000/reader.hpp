@@ -79,6 +79,8 @@ private:
 
     // The area walk.
     void area(LineStore& lines, int depth);
+    void areaHeading(LineStore& lines, bool main);
+    std::vector<LineStore> nestedAreas(LineStore& lines);
     void Positionen();
     void Unterpositionen();
     void Hinweistext(const std::string& abschnitt);

@@ -4,6 +4,7 @@
 // category walk (`Hauptteil` and the deeper levels), the item rows
 // (`PositionNeu`) and the text writers, writing the converter workbook.
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,10 @@ private:
         ReaderEnd end;
     };
 
+    void resetState();
+    std::unique_ptr<XmlDocument> parseDocument();
+    bool phaseRefused(XmlNode root);
+    std::optional<ReaderEnd> readBill(XmlNode root);
     void prepareSheets();
     // What a bid in the tender's own format needs and the sheet does not
     // show: kept in the workbook's tender facts.
@@ -148,6 +153,14 @@ private:
         ItemKind kind;
     };
     void itemRow(int r, const ItemCells& c);
+    // An item's values as the file writes them, read into its cells.
+    struct ItemValues {
+        std::string quantity, unit, unitPrice, total;
+        std::vector<std::string> components;
+    };
+    ItemValues readItemValues(XmlNode item, std::string_view id, std::string_view rnoPart);
+    void readItemKind(XmlNode item, ItemCells& c, bool& lumpSum, bool& marked);
+    void itemNumbers(const ItemValues& v, bool lumpSum, ItemCells& c);
     void groupTextBlock();
 
     ConverterLayout& L;
@@ -196,6 +209,8 @@ private:
         std::vector<std::pair<std::string, std::string>> refs;  // ID, partial quantity ("" for all)
     };
     std::vector<Markup> markups_;
+    void markupRuns(Markup& m, const std::string& type);
+    void markupCells(int r, const std::string& percent, const std::string& amount, const std::string& base, Markup& m);
 };
 
 }  // namespace lv::gaebxml

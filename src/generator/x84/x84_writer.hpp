@@ -13,77 +13,12 @@
 
 #include "generator/bid_writer.hpp"
 #include "generator/numbers.hpp"
-#include "generator/numbers.hpp"
+#include "generator/x84/x84_breakdown.hpp"
+#include "generator/x84/x84_numbers.hpp"
+#include "generator/x84/x84_texts.hpp"
 #include "spreadsheet/tender_facts.hpp"
 
 namespace lv::x84 {
-
-// A value of one of the schema's decimal types (totalDigits, fractionDigits)
-// in XML notation: rounded half away from zero to `fraction` places, '.'
-// between integer and fraction, '-' before a negative value. Empty when the
-// integer part needs more than total - fraction digits.
-std::string xmlDecimal(const gen::Decimal& d, int total, int fraction);
-
-// The breakdown of a bill whose workbook does not remember it. The lengths
-// come from the numbering mask the workbook shows beside "OZ-Maske:" (the
-// GAEB 90 form "1122PPPPI" or one digit per level); the position numbers
-// tell whether a part holds letters, whether the last digit of a digit mask
-// is an index, and every length when there is no mask.
-std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::vector<std::string_view>& numbers);
-
-// A position number cut into the parts of a breakdown (the points of the
-// number separate them; blanks around a part are padding).
-struct NumberParts {
-    std::vector<std::string> categories;  // outermost first
-    std::string item;
-    std::string index;  // empty: none
-    // Where each category's part ends in the number, after its point: the
-    // category's number as column A shows it is number.substr(0, end).
-    std::vector<std::size_t> categoryEnds;
-};
-std::optional<NumberParts> splitNumber(std::string_view number, const std::vector<BreakdownLevel>& breakdown);
-
-// Whether a part can be an RNoPart of the schema: 1 to 14 of _ 0-9 A-Z a-z.
-bool validPart(std::string_view part);
-
-// Texts kept until the file is written, in blocks that never move: a view of
-// a text stays valid while more are added.
-class TextStore {
-public:
-    std::string_view add(std::string_view text);
-    void clear();
-
-private:
-    static constexpr std::size_t kBlock = 64 << 10;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t size_ = 0, used_ = 0;  // the last block's size and the bytes taken in it
-};
-
-// A set of texts that live elsewhere and do not move while in the set. Open
-// addressing: an insert allocates nothing unless the set has to grow.
-class TextSet {
-public:
-    void reserve(std::size_t n);  // room for n texts without growing
-    bool insert(std::string_view text);  // false: it was there already
-    bool contains(std::string_view text) const;
-    // The same for a text that does not last: keep(text) gives the lasting
-    // copy to put in the set, asked for only when the text is new.
-    bool insert(std::string_view text, const std::function<std::string_view(std::string_view)>& keep);
-    void clear();
-
-private:
-    struct Slot {
-        const char* data = nullptr;  // null: free
-        std::uint32_t size = 0;
-        std::uint32_t hash = 0;  // the low bits of the text's hash
-    };
-    // The slot holding the text, or the free one where it belongs.
-    std::size_t find(std::string_view text, std::size_t hash) const;
-    void rehash(std::size_t slots);
-
-    std::vector<Slot> slots_;  // a power of two of them, at most three quarters used
-    std::size_t size_ = 0;
-};
 
 class X84Writer : public gen::BidWriter {
 public:
@@ -123,6 +58,16 @@ private:
     void collect();
     std::string findMask() const;
     void place(Item& item, int index);
+    // At most 6 category levels: the breakdown has been checked.
+    struct ItemCategories {
+        std::string_view parts[7];
+        std::size_t ends[7] = {};
+        std::size_t count = 0;
+    };
+    void cutItemNumber(Item& item, ItemCategories& cats);
+    void checkItemNumber(const Item& item, const ItemCategories& cats);
+    std::string_view generatedId(char letter, std::size_t levels, const Item* item, const ItemCategories& cats);
+    int placeInCategories(const Item& item, const ItemCategories& cats);
     void prices(Item& item, std::size_t index);
     void markupPrices(Item& item);
     // The unit-price components of item `index` (columns from I on), in
@@ -143,6 +88,10 @@ private:
     void writeCategory(const Category& c, int depth);
     void writeItem(const Item& item, int depth);
     void writeDocument();
+    void writeGaebInfo(const std::string& version, const std::string& date);
+    void writeProject();
+    void writeAwardInfoAndBidder(const std::string& date);
+    void writeBillInfo();
 
     // The item's text lines as the bid carries them (the table's rows stay
     // at hand, so the lines are not kept for the whole bill), to f(line).
