@@ -45,11 +45,16 @@ namespace {
 std::string xmlEscape(const std::string& s) {
     std::string o;
     for (char c : s) {
-        if (c == '&') o += "&amp;";
-        else if (c == '<') o += "&lt;";
-        else if (c == '>') o += "&gt;";
-        else if (c == '"') o += "&quot;";
-        else o += c;
+        if (c == '&')
+            o += "&amp;";
+        else if (c == '<')
+            o += "&lt;";
+        else if (c == '>')
+            o += "&gt;";
+        else if (c == '"')
+            o += "&quot;";
+        else
+            o += c;
     }
     return o;
 }
@@ -70,9 +75,10 @@ std::string customProperties(const lv::OutputFormat& format) {
     if (format.kind == lv::OutputKind::X84) facts.xmlVersion = "3.3";
     facts.projectName = "Benchmark";
     facts.client = "Auftraggeber";
-    std::string o = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
-                    "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+    std::string o =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+        "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
     int pid = 2;  // 0 and 1 are reserved
     for (const auto& [name, value] : lv::xl::tenderProperties(facts))
         o += "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"" + std::to_string(pid++) +
@@ -107,8 +113,7 @@ void writeWorkbook(const std::string& path, long rows, const lv::OutputFormat& f
     for (long r = 8; r <= rows;) {
         long i = pos++;
         char num[32];
-        std::snprintf(num, sizeof num, "%02ld.%02ld.%04ld", 1 + i / (99 * 999), 1 + (i / 999) % 99,
-                      (1 + i % 999) * 10);
+        std::snprintf(num, sizeof num, "%02ld.%02ld.%04ld", 1 + i / (99 * 999), 1 + (i / 999) % 99, (1 + i % 999) * 10);
         double qty = 1 + (i % 500) * 0.25, price = 3.5 + (i % 1000) * 0.125;
         char q[64], p[64], t[64];
         std::snprintf(q, sizeof q, "%.3f", qty);
@@ -118,8 +123,8 @@ void writeWorkbook(const std::string& path, long rows, const lv::OutputFormat& f
         std::string n = std::to_string(r);
         x << "<row r=\"" << n << "\"><c r=\"A" << n << "\" t=\"s\"><v>" << s(num) << "</v></c><c r=\"B" << n
           << "\" t=\"s\"><v>" << marker << "</v></c><c r=\"C" << n << "\"><v>" << q << "</v></c><c r=\"D" << n
-          << "\" t=\"s\"><v>" << unit << "</v></c><c r=\"E" << n << "\" s=\"1\"><v>" << p << "</v></c><c r=\"F"
-          << n << "\" s=\"1\"><f>ROUND($C$" << n << "*$E$" << n << ",2)</f><v>" << t << "</v></c></row>";
+          << "\" t=\"s\"><v>" << unit << "</v></c><c r=\"E" << n << "\" s=\"1\"><v>" << p << "</v></c><c r=\"F" << n
+          << "\" s=\"1\"><f>ROUND($C$" << n << "*$E$" << n << ",2)</f><v>" << t << "</v></c></row>";
         ++r;
         for (int k = 0; k < 2 && r <= rows; ++k, ++r)
             x << "<row r=\"" << r << "\"><c r=\"B" << r << "\" t=\"s\"><v>" << texts[(i * 2 + k) % texts.size()]
@@ -152,7 +157,8 @@ void writeWorkbook(const std::string& path, long rows, const lv::OutputFormat& f
         {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + ns +
                             "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
                             "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                            "<Relationship Id=\"rId2\" Type=\"" + ns +
+                            "<Relationship Id=\"rId2\" Type=\"" +
+                            ns +
                             "officeDocument/2006/relationships/custom-properties\" Target=\"docProps/custom.xml\"/>"
                             "</Relationships>"},
         {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + ns +
@@ -163,13 +169,16 @@ void writeWorkbook(const std::string& path, long rows, const lv::OutputFormat& f
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + ns +
              "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
              "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship "
-             "Id=\"rId2\" Type=\"" + ns + "officeDocument/2006/relationships/sharedStrings\" "
-             "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" + ns +
-             "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>"},
-        {"xl/styles.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + ns +
-                              "spreadsheetml/2006/main\"><fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/>"
-                              "</fills><borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                              "<xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+             "Id=\"rId2\" Type=\"" +
+             ns +
+             "officeDocument/2006/relationships/sharedStrings\" "
+             "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+             ns + "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>"},
+        {"xl/styles.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet xmlns=\"" + ns +
+             "spreadsheetml/2006/main\"><fonts count=\"1\"><font/></fonts><fills count=\"1\"><fill/>"
+             "</fills><borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+             "<xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
         {"docProps/custom.xml", customProperties(format)},
         {"xl/sharedStrings.xml", ss.str()},
         {"xl/worksheets/sheet1.xml", x.str()},
@@ -195,8 +204,7 @@ void writeWorkbook(const std::string& path, long rows, const lv::OutputFormat& f
 }
 
 // Streams a zip entry through an expat parser.
-template <class H>
-void streamPart(zip_t* z, const char* name, H& h) {
+template <class H> void streamPart(zip_t* z, const char* name, H& h) {
     XML_Parser p = XML_ParserCreate(nullptr);
     XML_SetUserData(p, &h);
     XML_SetElementHandler(
@@ -361,12 +369,18 @@ int main(int argc, char** argv) {
     bool table = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--format" && i + 1 < argc) format = argv[++i];
-        else if (a == "--folder" && i + 1 < argc) folder = argv[++i];
-        else if (a == "--table") table = true;
-        else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) sizes.push_back(std::atol(a.c_str()));
-        else folder = a;  // the old form: bench_bid ROWS FOLDER
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--format" && i + 1 < argc)
+            format = argv[++i];
+        else if (a == "--folder" && i + 1 < argc)
+            folder = argv[++i];
+        else if (a == "--table")
+            table = true;
+        else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos)
+            sizes.push_back(std::atol(a.c_str()));
+        else
+            folder = a;  // the old form: bench_bid ROWS FOLDER
     }
     if (!lv::formatNamed(format)) {
         std::fprintf(stderr, "Unbekanntes Format: %s (d84, p84 oder x84)\n", format.c_str());
@@ -404,7 +418,8 @@ int main(int argc, char** argv) {
             readPeak = std::max(readPeak, r.peakKb);
         }
         if (failed) {
-            std::printf(table ? "bid %s %ld FEHLER\n" : "%s, %ld Zeilen: Messung fehlgeschlagen\n", format.c_str(), rows);
+            std::printf(table ? "bid %s %ld FEHLER\n" : "%s, %ld Zeilen: Messung fehlgeschlagen\n", format.c_str(),
+                        rows);
             rc = 1;
             continue;
         }

@@ -136,9 +136,12 @@ int main(int argc, char** argv) {
     int runs = 5;
     bool table = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--table") table = true;
-        else if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else sizes.push_back(std::atol(argv[i]));
+        if (std::string(argv[i]) == "--table")
+            table = true;
+        else if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::atol(argv[i]));
     }
     if (sizes.empty()) sizes = {1000, 10000, 100000};
     constexpr double kMaxRatio = 1.3;
@@ -178,17 +181,20 @@ int main(int argc, char** argv) {
         }
         const double cw = median(oursWall), cc = median(oursCpu), fw = median(floorWall), fc = median(floorCpu);
         if (table) {
-            std::printf("carry 90 %ld %.4f %.4f %ld %.4f %.4f %ld %d %ld\n", n, cw, cc, oursPeak, fw, fc, floorPeak, runs,
-                        tableKb);
+            std::printf("carry 90 %ld %.4f %.4f %ld %.4f %.4f %ld %d %ld\n", n, cw, cc, oursPeak, fw, fc, floorPeak,
+                        runs, tableKb);
             continue;
         }
         const double ratio = fc > 0 ? cc / fc : 0;
-        std::printf("%7ld Positionen: mit Preisübernahme %.3f s (CPU %.3f s), %.0f MB Spitze; Umwandlung allein %.3f s "
-                    "(CPU %.3f s), %.0f MB Spitze; alte Tabelle %.0f MB; Verhältnis CPU %.2f; Median von %d, Prozessor %d\n",
-                    n, cw, cc, oursPeak / 1024.0, fw, fc, floorPeak / 1024.0, tableKb / 1024.0, ratio, runs, cpu);
+        std::printf(
+            "%7ld Positionen: mit Preisübernahme %.3f s (CPU %.3f s), %.0f MB Spitze; Umwandlung allein %.3f s "
+            "(CPU %.3f s), %.0f MB Spitze; alte Tabelle %.0f MB; Verhältnis CPU %.2f; Median von %d, Prozessor %d\n",
+            n, cw, cc, oursPeak / 1024.0, fw, fc, floorPeak / 1024.0, tableKb / 1024.0, ratio, runs, cpu);
         if (ratio > kMaxRatio) rc = 1;
     }
-    if (std::getenv("LV_KEEP_FLOOR")) std::fprintf(stderr, "Mappen in %s\n", dir.c_str());
-    else fs::remove_all(dir);
+    if (std::getenv("LV_KEEP_FLOOR"))
+        std::fprintf(stderr, "Mappen in %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
     return rc;
 }

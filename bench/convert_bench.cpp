@@ -125,7 +125,8 @@ public:
         lxw_format* f = workbook_add_format(wb_);
         if (!s->numberFormat.empty()) format_set_num_format(f, s->numberFormat.c_str());
         if (s->bold) format_set_bold(f);
-        if (s->fontColor >= 0) format_set_font_color(f, rgb(lv::xl::bgrToRgb(static_cast<std::uint32_t>(s->fontColor))));
+        if (s->fontColor >= 0)
+            format_set_font_color(f, rgb(lv::xl::bgrToRgb(static_cast<std::uint32_t>(s->fontColor))));
         if (s->fillIndex) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, rgb(lv::xl::paletteRgb(s->fillIndex)));
@@ -134,17 +135,23 @@ public:
         if (s->align == lv::xl::HAlign::Center) format_set_align(f, LXW_ALIGN_CENTER);
         if (s->align == lv::xl::HAlign::Left) format_set_align(f, LXW_ALIGN_LEFT);
         // the conversion's boxes are continuous hairlines in a palette colour
-        if (s->left.lineStyle != lv::xl::LineStyle::None) format_set_left(f, LXW_BORDER_HAIR), format_set_left_color(f, border(s->left));
-        if (s->right.lineStyle != lv::xl::LineStyle::None) format_set_right(f, LXW_BORDER_HAIR), format_set_right_color(f, border(s->right));
-        if (s->top.lineStyle != lv::xl::LineStyle::None) format_set_top(f, LXW_BORDER_HAIR), format_set_top_color(f, border(s->top));
-        if (s->bottom.lineStyle != lv::xl::LineStyle::None) format_set_bottom(f, LXW_BORDER_HAIR), format_set_bottom_color(f, border(s->bottom));
+        if (s->left.lineStyle != lv::xl::LineStyle::None)
+            format_set_left(f, LXW_BORDER_HAIR), format_set_left_color(f, border(s->left));
+        if (s->right.lineStyle != lv::xl::LineStyle::None)
+            format_set_right(f, LXW_BORDER_HAIR), format_set_right_color(f, border(s->right));
+        if (s->top.lineStyle != lv::xl::LineStyle::None)
+            format_set_top(f, LXW_BORDER_HAIR), format_set_top_color(f, border(s->top));
+        if (s->bottom.lineStyle != lv::xl::LineStyle::None)
+            format_set_bottom(f, LXW_BORDER_HAIR), format_set_bottom_color(f, border(s->bottom));
         it->second = f;
         return f;
     }
 
 private:
     static lxw_color_t rgb(std::uint32_t c) { return c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : c; }
-    static lxw_color_t border(const lv::xl::Border& b) { return rgb(b.colorIndex ? lv::xl::paletteRgb(b.colorIndex) : 0); }
+    static lxw_color_t border(const lv::xl::Border& b) {
+        return rgb(b.colorIndex ? lv::xl::paletteRgb(b.colorIndex) : 0);
+    }
     lxw_workbook* wb_;
     std::map<const lv::xl::Style*, lxw_format*> made_;
 };
@@ -160,7 +167,8 @@ void writeLayout(lxw_worksheet* ws, const FlatSheet& s) {
         worksheet_repeat_rows(ws, static_cast<lxw_row_t>(r1 - 1), static_cast<lxw_row_t>(r2 - 1));
     char c1 = 0, c2 = 0;  // "$A:$F"
     if (std::sscanf(p.printArea.c_str(), "$%c:$%c", &c1, &c2) == 2)
-        worksheet_print_area(ws, 0, static_cast<lxw_col_t>(c1 - 'A'), LXW_ROW_MAX - 1, static_cast<lxw_col_t>(c2 - 'A'));
+        worksheet_print_area(ws, 0, static_cast<lxw_col_t>(c1 - 'A'), LXW_ROW_MAX - 1,
+                             static_cast<lxw_col_t>(c2 - 'A'));
     if (p.centerHorizontally) worksheet_center_horizontally(ws);
     worksheet_set_margins(ws, p.leftMargin / 72.0, p.rightMargin / 72.0, p.topMargin / 72.0, p.bottomMargin / 72.0);
     lxw_header_footer_options h{}, f{};
@@ -173,8 +181,9 @@ void writeLayout(lxw_worksheet* ws, const FlatSheet& s) {
     if (w.freezePanes && (w.splitRow > 0 || w.splitColumn > 0))
         worksheet_freeze_panes(ws, static_cast<lxw_row_t>(w.splitRow), static_cast<lxw_col_t>(w.splitColumn));
     if (s.selected.row != 1 || s.selected.col != 1)
-        worksheet_set_selection(ws, static_cast<lxw_row_t>(s.selected.row - 1), static_cast<lxw_col_t>(s.selected.col - 1),
-                                static_cast<lxw_row_t>(s.selected.row - 1), static_cast<lxw_col_t>(s.selected.col - 1));
+        worksheet_set_selection(ws, static_cast<lxw_row_t>(s.selected.row - 1),
+                                static_cast<lxw_col_t>(s.selected.col - 1), static_cast<lxw_row_t>(s.selected.row - 1),
+                                static_cast<lxw_col_t>(s.selected.col - 1));
 }
 
 bool isGaeb2000(const std::string& path) { return fs::path(path).extension() == ".p83"; }
@@ -224,10 +233,14 @@ struct FloorKept {
             lxw_format* fmt = formats.get(f.style);
             const auto r = static_cast<lxw_row_t>(f.row - 1);
             const auto c = static_cast<lxw_col_t>(f.col - 1);
-            if (f.kind == 0) worksheet_write_number(ws, r, c, f.number, fmt);
-            else if (f.kind == 1) worksheet_write_string(ws, r, c, f.text.c_str(), fmt);
-            else if (f.kind == 2) worksheet_write_formula_num(ws, r, c, f.text.c_str() + 1, fmt, f.number);
-            else if (fmt) worksheet_write_blank(ws, r, c, fmt);
+            if (f.kind == 0)
+                worksheet_write_number(ws, r, c, f.number, fmt);
+            else if (f.kind == 1)
+                worksheet_write_string(ws, r, c, f.text.c_str(), fmt);
+            else if (f.kind == 2)
+                worksheet_write_formula_num(ws, r, c, f.text.c_str() + 1, fmt, f.number);
+            else if (fmt)
+                worksheet_write_blank(ws, r, c, fmt);
         }
         for (; next < s.outline.size(); ++next) {
             lxw_row_col_options ro{};
@@ -236,8 +249,7 @@ struct FloorKept {
                                   &ro);
         }
     }
-    for (const auto& [name, value] : properties)
-        workbook_set_custom_property_string(lwb, name.c_str(), value.c_str());
+    for (const auto& [name, value] : properties) workbook_set_custom_property_string(lwb, name.c_str(), value.c_str());
     workbook_close(lwb);
     return true;
 }
@@ -356,15 +368,18 @@ int main(int argc, char** argv) {
     int runs = 5;
     bool g2k = false, xml = false, table = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--xml") xml = true;
-        else if (std::string(argv[i]) == "--table") table = true;
-        else if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::string(argv[i]) == "--xml")
+            xml = true;
+        else if (std::string(argv[i]) == "--table")
+            table = true;
+        else if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--format" && i + 1 < argc) {
             const std::string f = argv[++i];
             g2k = f == "2000";
             xml = f == "xml";
-        }
-        else sizes.push_back(std::atol(argv[i]));
+        } else
+            sizes.push_back(std::atol(argv[i]));
     }
     if (sizes.empty()) sizes = {1000, 10000, 100000};
     const double maxRatio = g2k ? 1.5 : 1.2;
@@ -413,13 +428,16 @@ int main(int argc, char** argv) {
             continue;
         }
         const double ratio = cw / fw, cpuRatio = fc > 0 ? cc / fc : 0;
-        std::printf("%7ld Positionen, %6.1f MB: Umwandlung %.3f s (CPU %.3f s), %.0f MB Spitze; "
-                    "Untergrenze %.3f s (CPU %.3f s), %.0f MB Spitze; Verhältnis %.2f (CPU %.2f); Median von %d, Prozessor %d\n",
-                    n, bytes / 1e6, cw, cc, convPeak / 1024.0, fw, fc, floorPeak / 1024.0, ratio, cpuRatio, runs, cpu);
+        std::printf(
+            "%7ld Positionen, %6.1f MB: Umwandlung %.3f s (CPU %.3f s), %.0f MB Spitze; "
+            "Untergrenze %.3f s (CPU %.3f s), %.0f MB Spitze; Verhältnis %.2f (CPU %.2f); Median von %d, Prozessor %d\n",
+            n, bytes / 1e6, cw, cc, convPeak / 1024.0, fw, fc, floorPeak / 1024.0, ratio, cpuRatio, runs, cpu);
         if (cpuRatio > maxRatio) rc = 1;
         if (n >= 100000 && (xml ? convPeak > 2 * floorPeak : convPeak > 300 * 1024)) rc = 1;
     }
-    if (std::getenv("LV_KEEP_FLOOR")) std::fprintf(stderr, "Mappen in %s\n", dir.c_str());
-    else fs::remove_all(dir);
+    if (std::getenv("LV_KEEP_FLOOR"))
+        std::fprintf(stderr, "Mappen in %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
     return rc;
 }

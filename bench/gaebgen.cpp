@@ -22,22 +22,26 @@ struct Rng {
 
 // Texts in UTF-8; converted per format.
 const char* const kShort[] = {
-    "Oberboden abtragen und seitlich lagern", "Baugrube ausheben, Bodenklasse 3-5", "Arbeitsraum verfüllen und verdichten",
-    "Stahlbeton C30/37 für Wände herstellen", "Betonstahl B500B liefern und einbauen", "Mauerwerk KS 17,5 cm, Dünnbettmörtel",
-    "Innenputz Kalkzement, Qualitätsstufe Q2", "Zementestrich auf Trittschalldämmung", "Bodenfliesen Feinsteinzeug verlegen",
-    "Fenster aus Kunststoff, Größe 1,26 x 1,51 m", "Türzarge Stahl, Maulweite 125 mm", "Dachabdichtung mit Bitumenbahnen, zweilagig",
+    "Oberboden abtragen und seitlich lagern",  "Baugrube ausheben, Bodenklasse 3-5",
+    "Arbeitsraum verfüllen und verdichten",    "Stahlbeton C30/37 für Wände herstellen",
+    "Betonstahl B500B liefern und einbauen",   "Mauerwerk KS 17,5 cm, Dünnbettmörtel",
+    "Innenputz Kalkzement, Qualitätsstufe Q2", "Zementestrich auf Trittschalldämmung",
+    "Bodenfliesen Feinsteinzeug verlegen",     "Fenster aus Kunststoff, Größe 1,26 x 1,51 m",
+    "Türzarge Stahl, Maulweite 125 mm",        "Dachabdichtung mit Bitumenbahnen, zweilagig",
 };
 const char* const kLong[] = {
     "Leistung nach DIN 18300, einschließlich aller Neben-", "arbeiten und Vorhaltung der Geräte. Abrechnung nach",
-    "Aufmaß; Mehrmengen sind vorher anzuzeigen. Für die", "Ausführung gelten die Regeln der Technik und die",
-    "Herstellerangaben. Übergänge und Anschlüsse sind", "mit einzurechnen; Schäden an angrenzenden Bauteilen",
-    "sind zu vermeiden. Größe und Lage nach Plan.", "Oberflächen vor Verschmutzung schützen, Rückstände",
+    "Aufmaß; Mehrmengen sind vorher anzuzeigen. Für die",   "Ausführung gelten die Regeln der Technik und die",
+    "Herstellerangaben. Übergänge und Anschlüsse sind",     "mit einzurechnen; Schäden an angrenzenden Bauteilen",
+    "sind zu vermeiden. Größe und Lage nach Plan.",         "Oberflächen vor Verschmutzung schützen, Rückstände",
     "täglich beseitigen. Prüfzeugnisse sind vorzulegen.",
 };
 const char* const kGroup1[] = {"Rohbau", "Ausbau", "Außenanlagen", "Haustechnik", "Dach und Fassade"};
-const char* const kGroup2[] = {"Erdarbeiten", "Beton- und Stahlbetonarbeiten", "Mauerarbeiten", "Putz- und Stuckarbeiten",
-                               "Estricharbeiten", "Fliesenarbeiten", "Trockenbau", "Malerarbeiten", "Bodenbeläge",
-                               "Tischlerarbeiten"};
+const char* const kGroup2[] = {"Erdarbeiten",     "Beton- und Stahlbetonarbeiten",
+                               "Mauerarbeiten",   "Putz- und Stuckarbeiten",
+                               "Estricharbeiten", "Fliesenarbeiten",
+                               "Trockenbau",      "Malerarbeiten",
+                               "Bodenbeläge",     "Tischlerarbeiten"};
 const char* const kKinds[] = {"NNN", "NNN", "NNN", "NNN", "NNN", "NNN", "NNN", "NEN", "NMN", "GNN", "ANN", "NNL"};
 const char* const kUnits[] = {"m2", "m3", "m", "St", "t", "psch", "h", "kg"};
 
@@ -58,14 +62,14 @@ std::string toSingleByte(const std::string& s, bool cp850) {
             continue;
         }
         switch (cp) {
-            case 0xE4: r += '\x84'; break;  // ä
-            case 0xF6: r += '\x94'; break;  // ö
-            case 0xFC: r += '\x81'; break;  // ü
-            case 0xC4: r += '\x8E'; break;  // Ä
-            case 0xD6: r += '\x99'; break;  // Ö
-            case 0xDC: r += '\x9A'; break;  // Ü
-            case 0xDF: r += '\xE1'; break;  // ß
-            default: r += '?'; break;
+        case 0xE4: r += '\x84'; break;  // ä
+        case 0xF6: r += '\x94'; break;  // ö
+        case 0xFC: r += '\x81'; break;  // ü
+        case 0xC4: r += '\x8E'; break;  // Ä
+        case 0xD6: r += '\x99'; break;  // Ö
+        case 0xDC: r += '\x9A'; break;  // Ü
+        case 0xDF: r += '\xE1'; break;  // ß
+        default: r += '?'; break;
         }
     }
     return r;
@@ -101,8 +105,15 @@ Bill plan(const Spec& sp) {
         int g2 = ++b.groups2[static_cast<std::size_t>(g1 - 1)];
         if (g2 > 99) continue;
         for (int n = 1; n <= perG2 && made < sp.positions; ++n, ++made) {
-            Pos p{g1, g2, n, kKinds[r.below(12)], 1000L * (1 + r.below(2000)) + r.below(1000), kUnits[r.below(8)],
-                  kShort[r.below(12)], {}, 1000L * (1 + r.below(500)) + 10 * r.below(100)};
+            Pos p{g1,
+                  g2,
+                  n,
+                  kKinds[r.below(12)],
+                  1000L * (1 + r.below(2000)) + r.below(1000),
+                  kUnits[r.below(8)],
+                  kShort[r.below(12)],
+                  {},
+                  1000L * (1 + r.below(500)) + 10 * r.below(100)};
             int lines = sp.longLines > 0 ? r.below(2 * sp.longLines + 1) : 0;
             for (int k = 0; k < lines; ++k) p.longs.push_back(kLong[r.below(9)]);
             b.pos.push_back(std::move(p));
@@ -272,10 +283,14 @@ std::string gaeb2000(const Spec& sp) {
 std::string xmlEscape(const std::string& s) {
     std::string r;
     for (char c : s) {
-        if (c == '&') r += "&amp;";
-        else if (c == '<') r += "&lt;";
-        else if (c == '>') r += "&gt;";
-        else r += c;
+        if (c == '&')
+            r += "&amp;";
+        else if (c == '<')
+            r += "&lt;";
+        else if (c == '>')
+            r += "&gt;";
+        else
+            r += c;
     }
     return r;
 }
@@ -302,7 +317,8 @@ std::string xml(const Spec& sp) {
                 o += "    <BoQCtgy ID=\"C" + std::to_string(++id) + "\" RNoPart=\"" + std::to_string(p.g1) +
                      "\"><LblTx><p><span>" + kGroup1[(p.g1 - 1) % 5] + "</span></p></LblTx><BoQBody>\n";
             o += "     <BoQCtgy ID=\"C" + std::to_string(++id) + "\" RNoPart=\"" + std::to_string(p.g2) +
-                 "\"><LblTx><p><span>" + xmlEscape(kGroup2[(p.g2 - 1) % 10]) + "</span></p></LblTx><BoQBody><Itemlist>\n";
+                 "\"><LblTx><p><span>" + xmlEscape(kGroup2[(p.g2 - 1) % 10]) +
+                 "</span></p></LblTx><BoQBody><Itemlist>\n";
             cur1 = p.g1;
             cur2 = p.g2;
         }
@@ -330,9 +346,9 @@ std::string xml(const Spec& sp) {
 
 std::string generate(const Spec& spec) {
     switch (spec.format) {
-        case Format::Gaeb2000: return gaeb2000(spec);
-        case Format::Xml: return xml(spec);
-        default: return gaeb90(spec);
+    case Format::Gaeb2000: return gaeb2000(spec);
+    case Format::Xml: return xml(spec);
+    default: return gaeb90(spec);
     }
 }
 

@@ -71,10 +71,14 @@ int runModel(int items, const std::string& folder) {
     ws.columns("C:C").horizontalAlignment(HAlign::Right).numberFormat("#######0.000");
     ws.columns("E:H").horizontalAlignment(HAlign::Right).numberFormat("#,###,##0.00");
     ws.columns("G:H").fillColorIndex(15);
-    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis",
-                           "Faktor"};
+    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge",      "ME",
+                           "E-Preis",      "G-Preis",       "Basispreis", "Faktor"};
     for (int c = 1; c <= 8; ++c) ws.setText(7, c, heads[c - 1]);
-    ws.range("A7:H7").fillColorIndex(36).bold().horizontalAlignment(HAlign::Center).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
+    ws.range("A7:H7")
+        .fillColorIndex(36)
+        .bold()
+        .horizontalAlignment(HAlign::Center)
+        .borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
     int row = 8;
     std::string n, f;
     for (int i = 0; i < items; ++i) {
@@ -152,8 +156,8 @@ int runLxw(int items, const std::string& folder) {
     worksheet_set_column(ws, 6, 7, LXW_DEF_COL_WIDTH, grey);
     worksheet_set_landscape(ws);
     worksheet_freeze_panes(ws, 7, 0);
-    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis",
-                           "Faktor"};
+    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge",      "ME",
+                           "E-Preis",      "G-Preis",       "Basispreis", "Faktor"};
     for (int c = 0; c < 8; ++c) worksheet_write_string(ws, 6, static_cast<lxw_col_t>(c), heads[c], head);
     lxw_row_t row = 7;
     std::string n, f;
@@ -265,8 +269,7 @@ int main(int argc, char** argv) {
     double ratio = lxw.seconds > 0 ? model.seconds / lxw.seconds : 0;
     std::printf("wall ratio model / libxlsxwriter: %.2f (budget 1.20)\n", ratio);
     std::printf("model peak %.1f MB (budget 600 MB)\n", model.peakKb / 1024.0);
-    bool ok = lxw.status == 0 && model.status == 0 && read.status == 0 && ratio <= 1.2 &&
-              model.peakKb <= 600 * 1024;
+    bool ok = lxw.status == 0 && model.status == 0 && read.status == 0 && ratio <= 1.2 && model.peakKb <= 600 * 1024;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
     return ok ? 0 : 1;
 }

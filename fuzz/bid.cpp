@@ -38,8 +38,10 @@ long long cents(std::string_view s, bool impliedDecimals) {
     long long v = 0;
     int fraction = -1;
     for (char c : s) {
-        if (c == '-') negative = true;
-        else if (c == '.') fraction = 0;
+        if (c == '-')
+            negative = true;
+        else if (c == '.')
+            fraction = 0;
         else if (c >= '0' && c <= '9') {
             v = v * 10 + (c - '0');
             if (fraction >= 0) ++fraction;
@@ -67,7 +69,8 @@ void checkD84(const std::string& bid) {
         std::size_t end = bid.find("\r\n", at);
         if (end == std::string::npos) end = bid.size();
         const std::string_view rec(bid.data() + at, end - at);
-        if (rec.substr(0, 2) == "23" && rec.size() >= 36) sum += (rec[23] == '-' ? -1 : 1) * cents(rec.substr(24, 12), true);
+        if (rec.substr(0, 2) == "23" && rec.size() >= 36)
+            sum += (rec[23] == '-' ? -1 : 1) * cents(rec.substr(24, 12), true);
         if (rec.substr(0, 2) == "99" && rec.size() >= 14) {
             total = cents(rec.substr(2, 12), true);
             closed = true;

@@ -47,9 +47,8 @@ bool wellFormed(const std::string& xml) {
     XML_Parser p = XML_ParserCreate("UTF-8");
     bool doctype = false;
     XML_SetUserData(p, &doctype);
-    XML_SetStartDoctypeDeclHandler(p, [](void* u, const char*, const char*, const char*, int) {
-        *static_cast<bool*>(u) = true;
-    });
+    XML_SetStartDoctypeDeclHandler(
+        p, [](void* u, const char*, const char*, const char*, int) { *static_cast<bool*>(u) = true; });
     const bool ok = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(p);
     return ok && !doctype;

@@ -7,7 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lv::fuzz::QuietDialogs dlg(size & 1);
     lv::Detection d = lv::detectBytes(std::string(lv::fuzz::bytesOf(data, size)), dlg);
     if (!d.opened || d.PhaseRefused) return 0;
-    lv::fuzz::convert(lv::makeReader(d.InputKind, lv::ReaderInput{"fuzz.d83", std::move(d.bytes), {}}, dlg), dlg,
-                      size);
+    lv::fuzz::convert(lv::makeReader(d.InputKind, lv::ReaderInput{"fuzz.d83", std::move(d.bytes), {}}, dlg), dlg, size);
     return 0;
 }

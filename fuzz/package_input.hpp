@@ -79,7 +79,6 @@ inline std::string zipOf(const std::vector<Part>& parts) {
     return out;
 }
 
-
 // The path of the package the input stands for, written to the file.
 inline const std::string& packageFile(MemoryFile& file, std::string_view in) {
     return in.substr(0, 2) == "PK" ? file.write(in) : file.write(zipOf(partsOf(in)));
@@ -104,8 +103,7 @@ int readPackageBothWays(const std::uint8_t* data, std::size_t size, LoadTable lo
         (void)FindFirstPosition(table, "1");
         for (long r = 1; r <= table.lastWorksheetRow() && r < 64; ++r)
             for (int c = 0; c < table.colCount() && c < 16; ++c) (void)table.worksheetCell(c, r);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 
     xl::ReadOptions opt;
     opt.valuesOnly = !(size & 1);
@@ -115,12 +113,10 @@ int readPackageBothWays(const std::uint8_t* data, std::size_t size, LoadTable lo
             PositionTable fromSheet;
             loadFromWorksheet(fromSheet, *ws, rs);
         }
-    } catch (const xl::XlsxError&) {
-    }
+    } catch (const xl::XlsxError&) {}
     try {
         (void)xl::readTenderFacts(path);
-    } catch (const xl::XlsxError&) {
-    }
+    } catch (const xl::XlsxError&) {}
     return 0;
 }
 

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     XML_Parser p = XML_ParserCreate("UTF-8");
     XML_SetUserData(p, &ctx);
     XML_SetElementHandler(
-        p,
-        [](void* u, const char* n, const char** a) { static_cast<Ctx*>(u)->log->start(lv::xl::localName(n), a); },
+        p, [](void* u, const char* n, const char** a) { static_cast<Ctx*>(u)->log->start(lv::xl::localName(n), a); },
         [](void* u, const char* n) { static_cast<Ctx*>(u)->log->end(lv::xl::localName(n)); });
     XML_SetCharacterDataHandler(
         p, [](void* u, const char* s, int n) { static_cast<Ctx*>(u)->log->text(s, static_cast<std::size_t>(n)); });

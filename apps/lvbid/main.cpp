@@ -29,40 +29,49 @@ std::string formatsWithFamilies() {
 
 std::string helpText() {
     return std::string(
-        "Aufruf:\n"
-        "  lvbid [MAPPE]             Assistent im Fenster (MAPPE: in Schritt 1 geöffnet)\n"
-        "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
-        "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [--format " +
-           lv::listFormats([](const lv::OutputFormat& f) { return std::string(f.extension); }, "", "|", "|") + "]\n"
-        "        [-o DATEI] [--locale NAME]\n"
-        "\n"
-        "Erstellt aus der bepreisten Mappe (Tabellenblatt \"") + lv::kPositionSheet + "\", .xlsx, .ods\n"
-        "oder eine als CSV gespeicherte Fassung) die Angebotsabgabedatei. Ohne --format antwortet\n"
-        "sie im Format der Ausschreibung, wenn die Mappe es kennt; sonst GAEB 90 (.d84),\n"
-        "wenn die erste Positionsnummer höchstens 9 Stellen hat (Punkte nicht gezählt),\n"
-        "und GAEB 2000 (.p84) für längere.\n"
-        "\n"
-        "Optionen:\n"
-        "  --batch                 ohne Fenster arbeiten\n"
-        "  --bezeichnung TEXT      Bezeichnung der Ausschreibung (höchstens 60 Zeichen)\n"
-        "  --auftraggeber TEXT     Name des Auftraggebers (höchstens 60 Zeichen)\n"
-        "  --bieter TEXT           Name des Auftragnehmers (Bieter, höchstens 60 Zeichen)\n"
-        "  --zeile N               Excel-Zeile der ersten Angebotsposition (Vorgabe: die\n"
-        "                          erste Zeile ab 8 mit Positionsnummer und Menge)\n"
-        "  --waehrung TEXT         Kurzbezeichnung der Währung, höchstens 4 Buchstaben\n"
-        "                          (Vorgabe Euro)\n"
-        "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
-        "  --ohne-texte            die Positionstexte nicht übergeben\n"
-        "  --format FORMAT         " + formatsWithFamilies() + "\n"
-        "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe\n"
-        "                          " + lv::extensionList("NAME.", " oder ") + ";\n"
-        "                          ein bestehender Name wird nicht überschrieben);\n"
-        "                          die Endung " + lv::extensionList(".", " oder ") + " wählt das Format\n"
-        "  --locale NAME           Ländereinstellungen, z. B. de_DE oder en_US\n"
-        "  -h, --help              diese Hilfe\n"
-        "\n"
-        "Rückgabewert: 0 fertig, 1 fertig mit gemeldeten Problemen, 2 nichts geschrieben,\n"
-        "64 falscher Aufruf. Datum und Uhrzeit in der Datei folgen SOURCE_DATE_EPOCH.\n";
+               "Aufruf:\n"
+               "  lvbid [MAPPE]             Assistent im Fenster (MAPPE: in Schritt 1 geöffnet)\n"
+               "  lvbid --batch MAPPE --bezeichnung TEXT --auftraggeber TEXT --bieter TEXT\n"
+               "        [--zeile N] [--waehrung TEXT] [--mwst N] [--ohne-texte] [--format " +
+               lv::listFormats([](const lv::OutputFormat& f) { return std::string(f.extension); }, "", "|", "|") +
+               "]\n"
+               "        [-o DATEI] [--locale NAME]\n"
+               "\n"
+               "Erstellt aus der bepreisten Mappe (Tabellenblatt \"") +
+           lv::kPositionSheet +
+           "\", .xlsx, .ods\n"
+           "oder eine als CSV gespeicherte Fassung) die Angebotsabgabedatei. Ohne --format antwortet\n"
+           "sie im Format der Ausschreibung, wenn die Mappe es kennt; sonst GAEB 90 (.d84),\n"
+           "wenn die erste Positionsnummer höchstens 9 Stellen hat (Punkte nicht gezählt),\n"
+           "und GAEB 2000 (.p84) für längere.\n"
+           "\n"
+           "Optionen:\n"
+           "  --batch                 ohne Fenster arbeiten\n"
+           "  --bezeichnung TEXT      Bezeichnung der Ausschreibung (höchstens 60 Zeichen)\n"
+           "  --auftraggeber TEXT     Name des Auftraggebers (höchstens 60 Zeichen)\n"
+           "  --bieter TEXT           Name des Auftragnehmers (Bieter, höchstens 60 Zeichen)\n"
+           "  --zeile N               Excel-Zeile der ersten Angebotsposition (Vorgabe: die\n"
+           "                          erste Zeile ab 8 mit Positionsnummer und Menge)\n"
+           "  --waehrung TEXT         Kurzbezeichnung der Währung, höchstens 4 Buchstaben\n"
+           "                          (Vorgabe Euro)\n"
+           "  --mwst N                Mehrwertsteuer in Prozent, 0 bis 30 (Vorgabe 19)\n"
+           "  --ohne-texte            die Positionstexte nicht übergeben\n"
+           "  --format FORMAT         " +
+           formatsWithFamilies() +
+           "\n"
+           "  -o, --ausgabe DATEI     Angebotsdatei (Vorgabe: neben der Mappe\n"
+           "                          " +
+           lv::extensionList("NAME.", " oder ") +
+           ";\n"
+           "                          ein bestehender Name wird nicht überschrieben);\n"
+           "                          die Endung " +
+           lv::extensionList(".", " oder ") +
+           " wählt das Format\n"
+           "  --locale NAME           Ländereinstellungen, z. B. de_DE oder en_US\n"
+           "  -h, --help              diese Hilfe\n"
+           "\n"
+           "Rückgabewert: 0 fertig, 1 fertig mit gemeldeten Problemen, 2 nichts geschrieben,\n"
+           "64 falscher Aufruf. Datum und Uhrzeit in der Datei folgen SOURCE_DATE_EPOCH.\n";
 }
 
 int usage(const std::string& text) {
@@ -133,7 +142,8 @@ int run(int argc, char** argv) {
             if (!takeValue(v) || !parseInt(v, vat) || vat < 0 || vat > lv::BidSettings::kMaxVat)
                 return usage("--mwst braucht eine ganze Zahl von 0 bis 30.");
         } else if (a == "--format") {
-            if (!takeValue(format) || format.empty()) return usage("--format braucht " + lv::extensionList("", " oder ") + ".");
+            if (!takeValue(format) || format.empty())
+                return usage("--format braucht " + lv::extensionList("", " oder ") + ".");
         } else if (a == "-o" || a == "--ausgabe") {
             if (!takeValue(output) || output.empty()) return usage(a + " braucht einen Dateinamen.");
         } else if (a == "--locale") {
@@ -164,8 +174,7 @@ int run(int argc, char** argv) {
     if (lv::utf8Length(tender) > lv::BidSettings::kMaxName) return usage("--bezeichnung: höchstens 60 Zeichen.");
     if (lv::utf8Length(client) > lv::BidSettings::kMaxName) return usage("--auftraggeber: höchstens 60 Zeichen.");
     if (lv::utf8Length(bidder) > lv::BidSettings::kMaxName) return usage("--bieter: höchstens 60 Zeichen.");
-    if (lv::utf8Length(currency) > lv::BidSettings::kMaxCurrency)
-        return usage("--waehrung: höchstens 4 Buchstaben.");
+    if (lv::utf8Length(currency) > lv::BidSettings::kMaxCurrency) return usage("--waehrung: höchstens 4 Buchstaben.");
     // The format asked for: --format or the extension of -o, which must agree.
     const lv::FormatChoice asked = lv::chooseBidFormat(format, output, "", 0);
     if (!asked.error.empty()) return usage(asked.error);
@@ -190,8 +199,9 @@ int run(int argc, char** argv) {
         // position is looked for from there on.
         row = wizard.firstPositionRow(8);
         if (row == 0) {
-            dialogs.error("Ab der Zeile 8 steht im Tabellenblatt keine Position (Positionsnummer in Spalte A und "
-                          "Menge in Spalte C).\nBitte mit --zeile die Zeile der ersten Angebotsposition angeben.");
+            dialogs.error(
+                "Ab der Zeile 8 steht im Tabellenblatt keine Position (Positionsnummer in Spalte A und "
+                "Menge in Spalte C).\nBitte mit --zeile die Zeile der ersten Angebotsposition angeben.");
             return kNothingWritten;
         }
     }

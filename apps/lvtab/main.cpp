@@ -20,46 +20,45 @@ namespace {
 
 std::string formatLines() {
     std::string lines;
-    for (const lv::InputFormat& f : lv::inputFormats())
-        ((((lines += "  ") += f.name) += " (") += f.helpLabel) += ")\n";
+    for (const lv::InputFormat& f : lv::inputFormats()) ((((lines += "  ") += f.name) += " (") += f.helpLabel) += ")\n";
     return lines;
 }
 
 std::string help() {
-    return
-    "Aufruf:\n"
-    "  lvtab [DATEI]                     Programmfenster; DATEI kommt in das Dateifeld\n"
-    "  lvtab --batch [OPTIONEN] DATEI…   ohne Fenster umwandeln\n"
-    "  lvtab --preise-aus ALT [OPTIONEN] NEU\n"
-    "                                    ohne Fenster umwandeln und die Preise aus ALT übernehmen\n"
-    "\n"
-    "Liest ein Leistungsverzeichnis und speichert die Arbeitsmappe als NAME.xlsx neben\n"
-    "der Datei (oder NAME (2).xlsx, … wenn der Name vergeben ist). Die Formate (erkannt\n"
-    "am Inhalt der Datei, nicht an ihrer Endung):\n" + formatLines() +
-    "\n"
-    "Optionen:\n"
-    "  -o, --ausgabe MAPPE.xlsx    Ausgabedatei (nur bei einer DATEI)\n"
-    "  --ueberschreiben            eine bestehende Ausgabedatei (-o) ersetzen\n"
-    "  --nur-kurztexte             nur Kurztexte exportieren\n"
-    "  --hinweistext               den Hinweistext exportieren (Tabelle \"Hinweistext\")\n"
-    "  --ohne-fehlerprotokoll      fehlerhafte Zeilen nicht protokollieren; der erste\n"
-    "                              fehlerhafte Satz bricht die Umwandlung ab\n"
-    "  --ohne-rundung              berechnete Preise nicht auf 2 Nachkommastellen runden\n"
-    "  --teilsummen                Tabellenblatt mit Zwischensummen erstellen\n"
-    "  --nachlass                  Zeilen für einen Nachlass auf das Angebot (mit Teilsummen)\n"
-    "  --ohne-kalkulationsspalten  Vorlage ohne die Spalten \"Basispreis\" und \"Faktor\"\n"
-    "  --regelungen                vertragliche Regelungen mit exportieren\n"
-    "  --preise-aus ALT            die Einheitspreise aus ALT übernehmen (bepreiste Mappe\n"
-    "                              .xlsx, .ods, .csv oder Angebot .d84, .p84, .x84): gleiche\n"
-    "                              Ordnungszahl, sonst derselbe Kurztext; Tabellenblatt\n"
-    "                              \"Preisübernahme\"; nur bei einer DATEI, ohne Fenster\n"
-    "  --locale NAME               Ländereinstellungen (z. B. de_DE, en_US)\n"
-    "  -h, --help                  diese Hilfe\n"
-    "\n"
-    "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet (mit --preise-aus auch:\n"
-    "eine Position blieb ohne Preis); 2 nichts geschrieben;\n"
-    "64 falscher Aufruf. Bei mehreren DATEIen gilt der schlechteste Wert aller Dateien,\n"
-    "und für jede DATEI nennt eine Zeile, was geschrieben wurde.\n";
+    return "Aufruf:\n"
+           "  lvtab [DATEI]                     Programmfenster; DATEI kommt in das Dateifeld\n"
+           "  lvtab --batch [OPTIONEN] DATEI…   ohne Fenster umwandeln\n"
+           "  lvtab --preise-aus ALT [OPTIONEN] NEU\n"
+           "                                    ohne Fenster umwandeln und die Preise aus ALT übernehmen\n"
+           "\n"
+           "Liest ein Leistungsverzeichnis und speichert die Arbeitsmappe als NAME.xlsx neben\n"
+           "der Datei (oder NAME (2).xlsx, … wenn der Name vergeben ist). Die Formate (erkannt\n"
+           "am Inhalt der Datei, nicht an ihrer Endung):\n" +
+           formatLines() +
+           "\n"
+           "Optionen:\n"
+           "  -o, --ausgabe MAPPE.xlsx    Ausgabedatei (nur bei einer DATEI)\n"
+           "  --ueberschreiben            eine bestehende Ausgabedatei (-o) ersetzen\n"
+           "  --nur-kurztexte             nur Kurztexte exportieren\n"
+           "  --hinweistext               den Hinweistext exportieren (Tabelle \"Hinweistext\")\n"
+           "  --ohne-fehlerprotokoll      fehlerhafte Zeilen nicht protokollieren; der erste\n"
+           "                              fehlerhafte Satz bricht die Umwandlung ab\n"
+           "  --ohne-rundung              berechnete Preise nicht auf 2 Nachkommastellen runden\n"
+           "  --teilsummen                Tabellenblatt mit Zwischensummen erstellen\n"
+           "  --nachlass                  Zeilen für einen Nachlass auf das Angebot (mit Teilsummen)\n"
+           "  --ohne-kalkulationsspalten  Vorlage ohne die Spalten \"Basispreis\" und \"Faktor\"\n"
+           "  --regelungen                vertragliche Regelungen mit exportieren\n"
+           "  --preise-aus ALT            die Einheitspreise aus ALT übernehmen (bepreiste Mappe\n"
+           "                              .xlsx, .ods, .csv oder Angebot .d84, .p84, .x84): gleiche\n"
+           "                              Ordnungszahl, sonst derselbe Kurztext; Tabellenblatt\n"
+           "                              \"Preisübernahme\"; nur bei einer DATEI, ohne Fenster\n"
+           "  --locale NAME               Ländereinstellungen (z. B. de_DE, en_US)\n"
+           "  -h, --help                  diese Hilfe\n"
+           "\n"
+           "Rückgabewert: 0 fertig; 1 fertig, aber Probleme gemeldet (mit --preise-aus auch:\n"
+           "eine Position blieb ohne Preis); 2 nichts geschrieben;\n"
+           "64 falscher Aufruf. Bei mehreren DATEIen gilt der schlechteste Wert aller Dateien,\n"
+           "und für jede DATEI nennt eine Zeile, was geschrieben wurde.\n";
 }
 
 bool samePath(const std::string& a, const std::string& b) {
@@ -89,11 +88,13 @@ int run(int argc, char** argv) {
             (void)name;
             return argv[++i];
         };
-        if (a == "--") optionsDone = true;
+        if (a == "--")
+            optionsDone = true;
         else if (a == "-h" || a == "--help") {
             std::fputs(help().c_str(), stdout);
             return 0;
-        } else if (a == "--batch") batch = true;
+        } else if (a == "--batch")
+            batch = true;
         else if (a == "-o" || a == "--ausgabe") {
             const char* v = value(a);
             if (!v || !*v) return usage("Nach " + a + " fehlt der Name der Ausgabedatei.");
@@ -107,23 +108,35 @@ int run(int argc, char** argv) {
             locale = v;
         } else if (a == "--preise-aus") {
             const char* v = value(a);
-            if (!v || !*v) return usage("Nach --preise-aus fehlt der Name der Mappe oder des Angebots mit den Preisen.");
+            if (!v || !*v)
+                return usage("Nach --preise-aus fehlt der Name der Mappe oder des Angebots mit den Preisen.");
             pricesFrom = v;
             batch = true;  // the window has its own field for it
         } else if (a.rfind("--preise-aus=", 0) == 0) {
             pricesFrom = a.substr(13);
-            if (pricesFrom.empty()) return usage("Nach --preise-aus= fehlt der Name der Mappe oder des Angebots mit den Preisen.");
+            if (pricesFrom.empty())
+                return usage("Nach --preise-aus= fehlt der Name der Mappe oder des Angebots mit den Preisen.");
             batch = true;
-        } else if (a == "--nur-kurztexte") opt.onlyShortTexts = true;
-        else if (a == "--hinweistext") opt.exportNotes = true;
-        else if (a == "--ohne-fehlerprotokoll") opt.logFaultyLines = false;
-        else if (a == "--ohne-rundung") opt.roundPrices = false;
-        else if (a == "--teilsummen") opt.subtotalSheet = true;
-        else if (a == "--nachlass") opt.subtotalSheet = opt.discountRows = true;
-        else if (a == "--ohne-kalkulationsspalten") opt.calculationColumns = false;
-        else if (a == "--regelungen") regelungen = true;
-        else if (a == "--ueberschreiben") opt.overwrite = true;
-        else return usage("Unbekannte Option " + a + ".");
+        } else if (a == "--nur-kurztexte")
+            opt.onlyShortTexts = true;
+        else if (a == "--hinweistext")
+            opt.exportNotes = true;
+        else if (a == "--ohne-fehlerprotokoll")
+            opt.logFaultyLines = false;
+        else if (a == "--ohne-rundung")
+            opt.roundPrices = false;
+        else if (a == "--teilsummen")
+            opt.subtotalSheet = true;
+        else if (a == "--nachlass")
+            opt.subtotalSheet = opt.discountRows = true;
+        else if (a == "--ohne-kalkulationsspalten")
+            opt.calculationColumns = false;
+        else if (a == "--regelungen")
+            regelungen = true;
+        else if (a == "--ueberschreiben")
+            opt.overwrite = true;
+        else
+            return usage("Unbekannte Option " + a + ".");
     }
 
     if (!batch) {
@@ -139,8 +152,7 @@ int run(int argc, char** argv) {
     if (!opt.outputPath.empty() && files.size() > 1)
         return usage("-o/--ausgabe ist nur bei einer einzigen DATEI möglich.");
 
-    if (!pricesFrom.empty() && files.size() > 1)
-        return usage("--preise-aus ist nur bei einer einzigen DATEI möglich.");
+    if (!pricesFrom.empty() && files.size() > 1) return usage("--preise-aus ist nur bei einer einzigen DATEI möglich.");
 
     opt.regional = locale.empty() ? lv::RegionalSettings::fromEnvironment() : lv::RegionalSettings::forLocale(locale);
 

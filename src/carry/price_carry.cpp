@@ -94,21 +94,23 @@ CellFilter carriedCells() {
 // The cells of the earlier workbook by worksheet row and column (1-based).
 struct TableCells {
     const PositionTable& t;
-    std::string_view operator()(long row, int col) const { return trimBlanksAndControls(t.worksheetCell(col - 1, row)); }
+    std::string_view operator()(long row, int col) const {
+        return trimBlanksAndControls(t.worksheetCell(col - 1, row));
+    }
 };
 
 }  // namespace
 
 std::string_view matchText(Match m) {
     switch (m) {
-        case Match::Same: return "übernommen";
-        case Match::TextChanged: return "Text geändert";
-        case Match::UnitChanged: return "Einheit geändert";
-        case Match::BothChanged: return "Text und Einheit geändert";
-        case Match::ByShortText: return "über den Kurztext";
-        case Match::Ambiguous: return "mehrdeutig, nicht übernommen";
-        case Match::OldUnpriced: return "alte Position ohne Preis";
-        case Match::None: return "neu, ohne Preis";
+    case Match::Same: return "übernommen";
+    case Match::TextChanged: return "Text geändert";
+    case Match::UnitChanged: return "Einheit geändert";
+    case Match::BothChanged: return "Text und Einheit geändert";
+    case Match::ByShortText: return "über den Kurztext";
+    case Match::Ambiguous: return "mehrdeutig, nicht übernommen";
+    case Match::OldUnpriced: return "alte Position ohne Preis";
+    case Match::None: return "neu, ohne Preis";
     }
     return {};
 }
@@ -166,8 +168,8 @@ std::size_t OldPrices::byNumber(std::string_view number) const {
     return it == byNumber_.end() ? std::string::npos : it->second;
 }
 
-bool OldPrices::readTable(const std::string& path, const WorkbookInput* input, const RegionalSettings& rs,
-                          Dialogs& dlg, const std::string& cannot, PositionTable& table, char& decimal) {
+bool OldPrices::readTable(const std::string& path, const WorkbookInput* input, const RegionalSettings& rs, Dialogs& dlg,
+                          const std::string& cannot, PositionTable& table, char& decimal) {
     try {
         if (input && input->text) {
             input->stream(table, path, rs, std::string(kSheet), nullptr, nullptr, nullptr);
@@ -186,13 +188,15 @@ bool OldPrices::readTable(const std::string& path, const WorkbookInput* input, c
                 return false;
             }
             const InputKind kind = d.InputKind;
-            std::unique_ptr<ConverterReader> reader = makeReader(kind, ReaderInput{path, std::move(d.bytes), {}}, quiet);
+            std::unique_ptr<ConverterReader> reader =
+                makeReader(kind, ReaderInput{path, std::move(d.bytes), {}}, quiet);
             xl::Workbook wb;
             ConverterOptions opt;
             opt.regional = rs;
             const ReaderEnd end = reader ? reader->read(wb, quiet, opt) : ReaderEnd::NothingWritten;
             if (end != ReaderEnd::Finished) {
-                dlg.error(cannot + (quiet.firstError.empty() ? "Das Angebot kann nicht gelesen werden." : quiet.firstError));
+                dlg.error(cannot +
+                          (quiet.firstError.empty() ? "Das Angebot kann nicht gelesen werden." : quiet.firstError));
                 return false;
             }
             xl::evaluateFormulas(wb);
@@ -208,8 +212,7 @@ bool OldPrices::readTable(const std::string& path, const WorkbookInput* input, c
             try {
                 input->stream(table, path, rs, std::string(kSheet), nullptr, &priceCells, carriedCells());
                 streamed = true;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             if (streamed) {
                 // The totals (column F) are computed for the formulas that
                 // add them up, but kept out of the table: nothing here reads
@@ -298,7 +301,8 @@ bool OldPrices::load(const std::string& path, const RegionalSettings& rs, Dialog
     char decimal = rs.decimal;
     if (!readTable(path, input, rs, dlg, cannot, table, decimal)) return false;
     collect(table, decimal);
-    if (std::none_of(positions_.begin(), positions_.end(), [](const OldPosition& p) { return valueOf(p.price) != 0; })) {
+    if (std::none_of(positions_.begin(), positions_.end(),
+                     [](const OldPosition& p) { return valueOf(p.price) != 0; })) {
         dlg.error(cannot + "Sie enthält keine Position mit Ordnungszahl und Einheitspreis.");
         return false;
     }
@@ -322,8 +326,8 @@ struct NewPosition {
 bool sameText(const std::string& newNorm, const std::string& oldNorm, bool bid) {
     if (newNorm == oldNorm) return true;
     // a bid's first text line may run on into its long text
-    return bid && !newNorm.empty() && oldNorm.size() > newNorm.size() && oldNorm.compare(0, newNorm.size(), newNorm) == 0 &&
-           oldNorm[newNorm.size()] == ' ';
+    return bid && !newNorm.empty() && oldNorm.size() > newNorm.size() &&
+           oldNorm.compare(0, newNorm.size(), newNorm) == 0 && oldNorm[newNorm.size()] == ' ';
 }
 
 // An earlier position holds no unit when it comes from a bid: nothing to compare.
@@ -337,7 +341,8 @@ std::string_view cellTextAt(const xl::Worksheet& ws, int row, int col) {
 // A text of the list, cut to what a cell holds (a CSV's cell may hold more).
 void listText(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
     if (utf8.empty()) return;
-    if (utf8.size() > xl::Worksheet::kMaxTextUnits) utf8 = utf8.substr(0, utf16Prefix(utf8, xl::Worksheet::kMaxTextUnits));
+    if (utf8.size() > xl::Worksheet::kMaxTextUnits)
+        utf8 = utf8.substr(0, utf16Prefix(utf8, xl::Worksheet::kMaxTextUnits));
     ws.setText(row, col, utf8);
 }
 
@@ -416,7 +421,10 @@ void matchPositions(OldPrices& old, std::vector<NewPosition>& fresh) {
         if (i != std::string::npos) {
             const bool text = sameText(p.normText, oldText[i], old.fromBid());
             const bool unit = sameUnit(p.normUnit, oldUnit[i]);
-            p.match = text && unit ? Match::Same : text ? Match::UnitChanged : unit ? Match::TextChanged : Match::BothChanged;
+            p.match = text && unit ? Match::Same
+                      : text       ? Match::UnitChanged
+                      : unit       ? Match::TextChanged
+                                   : Match::BothChanged;
             p.old = i;
         } else if (!p.normText.empty()) {
             if (const auto it = byText.find(p.normText); it != byText.end()) {
@@ -438,7 +446,6 @@ void matchPositions(OldPrices& old, std::vector<NewPosition>& fresh) {
             if (valueOf(olds[p.old].price) == 0) p.match = Match::OldUnpriced;
         }
     }
-
 }
 
 // The prices into the input cells, as typed.
@@ -477,11 +484,11 @@ void enterPrices(const OldPrices& old, std::vector<NewPosition>& fresh, xl::Work
         }
         // the unit price as the row's own formula computes it
         const xl::CellData h = sheet.cell(p.row, 8);
-        p.carried = unitPrice(sheet.cell(p.row, 7).value.number, h.value.type == xl::ValueType::Number ? h.value.number : 1);
+        p.carried =
+            unitPrice(sheet.cell(p.row, 7).value.number, h.value.type == xl::ValueType::Number ? h.value.number : 1);
     }
     for (const OldPosition& o : olds)
         if (!o.used) ++counts.unused;
-
 }
 
 // The sheet that says how every position was matched.
@@ -500,11 +507,15 @@ xl::Worksheet& writeList(xl::Workbook& wb, const OldPrices& old, const std::vect
     ws.columns("D:D").numberFormat("@");
     ws.columns("E:F").numberFormat(priceFormat).horizontalAlignment(xl::HAlign::Right);
     ws.columns("G:H").numberFormat(quantityFormat).horizontalAlignment(xl::HAlign::Right);
-    static const char* const heads[] = {"Ordnungszahl",  "Kurztext",          "Übernahme",  "alte Ordnungszahl",
-                                        "alter E-Preis", "übernommener E-Preis", "alte Menge", "neue Menge"};
+    static const char* const heads[] = {"Ordnungszahl",      "Kurztext",      "Übernahme",
+                                        "alte Ordnungszahl", "alter E-Preis", "übernommener E-Preis",
+                                        "alte Menge",        "neue Menge"};
     for (int c = 1; c <= 8; ++c) {
         ws.setText(1, c, heads[c - 1]);
-        ws.cells(1, c).bold().fillColorIndex(kLightYellow).borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1);
+        ws.cells(1, c)
+            .bold()
+            .fillColorIndex(kLightYellow)
+            .borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1);
     }
     int row = 2;
     long byKind[8] = {};
@@ -513,7 +524,8 @@ xl::Worksheet& writeList(xl::Workbook& wb, const OldPrices& old, const std::vect
         listText(ws, row, 1, p.number);
         listText(ws, row, 2, p.text);
         std::string how(matchText(p.match));
-        if (p.match == Match::Ambiguous) how += " (" + std::to_string(p.candidates) + " Positionen mit diesem Kurztext)";
+        if (p.match == Match::Ambiguous)
+            how += " (" + std::to_string(p.candidates) + " Positionen mit diesem Kurztext)";
         ws.setText(row, 3, how);
         if (p.old != std::string::npos) {
             const OldPosition& o = olds[p.old];
@@ -539,8 +551,8 @@ xl::Worksheet& writeList(xl::Workbook& wb, const OldPrices& old, const std::vect
         ++row;
     }
     ++row;
-    const Match order[] = {Match::Same,     Match::TextChanged, Match::UnitChanged, Match::BothChanged,
-                           Match::ByShortText, Match::Ambiguous, Match::OldUnpriced, Match::None};
+    const Match order[] = {Match::Same,        Match::TextChanged, Match::UnitChanged, Match::BothChanged,
+                           Match::ByShortText, Match::Ambiguous,   Match::OldUnpriced, Match::None};
     for (const Match m : order) {
         ws.setText(row, 2, matchText(m));
         ws.setNumber(row, 3, static_cast<double>(byKind[static_cast<int>(m)]));
@@ -577,7 +589,8 @@ CarryCounts carryPrices(OldPrices& old, xl::Workbook& wb, const ConverterOptions
 std::string finalText(const CarryCounts& c, const std::string& oldPath) {
     std::string t = "Preise übernommen aus " + oldPath + ":\n" + countLabel(c.priced, "Position", "Positionen") +
                     " mit übernommenem Preis, " + countLabel(c.unpriced, "Position", "Positionen") + " ohne Preis; " +
-                    countLabel(c.unused, "Position", "Positionen") + " der alten Mappe nicht verwendet.\n"
+                    countLabel(c.unused, "Position", "Positionen") +
+                    " der alten Mappe nicht verwendet.\n"
                     "Das Tabellenblatt \"Preisübernahme\" nennt zu jeder Position, wie ihr Preis gefunden wurde";
     if (c.unpriced > 0) t += "; die Positionen ohne Preis sind im \"Positionsteil\" rosa hinterlegt";
     return t + ".";

@@ -28,22 +28,22 @@ inline constexpr int kUnpricedFill = 38;
 // exact decimal text the cell shows ("." as decimal point).
 struct OldPosition {
     std::string number, text, unit;
-    std::string quantity;  // decimal text, "" when none
-    std::string price;     // E-Preis; "" when the position has none
+    std::string quantity;      // decimal text, "" when none
+    std::string price;         // E-Preis; "" when the position has none
     std::string base, factor;  // Basispreis and Faktor when the workbook has the calculation columns
     bool used = false;
 };
 
 // How a position of the new tender found its price.
 enum class Match {
-    Same,          // same number, unit and short text
-    TextChanged,   // same number, another short text
-    UnitChanged,   // same number, another unit
-    BothChanged,   // same number, other text and unit
-    ByShortText,   // another number, the short text and unit found once
-    Ambiguous,     // the short text found more than once: nothing carried
-    OldUnpriced,   // matched, but the earlier position has no price
-    None,          // no earlier position fits
+    Same,         // same number, unit and short text
+    TextChanged,  // same number, another short text
+    UnitChanged,  // same number, another unit
+    BothChanged,  // same number, other text and unit
+    ByShortText,  // another number, the short text and unit found once
+    Ambiguous,    // the short text found more than once: nothing carried
+    OldUnpriced,  // matched, but the earlier position has no price
+    None,         // no earlier position fits
 };
 // The text of the sheet's column "Übernahme".
 std::string_view matchText(Match m);

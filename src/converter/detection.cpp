@@ -59,8 +59,10 @@ void normaliseGaeb90(std::string& s, Detection& d) {
         }
         // Everything before r has been consumed, so the line end may go to w;
         // only a last line without line end can need one byte more.
-        if (w < s.size()) s[w] = '\n';
-        else s.push_back('\n');
+        if (w < s.size())
+            s[w] = '\n';
+        else
+            s.push_back('\n');
         ++w;
         std::string_view line(s.data() + lineStart, kept);
         if (line.substr(0, 2) == "00") {

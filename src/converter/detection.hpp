@@ -19,10 +19,10 @@ inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{512} << 20;
 
 struct Detection {
     lv::InputKind InputKind = lv::InputKind::None;
-    bool opened = false;          // the input could be read
+    bool opened = false;  // the input could be read
     bool PhaseRefused = false;
-    std::string refusedPhase;     // the two characters of the refused phase, as read
-    std::string bytes;            // what the reader reads (see above)
+    std::string refusedPhase;  // the two characters of the refused phase, as read
+    std::string bytes;         // what the reader reads (see above)
 };
 
 // The format whose mark the first line carries (see inputFormats(): GAEB

@@ -185,15 +185,19 @@ void ConverterLayout::positionPrices(xl::Worksheet& ws, int n, PositionTotal tot
 }
 
 void ConverterLayout::unitPriceFormula(xl::Worksheet& ws, int n) {
-    ws.setFormula(n, 5, opt.roundPrices ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
+    ws.setFormula(n, 5,
+                  opt.roundPrices ? f_.make("=ROUND($G$", n, "*$H$", n, ",2)") : f_.make("=$G$", n, "*$H$", n, ""));
 }
 
 void ConverterLayout::totalFormula(xl::Worksheet& ws, int n) {
-    ws.setFormula(n, 6, opt.roundPrices ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
+    ws.setFormula(n, 6,
+                  opt.roundPrices ? f_.make("=ROUND($C$", n, "*$E$", n, ",2)") : f_.make("=$C$", n, "*$E$", n, ""));
 }
 
 void ConverterLayout::markInput(xl::Worksheet& ws, int n, int col) {
-    ws.cells(n, col).fillColorIndex(kLightTurquoise).borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1);
+    ws.cells(n, col)
+        .fillColorIndex(kLightTurquoise)
+        .borderAround(xl::LineStyle::Continuous, xl::BorderWeight::Hairline, 1);
 }
 
 void ConverterLayout::countTotal(int n, PositionTotal total) {
@@ -215,7 +219,8 @@ void ConverterLayout::longText(xl::Worksheet& ws, int row, int col, std::string_
     const std::string_view fit = utf8.substr(0, utf16Prefix(utf8, xl::Worksheet::kMaxTextUnits));
     if (fit.size() < utf8.size())
         dlg.warning(variant.messagePrefix + "Der Text für die Zelle " + xl::a1(row, col) + " der Tabelle \"" +
-                    ws.name() + "\" ist länger als die 32.767 Zeichen, die eine Zelle fasst;\n"
+                    ws.name() +
+                    "\" ist länger als die 32.767 Zeichen, die eine Zelle fasst;\n"
                     "er wird dort abgeschnitten.");
     ws.setText(row, col, fit);
 }
@@ -269,8 +274,7 @@ void ConverterLayout::findTextBlockEnd(std::string_view headingWord) {
 
 void ConverterLayout::groupTextBlock() {
     const int a = rows.TextGroupStart, b = rows.TextGroupEnd;
-    if (b < 1)
-        throw xl::XlsxError("Der Bereich " + std::to_string(a) + ":" + std::to_string(b) + " ist ungültig.");
+    if (b < 1) throw xl::XlsxError("Der Bereich " + std::to_string(a) + ":" + std::to_string(b) + " ist ungültig.");
     Positionsteil->rows(std::min(a, b), std::max(a, b)).group();
 }
 
@@ -333,8 +337,10 @@ bool ConverterLayout::subtotalFormula() {
     std::vector<int> single;
     for (auto it = first; it != last; ++it) {
         const std::string_view marker = pos.textAt(*it, 2).value_or(std::string_view());
-        if (!markerCriterion(marker)) single.push_back(*it);
-        else if (std::find(criteria.begin(), criteria.end(), marker) == criteria.end()) criteria.push_back(marker);
+        if (!markerCriterion(marker))
+            single.push_back(*it);
+        else if (std::find(criteria.begin(), criteria.end(), marker) == criteria.end())
+            criteria.push_back(marker);
     }
     if (!criteria.empty()) {
         // A counted total in the group that a criterion would take as well

@@ -112,8 +112,7 @@ public:
     // Runs one step; a failure is reported as context + class name + " : " +
     // message and the run goes on. Returns whether the step succeeded. The
     // context is a literal: a step that succeeds costs no string.
-    template <class Step>
-    bool guard(const char* context, Step&& step) {
+    template <class Step> bool guard(const char* context, Step&& step) {
         try {
             step();
             return true;
@@ -188,9 +187,12 @@ public:
     // Inline: every text a reader writes passes here.
     void text(xl::Worksheet& ws, int row, int col, std::string_view utf8) {
         if (row < 1) badRow(row);
-        if (utf8.empty()) ws.clear(row, col);
-        else if (utf8.size() > xl::Worksheet::kMaxTextUnits) [[unlikely]] longText(ws, row, col, utf8);
-        else ws.setText(row, col, utf8);
+        if (utf8.empty())
+            ws.clear(row, col);
+        else if (utf8.size() > xl::Worksheet::kMaxTextUnits) [[unlikely]]
+            longText(ws, row, col, utf8);
+        else
+            ws.setText(row, col, utf8);
     }
 
     // A line of the header block of "Positionsteil": the label in column A,
@@ -232,9 +234,9 @@ public:
     // (input cells) and "Summe nach Nachlass:". Written when the options
     // ask for them or a bid read back has a discount.
     struct DiscountValues {
-        bool read = false;           // a bid read back states a discount
+        bool read = false;  // a bid read back states a discount
         double percent = 0, amount = 0;
-        bool beforeKnown = false;    // the bid states the sum before it
+        bool beforeKnown = false;  // the bid states the sum before it
         double before = 0;
     };
     DiscountValues discount;
@@ -265,6 +267,7 @@ public:
 
 private:
     [[noreturn]] static void badRow(int row);
+
 public:
     // The width of the page's printable area in points, and the width of a
     // column of `chars` characters as a spreadsheet lays it out with its

@@ -8,12 +8,12 @@
 namespace lv {
 
 struct ConverterOptions {
-    bool onlyShortTexts = false;  // "nur Kurztexte exportieren"
-    bool exportNotes = false;      // "den Hinweistext exportieren"
-    bool logFaultyLines = true;       // "fehlerhafte Zeilen protokollieren und filtern"
-    bool roundPrices = true;       // "berechnete Preise auf 2 Nachkommastellen runden"
+    bool onlyShortTexts = false;     // "nur Kurztexte exportieren"
+    bool exportNotes = false;        // "den Hinweistext exportieren"
+    bool logFaultyLines = true;      // "fehlerhafte Zeilen protokollieren und filtern"
+    bool roundPrices = true;         // "berechnete Preise auf 2 Nachkommastellen runden"
     bool subtotalSheet = false;      // "Tabellenblatt mit Zwischensummen erstellen"
-    bool calculationColumns = true;   // "Vorlage mit Kalkulationsspalten verwenden"
+    bool calculationColumns = true;  // "Vorlage mit Kalkulationsspalten verwenden"
     // Rows below the bill where the bidder gives a discount on the whole bid
     // (in percent or as an amount), with the sums before and after it.
     bool discountRows = false;

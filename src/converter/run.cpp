@@ -98,8 +98,9 @@ std::string ConverterRun::outputTarget(const std::string& input, std::string& pr
         // known before the conversion, not after it
         else if (const std::string why = checkOutputName(MacheDirName(folder) + "/" + stemOf(input) + ".xlsx");
                  !why.empty())
-            problem = why + "\nDie Arbeitsmappe kann dort nicht gespeichert werden; bitte einen anderen Ausgabeort "
-                            "oder Namen angeben.";
+            problem = why +
+                      "\nDie Arbeitsmappe kann dort nicht gespeichert werden; bitte einen anderen Ausgabeort "
+                      "oder Namen angeben.";
         return {};  // the free name is chosen when saving
     }
     const std::string& out = opt_.outputPath;
@@ -158,7 +159,8 @@ int ConverterRun::rowsWithShortTextsOnly(const std::string& sheet) {
     Silent silent(dlg_);
     Detection d = detect(InputPath, silent);
     if (!d.opened || d.PhaseRefused || d.InputKind != InputKind) return 0;
-    std::unique_ptr<ConverterReader> reader = makeReader(InputKind, ReaderInput{InputPath, std::move(d.bytes), {}}, silent);
+    std::unique_ptr<ConverterReader> reader =
+        makeReader(InputKind, ReaderInput{InputPath, std::move(d.bytes), {}}, silent);
     if (!reader) return 0;
     ConverterOptions shortTexts = opt_;
     shortTexts.onlyShortTexts = true;
@@ -252,15 +254,16 @@ RunResult ConverterRun::convert(const std::string& inputPath) {
     const std::string stepText = step.finalText.empty() ? std::string() : "\n\n" + step.finalText;
 
     if (!save(target, res, t)) return res;
-    res.outcome = t.problemsReported() || step.incomplete ? RunResult::Outcome::DoneWithProblems
-                                                          : RunResult::Outcome::Done;
+    res.outcome =
+        t.problemsReported() || step.incomplete ? RunResult::Outcome::DoneWithProblems : RunResult::Outcome::Done;
     if (finishing) finishing();
     if (end == ReaderEnd::Finished) {
         t.info("Konvertierung abgeschlossen.\n\nDie Arbeitsmappe wurde gespeichert:\n" + res.savedPath + stepText +
                (opt_.programEndsAfterRun ? "\n\nDas Programm wird jetzt beendet." : ""));
     } else {
         res.outcome = RunResult::Outcome::DoneWithProblems;
-        t.info("Die Arbeitsmappe wurde mit dem bis zum Abbruch gelesenen Inhalt gespeichert:\n" + res.savedPath + stepText);
+        t.info("Die Arbeitsmappe wurde mit dem bis zum Abbruch gelesenen Inhalt gespeichert:\n" + res.savedPath +
+               stepText);
     }
     return res;
 }

@@ -27,9 +27,7 @@ struct RunResult {
     bool readerRefused = false;
 
     // 0, 1 or 2 as the command line reports them.
-    int exitCode() const {
-        return outcome == Outcome::Done ? 0 : outcome == Outcome::DoneWithProblems ? 1 : 2;
-    }
+    int exitCode() const { return outcome == Outcome::Done ? 0 : outcome == Outcome::DoneWithProblems ? 1 : 2; }
 };
 
 class ConverterRun {

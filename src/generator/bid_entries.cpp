@@ -54,8 +54,10 @@ std::vector<BidderEntry> readBidderEntries(const std::string& path, const Region
                              [](const xl::SheetEntry& s) { return equalsAsciiNoCase(s.name, kBidderSheet); }))
                 return {};
         }
-        if (ods) loadFromOds(t, path, rs, kBidderSheet);
-        else loadFromXlsx(t, path, rs, kBidderSheet);
+        if (ods)
+            loadFromOds(t, path, rs, kBidderSheet);
+        else
+            loadFromXlsx(t, path, rs, kBidderSheet);
         return bidderEntriesOf(t);
     } catch (const std::exception& e) {
         if (std::string_view(e.what()) == "no sheet") return {};

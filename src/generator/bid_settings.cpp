@@ -36,8 +36,7 @@ std::string Number2ABC(int column, Dialogs& dialogs) {
 }
 
 bool entry_check(const BidSettings& s, Dialogs& dialogs) {
-    if (!s.TenderName.empty() && !s.ClientName.empty() && !s.BidderName.empty() && !s.Currency.empty())
-        return true;
+    if (!s.TenderName.empty() && !s.ClientName.empty() && !s.BidderName.empty() && !s.Currency.empty()) return true;
     std::string text = "          Es fehlen folgende Angaben:          \n\n";
     if (s.TenderName.empty()) text += "          - Bezeichnung der Ausschreibung\n";
     if (s.ClientName.empty()) text += "          - Name des Auftraggebers\n";

@@ -23,13 +23,13 @@ struct BidderEntry {
 struct BidSettings {
     std::string WorkbookPath;
     long UsedRows = 0;
-    std::string TenderName;   // at most 60 characters, not empty
-    std::string ClientName;   // at most 60 characters, not empty
-    std::string BidderName;   // at most 60 characters, not empty
-    int FirstRow = 8;         // 2 to 400 in the window
-    int FirstColumn = 1;      // always column A
+    std::string TenderName;         // at most 60 characters, not empty
+    std::string ClientName;         // at most 60 characters, not empty
+    std::string BidderName;         // at most 60 characters, not empty
+    int FirstRow = 8;               // 2 to 400 in the window
+    int FirstColumn = 1;            // always column A
     std::string Currency = "Euro";  // at most 4 characters, not empty
-    int VatPercent = 19;      // 0 to 30
+    int VatPercent = 19;            // 0 to 30
     bool AllTexts = true;
     OutputKind Kind = OutputKind::D84;
     std::string OutputPath;

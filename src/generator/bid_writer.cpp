@@ -14,8 +14,8 @@ namespace {
 // Each holds "***", "LV-" or "Unterbereich" (see mayHoldMarker).
 constexpr std::string_view kAreaMarker = "LV-Bereich";
 constexpr std::string_view kShortTextMarkers[] = {
-    "*** Normalposition",    "*** Bedarfsposition", "*** Alternativposition", "*** Grundposition",
-    "*** Leitende Position", "LV-Gruppe",           "Unterbereich",
+    "*** Normalposition", "*** Bedarfsposition", "*** Alternativposition", "*** Grundposition", "*** Leitende Position",
+    "LV-Gruppe", "Unterbereich",
     // the kinds of GAEB DA XML items beside those
     "*** Angebotsposition", "*** Pauschalposition", "*** Stundenlohnposition", "*** Nicht angebotene Position",
     "*** Zuschlagsposition"};
@@ -83,9 +83,12 @@ DiscountCells findDiscountCells(const PositionTable& table) {
     const int rows = table.rowCount();
     for (int r = rows - 1; r >= 0 && r >= rows - 8; --r) {
         const std::string_view label = trimBlanksAndControls(table.cell(0, r));
-        if (label == kDiscountBeforeLabel) d.start = r;
-        else if (label == kDiscountPercentLabel) d.percentRow = r;
-        else if (label == kDiscountAmountLabel) d.amountRow = r;
+        if (label == kDiscountBeforeLabel)
+            d.start = r;
+        else if (label == kDiscountPercentLabel)
+            d.percentRow = r;
+        else if (label == kDiscountAmountLabel)
+            d.amountRow = r;
     }
     if (d.start < 0 || d.percentRow < d.start || d.amountRow < d.start) return DiscountCells{};
     d.percent = trimBlanksAndControls(table.cell(5, d.percentRow));
@@ -151,15 +154,22 @@ void BidWriter::readDiscount() {
         if (text.empty()) return 0;
         const std::optional<Decimal> d = readPriceNumber(text, rs_.decimal, rs_.thousands);
         RowIndex = row;
-        if (!d) errorExit("Der " + std::string(what) + " \"" + std::string(text) + "\" in der Zeile " + rowText() +
-                          " ist keine Zahl." + kAbort);
-        if (d->negative) errorExit("Der " + std::string(what) + " in der Zeile " + rowText() + " ist negativ." + kAbort);
-        if (d->intDigits.size() > 11) errorExit("Der " + std::string(what) + " in der Zeile " + rowText() + " ist zu groß." + kAbort);
+        if (!d)
+            errorExit("Der " + std::string(what) + " \"" + std::string(text) + "\" in der Zeile " + rowText() +
+                      " ist keine Zahl." + kAbort);
+        if (d->negative)
+            errorExit("Der " + std::string(what) + " in der Zeile " + rowText() + " ist negativ." + kAbort);
+        if (d->intDigits.size() > 11)
+            errorExit("Der " + std::string(what) + " in der Zeile " + rowText() + " ist zu groß." + kAbort);
         long long v = 0;
         for (char c : d->intDigits) v = v * 10 + (c - '0');
         for (int i = 0; i < places; ++i)
-            v = v * 10 + (static_cast<std::size_t>(i) < d->fracDigits.size() ? d->fracDigits[static_cast<std::size_t>(i)] - '0' : 0);
-        if (d->fracDigits.size() > static_cast<std::size_t>(places) && d->fracDigits[static_cast<std::size_t>(places)] >= '5') ++v;
+            v = v * 10 + (static_cast<std::size_t>(i) < d->fracDigits.size()
+                              ? d->fracDigits[static_cast<std::size_t>(i)] - '0'
+                              : 0);
+        if (d->fracDigits.size() > static_cast<std::size_t>(places) &&
+            d->fracDigits[static_cast<std::size_t>(places)] >= '5')
+            ++v;
         return v;
     };
     const long long micros = read(cells.percent, cells.percentRow, 6, "Nachlass in Prozent");
@@ -178,16 +188,20 @@ void BidWriter::readDiscount() {
     discount_.byPercent = micros != 0;
     discount_.micros = micros;
     discount_.cents = cents;
-    discount_.shown = std::string(discount_.byPercent ? cells.percent : cells.amount) + (discount_.byPercent ? " %" : "");
+    discount_.shown =
+        std::string(discount_.byPercent ? cells.percent : cells.amount) + (discount_.byPercent ? " %" : "");
     summary_.discountGiven = true;
     // the summary shows a percentage as given, an amount as money
-    if (discount_.byPercent) summary_.discountShown = discount_.shown;
-    else summary_.discountCents = cents;
+    if (discount_.byPercent)
+        summary_.discountShown = discount_.shown;
+    else
+        summary_.discountCents = cents;
 }
 
 void BidWriter::reportDiscountDropped(std::string_view formatName) {
-    reportProblem("Die " + std::string(formatName) + " hat kein Feld für einen Nachlass auf das Angebot: der Nachlass (" +
-                  discount_.shown + ") wird nicht übergeben, die Summen der Datei sind die ohne Nachlass. "
+    reportProblem("Die " + std::string(formatName) +
+                  " hat kein Feld für einen Nachlass auf das Angebot: der Nachlass (" + discount_.shown +
+                  ") wird nicht übergeben, die Summen der Datei sind die ohne Nachlass. "
                   "Für ein Angebot mit Nachlass bitte das Format X84 (GAEB DA XML) wählen.");
 }
 

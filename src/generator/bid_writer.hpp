@@ -42,8 +42,10 @@ public:
     explicit FileSink(AtomicFile& file) : file_(file) { buf_.reserve(kBuffer); }
     void write(std::string_view bytes) override {
         if (buf_.size() + bytes.size() > kBuffer) flush();
-        if (bytes.size() >= kBuffer) file_.write(bytes);
-        else buf_.append(bytes);
+        if (bytes.size() >= kBuffer)
+            file_.write(bytes);
+        else
+            buf_.append(bytes);
     }
     void flush() {
         if (!buf_.empty()) file_.write(buf_);
@@ -143,7 +145,7 @@ struct BidSummary {
     static constexpr std::size_t kListed = 5;  // unpriced positions named
     long positions = 0;
     long priced = 0;
-    std::vector<Unpriced> unpriced;  // the first kListed of them
+    std::vector<Unpriced> unpriced;        // the first kListed of them
     long long netCents = 0, vatCents = 0;  // net: after the discount, if the file carries one
     bool totalsKnown = false;
     // A discount the bidder gave: carried (the file states it, net is the
@@ -194,8 +196,8 @@ protected:
     // A price cell whose text holds no number: the field gets 0, and the
     // bidder hears of it ("Einzelpreis", "Gesamtpreis").
     void reportNoNumber(std::string_view what, std::string_view cellText) {
-        reportProblem("In der Zeile " + rowText() + " ist der " + std::string(what) + " \"" +
-                      std::string(cellText) + "\" keine Zahl; er wird als 0 übergeben.");
+        reportProblem("In der Zeile " + rowText() + " ist der " + std::string(what) + " \"" + std::string(cellText) +
+                      "\" keine Zahl; er wird als 0 übergeben.");
     }
     // Counts the position of RowIndex for the summary; priced: its unit
     // price as written is not 0.
@@ -220,8 +222,7 @@ protected:
     int billRows() const { return billRows_; }
     // Runs one step; true when it failed with anything but the error exit,
     // which goes on up.
-    template <class Step>
-    static bool fails(Step&& step) {
+    template <class Step> static bool fails(Step&& step) {
         try {
             step();
             return false;

@@ -11,9 +11,8 @@ namespace lv {
 
 namespace {
 
-template <class Writer>
-std::unique_ptr<gen::BidWriter> make(const BidSettings& s, const RegionalSettings& rs, Dialogs& d,
-                                     gen::RecordSink& out) {
+template <class Writer> std::unique_ptr<gen::BidWriter> make(const BidSettings& s, const RegionalSettings& rs,
+                                                             Dialogs& d, gen::RecordSink& out) {
     return std::make_unique<Writer>(s, rs, d, out);
 }
 
@@ -67,8 +66,8 @@ std::span<const OutputFormat> outputFormats() {
     return formats;
 }
 
-std::string listFormats(std::string (*item)(const OutputFormat&), std::string_view before,
-                        std::string_view separator, std::string_view last) {
+std::string listFormats(std::string (*item)(const OutputFormat&), std::string_view before, std::string_view separator,
+                        std::string_view last) {
     std::string text;
     const auto formats = outputFormats();
     for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -125,7 +124,8 @@ FormatChoice chooseBidFormat(std::string_view requested, std::string_view output
     if (!requested.empty()) {
         asked = formatNamed(requested);
         if (!asked) {
-            c.error = "Unbekanntes Format \"" + std::string(requested) + "\" (erlaubt: " + extensionList("", ", ") + ").";
+            c.error =
+                "Unbekanntes Format \"" + std::string(requested) + "\" (erlaubt: " + extensionList("", ", ") + ").";
             return c;
         }
     }

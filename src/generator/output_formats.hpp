@@ -22,7 +22,7 @@ class RecordSink;
 
 struct OutputFormat {
     using WriterFactory = std::unique_ptr<gen::BidWriter> (*)(const BidSettings&, const RegionalSettings&, Dialogs&,
-                                                            gen::RecordSink&);
+                                                              gen::RecordSink&);
     OutputKind kind;
     std::string_view name;          // as the step-4 window names the file: "D84"
     std::string_view extension;     // without the point
@@ -50,8 +50,8 @@ std::span<const OutputFormat> outputFormats();
 // The formats as a list for the help and messages: each item(f) after
 // `before`, joined by `separator`, the last one by `last`
 // ("d84, p84 oder x84" is extensionList("", " oder ")).
-std::string listFormats(std::string (*item)(const OutputFormat&), std::string_view before,
-                        std::string_view separator, std::string_view last);
+std::string listFormats(std::string (*item)(const OutputFormat&), std::string_view before, std::string_view separator,
+                        std::string_view last);
 std::string extensionList(std::string_view before, std::string_view last);
 const OutputFormat& outputFormat(OutputKind kind);
 // The format a first position number of `length` counted characters chooses.

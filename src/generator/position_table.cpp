@@ -136,10 +136,10 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator, st
     auto take = [&](std::string_view line) {
         if (line.size() > kMaxCsvLineBytes)
             throw CsvError("Die Zeile " + std::to_string(lines.size() + 1) + " der CSV-Datei ist länger als " +
-                            std::to_string(kMaxCsvLineBytes >> 20) + " MB; die Datei wird nicht gelesen.");
+                           std::to_string(kMaxCsvLineBytes >> 20) + " MB; die Datei wird nicht gelesen.");
         if (lines.size() >= static_cast<std::size_t>(xl::Worksheet::kMaxRows))
             throw CsvError("Die CSV-Datei hat mehr als " + std::to_string(xl::Worksheet::kMaxRows) +
-                            " Zeilen; die Datei wird nicht gelesen.");
+                           " Zeilen; die Datei wird nicht gelesen.");
         lines.push_back(line);
     };
     std::size_t start = 0;
@@ -158,7 +158,7 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator, st
         const int fields = csvFieldCount(lines[n], separator);
         if (fields > xl::Worksheet::kMaxCols)
             throw CsvError("Die Zeile " + std::to_string(n + 1) + " der CSV-Datei hat mehr als " +
-                            std::to_string(xl::Worksheet::kMaxCols) + " Felder; die Datei wird nicht gelesen.");
+                           std::to_string(xl::Worksheet::kMaxCols) + " Felder; die Datei wird nicht gelesen.");
         table.widenTo(fields);
         if (n > 0) table.beginRow();
         auto cells = splitCsvLine(lines[n], separator);
@@ -166,7 +166,7 @@ void loadFromCsv(PositionTable& table, std::string_view text, char separator, st
             if (cells[j].empty()) continue;
             if (++cellCount > maxCells)
                 throw CsvError("Die CSV-Datei hat mehr als " + std::to_string(maxCells) +
-                                " Zellen; die Datei wird nicht gelesen.");
+                               " Zellen; die Datei wird nicht gelesen.");
             table.addCell(static_cast<int>(j), cells[j]);
         }
     }
@@ -178,14 +178,10 @@ std::string csvFileText(const std::string& bytes) { return textFromUtf8OrCp1252(
 
 std::string cellText(const xl::CellData& cell, const RegionalSettings& rs) {
     switch (cell.value.type) {
-        case xl::ValueType::Number:
-            return gen::plainNumber(cell.value.number, rs.decimal);
-        case xl::ValueType::Text:
-            return cell.value.text;
-        case xl::ValueType::Empty:
-            return std::string();
-        default:
-            return xl::displayText(cell, rs);
+    case xl::ValueType::Number: return gen::plainNumber(cell.value.number, rs.decimal);
+    case xl::ValueType::Text: return cell.value.text;
+    case xl::ValueType::Empty: return std::string();
+    default: return xl::displayText(cell, rs);
     }
 }
 

@@ -24,8 +24,7 @@ namespace detail {
 // block takes small pages: a small table touches only a few of them, where a
 // huge page costs clearing (and perhaps first compacting) 2 MB per store.
 // A growing array in huge blocks; elements never move.
-template <class T>
-class ChunkedArray {
+template <class T> class ChunkedArray {
 public:
     static constexpr std::size_t kPer = kLargeBlock / sizeof(T);
     ChunkedArray() = default;
@@ -40,7 +39,8 @@ public:
         size_ = 0;
     }
     void push_back(const T& v) {
-        if (size_ % kPer == 0 && size_ / kPer == chunks_.size()) chunks_.push_back(allocateBlock(kLargeBlock, !chunks_.empty()));
+        if (size_ % kPer == 0 && size_ / kPer == chunks_.size())
+            chunks_.push_back(allocateBlock(kLargeBlock, !chunks_.empty()));
         reinterpret_cast<T*>(chunks_[size_ / kPer].get())[size_ % kPer] = v;
         ++size_;
     }
@@ -127,8 +127,7 @@ private:
 // The index of the heading line that DelHeadlines removes (the first line
 // containing "Position-Nr." in any letter case, the last line never
 // examined), or -1.
-template <class LineContains>
-int headingLineIndex(std::size_t lineCount, LineContains&& containsHeading) {
+template <class LineContains> int headingLineIndex(std::size_t lineCount, LineContains&& containsHeading) {
     for (std::size_t i = 0; i + 1 < lineCount; ++i)
         if (containsHeading(i)) return static_cast<int>(i);
     return -1;

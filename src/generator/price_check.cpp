@@ -83,8 +83,7 @@ constexpr std::size_t kNamedRows = 10;
 std::string listed(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size() && i < kNamedRows; ++i) text += "\n" + lines[i];
-    if (lines.size() > kNamedRows)
-        text += "\n… und " + std::to_string(lines.size() - kNamedRows) + " weitere Zeilen.";
+    if (lines.size() > kNamedRows) text += "\n… und " + std::to_string(lines.size() - kNamedRows) + " weitere Zeilen.";
     return text;
 }
 
@@ -183,8 +182,8 @@ void checkRow(const PositionTable& t, int r, char decimal, char thousands, Price
     const Decimal unit = up.value_or(Decimal{});
     const Decimal total = it.value_or(Decimal{});
     if (tooLong(*qty) || tooLong(unit) || tooLong(total)) return;  // beyond every bid field anyway
-    const Int expected = toCents(scaled(*qty) * scaled(unit),
-                                 qty->fracDigits.size() + unit.fracDigits.size() + (markup ? 2 : 0));
+    const Int expected =
+        toCents(scaled(*qty) * scaled(unit), qty->fracDigits.size() + unit.fracDigits.size() + (markup ? 2 : 0));
     const Int shown = toCents(scaled(total), total.fracDigits.size());
     const std::string unitShown = upText.empty() ? std::string("0") : std::string(upText);
     if (expected != shown && markup)
@@ -216,9 +215,9 @@ PriceCheckResult checkPrices(const PositionTable& t, int first, char decimal, ch
         return result;
     }
     if (const auto& negatives = found.negatives; !negatives.empty()) {
-        dialogs.warning(std::string(negatives.size() == 1 ? "Eine Position hat einen negativen Preis:"
-                                                          : std::to_string(negatives.size()) +
-                                                                " Positionen haben negative Preise:") +
+        dialogs.warning(std::string(negatives.size() == 1
+                                        ? "Eine Position hat einen negativen Preis:"
+                                        : std::to_string(negatives.size()) + " Positionen haben negative Preise:") +
                         listed(negatives) + "\n\nDas Angebot wird mit diesen Preisen erstellt.");
         result.warned = true;
     }

@@ -31,8 +31,7 @@ struct PriceCheckResult {
 // must be quantity × unit price rounded to the cent, as the workbook's
 // formula computes it. A fault of any row refuses the bid (one error naming
 // every such row); a negative unit price or total warns.
-PriceCheckResult checkPrices(const PositionTable& table, int first, char decimal, char thousands,
-                             Dialogs& dialogs);
+PriceCheckResult checkPrices(const PositionTable& table, int first, char decimal, char thousands, Dialogs& dialogs);
 
 // The decimal separator a CSV file's numbers are written with, found from
 // the quantities and prices of its position rows; `regional` when they hold

@@ -50,9 +50,8 @@ Recomputed recomputePrices(const PriceCells& cells, const std::function<void(lon
 }
 
 Recomputed recomputePrices(const PriceCells& cells, PositionTable& table, char decimal) {
-    return recomputePrices(cells, [&](long row, int col, double v) {
-        table.setWorksheetCell(col - 1, row, plainNumber(v, decimal));
-    });
+    return recomputePrices(
+        cells, [&](long row, int col, double v) { table.setWorksheetCell(col - 1, row, plainNumber(v, decimal)); });
 }
 
 Recomputed recomputePrices(xl::Worksheet& ws) {
@@ -67,8 +66,7 @@ Recomputed recomputePrices(xl::Worksheet& ws) {
 std::string recomputedNotice(const Recomputed& r) {
     if (r.missing == 0 && r.different == 0) return std::string();
     std::string what;
-    if (r.missing > 0)
-        what = std::to_string(r.missing) + (r.missing == 1 ? " Ergebnis fehlte" : " Ergebnisse fehlten");
+    if (r.missing > 0) what = std::to_string(r.missing) + (r.missing == 1 ? " Ergebnis fehlte" : " Ergebnisse fehlten");
     if (r.different > 0)
         what += (what.empty() ? "" : ", ") + std::to_string(r.different) +
                 (r.different == 1 ? " Ergebnis war veraltet" : " Ergebnisse waren veraltet");

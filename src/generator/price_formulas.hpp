@@ -36,8 +36,8 @@ struct PriceCells {
     // this sheet; a range only in the sum a markup applies to (column C),
     // which adds up totals of the sheet.
     static bool isPriceFormula(int col, std::string_view text) {
-        return (col == 3 || col == 5 || col == 6 || col == 7) && (col == 3 || text.find(':') == std::string_view::npos) &&
-               text.find('!') == std::string_view::npos;
+        return (col == 3 || col == 5 || col == 6 || col == 7) &&
+               (col == 3 || text.find(':') == std::string_view::npos) && text.find('!') == std::string_view::npos;
     }
 };
 

@@ -33,8 +33,7 @@ bool BidWizard::readCsv(const WorkbookInput& input, const std::string& path) {
     std::error_code ec;
     if (const std::uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kMaxCsvBytes) {
         dialogs_.error("Die Datei " + path + " ist mit " + std::to_string(size >> 20) +
-                       " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) +
-                       " MB.");
+                       " MB zu groß: gelesen werden CSV-Dateien bis " + std::to_string(kMaxCsvBytes >> 20) + " MB.");
         return false;
     }
     input.stream(t, path, rs_, kPositionSheet, nullptr, nullptr, nullptr);
@@ -92,8 +91,7 @@ bool BidWizard::choose_xls(const std::string& path) {
             try {
                 input.stream(t, path, rs_, kPositionSheet, &settings.Tender, &priceCells, nullptr);
                 streamed = true;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             if (!streamed) return openWorkbook(std::make_unique<xl::Workbook>(input.readFull(path)));
             if (t.allEmpty()) {
                 dialogs_.error("Das Tabellenblatt \"" + std::string(kPositionSheet) + "\" der Mappe " + path +
@@ -123,8 +121,7 @@ bool BidWizard::openWorkbook(std::unique_ptr<xl::Workbook> wb) {
     recomputedNotice_.clear();
     try {
         const xl::Worksheet* ws = wb->findSheet(kPositionSheet);
-        if (!ws)
-            throw xl::XlsxError("Die Mappe " + path + " enthält kein Tabellenblatt \"" + kPositionSheet + "\".");
+        if (!ws) throw xl::XlsxError("Die Mappe " + path + " enthält kein Tabellenblatt \"" + kPositionSheet + "\".");
         if (ws->usedRange().empty()) {
             dialogs_.error("Das Tabellenblatt \"" + std::string(kPositionSheet) + "\" der Mappe " + path +
                            " ist leer.");
@@ -154,9 +151,7 @@ std::string BidWizard::firstPositionText(int row) {
 }
 
 int BidWizard::firstPositionRow(int from) {
-    const long last = sheet_ ? sheet_->lastRow()
-                      : csvTable_ ? csvTable_->worksheetRow(csvTable_->rowCount() - 1)
-                                  : 0;
+    const long last = sheet_ ? sheet_->lastRow() : csvTable_ ? csvTable_->worksheetRow(csvTable_->rowCount() - 1) : 0;
     for (int row = std::max(from, 2); row <= last && row <= 65000; ++row)
         if (isPositionRow(row)) return row;
     return 0;
@@ -266,7 +261,8 @@ std::string BidWizard::tenderUnknownNotice() const {
     const OutputFormat& format = outputFormat(settings.Kind);
     return "Die Mappe kennt ihre Ausschreibung nicht mehr: die Angaben zur Ausschreibung in ihren "
            "Dokumenteigenschaften fehlen (manche Tabellenprogramme verwerfen sie beim Speichern).\n\n"
-           "Das Angebot wird deshalb im Format " + std::string(format.name) +
+           "Das Angebot wird deshalb im Format " +
+           std::string(format.name) +
            (kindByNumber_ ? " erstellt, das die Länge der Positionsnummern wählt" : " erstellt, wie gewählt") +
            "; Gliederung und Kennungen werden aus den Positionsnummern abgeleitet, nicht aus der Ausschreibung "
            "übernommen. Bitte prüfen, ob das Angebot zur Ausschreibung passt.";
@@ -322,8 +318,10 @@ BidRunResult BidWizard::run() {
         dialogs_.error(e.what() + kAbort);
         result.status = BidRunResult::Stopped;
     } catch (const std::bad_alloc&) {
-        dialogs_.error("Der Arbeitsspeicher reicht für dieses Angebot nicht aus; es wurde keine Angebotsdatei "
-                       "geschrieben." + kAbort);
+        dialogs_.error(
+            "Der Arbeitsspeicher reicht für dieses Angebot nicht aus; es wurde keine Angebotsdatei "
+            "geschrieben." +
+            kAbort);
         result.status = BidRunResult::Stopped;
     } catch (const std::exception& e) {
         dialogs_.error(failureText("", e) + kAbort);
@@ -420,8 +418,8 @@ public:
 // 232653,36 as "232.653,36" in the regional notation.
 std::string moneyText(long long cents, const RegionalSettings& rs) {
     const bool negative = cents < 0;
-    const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                          : static_cast<unsigned long long>(cents);
+    const unsigned long long v =
+        negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
     std::string whole = std::to_string(v / 100), grouped;
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0 && rs.thousands != 0) grouped += rs.thousands;
@@ -465,8 +463,8 @@ std::string unpricedText(const gen::BidSummary& sum) {
     const long n = sum.unpricedCount();
     if (n <= 0) return {};
     std::string text = std::to_string(n) + " von " + std::to_string(sum.positions) +
-                       (sum.positions == 1 ? " Position" : " Positionen") +
-                       (n == 1 ? " hat" : " haben") + " keinen Einzelpreis (0 oder leer): ";
+                       (sum.positions == 1 ? " Position" : " Positionen") + (n == 1 ? " hat" : " haben") +
+                       " keinen Einzelpreis (0 oder leer): ";
     for (std::size_t i = 0; i < sum.unpriced.size(); ++i) {
         if (i > 0) text += ", ";
         text += sum.unpriced[i].position + " (Zeile " + std::to_string(sum.unpriced[i].worksheetRow) + ")";
@@ -512,7 +510,8 @@ bool BidWizard::rereadIfChanged(bool& reread) {
         dialogs_.error("Die Mappe " + path + " wurde seit dem Lesen geändert: in der Zeile " +
                        std::to_string(settings.FirstRow) +
                        ", Spalte A, steht jetzt keine Positionsnummer mehr. Bitte die Zeile der ersten "
-                       "Angebotsposition neu einstellen." + gen::kAbort);
+                       "Angebotsposition neu einstellen." +
+                       gen::kAbort);
         return false;
     }
     return true;
@@ -569,8 +568,7 @@ std::string BidWizard::cellAt(int col, int row) {
 namespace {
 
 // The value beside a label of the header block (rows 1 to 4).
-template <class Cell>
-std::string headerValue(Cell&& cell, std::string_view label) {
+template <class Cell> std::string headerValue(Cell&& cell, std::string_view label) {
     for (int row = 1; row <= 4; ++row)
         if (trimBlanksAndControls(cell(1, row)) == label)
             return utf8Left(gen::oneLine(trimBlanksAndControls(cell(2, row))), BidSettings::kMaxName);

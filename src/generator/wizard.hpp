@@ -125,8 +125,8 @@ private:
     const PositionTable* bidTable(Dialogs& dialogs);
     // The steps of run(): the prices checked, the output opened, the notices
     // after writing, the output committed.
-    bool pricesAccepted(const PositionTable& table, const std::string& firstPosition,
-                        const RegionalSettings& numbers, bool& warned);
+    bool pricesAccepted(const PositionTable& table, const std::string& firstPosition, const RegionalSettings& numbers,
+                        bool& warned);
     std::string nextFreeOutputName() const;
     void openOutput(std::optional<AtomicFile>& opened);
     bool noticesAfterWriting(const PositionTable& table, const std::string& firstPosition);

@@ -74,7 +74,11 @@ class TableSink : public xl::SheetSink {
 public:
     TableSink(PositionTable& table, const std::vector<bool>& sstHeading, const RegionalSettings& rs,
               gen::PriceCells* priceCells = nullptr, const CellFilter* keep = nullptr)
-        : table_(table), sstHeading_(sstHeading), rs_(rs), priceCells_(priceCells), keep_(keep && *keep ? keep : nullptr) {}
+        : table_(table),
+          sstHeading_(sstHeading),
+          rs_(rs),
+          priceCells_(priceCells),
+          keep_(keep && *keep ? keep : nullptr) {}
 
     long headingRow() const { return headingRow_; }
     long tableRows() const { return tableRows_; }
@@ -104,9 +108,7 @@ public:
             return;
         case xl::CellKind::FormulaText:
         case xl::CellKind::InlineText:
-        case xl::CellKind::Error:
-            cellText_.assign(c.value);
-            break;
+        case xl::CellKind::Error: cellText_.assign(c.value); break;
         case xl::CellKind::Bool: {
             if (c.value.empty()) return;
             xl::CellData cd;
@@ -125,8 +127,7 @@ public:
             }
             break;
         case xl::CellKind::Date:
-        case xl::CellKind::Other:
-            fail("cell type");  // dates as ISO text and the like: the full reader knows them
+        case xl::CellKind::Other: fail("cell type");  // dates as ISO text and the like: the full reader knows them
         }
         if (cellText_.empty()) return;
         if (headingRow_ < 0 && gen::containsHeading(cellText_)) headingRow_ = row_;

@@ -98,7 +98,6 @@ private:
     int rows_ = 0;
 };
 
-
 Step2Window::Step2Window(WizardWindows& w) : w_(w) {
     fixedWindow(this, "TForm2", QStringLiteral("Bidora Server-Edition - Schritt 2 von 4"));
     auto* outer = new QHBoxLayout(this);
@@ -115,10 +114,11 @@ QWidget* Step2Window::buildForm() {
     left->setFixedWidth(392 - 12);
     auto* lay = new QVBoxLayout(left);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(memo(left, {QStringLiteral("Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein."),
-                               QStringLiteral("Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer"),
-                               QStringLiteral("der ersten Ordnungszahl ein."), QString(),
-                               QStringLiteral("Danach klicken Sie auf \"Weiter\" um fortzufahren.")}));
+    lay->addWidget(
+        memo(left, {QStringLiteral("Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein."),
+                    QStringLiteral("Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer"),
+                    QStringLiteral("der ersten Ordnungszahl ein."), QString(),
+                    QStringLiteral("Danach klicken Sie auf \"Weiter\" um fortzufahren.")}));
 
     auto edit = [&](const char* labelName, const QString& label, const char* name, const QString& hint) {
         auto* l = named(new QLabel(label, left), labelName);
@@ -141,7 +141,8 @@ QWidget* Step2Window::buildForm() {
 
     CheckBox1 = named(new QCheckBox(QStringLiteral("alle Positionstexte übergeben"), left), "CheckBox1");
     CheckBox1->setChecked(true);
-    CheckBox1->setToolTip(displayText("Wenn aktiv, dann werden alle erfassten Positionstexte\rin der GAEB-Datei abgespeichert."));
+    CheckBox1->setToolTip(
+        displayText("Wenn aktiv, dann werden alle erfassten Positionstexte\rin der GAEB-Datei abgespeichert."));
     lay->addWidget(CheckBox1);
     lay->addStretch();
     auto* row = new QHBoxLayout;
@@ -159,7 +160,8 @@ QWidget* Step2Window::buildForm() {
 QFrame* Step2Window::buildPositionPanel(QWidget* parent) {
     auto* p1 = greyPanel(parent, "Panel1");
     auto* g1 = new QGridLayout(p1);
-    auto* l4 = named(new QLabel(QStringLiteral("Koordinaten der ersten Angebotsposition in der Tabelle:"), p1), "Label4");
+    auto* l4 =
+        named(new QLabel(QStringLiteral("Koordinaten der ersten Angebotsposition in der Tabelle:"), p1), "Label4");
     QFont bold = l4->font();
     bold.setBold(true);
     l4->setFont(bold);

@@ -48,9 +48,10 @@ Step1Window::Step1Window(WizardWindows& w) : w_(w) {
 
 void Step1Window::buildControls() {
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(memo(this, {QStringLiteral("Bitte klicken Sie auf die Schaltfläche \"Datei öffnen\", wählen Sie die "),
-                               QStringLiteral("Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist."),
-                               QString(), QStringLiteral("Anschließend klicken Sie auf \"Weiter\" um fortzufahren.")}));
+    lay->addWidget(
+        memo(this, {QStringLiteral("Bitte klicken Sie auf die Schaltfläche \"Datei öffnen\", wählen Sie die "),
+                    QStringLiteral("Excel-Datei aus und warten Sie bis die Mappe vollständig geladen ist."), QString(),
+                    QStringLiteral("Anschließend klicken Sie auf \"Weiter\" um fortzufahren.")}));
     Edit1 = named(new QLineEdit(this), "Edit1");
     lay->addWidget(Edit1);
     auto* row = new QHBoxLayout;
@@ -106,9 +107,12 @@ void Step1Window::sayWhyNotOpened(const QString& path) {
     auto* status = findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
     if (!status) return;
     const QFileInfo f(path);
-    if (path.isEmpty() || lv::fileExists(s(path))) status->clearMessage();
-    else if (f.isDir()) status->showMessage(QStringLiteral("\"%1\" ist ein Ordner, keine Mappe.").arg(f.fileName()));
-    else status->showMessage(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(f.fileName()));
+    if (path.isEmpty() || lv::fileExists(s(path)))
+        status->clearMessage();
+    else if (f.isDir())
+        status->showMessage(QStringLiteral("\"%1\" ist ein Ordner, keine Mappe.").arg(f.fileName()));
+    else
+        status->showMessage(QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(f.fileName()));
 }
 
 QString Step1Window::droppedFile(const QMimeData* data) {
@@ -200,8 +204,7 @@ QLayout* Step3Window::buildFacts() {
     // tender's own (or the one the first position number chose).
     grid->addWidget(named(new QLabel(QStringLiteral("Format:"), this), "LabelFormat"), 3, 0);
     FormatBox = named(new QComboBox(this), "FormatBox");
-    for (const OutputFormat& f : outputFormats())
-        FormatBox->addItem(q(std::string(f.title)), static_cast<int>(f.kind));
+    for (const OutputFormat& f : outputFormats()) FormatBox->addItem(q(std::string(f.title)), static_cast<int>(f.kind));
     grid->addWidget(FormatBox, 3, 1);
     return grid;
 }
@@ -223,8 +226,8 @@ QTreeWidget* Step3Window::buildColumnList() {
 
 QFrame* Step3Window::buildOutputPanel() {
     auto* p1 = greyPanel(this, "Panel1");
-    p1->setToolTip(displayText(
-        "Bitte auf den Button \"Speichern unter\" klicken,\rum den Speicherort der D84-Datei zu wählen."));
+    p1->setToolTip(
+        displayText("Bitte auf den Button \"Speichern unter\" klicken,\rum den Speicherort der D84-Datei zu wählen."));
     p1->setToolTipDuration(kTooltipMs);
     auto* pl = new QVBoxLayout(p1);
     pl->addWidget(named(new QLabel(QStringLiteral("Name der Ausgabedatei:"), p1), "Label7"));

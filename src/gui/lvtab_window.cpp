@@ -38,8 +38,7 @@ namespace {
 constexpr const char* kPurple = "#800080";
 constexpr int kTooltipMs = 6000;
 
-template <class W>
-W* named(W* w, const char* name) {
+template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     w->setToolTipDuration(kTooltipMs);
     return w;
@@ -90,8 +89,9 @@ InfoBox::InfoBox(QWidget* parent) : QDialog(parent) {
     memo->setStyleSheet(QStringLiteral("QPlainTextEdit{background:white;}"));
     auto* link = new QLabel(this);
     link->setObjectName(QStringLiteral("Label1"));
-    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:blue;font-weight:bold;text-decoration:underline\">%1</a>")
-                      .arg(QString::fromLatin1(kProductPage)));
+    link->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color:blue;font-weight:bold;text-decoration:underline\">%1</a>")
+            .arg(QString::fromLatin1(kProductPage)));
     link->setTextFormat(Qt::RichText);
     link->setAlignment(Qt::AlignCenter);
     link->setCursor(Qt::PointingHandCursor);
@@ -190,8 +190,8 @@ QGroupBox* LvtabWindow::buildFileBox(QWidget* central) {
     auto* prices = new QHBoxLayout;
     PreiseLabel = named(new QLabel(QStringLiteral("Preise übernehmen aus …"), DateiBox), "PreiseLabel");
     PreiseEdit = named(new QLineEdit(DateiBox), "PreiseEdit");
-    PreiseEdit->setToolTip(QString::fromStdString("bepreiste Mappe (" + workbookEndings(".", ", ") + ") oder Angebot (" +
-                                                  extensionList(".", ", ") +
+    PreiseEdit->setToolTip(QString::fromStdString("bepreiste Mappe (" + workbookEndings(".", ", ") +
+                                                  ") oder Angebot (" + extensionList(".", ", ") +
                                                   "), dessen Einheitspreise die neue Mappe übernimmt; leer: keine"));
     PreiseLabel->setBuddy(PreiseEdit);
     PreiseButton = named(new QPushButton(QStringLiteral("…"), DateiBox), "PreiseButton");
@@ -232,18 +232,19 @@ QGroupBox* LvtabWindow::buildExcelOptions(QWidget* central) {
                       "CheckBox4");
     CheckBox4->setToolTip(QStringLiteral("erstellt eine Tabelle mit den  Bereichsummen"));
     NachlassBox = named(new QCheckBox(QStringLiteral("mit Nachlass"), ExcelFunktionen), "NachlassBox");
-    NachlassBox->setToolTip(QStringLiteral("Zeilen für einen Nachlass auf das Angebot, in Prozent oder als Betrag, "
-                                           "unter dem Leistungsverzeichnis (mit dem Tabellenblatt der Zwischensummen)"));
+    NachlassBox->setToolTip(
+        QStringLiteral("Zeilen für einen Nachlass auf das Angebot, in Prozent oder als Betrag, "
+                       "unter dem Leistungsverzeichnis (mit dem Tabellenblatt der Zwischensummen)"));
     auto* bevel = named(new QFrame(ExcelFunktionen), "Bevel1");
     bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     auto* blay = new QVBoxLayout(bevel);
-    ExcelVorlage1 = named(new QRadioButton(QStringLiteral("Vorlage mit Kalkulationsspalten verwenden"), bevel),
-                          "ExcelVorlage1");
+    ExcelVorlage1 =
+        named(new QRadioButton(QStringLiteral("Vorlage mit Kalkulationsspalten verwenden"), bevel), "ExcelVorlage1");
     ExcelVorlage1->setToolTip(
         QStringLiteral("die Spalten \"Basispreis\" und \"Faktor\" für die Berechnung des Einzelpreises benutzen"));
     ExcelVorlage1->setChecked(true);
-    ExcelVorlage2 = named(new QRadioButton(QStringLiteral("Vorlage ohne Kalkulationsspalten erwünscht"), bevel),
-                          "ExcelVorlage2");
+    ExcelVorlage2 =
+        named(new QRadioButton(QStringLiteral("Vorlage ohne Kalkulationsspalten erwünscht"), bevel), "ExcelVorlage2");
     ExcelVorlage2->setToolTip(QStringLiteral("keine Kalkulationsspalten erstellen"));
     blay->addWidget(ExcelVorlage1);
     blay->addWidget(ExcelVorlage2);
@@ -325,8 +326,10 @@ LvtabWindow::~LvtabWindow() = default;
 
 void LvtabWindow::closeEvent(QCloseEvent* e) {
     // A run is not left half way; the program ends when it is done.
-    if (running_) e->ignore();
-    else QMainWindow::closeEvent(e);
+    if (running_)
+        e->ignore();
+    else
+        QMainWindow::closeEvent(e);
 }
 
 void LvtabWindow::Kommando(const QString& firstArgument) {
@@ -453,10 +456,10 @@ bool LvtabWindow::chooseOutput(const std::string& input, ConverterOptions& opt) 
 
 void LvtabWindow::setRunning(bool running) {
     running_ = running;
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                       static_cast<QWidget*>(Button3), static_cast<QWidget*>(Edit1),
-                       static_cast<QWidget*>(PreiseEdit), static_cast<QWidget*>(PreiseButton),
-                       static_cast<QWidget*>(Textoptionen), static_cast<QWidget*>(ExcelFunktionen)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
+          static_cast<QWidget*>(Edit1), static_cast<QWidget*>(PreiseEdit), static_cast<QWidget*>(PreiseButton),
+          static_cast<QWidget*>(Textoptionen), static_cast<QWidget*>(ExcelFunktionen)})
         w->setEnabled(!running);
     if (running) {
         Label4->setText(QStringLiteral("Konvertierung läuft. Bitte warten.."));
@@ -472,9 +475,8 @@ void LvtabWindow::setRunning(bool running) {
 }
 
 void LvtabWindow::runFinished() {
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                       static_cast<QWidget*>(Button3), static_cast<QWidget*>(DateiBox),
-                       static_cast<QWidget*>(Edit1), static_cast<QWidget*>(PreiseEdit),
+    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
+                       static_cast<QWidget*>(DateiBox), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(PreiseEdit),
                        static_cast<QWidget*>(PreiseButton), static_cast<QWidget*>(Textoptionen),
                        static_cast<QWidget*>(ExcelFunktionen)})
         w->setEnabled(true);
@@ -534,26 +536,26 @@ void LvtabWindow::Button1Click() {
     Timer2.stop();
 
     switch (r.end) {
-        case LvtabRunResult::End::Saved:
-            saved_ = r.workbook;
-            // The saved workbook opens in the desktop's spreadsheet application.
-            if (!saved_.empty()) showDocument(saved_);
-            endProgram(r.exitCode);
-            return;
-        case LvtabRunResult::End::NotStarted:
-            // Detection stopped the run: the window stays usable.
-            setRunning(false);
-            Label4->hide();
-            FileCheck();
-            return;
-        case LvtabRunResult::End::OnlyQuit:
-            // A reader refused the file after it had started: only quitting is left.
-            Label4->hide();
-            ProgressBar1->hide();
-            Gauge1->hide();
-            Gauge2->hide();
-            Button3->setEnabled(true);
-            return;
+    case LvtabRunResult::End::Saved:
+        saved_ = r.workbook;
+        // The saved workbook opens in the desktop's spreadsheet application.
+        if (!saved_.empty()) showDocument(saved_);
+        endProgram(r.exitCode);
+        return;
+    case LvtabRunResult::End::NotStarted:
+        // Detection stopped the run: the window stays usable.
+        setRunning(false);
+        Label4->hide();
+        FileCheck();
+        return;
+    case LvtabRunResult::End::OnlyQuit:
+        // A reader refused the file after it had started: only quitting is left.
+        Label4->hide();
+        ProgressBar1->hide();
+        Gauge1->hide();
+        Gauge2->hide();
+        Button3->setEnabled(true);
+        return;
     }
 }
 

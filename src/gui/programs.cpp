@@ -23,9 +23,10 @@ bool displayAvailable() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set
 
 int runLvtabWindow(int argc, char** argv) {
     if (!displayAvailable()) {
-        std::fputs("lvtab: Es ist keine Bildschirmanzeige vorhanden; das Programmfenster kann nicht geöffnet werden.\n"
-                   "Bitte ohne Fenster umwandeln: lvtab --batch DATEI (siehe lvtab --help).\n",
-                   stderr);
+        std::fputs(
+            "lvtab: Es ist keine Bildschirmanzeige vorhanden; das Programmfenster kann nicht geöffnet werden.\n"
+            "Bitte ohne Fenster umwandeln: lvtab --batch DATEI (siehe lvtab --help).\n",
+            stderr);
         return 2;
     }
     QApplication app(argc, argv);
@@ -52,9 +53,10 @@ int runLvtabWindow(int argc, char** argv) {
 
 int runLvbidWizard(int argc, char** argv, const std::string& workbook) {
     if (!displayAvailable()) {
-        std::fputs("lvbid: Es ist keine Bildschirmanzeige vorhanden; der Assistent kann nicht geöffnet werden.\n"
-                   "Bitte ohne Fenster erstellen: lvbid --batch MAPPE ... (siehe lvbid --help).\n",
-                   stderr);
+        std::fputs(
+            "lvbid: Es ist keine Bildschirmanzeige vorhanden; der Assistent kann nicht geöffnet werden.\n"
+            "Bitte ohne Fenster erstellen: lvbid --batch MAPPE ... (siehe lvbid --help).\n",
+            stderr);
         return 2;
     }
     QApplication app(argc, argv);

@@ -108,8 +108,8 @@ void showMessage(QWidget* owner, MessageKind kind, const std::string& text) {
 }
 
 bool askYesNo(QWidget* owner, const std::string& text) {
-    QMessageBox box(QMessageBox::Question, applicationTitle(), displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(QMessageBox::Question, applicationTitle(), displayText(text), QMessageBox::Yes | QMessageBox::No,
+                    owner);
     box.setObjectName(QString::fromLatin1(kMessageBoxName));
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));

@@ -40,8 +40,8 @@ QFrame* greyPanel(QWidget* parent, const char* name) {
     auto* p = named(new QFrame(parent), name);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setAutoFillBackground(true);
-    p->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;}").arg(QString::fromLatin1(name),
-                                                                      QString::fromLatin1(kLightGrey)));
+    p->setStyleSheet(
+        QStringLiteral("QFrame#%1{background:%2;}").arg(QString::fromLatin1(name), QString::fromLatin1(kLightGrey)));
     return p;
 }
 

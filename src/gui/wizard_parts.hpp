@@ -26,8 +26,7 @@ inline constexpr const char* kPurple = "#800080";
 inline constexpr const char* kLightGrey = "#dddddd";  // colour value 14540253
 
 // The widget under its object name, its tooltip shown long enough to read.
-template <class W>
-W* named(W* w, const char* name) {
+template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     w->setToolTipDuration(kTooltipMs);
     return w;

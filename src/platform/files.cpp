@@ -25,7 +25,7 @@ std::string MacheDirName(std::string path) {
 std::string GetTempFolder() {
     const char* t = std::getenv("TMPDIR");
     std::string dir = t && *t ? t : "/tmp";
-    struct stat st{};
+    struct stat st {};
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ".";
     dir = MacheDirName(dir);
     return dir.empty() ? "." : dir;
@@ -35,7 +35,7 @@ std::string readFile(const std::string& path, std::uint64_t maxBytes) {
     // Without waiting: a pipe would block the open until someone writes.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw FileError(path + " kann nicht geöffnet werden!");
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         throw FileError(path + " kann nicht geöffnet werden!");
@@ -88,17 +88,17 @@ std::string stemOf(const std::string& path) {
 }
 
 bool isRegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool folderWritable(const std::string& folder) {
-    struct stat st{};
+    struct stat st {};
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
@@ -106,7 +106,7 @@ std::string freeOutputName(const std::string& folder, const std::string& stem, c
     std::string prefix = folder.empty() || folder == "." ? std::string() : MacheDirName(folder) + "/";
     if (prefix == "//") prefix = "/";
     std::string candidate = prefix + stem + ext;
-    struct stat st{};
+    struct stat st {};
     for (int n = 2; lstat(candidate.c_str(), &st) == 0; ++n)
         candidate = prefix + stem + " (" + std::to_string(n) + ")" + ext;
     return candidate;
@@ -156,9 +156,9 @@ extern "C" void removeTempsAndStop(int sig) {
 int registerTemp(const std::string& path) {
     static const bool installed = [] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old{};
+            struct sigaction old {};
             if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // left ignored
-            struct sigaction sa{};
+            struct sigaction sa {};
             sa.sa_handler = removeTempsAndStop;
             sigemptyset(&sa.sa_mask);
             ::sigaction(sig, &sa, nullptr);
@@ -193,13 +193,11 @@ void syncFolder(const std::string& target) {
 }  // namespace
 
 bool isReadOnlyFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool openInOffice(const std::string& path) {
-    return fileExists(folderPrefix(path) + ".~lock." + baseName(path) + "#");
-}
+bool openInOffice(const std::string& path) { return fileExists(folderPrefix(path) + ".~lock." + baseName(path) + "#"); }
 
 std::string checkOutputName(const std::string& target) {
     const std::string base = baseName(target);
@@ -208,7 +206,7 @@ std::string checkOutputName(const std::string& target) {
     if (base.size() > limit)
         return "Der Dateiname " + base + " ist zu lang: er hat " + std::to_string(base.size()) +
                " Bytes, der Ordner erlaubt höchstens " + std::to_string(limit) + ".";
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return "Die Ausgabedatei " + target + " ist ein Ordner.";
         if (!S_ISREG(st.st_mode)) return "Die Ausgabedatei " + target + " ist keine gewöhnliche Datei.";
@@ -217,7 +215,7 @@ std::string checkOutputName(const std::string& target) {
 }
 
 int AtomicFile::probe(const std::string& target) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     if (!checkOutputName(target).empty()) return ENAMETOOLONG;
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -252,8 +250,7 @@ AtomicFile::AtomicFile(std::string target, bool replace) : target_(std::move(tar
         throw FileError("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
     std::string path;
     fd_ = makeTemp(target_, path);
-    if (fd_ < 0)
-        throw FileError("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
+    if (fd_ < 0) throw FileError("Die Datei " + target_ + " kann nicht angelegt werden: " + std::strerror(errno));
     temp_ = path;
     slot_ = registerTemp(temp_);
 }
@@ -410,25 +407,25 @@ bool openWithDefaultApplication(const std::string& path) {
 
 std::string errorReason(int err) {
     switch (err) {
-        case 0: return "";
-        case EACCES:
-        case EPERM: return "keine Schreibrechte in diesem Ordner";
-        case ENOENT: return "der Ordner existiert nicht";
-        case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
-        case EISDIR: return "der Name bezeichnet einen Ordner";
-        case EROFS: return "der Datenträger ist schreibgeschützt";
-        case ENOSPC: return "auf dem Datenträger ist kein Platz mehr frei";
-        case EDQUOT: return "das Speicherkontingent ist ausgeschöpft";
-        case ENAMETOOLONG: return "der Dateiname ist zu lang";
-        case EEXIST: return "eine Datei dieses Namens besteht bereits";
-        case ETXTBSY:
-        case EBUSY: return "die Datei wird gerade benutzt";
-        case EMFILE:
-        case ENFILE: return "zu viele geöffnete Dateien";
-        case ELOOP: return "zu viele symbolische Verknüpfungen im Pfad";
-        case EIO: return "Ein-/Ausgabefehler des Datenträgers";
-        case EINVAL: return "der Name ist hier nicht erlaubt";
-        default: break;
+    case 0: return "";
+    case EACCES:
+    case EPERM: return "keine Schreibrechte in diesem Ordner";
+    case ENOENT: return "der Ordner existiert nicht";
+    case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+    case EISDIR: return "der Name bezeichnet einen Ordner";
+    case EROFS: return "der Datenträger ist schreibgeschützt";
+    case ENOSPC: return "auf dem Datenträger ist kein Platz mehr frei";
+    case EDQUOT: return "das Speicherkontingent ist ausgeschöpft";
+    case ENAMETOOLONG: return "der Dateiname ist zu lang";
+    case EEXIST: return "eine Datei dieses Namens besteht bereits";
+    case ETXTBSY:
+    case EBUSY: return "die Datei wird gerade benutzt";
+    case EMFILE:
+    case ENFILE: return "zu viele geöffnete Dateien";
+    case ELOOP: return "zu viele symbolische Verknüpfungen im Pfad";
+    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+    case EINVAL: return "der Name ist hier nicht erlaubt";
+    default: break;
     }
     // A rare reason: the system's text (German where the desktop is).
     return std::strerror(err);

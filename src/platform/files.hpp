@@ -47,7 +47,7 @@ public:
     // Overwrites bytes written before (a header whose sizes are known only
     // at the end of its data).
     void writeAt(std::uint64_t offset, std::string_view bytes);
-    void commit();                         // flush, fsync, rename into place
+    void commit();  // flush, fsync, rename into place
     // Without `replace`: false, keeping the data, when the target exists by
     // now (then retarget() and try again); otherwise as commit().
     bool commitUnlessTaken();
@@ -78,8 +78,8 @@ bool isRegularFile(const std::string& path);
 // Whether the folder accepts new files.
 bool folderWritable(const std::string& folder);
 std::string folderOf(const std::string& path);
-std::string baseName(const std::string& path);       // without folder
-std::string stemOf(const std::string& path);         // without folder and extension
+std::string baseName(const std::string& path);  // without folder
+std::string stemOf(const std::string& path);    // without folder and extension
 // "NAME.xlsx" beside `input`, or the first free "NAME (2).xlsx", "NAME (3).xlsx" …
 std::string freeOutputName(const std::string& folder, const std::string& stem, const std::string& ext);
 

@@ -37,16 +37,11 @@ struct Known {
 // The desktop defaults of the regions our bidders work in. Matched on the
 // longest prefix, so "de_CH" wins over "de".
 constexpr Known kKnown[] = {
-    {"de_CH", '.', '\'', "dd.MM.yyyy", "HH:mm:ss"},
-    {"de_LI", '.', '\'', "dd.MM.yyyy", "HH:mm:ss"},
-    {"de", ',', '.', "dd.MM.yyyy", "HH:mm:ss"},
-    {"en_US", '.', ',', "M/d/yyyy", "h:mm:ss tt"},
-    {"en_GB", '.', ',', "dd/MM/yyyy", "HH:mm:ss"},
-    {"en", '.', ',', "dd/MM/yyyy", "HH:mm:ss"},
-    {"fr", ',', ' ', "dd/MM/yyyy", "HH:mm:ss"},
-    {"it", ',', '.', "dd/MM/yyyy", "HH:mm:ss"},
-    {"nl", ',', '.', "d-M-yyyy", "HH:mm:ss"},
-    {"pl", ',', ' ', "dd.MM.yyyy", "HH:mm:ss"},
+    {"de_CH", '.', '\'', "dd.MM.yyyy", "HH:mm:ss"}, {"de_LI", '.', '\'', "dd.MM.yyyy", "HH:mm:ss"},
+    {"de", ',', '.', "dd.MM.yyyy", "HH:mm:ss"},     {"en_US", '.', ',', "M/d/yyyy", "h:mm:ss tt"},
+    {"en_GB", '.', ',', "dd/MM/yyyy", "HH:mm:ss"},  {"en", '.', ',', "dd/MM/yyyy", "HH:mm:ss"},
+    {"fr", ',', ' ', "dd/MM/yyyy", "HH:mm:ss"},     {"it", ',', '.', "dd/MM/yyyy", "HH:mm:ss"},
+    {"nl", ',', '.', "d-M-yyyy", "HH:mm:ss"},       {"pl", ',', ' ', "dd.MM.yyyy", "HH:mm:ss"},
     {"cs", ',', ' ', "dd.MM.yyyy", "H:mm:ss"},
 };
 
@@ -59,9 +54,7 @@ std::string baseLocaleName(const std::string& n) {
     return s;
 }
 
-void applySeparators(RegionalSettings& rs) {
-    rs.list = rs.decimal == ',' ? ';' : ',';
-}
+void applySeparators(RegionalSettings& rs) { rs.list = rs.decimal == ',' ? ';' : ','; }
 
 }  // namespace
 
@@ -115,9 +108,7 @@ std::string PriceFormat(const RegionalSettings& rs) {
     return "#" + t + "###" + t + "##0" + std::string(1, rs.decimal) + "00";
 }
 
-std::string QuantityFormat(const RegionalSettings& rs) {
-    return "#######0" + std::string(1, rs.decimal) + "000";
-}
+std::string QuantityFormat(const RegionalSettings& rs) { return "#######0" + std::string(1, rs.decimal) + "000"; }
 
 std::string toFileNumberFormat(const std::string& localFormat, const RegionalSettings& rs) {
     std::string out;

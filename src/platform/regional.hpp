@@ -6,10 +6,10 @@
 namespace lv {
 
 struct RegionalSettings {
-    std::string name;          // locale name they were taken from, e.g. "de_DE"
-    char decimal = ',';        // decimal separator
-    char thousands = '.';      // thousands separator (0 = none)
-    char list = ';';           // list separator (CSV)
+    std::string name;                      // locale name they were taken from, e.g. "de_DE"
+    char decimal = ',';                    // decimal separator
+    char thousands = '.';                  // thousands separator (0 = none)
+    char list = ';';                       // list separator (CSV)
     std::string shortDate = "dd.MM.yyyy";  // Windows-style pattern
     std::string longTime = "HH:mm:ss";     // Windows-style pattern
 

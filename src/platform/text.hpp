@@ -11,8 +11,7 @@ namespace lv {
 namespace detail {
 // How many bytes at the start of `s` pass `keep`: eight bytes at a time
 // while `allPass` finds none that fails in a word, then byte by byte.
-template <class Word, class Byte>
-inline std::size_t bytePrefix(std::string_view s, Word allPass, Byte keep) {
+template <class Word, class Byte> inline std::size_t bytePrefix(std::string_view s, Word allPass, Byte keep) {
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t w;

@@ -56,36 +56,20 @@ std::string formatDateTime(std::time_t t, const std::string& pattern) {
         std::size_t n = 1;
         while (i + n < pattern.size() && pattern[i + n] == c) ++n;
         switch (c) {
-        case 'd':
-            out += n >= 2 ? pad(tm.tm_mday, 2) : std::to_string(tm.tm_mday);
-            break;
-        case 'M':
-            out += n >= 2 ? pad(tm.tm_mon + 1, 2) : std::to_string(tm.tm_mon + 1);
-            break;
-        case 'y':
-            out += n >= 3 ? pad(tm.tm_year + 1900, 4) : pad((tm.tm_year + 1900) % 100, n >= 2 ? 2 : 1);
-            break;
-        case 'H':
-            out += n >= 2 ? pad(tm.tm_hour, 2) : std::to_string(tm.tm_hour);
-            break;
+        case 'd': out += n >= 2 ? pad(tm.tm_mday, 2) : std::to_string(tm.tm_mday); break;
+        case 'M': out += n >= 2 ? pad(tm.tm_mon + 1, 2) : std::to_string(tm.tm_mon + 1); break;
+        case 'y': out += n >= 3 ? pad(tm.tm_year + 1900, 4) : pad((tm.tm_year + 1900) % 100, n >= 2 ? 2 : 1); break;
+        case 'H': out += n >= 2 ? pad(tm.tm_hour, 2) : std::to_string(tm.tm_hour); break;
         case 'h': {
             int h = tm.tm_hour % 12;
             if (h == 0) h = 12;
             out += n >= 2 ? pad(h, 2) : std::to_string(h);
             break;
         }
-        case 'm':
-            out += n >= 2 ? pad(tm.tm_min, 2) : std::to_string(tm.tm_min);
-            break;
-        case 's':
-            out += n >= 2 ? pad(tm.tm_sec, 2) : std::to_string(tm.tm_sec);
-            break;
-        case 't':
-            out += tm.tm_hour < 12 ? (n >= 2 ? "AM" : "A") : (n >= 2 ? "PM" : "P");
-            break;
-        default:
-            out.append(n, c);
-            break;
+        case 'm': out += n >= 2 ? pad(tm.tm_min, 2) : std::to_string(tm.tm_min); break;
+        case 's': out += n >= 2 ? pad(tm.tm_sec, 2) : std::to_string(tm.tm_sec); break;
+        case 't': out += tm.tm_hour < 12 ? (n >= 2 ? "AM" : "A") : (n >= 2 ? "PM" : "P"); break;
+        default: out.append(n, c); break;
         }
         i += n;
     }

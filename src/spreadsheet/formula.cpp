@@ -15,10 +15,10 @@
 namespace lv::xl {
 
 using detail::Cell;
-using detail::EvalState;
-using detail::Formula;
 using detail::EV;
+using detail::EvalState;
 using detail::Evaluator;
+using detail::Formula;
 using detail::StringArena;
 using detail::TooDeep;
 using detail::Unsupported;
@@ -98,8 +98,10 @@ Value evaluate(const Workbook& wb, const Worksheet& ws, std::string_view formula
             EV r = ev.evalText(impl, formula);
             Value v;
             v.type = r.type;
-            if (r.type == ValueType::Text || r.type == ValueType::Error) v.text = std::string(r.str);
-            else v.number = r.num;
+            if (r.type == ValueType::Text || r.type == ValueType::Error)
+                v.text = std::string(r.str);
+            else
+                v.number = r.num;
             return v;
         } catch (const Unsupported&) {
             return {};

@@ -115,8 +115,7 @@ Operand Evaluator::sumIf(const Args& args) {
 bool Evaluator::plainTextCriterion(std::string_view c) {
     if (c.empty() || c[0] == '=' || c[0] == '<' || c[0] == '>' || c[0] == '#') return false;
     for (char ch : c)
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E || ch == '?' ||
-            ch == '~')
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7E || ch == '?' || ch == '~')
             return false;
     double d;
     EV err;
@@ -162,8 +161,7 @@ bool Evaluator::sumRange(const RangeRef& r, double& sum, EV& err) {
     int last = std::min<int>(r.r2, static_cast<int>(rows.size()));
     for (int row = r.r1; row <= last; ++row) {
         const auto& cs = rows[row - 1].cells();
-        auto it = std::lower_bound(cs.begin(), cs.end(), r.c1,
-                                   [](const Cell& x, int k) { return x.col < k; });
+        auto it = std::lower_bound(cs.begin(), cs.end(), r.c1, [](const Cell& x, int k) { return x.col < k; });
         for (; it != cs.end() && it->col <= r.c2; ++it) {
             EV v = cellValue(*r.sheet, row, it->col);
             if (v.type == ValueType::Error) {

@@ -136,8 +136,10 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 std::vector<Tok> tokenize(const std::string& s) {
     std::vector<Tok> t;
     auto lit = [&t](const std::string& x) {
-        if (!t.empty() && t.back().kind == Kind::Literal) t.back().text += x;
-        else t.push_back({Kind::Literal, x, 0});
+        if (!t.empty() && t.back().kind == Kind::Literal)
+            t.back().text += x;
+        else
+            t.push_back({Kind::Literal, x, 0});
     };
     bool seenPoint = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -208,10 +210,10 @@ bool englishNames(const RegionalSettings& rs) {
     return rs.name.size() >= 2 && lower(rs.name[0]) == 'e' && lower(rs.name[1]) == 'n';
 }
 
-const char* const kMonthsDe[] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
-                                 "August", "September", "Oktober", "November", "Dezember"};
-const char* const kMonthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
-                                 "August", "September", "October", "November", "December"};
+const char* const kMonthsDe[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                 "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+const char* const kMonthsEn[] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
 const char* const kDaysDe[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 const char* const kDaysEn[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
@@ -253,8 +255,8 @@ DateParts dateParts(double v, bool hasFrac) {
     if (days == 60) {
         p.year = 1900, p.month = 2, p.day = 29, p.weekday = 3;
     } else {
-        long long z = days < 60 ? days + 1 : days;  // days since 1899-12-30, past the phantom day
-        long long d = z - 25569;                     // days since 1970-01-01
+        long long z = days < 60 ? days + 1 : days;            // days since 1899-12-30, past the phantom day
+        long long d = z - 25569;                              // days since 1970-01-01
         p.weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
         d += 719468;
         long long era = (d >= 0 ? d : d - 146096) / 146097;
@@ -292,19 +294,22 @@ bool isMinutes(const std::vector<Tok>& toks, const std::vector<int>& dateIdx, st
 void appendDateCode(std::string& out, const std::string& c, bool minutes, const DateParts& p, bool ampm, bool en) {
     if (c[0] == '[') {
         long long total = p.totalMs / 1000;
-        if (c[1] == 'h') out += std::to_string(total / 3600);
-        else if (c[1] == 'm') out += std::to_string(total / 60);
-        else out += std::to_string(total);
+        if (c[1] == 'h')
+            out += std::to_string(total / 3600);
+        else if (c[1] == 'm')
+            out += std::to_string(total / 60);
+        else
+            out += std::to_string(total);
         return;
     }
     std::size_t n = c.size();
     switch (c[0]) {
-    case 'y':
-        out += n <= 2 ? pad2(p.year % 100) : std::to_string(p.year);
-        break;
+    case 'y': out += n <= 2 ? pad2(p.year % 100) : std::to_string(p.year); break;
     case 'd':
-        if (n == 1) out += std::to_string(p.day);
-        else if (n == 2) out += pad2(p.day);
+        if (n == 1)
+            out += std::to_string(p.day);
+        else if (n == 2)
+            out += pad2(p.day);
         else {
             const char* name = (en ? kDaysEn : kDaysDe)[p.weekday];
             out += n == 3 ? leftChars(name, en ? 3 : 2) : std::string(name);
@@ -364,8 +369,10 @@ std::string dateText(double v, const std::vector<Tok>& toks, const RegionalSetti
             }
             break;
         case Kind::AmPm:
-            if (t.text == "A/P") out += p.hour < 12 ? "A" : "P";
-            else out += p.hour < 12 ? "AM" : "PM";
+            if (t.text == "A/P")
+                out += p.hour < 12 ? "A" : "P";
+            else
+                out += p.hour < 12 ? "AM" : "PM";
             break;
         case Kind::Date:
             appendDateCode(out, t.text, t.text[0] == 'm' && isMinutes(toks, dateIdx, i), p, ampm, en);
@@ -419,8 +426,10 @@ NumberLayout numberLayout(const std::vector<Tok>& toks) {
         if (t.kind == Kind::Comma && i < l.intEnd) {
             std::size_t j = i + 1;
             while (j < n && toks[j].kind == Kind::Comma) ++j;
-            if (static_cast<int>(i) < lastIntDigit && j < n && toks[j].kind == Kind::Digit) l.grouping = true;
-            else if (static_cast<int>(i) > lastIntDigit && lastIntDigit >= 0) ++l.scale;
+            if (static_cast<int>(i) < lastIntDigit && j < n && toks[j].kind == Kind::Digit)
+                l.grouping = true;
+            else if (static_cast<int>(i) > lastIntDigit && lastIntDigit >= 0)
+                ++l.scale;
         }
         if (t.kind == Kind::Comma && i >= l.intEnd && i < l.expAt && lastIntDigit < 0) ++l.scale;
     }
@@ -514,13 +523,18 @@ void appendFractionAndExponent(std::string& out, const std::string& fp, long exp
             out += rs.decimal;
         } else if (t.kind == Kind::Digit && i < l.expAt) {
             std::size_t k = static_cast<std::size_t>(fk++);
-            if (lastNonZero != std::string::npos && k <= lastNonZero) out += fp[k];
-            else if (t.c == '0') out += '0';
-            else if (t.c == '?') out += ' ';
+            if (lastNonZero != std::string::npos && k <= lastNonZero)
+                out += fp[k];
+            else if (t.c == '0')
+                out += '0';
+            else if (t.c == '?')
+                out += ' ';
         } else if (t.kind == Kind::Exp) {
             out += 'E';
-            if (exponent < 0) out += '-';
-            else if (t.c == '+') out += '+';
+            if (exponent < 0)
+                out += '-';
+            else if (t.c == '+')
+                out += '+';
             std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
             while (static_cast<int>(e.size()) < l.expPh) e.insert(e.begin(), '0');
             out += e;
@@ -584,8 +598,10 @@ std::string formatNumber(double v, const std::string& fileFormat, const Regional
         // "General" or "@" with optional literals around it
         std::string out;
         for (const Tok& t : toks) {
-            if (t.kind == Kind::Literal) out += t.text;
-            else if (t.kind == Kind::General || t.kind == Kind::Text) out += generalText(a, rs);
+            if (t.kind == Kind::Literal)
+                out += t.text;
+            else if (t.kind == Kind::General || t.kind == Kind::Text)
+                out += generalText(a, rs);
         }
         return minus ? "-" + out : out;
     }
@@ -593,8 +609,10 @@ std::string formatNumber(double v, const std::string& fileFormat, const Regional
         // Only literals: the section's text replaces the number.
         std::string out;
         for (const Tok& t : toks) {
-            if (t.kind == Kind::Literal) out += t.text;
-            else if (t.kind == Kind::Percent) out += '%';
+            if (t.kind == Kind::Literal)
+                out += t.text;
+            else if (t.kind == Kind::Percent)
+                out += '%';
         }
         return minus ? "-" + out : out;
     }

@@ -41,9 +41,9 @@ bool isParagraph(const char* n) { return nameIs(n, "p") || nameIs(n, "h"); }
 // Elements inside a paragraph whose text is not the cell's: drawings
 // anchored in the text, comments, notes, paragraphs nested in them.
 bool isForeignText(const char* n) {
-    static const char* const names[] = {"p",        "h",       "annotation", "note",   "frame",   "custom-shape",
-                                        "g",        "rect",    "ellipse",    "circle", "line",    "path",
-                                        "polygon",  "polyline", "connector", "control", "ruby-text"};
+    static const char* const names[] = {"p",       "h",        "annotation", "note",    "frame",    "custom-shape",
+                                        "g",       "rect",     "ellipse",    "circle",  "line",     "path",
+                                        "polygon", "polyline", "connector",  "control", "ruby-text"};
     for (const char* f : names)
         if (std::strcmp(n, f) == 0) return true;
     return false;
@@ -54,8 +54,12 @@ bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 class ContentReader : public XmlHandler {
 public:
     ContentReader(Package& pkg, const OdsSheetChooser& choose, std::uint64_t maxCells)
-        : path_(pkg.path()), choose_(choose), cellLimit_(maxCells), byteLimit_(pkg.limit()),
-          cellsLeft_(maxCells), bytesLeft_(pkg.limit()) {}
+        : path_(pkg.path()),
+          choose_(choose),
+          cellLimit_(maxCells),
+          byteLimit_(pkg.limit()),
+          cellsLeft_(maxCells),
+          bytesLeft_(pkg.limit()) {}
 
     void start(const char* n, const char** atts) override {
         ++depth_;
@@ -87,8 +91,10 @@ public:
             return;
         }
         if (cell_) {
-            if (d == cellDepth_) finishCell();
-            else endInCell(n, d);
+            if (d == cellDepth_)
+                finishCell();
+            else
+                endInCell(n, d);
         } else if (rowDepth_ && d == rowDepth_) {
             finishRow();
         } else if (sheetDepth_ && d == sheetDepth_) {
@@ -125,7 +131,8 @@ private:
         damagedXlsx(path_, "Blatt \"" + sheetName_ + "\"" + where + ": " + detail);
     }
     std::string cellName() const {
-        return row_ <= static_cast<std::uint64_t>(Worksheet::kMaxRows) && col_ <= static_cast<std::uint64_t>(Worksheet::kMaxCols)
+        return row_ <= static_cast<std::uint64_t>(Worksheet::kMaxRows) &&
+                       col_ <= static_cast<std::uint64_t>(Worksheet::kMaxCols)
                    ? ", Zelle " + a1(static_cast<int>(row_), static_cast<int>(col_))
                    : std::string();
     }
@@ -145,11 +152,16 @@ private:
         officeType_ = calcType_ = value_ = boolValue_ = stringValue_ = nullptr;
         for (const char** a = atts; *a; a += 2) {
             const char* local = localName(a[0]);
-            if (nameIs(local, "number-columns-repeated")) cellRepeat_ = repeatOf(a[1]);
-            else if (nameIs(local, "value-type")) (prefixed(a[0], "calcext") ? calcType_ : officeType_) = a[1];
-            else if (nameIs(local, "value")) value_ = a[1];
-            else if (nameIs(local, "boolean-value")) boolValue_ = a[1];
-            else if (nameIs(local, "string-value")) stringValue_ = a[1];
+            if (nameIs(local, "number-columns-repeated"))
+                cellRepeat_ = repeatOf(a[1]);
+            else if (nameIs(local, "value-type"))
+                (prefixed(a[0], "calcext") ? calcType_ : officeType_) = a[1];
+            else if (nameIs(local, "value"))
+                value_ = a[1];
+            else if (nameIs(local, "boolean-value"))
+                boolValue_ = a[1];
+            else if (nameIs(local, "string-value"))
+                stringValue_ = a[1];
         }
         // Attribute values live only as long as this call.
         auto keep = [](const char*& v, std::string& store) {
@@ -185,7 +197,8 @@ private:
             foreignDepth_ = d;
         } else if (nameIs(n, "s")) {
             std::uint64_t c = repeatOf(attributeOf(atts, "c"));
-            if (text_.size() + (pendingSpace_ ? 1 : 0) + c > kMaxTextBytes) throw std::runtime_error("Text länger als 16 MB");
+            if (text_.size() + (pendingSpace_ ? 1 : 0) + c > kMaxTextBytes)
+                throw std::runtime_error("Text länger als 16 MB");
             flushSpace();
             text_.append(static_cast<std::size_t>(c), ' ');
             paragraphStart_ = false;
@@ -235,7 +248,8 @@ private:
         if (is(officeType_, "float") || is(officeType_, "percentage") || is(officeType_, "currency")) {
             double v;
             if (!value_) bad(cellName(), "Zahl ohne Wert");
-            if (!parseFileNumber(value_, v)) bad(cellName(), "ungültige Zahl \"" + std::string(value_).substr(0, 40) + "\"");
+            if (!parseFileNumber(value_, v))
+                bad(cellName(), "ungültige Zahl \"" + std::string(value_).substr(0, 40) + "\"");
             kind = CellKind::Number;
             value = value_;
             return true;
@@ -257,7 +271,8 @@ private:
         std::string_view value;
         if (content(kind, value)) {
             if (col_ + cellRepeat_ - 1 > static_cast<std::uint64_t>(Worksheet::kMaxCols))
-                bad(row_ <= static_cast<std::uint64_t>(Worksheet::kMaxRows) ? ", Zeile " + std::to_string(row_) : std::string(),
+                bad(row_ <= static_cast<std::uint64_t>(Worksheet::kMaxRows) ? ", Zeile " + std::to_string(row_)
+                                                                            : std::string(),
                     "mehr als " + std::to_string(Worksheet::kMaxCols) + " Spalten");
             groups_.push_back(Group{col_, cellRepeat_, kind, rowText_.size(), value.size()});
             rowText_ += value;
@@ -279,10 +294,11 @@ private:
             bytes += g.count * (g.length + 16);  // beside its text, each cell costs a few words in memory
         }
         if (cells > cellsLeft_ / rowRepeat_)
-            failXlsx(path_, "hat mehr als " + std::to_string(cellLimit_) +
-                                " gefüllte Zellen und kann nicht gelesen werden.");
+            failXlsx(path_,
+                     "hat mehr als " + std::to_string(cellLimit_) + " gefüllte Zellen und kann nicht gelesen werden.");
         if (bytes > bytesLeft_ / rowRepeat_)
-            failXlsx(path_, "ist zu groß: die Zellen ergeben mehr als " + std::to_string((byteLimit_ + (1u << 20) - 1) >> 20) +
+            failXlsx(path_, "ist zu groß: die Zellen ergeben mehr als " +
+                                std::to_string((byteLimit_ + (1u << 20) - 1) >> 20) +
                                 " MB Text (beschädigte Datei oder ZIP-Bombe).");
         cellsLeft_ -= cells * rowRepeat_;
         bytesLeft_ -= bytes * rowRepeat_;
@@ -345,9 +361,11 @@ void checkOdsPackage(Package& pkg) {
         parsePart(pkg, "META-INF/manifest.xml", doc);
         for (pugi::xml_node e : childElement(doc, "manifest").children()) {
             if (e.type() != pugi::node_element || !nameIs(localName(e.name()), "file-entry")) continue;
-            if (std::string_view(attributeNamed(e, "full-path").value()) == "content.xml" && childElement(e, "encryption-data"))
-                failXlsx(path, "ist verschlüsselt (kennwortgeschützt) und kann nicht gelesen werden. "
-                               "Bitte die Tabelle ohne Kennwort speichern.");
+            if (std::string_view(attributeNamed(e, "full-path").value()) == "content.xml" &&
+                childElement(e, "encryption-data"))
+                failXlsx(path,
+                         "ist verschlüsselt (kennwortgeschützt) und kann nicht gelesen werden. "
+                         "Bitte die Tabelle ohne Kennwort speichern.");
         }
     }
 }

@@ -19,8 +19,7 @@ constexpr std::uint32_t kPalette[56] = {
 
 std::uint32_t paletteRgb(int colorIndex) {
     if (colorIndex < 1 || colorIndex > 56)
-        throw XlsxError("Ungültiger Farbindex " + std::to_string(colorIndex) +
-                        " (erlaubt sind 1 bis 56).");
+        throw XlsxError("Ungültiger Farbindex " + std::to_string(colorIndex) + " (erlaubt sind 1 bis 56).");
     return kPalette[colorIndex - 1];
 }
 

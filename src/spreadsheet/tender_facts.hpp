@@ -11,19 +11,19 @@ namespace lv {
 struct BreakdownLevel {
     enum class Type { Lot, BoQLevel, Item, Index };
     Type type = Type::BoQLevel;
-    int length = 0;        // characters of the part
-    bool numeric = true;   // digits only
-    std::string label;     // the level's name in the tender, if it had one
+    int length = 0;       // characters of the part
+    bool numeric = true;  // digits only
+    std::string label;    // the level's name in the tender, if it had one
     bool operator==(const BreakdownLevel&) const = default;
 };
 
 // The level's type as GAEB DA XML names it (also how the workbook stores it).
 inline const char* breakdownTypeName(BreakdownLevel::Type t) {
     switch (t) {
-        case BreakdownLevel::Type::Lot: return "Lot";
-        case BreakdownLevel::Type::BoQLevel: return "BoQLevel";
-        case BreakdownLevel::Type::Item: return "Item";
-        case BreakdownLevel::Type::Index: return "Index";
+    case BreakdownLevel::Type::Lot: return "Lot";
+    case BreakdownLevel::Type::BoQLevel: return "BoQLevel";
+    case BreakdownLevel::Type::Item: return "Item";
+    case BreakdownLevel::Type::Index: return "Index";
     }
     return "BoQLevel";
 }

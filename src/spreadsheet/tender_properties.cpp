@@ -22,8 +22,10 @@ std::string fileValue(std::string_view s) {
     std::string lf;
     lf.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i] != '\r') lf += out[i];
-        else if (i + 1 == out.size() || out[i + 1] != '\n') lf += '\n';
+        if (out[i] != '\r')
+            lf += out[i];
+        else if (i + 1 == out.size() || out[i + 1] != '\n')
+            lf += '\n';
     }
     return lf;
 }
@@ -34,12 +36,12 @@ void appendEscaped(std::string& out, std::string_view s) {
     std::string filtered;
     for (char c : fileText(s, filtered)) {
         switch (c) {
-            case '%': out += "%25"; break;
-            case ';': out += "%3B"; break;
-            case ',': out += "%2C"; break;
-            case '=': out += "%3D"; break;
-            case '\r': out += "%0D"; break;
-            default: out += c;
+        case '%': out += "%25"; break;
+        case ';': out += "%3B"; break;
+        case ',': out += "%2C"; break;
+        case '=': out += "%3D"; break;
+        case '\r': out += "%0D"; break;
+        default: out += c;
         }
     }
 }
@@ -164,12 +166,18 @@ struct Scalar {
     std::string TenderFacts::*field;
 };
 constexpr Scalar kScalars[] = {
-    {"Format", &TenderFacts::format},         {"Phase", &TenderFacts::phase},
-    {"XmlVersion", &TenderFacts::xmlVersion}, {"XmlNamespace", &TenderFacts::xmlNamespace},
-    {"Project", &TenderFacts::projectName},   {"ProjectLabel", &TenderFacts::projectLabel},
-    {"Bill", &TenderFacts::billName},         {"BillLabel", &TenderFacts::billLabel},
-    {"BillId", &TenderFacts::billId},         {"Currency", &TenderFacts::currency},
-    {"CurrencyLabel", &TenderFacts::currencyLabel}, {"Client", &TenderFacts::client},
+    {"Format", &TenderFacts::format},
+    {"Phase", &TenderFacts::phase},
+    {"XmlVersion", &TenderFacts::xmlVersion},
+    {"XmlNamespace", &TenderFacts::xmlNamespace},
+    {"Project", &TenderFacts::projectName},
+    {"ProjectLabel", &TenderFacts::projectLabel},
+    {"Bill", &TenderFacts::billName},
+    {"BillLabel", &TenderFacts::billLabel},
+    {"BillId", &TenderFacts::billId},
+    {"Currency", &TenderFacts::currency},
+    {"CurrencyLabel", &TenderFacts::currencyLabel},
+    {"Client", &TenderFacts::client},
 };
 
 }  // namespace
@@ -186,7 +194,8 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         return std::string(kPrefix) + "Breakdown" + (n == 1 ? std::string() : "." + std::to_string(n));
     });
     for (const auto& l : f.breakdown) {
-        entry = std::string(breakdownTypeName(l.type)) + "," + std::to_string(l.length) + "," + (l.numeric ? "Yes" : "No");
+        entry =
+            std::string(breakdownTypeName(l.type)) + "," + std::to_string(l.length) + "," + (l.numeric ? "Yes" : "No");
         if (!l.label.empty()) {
             entry += ',';
             appendEscaped(entry, l.label);
@@ -216,7 +225,8 @@ std::vector<std::pair<std::string, std::string>> tenderProperties(const TenderFa
         parts.add(entry);
     }
     parts.flush();
-    ListProperties descriptions(out, [](int n) { return std::string(kPrefix) + "DescriptionIds." + std::to_string(n); });
+    ListProperties descriptions(out,
+                                [](int n) { return std::string(kPrefix) + "DescriptionIds." + std::to_string(n); });
     for (const auto& [number, id] : f.descriptionIds) {
         entry.clear();
         appendEscaped(entry, number);
@@ -252,16 +262,21 @@ TenderFacts tenderFactsFrom(const std::map<std::string, std::string>& p) {
     };
     for (const Scalar& s : kScalars)
         if (const std::string* v = get(s.name)) f.*s.field = *v;
-    const std::string levels = listValue([&](int n) { return get(n == 1 ? "Breakdown" : "Breakdown." + std::to_string(n)); });
+    const std::string levels =
+        listValue([&](int n) { return get(n == 1 ? "Breakdown" : "Breakdown." + std::to_string(n)); });
     {
         for (std::string_view level : split(levels, ';')) {
             const auto parts = split(level, ',');
             if (parts.size() < 3) continue;
             BreakdownLevel l;
-            if (parts[0] == "Lot") l.type = BreakdownLevel::Type::Lot;
-            else if (parts[0] == "Item") l.type = BreakdownLevel::Type::Item;
-            else if (parts[0] == "Index") l.type = BreakdownLevel::Type::Index;
-            else l.type = BreakdownLevel::Type::BoQLevel;
+            if (parts[0] == "Lot")
+                l.type = BreakdownLevel::Type::Lot;
+            else if (parts[0] == "Item")
+                l.type = BreakdownLevel::Type::Item;
+            else if (parts[0] == "Index")
+                l.type = BreakdownLevel::Type::Index;
+            else
+                l.type = BreakdownLevel::Type::BoQLevel;
             l.length = 0;
             for (char c : parts[1])
                 if (c >= '0' && c <= '9' && l.length < 1000) l.length = l.length * 10 + (c - '0');

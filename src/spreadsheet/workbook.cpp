@@ -15,9 +15,9 @@
 
 namespace lv::xl {
 
-using lv::RegionalSettings;
 using detail::Cell;
 using detail::Row;
+using lv::RegionalSettings;
 
 // ---------------------------------------------------------------- arena
 
@@ -82,8 +82,8 @@ namespace {
 std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 [[noreturn, gnu::cold, gnu::noinline]] void outsideSheet(int row, int col) {
-    throw XlsxError("Zelle außerhalb des Tabellenblatts: Zeile " + std::to_string(row) +
-                    ", Spalte " + std::to_string(col) + ".");
+    throw XlsxError("Zelle außerhalb des Tabellenblatts: Zeile " + std::to_string(row) + ", Spalte " +
+                    std::to_string(col) + ".");
 }
 
 // Every cell write passes here: the check stays inline, the message out of the way.
@@ -122,16 +122,15 @@ bool parsePart(std::string_view s, int& row, int& col) {
     return row > 0 || col > 0;
 }
 
-[[noreturn]] void badAddress(std::string_view a) {
-    throw XlsxError("Ungültige Zellbezeichnung: " + quote(a) + ".");
-}
+[[noreturn]] void badAddress(std::string_view a) { throw XlsxError("Ungültige Zellbezeichnung: " + quote(a) + "."); }
 
 std::string lowerName(std::string_view s) {
     // ASCII and the Latin-1 capitals (two-byte UTF-8 C3 80..C3 9E except ×).
     std::string r(s);
     for (std::size_t i = 0; i < r.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(r[i]);
-        if (c >= 'A' && c <= 'Z') r[i] = static_cast<char>(c + 32);
+        if (c >= 'A' && c <= 'Z')
+            r[i] = static_cast<char>(c + 32);
         else if (c == 0xC3 && i + 1 < r.size()) {
             unsigned char d = static_cast<unsigned char>(r[i + 1]);
             if (d >= 0x80 && d <= 0x9E && d != 0x97) r[i + 1] = static_cast<char>(d + 0x20);
@@ -157,8 +156,7 @@ CellAddress parseA1(std::string_view a) {
 }
 
 std::string columnName(int col) {
-    if (col < 1 || col > Worksheet::kMaxCols)
-        throw XlsxError("Ungültige Spaltennummer " + std::to_string(col) + ".");
+    if (col < 1 || col > Worksheet::kMaxCols) throw XlsxError("Ungültige Spaltennummer " + std::to_string(col) + ".");
     std::string s;
     while (col > 0) {
         int r = (col - 1) % 26;
@@ -192,8 +190,10 @@ Value toValue(const detail::SmallValue& v) {
 detail::SmallValue toSmall(const Value& v, detail::StringArena& arena) {
     detail::SmallValue r;
     r.type = v.type;
-    if (v.type == ValueType::Text || v.type == ValueType::Error) r.str = arena.store(v.text);
-    else if (v.type == ValueType::Number || v.type == ValueType::Bool) r.num = v.number;
+    if (v.type == ValueType::Text || v.type == ValueType::Error)
+        r.str = arena.store(v.text);
+    else if (v.type == ValueType::Number || v.type == ValueType::Bool)
+        r.num = v.number;
     return r;
 }
 
@@ -204,8 +204,10 @@ Value cellValue(const Worksheet::Impl& ws, const Cell& c) {
     }
     detail::SmallValue v;
     v.type = c.type;
-    if (c.type == ValueType::Text || c.type == ValueType::Error) v.str = c.str;
-    else v.num = c.num;
+    if (c.type == ValueType::Text || c.type == ValueType::Error)
+        v.str = c.str;
+    else
+        v.num = c.num;
     return toValue(v);
 }
 
@@ -230,8 +232,7 @@ std::size_t displayLength(const Worksheet::Impl& ws, const Cell& c, const Style&
 const Cell* Worksheet::Impl::find(int row, int col) const {
     if (row < 1 || row > static_cast<int>(rows.size())) return nullptr;
     const auto& cs = rows[row - 1].cells();
-    auto it = std::lower_bound(cs.begin(), cs.end(), col,
-                               [](const Cell& c, int k) { return c.col < k; });
+    auto it = std::lower_bound(cs.begin(), cs.end(), col, [](const Cell& c, int k) { return c.col < k; });
     return it != cs.end() && it->col == col ? &*it : nullptr;
 }
 
@@ -262,7 +263,8 @@ Cell& Worksheet::Impl::touch(int row, int col) {
             pool.extendByOne();  // the row is the last one written: grow in place
             ++r.cap;
         } else {
-            const std::size_t cap = std::max<std::size_t>(r.count + 1u, std::min<std::size_t>(2u * r.count, Worksheet::kMaxCols));
+            const std::size_t cap = std::max<std::size_t>(
+                r.count + 1u, std::min<std::size_t>(std::size_t{2} * r.count, Worksheet::kMaxCols));
             Cell* fresh = pool.allocate(cap);
             if (r.count) std::copy(r.data, r.data + r.count, fresh);
             r.data = fresh;  // the old block stays unused in the pool
@@ -321,13 +323,12 @@ const std::string& Worksheet::name() const { return d_->name; }
 
 void Worksheet::setName(const std::string& name) {
     std::size_t n = utf8Chars(name);
-    if (n < 1 || n > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
-        name.front() == '\'' || name.back() == '\'')
+    if (n < 1 || n > 31 || name.find_first_of("[]:*?/\\") != std::string::npos || name.front() == '\'' ||
+        name.back() == '\'')
         throw XlsxError("Ungültiger Tabellenname " + quote(name) +
                         ": 1 bis 31 Zeichen, ohne [ ] : * ? / \\ und ohne Apostroph am Anfang oder Ende.");
     const Worksheet* other = d_->wb->findSheet(name);
-    if (other && other != this)
-        throw XlsxError("Eine Tabelle mit dem Namen " + quote(name) + " gibt es bereits.");
+    if (other && other != this) throw XlsxError("Eine Tabelle mit dem Namen " + quote(name) + " gibt es bereits.");
     d_->name = name;
 }
 
@@ -463,8 +464,7 @@ Range Worksheet::range(std::string_view a) {
     if (rows1 && colon == std::string_view::npos) badAddress(a);  // nor "7"
     if (cols1) return Range(*this, 1, std::min(c1, c2), kMaxRows, std::max(c1, c2), true, false);
     if (rows1) return Range(*this, std::min(r1, r2), 1, std::max(r1, r2), kMaxCols, false, true);
-    return Range(*this, std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), false,
-                 false);
+    return Range(*this, std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2), false, false);
 }
 
 Range Worksheet::columns(std::string_view a) {
@@ -591,9 +591,7 @@ Worksheet& Workbook::sheet(int index1) {
     return *d_->sheets[index1 - 1];
 }
 
-const Worksheet& Workbook::sheet(int index1) const {
-    return const_cast<Workbook*>(this)->sheet(index1);
-}
+const Worksheet& Workbook::sheet(int index1) const { return const_cast<Workbook*>(this)->sheet(index1); }
 
 Worksheet* Workbook::findSheet(std::string_view name) {
     std::string key = lowerName(name);

@@ -59,13 +59,13 @@ struct Border {
 
 // The formatting of a cell, column or row. Interned per workbook.
 struct Style {
-    std::string numberFormat;     // file notation ("#,##0.00", "@"); "" = General
+    std::string numberFormat;  // file notation ("#,##0.00", "@"); "" = General
     bool bold = false;
     std::int64_t fontColor = -1;  // Windows BGR integer; -1 automatic
     std::uint8_t fillIndex = 0;   // palette index; 0 none
     HAlign align = HAlign::General;
     Border left, right, top, bottom;
-    bool wrapText = false;        // lines break within the column's width
+    bool wrapText = false;  // lines break within the column's width
     bool operator==(const Style&) const = default;
 };
 
@@ -82,7 +82,7 @@ struct Value {
 // (Empty when none is known).
 struct CellData {
     Value value;
-    std::string formula;  // "=ROUND($G$8*$H$8,2)"; empty when no formula
+    std::string formula;           // "=ROUND($G$8*$H$8,2)"; empty when no formula
     const Style* style = nullptr;  // never null for an existing cell
     bool exists = false;
 };
@@ -108,9 +108,9 @@ inline constexpr int xlPaperA4 = 9;
 struct PageSetup {
     int zoom = 100;
     int orientation = xlPortrait;
-    int paperSize = 0;            // 0 the printer's default; 9 A4 (xlPaperA4)
-    std::string printTitleRows;   // "$7:$7"
-    std::string printArea;        // "$A:$F"
+    int paperSize = 0;           // 0 the printer's default; 9 A4 (xlPaperA4)
+    std::string printTitleRows;  // "$7:$7"
+    std::string printArea;       // "$A:$F"
     bool centerHorizontally = false;
     // margins in points
     double leftMargin = 54, rightMargin = 54, topMargin = 72, bottomMargin = 72;
@@ -195,10 +195,10 @@ public:
     // The style a new cell at (row, col) would get (row, then column style).
     const Style& effectiveStyle(int row, int col) const;
 
-    Range range(std::string_view a1);      // "A1", "A1:B1", "A:B", "7:7"
-    Range columns(std::string_view a1);    // "E:H", "A:A", "A"
+    Range range(std::string_view a1);    // "A1", "A1:B1", "A:B", "7:7"
+    Range columns(std::string_view a1);  // "E:H", "A:A", "A"
     Range rows(int first, int last);
-    Range cells(int row, int col);         // one cell
+    Range cells(int row, int col);  // one cell
 
     // The bounding box of the cells that hold a value, formula or format.
     struct Box {
@@ -260,21 +260,21 @@ public:
     Workbook& operator=(Workbook&&) noexcept;
 
     int sheetCount() const;
-    Worksheet& sheet(int index1);                 // 1-based, in tab order
+    Worksheet& sheet(int index1);  // 1-based, in tab order
     const Worksheet& sheet(int index1) const;
     Worksheet* findSheet(std::string_view name);  // case-insensitive; nullptr if none
     const Worksheet* findSheet(std::string_view name) const;
-    Worksheet& sheet(std::string_view name);      // throws XlsxError if none
+    Worksheet& sheet(std::string_view name);  // throws XlsxError if none
     // Sheets.Add: a new sheet before the active one; it becomes active and,
     // when the first sheet was active, Sheets(1). Named "TabelleN".
     Worksheet& addSheet();
     // Appends a sheet at the end (file reading).
     Worksheet& appendSheet(const std::string& name);
-    void deleteSheet(std::string_view name);      // the last sheet cannot go
-    void selectSheet(std::string_view name);      // makes it the active sheet
+    void deleteSheet(std::string_view name);  // the last sheet cannot go
+    void selectSheet(std::string_view name);  // makes it the active sheet
     Worksheet& activeSheet();
     const Worksheet& activeSheet() const;
-    int activeIndex() const;                      // 1-based
+    int activeIndex() const;  // 1-based
 
     // What the workbook remembers of its tender (saved as custom document
     // properties, not on any sheet).

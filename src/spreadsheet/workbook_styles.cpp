@@ -26,16 +26,13 @@ std::int64_t packBorder(const Border& b) {
 std::string styleKey(const Style& s) {
     std::string k;
     k.reserve(s.numberFormat.size() + 32);
-    auto put = [&](long long x) {
-        k.append(reinterpret_cast<const char*>(&x), sizeof x);
-    };
+    auto put = [&](long long x) { k.append(reinterpret_cast<const char*>(&x), sizeof x); };
     put(s.bold);
     put(s.fontColor);
     put(s.fillIndex);
     put(static_cast<int>(s.align));
     put(s.wrapText);
-    for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom})
-        put(packBorder(*b));
+    for (const Border* b : {&s.left, &s.right, &s.top, &s.bottom}) put(packBorder(*b));
     k += s.numberFormat;
     return k;
 }
@@ -173,8 +170,7 @@ void applyRect(Worksheet& ws, int r1, int c1, int r2, int c2, bool wholeCols, bo
 }
 
 void apply(Range& rg, Worksheet& ws, StyleOp op) {
-    applyRect(ws, rg.firstRow(), rg.firstCol(), rg.lastRow(), rg.lastCol(), rg.wholeColumns(), rg.wholeRows(),
-              op);
+    applyRect(ws, rg.firstRow(), rg.firstCol(), rg.lastRow(), rg.lastCol(), rg.wholeColumns(), rg.wholeRows(), op);
 }
 
 }  // namespace
@@ -191,8 +187,7 @@ Range& Range::bold(bool on) {
 }
 
 Range& Range::fontColor(std::int64_t bgr) {
-    if (bgr < -1 || bgr > 0xFFFFFF)
-        throw XlsxError("Ungültige Schriftfarbe " + std::to_string(bgr) + ".");
+    if (bgr < -1 || bgr > 0xFFFFFF) throw XlsxError("Ungültige Schriftfarbe " + std::to_string(bgr) + ".");
     apply(*this, *ws_, {Op::Font, bgr});
     return *this;
 }
@@ -245,8 +240,7 @@ Range& Range::borderAround(LineStyle lineStyle, BorderWeight weight, int colorIn
 }
 
 Range& Range::columnWidth(double width) {
-    if (!(width >= 0 && width <= 255))
-        throw XlsxError("Ungültige Spaltenbreite (erlaubt sind 0 bis 255 Zeichen).");
+    if (!(width >= 0 && width <= 255)) throw XlsxError("Ungültige Spaltenbreite (erlaubt sind 0 bis 255 Zeichen).");
     auto& d = ws_->impl();
     if (static_cast<int>(d.colWidth.size()) < c2_) d.colWidth.resize(c2_, 0);
     for (int c = c1_; c <= c2_; ++c) d.colWidth[c - 1] = width;
@@ -267,8 +261,7 @@ Range& Range::autoFit() {
     int lastR = std::min<int>(r2_, static_cast<int>(d.rows.size()));
     for (int r = r1_; r <= lastR; ++r) {
         const auto& cs = d.rows[r - 1].cells();
-        auto it = std::lower_bound(cs.begin(), cs.end(), c1_,
-                                   [](const Cell& x, int k) { return x.col < k; });
+        auto it = std::lower_bound(cs.begin(), cs.end(), c1_, [](const Cell& x, int k) { return x.col < k; });
         for (; it != cs.end() && it->col <= lastCol; ++it) {
             const Style& st = wb.style(static_cast<int>(it->style));
             std::size_t len = displayLength(d, *it, st);

@@ -81,19 +81,20 @@ void checkSignature(const std::string& path, PackageKind kind) {
             in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
             std::string chunk = carry + buf.substr(0, static_cast<std::size_t>(in.gcount()));
             if (chunk.find(needle) != std::string::npos)
-                failXlsx(path, "ist verschlüsselt (kennwortgeschützt) und kann nicht gelesen werden. "
-                               "Bitte die Arbeitsmappe ohne Kennwort speichern.");
+                failXlsx(path,
+                         "ist verschlüsselt (kennwortgeschützt) und kann nicht gelesen werden. "
+                         "Bitte die Arbeitsmappe ohne Kennwort speichern.");
             carry = chunk.substr(chunk.size() > needle.size() ? chunk.size() - needle.size() : 0);
         }
         failXlsx(path, std::string("ist eine Arbeitsmappe im alten Excel-Format (.xls), keine ") + kind.extension +
                            "-Datei. Bitte als " + kind.extension + " speichern.");
     }
     if (got < 4 || head[0] != 'P' || head[1] != 'K')
-        failXlsx(path, got == 0 ? std::string("ist leer.") : std::string("ist keine ") + kind.document + " (kein ZIP-Archiv).");
+        failXlsx(path, got == 0 ? std::string("ist leer.")
+                                : std::string("ist keine ") + kind.document + " (kein ZIP-Archiv).");
 }
 
 bool is(const char* n, const char* want) { return std::strcmp(localName(n), want) == 0; }
-
 
 // "dir/part.xml" + "../x.xml" -> "x.xml"; targets starting with "/" are absolute.
 std::string resolve(const std::string& baseFolder, const std::string& target) {
@@ -214,7 +215,8 @@ Package::Package(const std::string& path, std::uint64_t maxBytes, PackageKind ki
     int err = 0;
     z_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!z_) {
-        if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ) failXlsx(path, "kann nicht geöffnet werden.");
+        if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+            failXlsx(path, "kann nicht geöffnet werden.");
         if (err == ZIP_ER_NOZIP) failXlsx(path, std::string("ist keine ") + kind.document + " (kein ZIP-Archiv).");
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
@@ -266,7 +268,8 @@ void Package::stream(const std::string& name, const std::function<void(const cha
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (total > budget_) tooBig();
-        if ((st.valid & ZIP_STAT_SIZE) && total > declared) damagedXlsx(path_, "Teil " + name + " ist größer als angegeben");
+        if ((st.valid & ZIP_STAT_SIZE) && total > declared)
+            damagedXlsx(path_, "Teil " + name + " ist größer als angegeben");
         feed(chunk_.get(), static_cast<std::size_t>(n));
     }
     budget_ -= total;
@@ -288,7 +291,8 @@ void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc, u
                                      megabytes(kMaxDocumentPartBytes) + " (beschädigte Datei oder ZIP-Bombe).");
         bytes.append(p, n);
     });
-    pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype | extraOptions);
+    pugi::xml_parse_result r =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype | extraOptions);
     if (!r) damagedXlsx(pkg.path(), "XML-Fehler in " + name + ": " + r.description());
     // A workbook part never declares a document type.
     for (pugi::xml_node n : doc.children())

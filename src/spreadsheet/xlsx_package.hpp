@@ -20,7 +20,7 @@ namespace pugi {
 class xml_document;
 class xml_node;
 class xml_attribute;
-}
+}  // namespace pugi
 struct zip;  // libzip's archive
 
 namespace lv::xl {
@@ -99,8 +99,7 @@ void parsePart(Package& pkg, const std::string& name, pugi::xml_document& doc, u
 
 // Whether a local name is the given one; inline, as a sheet of half a
 // million rows has millions of elements.
-template <std::size_t N>
-inline bool nameIs(const char* name, const char (&want)[N]) {
+template <std::size_t N> inline bool nameIs(const char* name, const char (&want)[N]) {
     for (std::size_t i = 0; i < N; ++i)
         if (name[i] != want[i]) return false;  // stops at the name's end: want ends in '\0'
     return true;
@@ -148,7 +147,7 @@ struct DefinedName {
 // What the workbook part and its relationships say.
 struct WorkbookParts {
     std::string sharedStringsPart, stylesPart;  // empty when absent
-    std::vector<SheetEntry> sheets;              // worksheets in workbook order
+    std::vector<SheetEntry> sheets;             // worksheets in workbook order
     std::size_t activeSheet = 0;
     std::vector<DefinedName> definedNames;
 };

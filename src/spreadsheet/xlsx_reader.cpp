@@ -174,12 +174,18 @@ Border borderOf(pugi::xml_node b) {
     using L = LineStyle;
     using W = BorderWeight;
     static const Kind kinds[] = {
-        {"thin", L::Continuous, W::Thin},       {"hair", L::Continuous, W::Hairline},
-        {"medium", L::Continuous, W::Medium},   {"thick", L::Continuous, W::Thick},
-        {"dashed", L::Dash, W::Thin},           {"mediumDashed", L::Dash, W::Medium},
-        {"dotted", L::Dot, W::Thin},            {"double", L::Double, W::Thick},
-        {"dashDot", L::DashDot, W::Thin},       {"mediumDashDot", L::DashDot, W::Medium},
-        {"dashDotDot", L::DashDotDot, W::Thin}, {"mediumDashDotDot", L::DashDotDot, W::Medium},
+        {"thin", L::Continuous, W::Thin},
+        {"hair", L::Continuous, W::Hairline},
+        {"medium", L::Continuous, W::Medium},
+        {"thick", L::Continuous, W::Thick},
+        {"dashed", L::Dash, W::Thin},
+        {"mediumDashed", L::Dash, W::Medium},
+        {"dotted", L::Dot, W::Thin},
+        {"double", L::Double, W::Thick},
+        {"dashDot", L::DashDot, W::Thin},
+        {"mediumDashDot", L::DashDot, W::Medium},
+        {"dashDotDot", L::DashDotDot, W::Thin},
+        {"mediumDashDotDot", L::DashDotDot, W::Medium},
         {"slantDashDot", L::SlantDashDot, W::Medium},
     };
     out.lineStyle = L::Continuous;
@@ -238,8 +244,8 @@ std::vector<CellFormat> readStyles(Package& pkg, const std::string& part, bool f
         }
         for (pugi::xml_node b : childElement(ss, "borders").children()) {
             if (b.type() != pugi::node_element) continue;
-            borders.push_back({borderOf(childElement(b, "left")), borderOf(childElement(b, "right")), borderOf(childElement(b, "top")),
-                               borderOf(childElement(b, "bottom"))});
+            borders.push_back({borderOf(childElement(b, "left")), borderOf(childElement(b, "right")),
+                               borderOf(childElement(b, "top")), borderOf(childElement(b, "bottom"))});
         }
     }
     for (pugi::xml_node xf : childElement(ss, "cellXfs").children()) {
@@ -266,8 +272,10 @@ std::vector<CellFormat> readStyles(Package& pkg, const std::string& part, bool f
                 cf.style.bottom = borders[bi][3];
             }
             std::string h = childElement(xf, "alignment").attribute("horizontal").value();
-            cf.style.align = h == "left" ? HAlign::Left : h == "center" ? HAlign::Center : h == "right" ? HAlign::Right
-                                                                                                     : HAlign::General;
+            cf.style.align = h == "left"     ? HAlign::Left
+                             : h == "center" ? HAlign::Center
+                             : h == "right"  ? HAlign::Right
+                                             : HAlign::General;
         }
         xfs.push_back(std::move(cf));
     }

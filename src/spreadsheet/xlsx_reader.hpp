@@ -9,9 +9,9 @@ namespace lv::xl {
 
 struct ReadOptions {
     std::uint64_t maxUncompressedBytes = kMaxUncompressedBytes;  // guards against zip bombs
-    std::uint64_t maxCells = kMaxCells;                  // of all sheets together
+    std::uint64_t maxCells = kMaxCells;                          // of all sheets together
     std::uint64_t maxSharedStrings = kMaxSharedStrings;
-    bool valuesOnly = true;   // skip styles beyond number formats
+    bool valuesOnly = true;  // skip styles beyond number formats
 };
 
 // Reads an .xlsx file written by us, LibreOffice Calc or Excel into a

@@ -48,7 +48,11 @@ CellKind kindOf(const char* t) {
 class SheetReader : public XmlHandler {
 public:
     SheetReader(Package& pkg, const std::string& sheetName, const SharedStrings& sst, SheetSink& sink)
-        : pkg_(pkg), path_(pkg.path()), sheetName_(sheetName), sst_(sst), sink_(sink),
+        : pkg_(pkg),
+          path_(pkg.path()),
+          sheetName_(sheetName),
+          sst_(sst),
+          sink_(sink),
           elements_(sink.wantsSheetElements()) {}
 
     void start(const char* n, const char** atts) override {
@@ -142,9 +146,12 @@ private:
         for (const char** a = atts; *a; a += 2) {
             const char* n = localName(a[0]);
             if (n[0] && !n[1]) {
-                if (n[0] == 'r') r = a[1];
-                else if (n[0] == 't') t = a[1];
-                else if (n[0] == 's') st = a[1];
+                if (n[0] == 'r')
+                    r = a[1];
+                else if (n[0] == 't')
+                    t = a[1];
+                else if (n[0] == 's')
+                    st = a[1];
             }
         }
         if (r) {
@@ -191,9 +198,7 @@ private:
             appendFromFileText(decoded_, value_);
             ev_.value = decoded_;
             break;
-        default:
-            ev_.value = value_;
-            break;
+        default: ev_.value = value_; break;
         }
         ev_.formula = formula_;
         ev_.formulaType = formulaType_;

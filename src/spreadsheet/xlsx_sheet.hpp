@@ -24,16 +24,16 @@ enum class CellKind : char {
 struct CellEvent {
     int row = 0, col = 0;  // 1-based
     CellKind kind = CellKind::Number;
-    long style = -1;       // index into the styles' cell formats; -1 none
+    long style = -1;  // index into the styles' cell formats; -1 none
     bool hasValue = false;
     // The value: the shared string, the unescaped text of a text cell, the
     // file's own notation for numbers, truth values, errors and dates.
     std::string_view value;
-    std::size_t sharedIndex = 0;  // SharedText only
-    bool hasFormula = false;      // an <f> element was there
-    std::string_view formula;     // its text as stored (no "=")
-    std::string_view formulaType; // "", "shared", "array", "dataTable"
-    long sharedFormula = -1;      // si of a shared formula
+    std::size_t sharedIndex = 0;   // SharedText only
+    bool hasFormula = false;       // an <f> element was there
+    std::string_view formula;      // its text as stored (no "=")
+    std::string_view formulaType;  // "", "shared", "array", "dataTable"
+    long sharedFormula = -1;       // si of a shared formula
 };
 
 class SheetSink {

@@ -29,7 +29,6 @@ int escapedUnitAt(std::string_view s, std::size_t i) {
     return v;
 }
 
-
 bool isEscapedControl(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u < 0x20 && c != '\t' && c != '\n';

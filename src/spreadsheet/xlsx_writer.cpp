@@ -37,8 +37,9 @@ using namespace markup;
 struct StyleTables {
     std::vector<std::string> numFmts;
     std::map<std::string, int> numFmtId;
-    std::vector<std::string> fonts, fills{"<fill><patternFill patternType=\"none\"/></fill>",
-                                          "<fill><patternFill patternType=\"gray125\"/></fill>"},
+    std::vector<std::string> fonts,
+        fills{"<fill><patternFill patternType=\"none\"/></fill>",
+              "<fill><patternFill patternType=\"gray125\"/></fill>"},
         borders{"<border><left/><right/><top/><bottom/><diagonal/></border>"};
     std::map<std::string, int> fontId, fillId, borderId;
     std::string xfs;
@@ -67,7 +68,9 @@ struct StyleTables {
     static std::string borderXml(const Style& s) {
         std::string border = "<border>";
         for (auto [side, b] : {std::pair<const char*, const Border*>{"left", &s.left},
-                               {"right", &s.right}, {"top", &s.top}, {"bottom", &s.bottom}}) {
+                               {"right", &s.right},
+                               {"top", &s.top},
+                               {"bottom", &s.bottom}}) {
             const char* style = borderName(*b);
             border += '<';
             border += side;
@@ -100,10 +103,10 @@ struct StyleTables {
         const int fontIndex = intern(fonts, fontId, fontXml(s));
         int fillIndex = 0;
         if (s.fillIndex)
-            fillIndex = intern(fills, fillId,
-                               "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" +
-                                   rgbText(paletteRgb(s.fillIndex)) +
-                                   "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
+            fillIndex =
+                intern(fills, fillId,
+                       "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + rgbText(paletteRgb(s.fillIndex)) +
+                           "\"/><bgColor indexed=\"64\"/></patternFill></fill>");
         const int borderIndex = intern(borders, borderId, borderXml(s));
         const char* align = alignName(s.align);
 
@@ -289,7 +292,7 @@ private:
                 if (rows > 0) appendAttr(o, "ySplit", rows);
             } else {  // in twentieths of a point: standard rows and columns
                 if (cols > 0) appendAttr(o, "xSplit", std::lround(cols * kDefaultColumnWidth * kDigitPixels * 15));
-                if (rows > 0) appendAttr(o, "ySplit", rows * kDefaultRowPoints * 20);
+                if (rows > 0) appendAttr(o, "ySplit", static_cast<long long>(rows) * kDefaultRowPoints * 20);
             }
             std::string topLeft;
             appendRef(topLeft, rows + 1, cols + 1);
@@ -373,7 +376,10 @@ private:
             if (!text.empty() && text.front() == '=') text.remove_prefix(1);
             const ValueType t = fr.hasResult ? fr.result.type : ValueType::Empty;
             const bool number = t == ValueType::Number && std::isfinite(fr.result.num);
-            open(number ? nullptr : t == ValueType::Bool ? "b" : t == ValueType::Error || t == ValueType::Number ? "e" : "str");
+            open(number                                            ? nullptr
+                 : t == ValueType::Bool                            ? "b"
+                 : t == ValueType::Error || t == ValueType::Number ? "e"
+                                                                   : "str");
             o += "><f>";
             appendXml(o, text);
             o += "</f><v>";
@@ -628,9 +634,10 @@ private:
         {
             Part part(zip_, "[Content_Types].xml");
             std::string& o = part.out;
-            o += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+            o +=
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
             auto over = [&](const std::string& partName, std::string_view type) {
                 o += "<Override";
                 appendAttr(o, "PartName", partName);

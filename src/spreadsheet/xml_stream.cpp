@@ -199,21 +199,26 @@ const char* XmlStream::special(const char* s, const char* end, bool final, std::
             return nullptr;
         }
         const std::string_view ref(s + 1, static_cast<std::size_t>(semi - s - 1));
-        if (ref == "lt") out += '<';
-        else if (ref == "gt") out += '>';
-        else if (ref == "amp") out += '&';
-        else if (ref == "quot") out += '"';
-        else if (ref == "apos") out += '\'';
+        if (ref == "lt")
+            out += '<';
+        else if (ref == "gt")
+            out += '>';
+        else if (ref == "amp")
+            out += '&';
+        else if (ref == "quot")
+            out += '"';
+        else if (ref == "apos")
+            out += '\'';
         else if (ref.size() >= 2 && ref[0] == '#') {
             const bool hex = ref[1] == 'x';
             std::string_view digits = ref.substr(hex ? 2 : 1);
             char32_t cp = 0;
             bool ok = !digits.empty() && digits.size() <= 8;
             for (char d : digits) {
-                int v = d >= '0' && d <= '9' ? d - '0'
+                int v = d >= '0' && d <= '9'          ? d - '0'
                         : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                         : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                     : -1;
+                                                      : -1;
                 if (v < 0) ok = false;
                 cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(v < 0 ? 0 : v);
             }

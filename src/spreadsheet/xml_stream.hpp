@@ -81,7 +81,7 @@ private:
     const char* base_ = nullptr;
     long line_ = 1;
     bool started_ = false, rootSeen_ = false, rootClosed_ = false;
-    std::string names_;                 // open elements' names, each ended by '\0'
+    std::string names_;                  // open elements' names, each ended by '\0'
     std::vector<std::uint32_t> starts_;  // where each open name starts in names_
     std::string attrs_, piece_;
     std::vector<std::size_t> attrAt_;

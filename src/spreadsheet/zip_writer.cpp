@@ -41,7 +41,9 @@ struct ZipWriter::Deflater {
     }
 };
 
-ZipWriter::ZipWriter(AtomicFile& out) : out_(out), z_(std::make_unique<Deflater>()) { buffer_.reserve(kFlushAt + 65536); }
+ZipWriter::ZipWriter(AtomicFile& out) : out_(out), z_(std::make_unique<Deflater>()) {
+    buffer_.reserve(kFlushAt + 65536);
+}
 
 ZipWriter::~ZipWriter() = default;
 

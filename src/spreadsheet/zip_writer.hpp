@@ -45,8 +45,8 @@ private:
     AtomicFile& out_;
     std::unique_ptr<Deflater> z_;
     std::vector<Entry> entries_;
-    std::string buffer_;        // compressed bytes not yet written
-    std::uint64_t written_ = 0; // bytes handed to the file
+    std::string buffer_;         // compressed bytes not yet written
+    std::uint64_t written_ = 0;  // bytes handed to the file
     bool open_ = false;
 
     std::uint64_t position() const { return written_ + buffer_.size(); }

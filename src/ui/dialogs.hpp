@@ -62,8 +62,8 @@ private:
 class ConsoleDialogs : public Dialogs {
 public:
     using Policy = std::function<bool(const std::string& question)>;
-    explicit ConsoleDialogs(std::ostream& out, Policy policy = [](const std::string&) { return false; },
-                            bool verbose = false);
+    explicit ConsoleDialogs(
+        std::ostream& out, Policy policy = [](const std::string&) { return false; }, bool verbose = false);
 
     void message(MessageKind kind, const std::string& text) override;
     bool askYesNo(const std::string& text) override;

@@ -29,8 +29,9 @@ struct Outcome {
 
 Outcome program(const std::string& dir, const std::string& args) {
     const std::string err = dir + "/stderr.txt";
-    const std::string cmd = "cd '" + dir + "' && LC_ALL=" + lv::testing::testLocale() + " SOURCE_DATE_EPOCH=1797249600 '" +
-                            std::string(LV_BINARY_DIR) + "/" + args + " </dev/null >/dev/null 2>'" + err + "'";
+    const std::string cmd = "cd '" + dir + "' && LC_ALL=" + lv::testing::testLocale() +
+                            " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) + "/" + args +
+                            " </dev/null >/dev/null 2>'" + err + "'";
     const int st = std::system(cmd.c_str());
     Outcome r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -106,8 +107,8 @@ TEST(BidParts, ComponentsAndEntriesFromTenderToBidAndBack) {
     // schema order: UP, the components, IT
     std::vector<std::string> order;
     for (pugi::xml_node c : i1.children()) order.push_back(c.name());
-    EXPECT_EQ(order, (std::vector<std::string>{"Qty", "UP", "UPComp1", "UPComp2", "UPComp3", "UPComp4", "IT",
-                                               "Description"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Qty", "UP", "UPComp1", "UPComp2", "UPComp3", "UPComp4", "IT", "Description"}));
     // the tender's description ID, its texts under a number of their own,
     // and the bidder's entries at their complements
     EXPECT_STREQ(i1.child("Description").attribute("ID").value(), "D1");
@@ -137,7 +138,8 @@ TEST(BidParts, ComponentsAndEntriesFromTenderToBidAndBack) {
 
     // GAEB 90 and GAEB 2000 carry the unit prices only, and say so.
     for (const char* ext : {"d84", "p84"}) {
-        r = program(dir.path().string(), "lvbid' --batch 'preise.xlsx" + kBidder + "--format " + ext + " -o angebot." + ext);
+        r = program(dir.path().string(),
+                    "lvbid' --batch 'preise.xlsx" + kBidder + "--format " + ext + " -o angebot." + ext);
         EXPECT_EQ(r.status, 1) << ext << r.said;
         EXPECT_NE(r.said.find("hat keinen Platz für die Angaben des Bieters (Tabellenblatt \"Bieterangaben\") und die "
                               "Preisanteile (Spalten ab I)"),
@@ -157,7 +159,8 @@ TEST(BidParts, ComponentsAndEntriesFromTenderToBidAndBack) {
     EXPECT_EQ(back.formula(b10, 7), "=ROUND($I$" + std::to_string(b10) + "+$J$" + std::to_string(b10) + "+$K$" +
                                         std::to_string(b10) + "+$L$" + std::to_string(b10) + ",2)");
     EXPECT_EQ(back.number(b10, 6), 1018.56);
-    EXPECT_EQ(back.column(1, 1, "Bieterangaben"), (std::vector<std::string>{"Ordnungszahl", "01.0010", "01.0010", "01.0030"}));
+    EXPECT_EQ(back.column(1, 1, "Bieterangaben"),
+              (std::vector<std::string>{"Ordnungszahl", "01.0010", "01.0010", "01.0030"}));
     EXPECT_EQ(back.text(2, 3, "Bieterangaben"), "Muster & Söhne");
     EXPECT_EQ(back.text(4, 3, "Bieterangaben"), "Gira");
     EXPECT_EQ(back.text(4, 4, "Bieterangaben"), "2");

@@ -119,7 +119,8 @@ TEST(HostileTenders, TheWorkbookRemembersTheTenderAsTheFilterLeftIt) {
         EXPECT_EQ(again, read);
         EXPECT_EQ(facts.projectName, t.project);
         EXPECT_EQ(facts.client, t.client);
-        for (const auto& [number, id] : t.ids) EXPECT_EQ(facts.ids.count(number) ? facts.ids.at(number) : "<none>", id) << number;
+        for (const auto& [number, id] : t.ids)
+            EXPECT_EQ(facts.ids.count(number) ? facts.ids.at(number) : "<none>", id) << number;
     }
 }
 

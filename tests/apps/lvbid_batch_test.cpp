@@ -28,9 +28,8 @@ struct LvbidBatch : lv::testing::TempDirTest {
     }
     int lvbid(const std::string& workbook, const std::string& more = {}) {
         const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
-                                " SOURCE_DATE_EPOCH=1797249600 '" +
-                                std::string(LV_BINARY_DIR) + "/lvbid' --batch '" + workbook +
-                                "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' " + more +
+                                " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) + "/lvbid' --batch '" +
+                                workbook + "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' " + more +
                                 " </dev/null >/dev/null 2>/dev/null";
         const int st = std::system(cmd.c_str());
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -105,7 +104,8 @@ TEST_F(LvbidBatch, ExitStatusAndTheDefaultFirstRow) {
         // a total that is not quantity × unit price: no bid either
         {"falsch.csv", "01.02.0010;K;2;m;2,00;2,00\n", "-o falsch.d84", 2, ""},
         // a negative price: the bid, with a warning
-        {"minus.csv", "01.02.0010;K;1;m;-2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o minus.d84", 1, "2301020010 -00000002000"},
+        {"minus.csv", "01.02.0010;K;1;m;-2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o minus.d84", 1,
+         "2301020010 -00000002000"},
         // a negative quantity: the total has its own sign
         {"menge.csv", "01.02.0010;K;-1;m;2,00;-2,00\n01.02.0020;K;1;m;5,00;5,00\n", "-o menge.d84", 1,
          "2301020010  00000002000-000000000200"},
@@ -144,12 +144,11 @@ TEST_F(LvbidBatch, TheSummaryIsTheLastLinesAndUnpricedPositionsWarn) {
         std::string warning;  // "" = none
         std::string ends;
     } cases[] = {
-        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;0,00;0,00\n01.02.0030;K;3;m;10,00;30,00\n",
-         "-o bid.d84", 1,
-         "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0020 (Zeile 9).\n\n",
+        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;0,00;0,00\n01.02.0030;K;3;m;10,00;30,00\n", "-o bid.d84",
+         1, "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0020 (Zeile 9).\n\n",
          summary("2", "2.499,00", "474,81", "2.973,81", "GAEB 90 (.d84)", "bid.d84")},
-        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;5,00;5,00\n01.02.0030;K;3;m;10,00;30,00\n",
-         "-o bid.x84", 0, "", summary("3", "2.504,00", "475,76", "2.979,76", "GAEB DA XML (.x84)", "bid.x84")},
+        {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;5,00;5,00\n01.02.0030;K;3;m;10,00;30,00\n", "-o bid.x84",
+         0, "", summary("3", "2.504,00", "475,76", "2.979,76", "GAEB DA XML (.x84)", "bid.x84")},
         {"01.02.0010;K;2;m;1234,50;2469,00\n01.02.0020;K;1;St;0;0\n01.02.0030;K;3;m;10,00;30,00\n",
          "--format p84 -o bid.p84", 1,
          "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0020 (Zeile 9).\n\n",
@@ -225,15 +224,19 @@ TEST_F(LvbidBatch, FormatOptionAndOutputExtensionChooseTheFormat) {
 // by --format or by -o, it is refused (exit 2, nothing written); the
 // automatic choice and the other formats take them.
 TEST_F(LvbidBatch, ANumberTooLongForTheD84IsRefusedWhicheverWayTheFormatIsAskedFor) {
-    const std::string book = "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
-                             "01.01.0010;Kurztext;1;m;2,00;2,00\n01.02.01.0020;Kurztext;1;m;2,00;2,00\n";
+    const std::string book =
+        "Projektname:;Kita\n\n\n\n\n\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
+        "01.01.0010;Kurztext;1;m;2,00;2,00\n01.02.01.0020;Kurztext;1;m;2,00;2,00\n";
     write("lang.csv", book);
     struct Case {
         std::string args;
         int status;
         std::string bid;
     } cases[] = {
-        {"--format d84", 2, ""}, {"-o angebot.d84", 2, ""}, {"--format p84", 0, "lang.p84"}, {"--format x84", 0, "lang.x84"},
+        {"--format d84", 2, ""},
+        {"-o angebot.d84", 2, ""},
+        {"--format p84", 0, "lang.p84"},
+        {"--format x84", 0, "lang.x84"},
     };
     for (const auto& c : cases) {
         for (const auto& f : files())
@@ -271,8 +274,8 @@ TEST_F(LvbidBatch, RunsAtOnceKeepEveryBid) {
     write("viele.csv", rows);
     // started a little apart: some runs begin while others write, some
     // after a bid already has the first name
-    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3 4 5; do LC_ALL=" + lv::testing::testLocale() + " '" +
-                            std::string(LV_BINARY_DIR) +
+    const std::string cmd = "cd '" + dir.string() + "' && for i in 1 2 3 4 5; do LC_ALL=" + lv::testing::testLocale() +
+                            " '" + std::string(LV_BINARY_DIR) +
                             "/lvbid' --batch viele.csv --bezeichnung N --auftraggeber S --bieter B "
                             "</dev/null >/dev/null 2>&1 & sleep 0.02; done; wait";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -286,8 +289,7 @@ TEST_F(LvbidBatch, TheBundledXmlWorkbookIsAnsweredInXmlAsTheExampleBid) {
     const fs::path examples = fs::path(LV_SOURCE_DIR) / "examples";
     fs::copy_file(examples / "angebot_xml_bepreist.xlsx", dir / "mappe.xlsx");
     const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
-                            " SOURCE_DATE_EPOCH=1797249600 '" +
-                            std::string(LV_BINARY_DIR) +
+                            " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) +
                             "/lvbid' --batch mappe.xlsx --bezeichnung 'Kita Sonnenblume' "
                             "--auftraggeber 'Stadt Günzburg' --bieter 'Bau GmbH Beispiel' --zeile 11"
                             " </dev/null >/dev/null 2>/dev/null";

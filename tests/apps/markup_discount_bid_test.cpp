@@ -58,9 +58,9 @@ TEST(MarkupDiscountBid, FromTenderToBidInEveryFormatAndBack) {
     lv::xl::Worksheet& ws = *wb.findSheet("Positionsteil");
     auto row = rowsByNumber(ws);
     ASSERT_TRUE(row.count("Nachlass in %:")) << "no discount rows";
-    const std::map<std::string, double> typed = {{"01.01.0010", 10},  {"01.01.0020", 20}, {"01.01.0030", 500},
-                                                 {"01.01.0040", 10},  {"01.01.0050", 5},  {"01.02.0010", 40},
-                                                 {"02.0010A", 300}, {"02.0020", 2}};
+    const std::map<std::string, double> typed = {{"01.01.0010", 10}, {"01.01.0020", 20}, {"01.01.0030", 500},
+                                                 {"01.01.0040", 10}, {"01.01.0050", 5},  {"01.02.0010", 40},
+                                                 {"02.0010A", 300},  {"02.0020", 2}};
     for (const auto& [n, v] : typed) ws.setNumber(row.at(n), 7, v);
     ws.setNumber(row.at("01.01.0020"), 3, 30);
     ws.setNumber(row.at("Nachlass in %:"), 6, 2);
@@ -68,8 +68,9 @@ TEST(MarkupDiscountBid, FromTenderToBidInEveryFormatAndBack) {
 
     // 1200 + 600 + 500, markups 120 (10 % of the marked 1200), 115 (5 % of
     // 2300) and 30 (2 % of 1200 + 300), 300; the hour-work item is not applicable
-    ASSERT_EQ(run(dir, bin("lvbid") + " --batch bepreist.xlsx --bezeichnung Neubau --auftraggeber Stadt "
-                                      "--bieter 'Bau GmbH' -o angebot.x84",
+    ASSERT_EQ(run(dir,
+                  bin("lvbid") + " --batch bepreist.xlsx --bezeichnung Neubau --auftraggeber Stadt "
+                                 "--bieter 'Bau GmbH' -o angebot.x84",
                   said),
               0)
         << said;
@@ -84,8 +85,9 @@ TEST(MarkupDiscountBid, FromTenderToBidInEveryFormatAndBack) {
     ASSERT_TRUE(doc.load_string(x84.c_str()));
     std::vector<std::string> markups;
     for (auto n : doc.select_nodes("//MarkupItem"))
-        markups.push_back(std::string(n.node().attribute("ID").value()) + " " + n.node().child("ITMarkup").text().get() +
-                          " " + n.node().child("Markup").text().get() + " " + n.node().child("IT").text().get());
+        markups.push_back(std::string(n.node().attribute("ID").value()) + " " +
+                          n.node().child("ITMarkup").text().get() + " " + n.node().child("Markup").text().get() + " " +
+                          n.node().child("IT").text().get());
     EXPECT_EQ(markups, (std::vector<std::string>{"M1 1200.00 10.000000 120.00", "M2 2300.00 5.000000 115.00",
                                                  "M3 1500.00 2.000000 30.00"}));
     const pugi::xml_node totals = doc.child("GAEB").child("Award").child("BoQ").child("BoQInfo").child("Totals");
@@ -98,8 +100,11 @@ TEST(MarkupDiscountBid, FromTenderToBidInEveryFormatAndBack) {
     // discount left out and said so
     for (const char* ext : {"d84", "p84"}) {
         const std::string file = std::string("angebot.") + ext;
-        EXPECT_EQ(run(dir, bin("lvbid") + " --batch bepreist.xlsx --bezeichnung Neubau --auftraggeber Stadt "
-                                          "--bieter 'Bau GmbH' -o " + file,
+        EXPECT_EQ(run(dir,
+                      bin("lvbid") +
+                          " --batch bepreist.xlsx --bezeichnung Neubau --auftraggeber Stadt "
+                          "--bieter 'Bau GmbH' -o " +
+                          file,
                       said),
                   1)
             << said;
@@ -115,8 +120,9 @@ TEST(MarkupDiscountBid, FromTenderToBidInEveryFormatAndBack) {
     lv::xl::Workbook back = lv::xl::readXlsx(dir.file("zurueck.xlsx"));
     const lv::xl::Worksheet& b = *back.findSheet("Positionsteil");
     auto brow = rowsByNumber(b);
-    for (const auto& [n, base, pct, amount] :
-         {std::tuple{"01.01.0040", 1200.0, 10.0, 120.0}, {"01.01.0050", 2300.0, 5.0, 115.0}, {"02.0020", 1500.0, 2.0, 30.0}}) {
+    for (const auto& [n, base, pct, amount] : {std::tuple{"01.01.0040", 1200.0, 10.0, 120.0},
+                                               {"01.01.0050", 2300.0, 5.0, 115.0},
+                                               {"02.0020", 1500.0, 2.0, 30.0}}) {
         ASSERT_TRUE(brow.count(n)) << n;
         EXPECT_EQ(number(b, brow.at(n), 3), base) << n;
         EXPECT_EQ(number(b, brow.at(n), 7), pct) << n;

@@ -49,9 +49,9 @@ TEST(P84RoundTrip, ABidConvertsBackWithItsPrices) {
         EXPECT_EQ(c.formula(r, 3), "=ROUND($F$" + std::to_string(r) + "/$E$" + std::to_string(r) + ",3)");
         EXPECT_DOUBLE_EQ(c.number(r, 3), row.qty) << row.oz;
     }
-    EXPECT_EQ(c.rowsAB(), (lvtest2k::Lines{"|LV-Bereich 01., *", "01.02.03.0010|", "|Mauerwerk aus Kalksandstein",
-                                           "|Wanddicke 24 cm", "01.02.03.0020|", "|Türzarge für Büroräume",
-                                           "01.02.03.0030|"}));
+    EXPECT_EQ(c.rowsAB(),
+              (lvtest2k::Lines{"|LV-Bereich 01., *", "01.02.03.0010|", "|Mauerwerk aus Kalksandstein",
+                               "|Wanddicke 24 cm", "01.02.03.0020|", "|Türzarge für Büroräume", "01.02.03.0030|"}));
 
     // every price of the bid file is in the workbook
     EXPECT_EQ(c.number(14, 5), 23.1);

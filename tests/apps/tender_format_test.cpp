@@ -70,8 +70,7 @@ TEST(TenderFormat, TheGaeb2000ExampleWouldOtherwiseBeAnsweredInGaeb90) {
     lv::BidWizard wizard(bidDialogs, lv::RegionalSettings::german());
     ASSERT_TRUE(wizard.choose_xls(done.savedPath));
     const std::string number = wizard.firstPositionText(wizard.firstPositionRow());
-    EXPECT_EQ(lv::chooseBidFormat("", "", "", lv::pos_toolong(number)).format->kind, lv::OutputKind::D84)
-        << number;
+    EXPECT_EQ(lv::chooseBidFormat("", "", "", lv::pos_toolong(number)).format->kind, lv::OutputKind::D84) << number;
 }
 
 }  // namespace

@@ -22,16 +22,16 @@ using namespace lvtest;
 namespace {
 
 std::string tender() {
-    std::string doc = gaebDoc(
-        "83", mask2241(),
-        ctgy("1", "Rohbau",
-             ctgy("2", "Erdarbeiten",
-                  itemlist(item("3", "<Qty>12.5</Qty><QU>m2</QU>") +
-                           item("4", "<Qty>3</Qty><QU>St</QU>", "Zarge", {}, " RNoIndex=\"1\"") +
-                           item("5", "<Provis>WithoutTotal</Provis><Qty>45.5</Qty><QU>m3</QU>")),
-                  "T_1_2"),
-             "T_1") +
-            ctgy("2", "Ausbau", ctgy("1", "Putz", itemlist(item("10", "<Qty>2</Qty><QU>m</QU>"))), "T_2"));
+    std::string doc =
+        gaebDoc("83", mask2241(),
+                ctgy("1", "Rohbau",
+                     ctgy("2", "Erdarbeiten",
+                          itemlist(item("3", "<Qty>12.5</Qty><QU>m2</QU>") +
+                                   item("4", "<Qty>3</Qty><QU>St</QU>", "Zarge", {}, " RNoIndex=\"1\"") +
+                                   item("5", "<Provis>WithoutTotal</Provis><Qty>45.5</Qty><QU>m3</QU>")),
+                          "T_1_2"),
+                     "T_1") +
+                    ctgy("2", "Ausbau", ctgy("1", "Putz", itemlist(item("10", "<Qty>2</Qty><QU>m</QU>"))), "T_2"));
     doc.replace(doc.find("<PrjInfo>"), 0, "<GAEBInfo><Version>3.3</Version></GAEBInfo>");
     return doc;
 }
@@ -129,17 +129,17 @@ TEST(X84RoundTrip, MarkupsLumpSumsAndStatedQuantitiesFromTenderToBidAndBack) {
     EXPECT_EQ(tenderBook.text(row["01.02.0010"], 2), "*** Stundenlohnposition (entfällt)");
     EXPECT_EQ(tenderBook.text(row["02.0010A"], 2), "*** Normalposition");
     // the bidder's prices (G), percentages (G of a markup) and the quantity asked of him (C)
-    const std::map<std::string, double> typed = {{"01.01.0010", 10},  {"01.01.0020", 20}, {"01.01.0030", 500},
-                                                 {"01.01.0040", 10},  {"01.01.0050", 5},  {"01.02.0010", 40},
-                                                 {"02.0010A", 300}, {"02.0020", 2}};
+    const std::map<std::string, double> typed = {{"01.01.0010", 10}, {"01.01.0020", 20}, {"01.01.0030", 500},
+                                                 {"01.01.0040", 10}, {"01.01.0050", 5},  {"01.02.0010", 40},
+                                                 {"02.0010A", 300},  {"02.0020", 2}};
     for (const auto& [number, v] : typed) ws.setNumber(row[number], 7, v);
     ws.setNumber(row["01.01.0020"], 3, 30);
     lv::xl::evaluateFormulas(tenderBook.wb);
-    EXPECT_EQ(tenderBook.number(row["01.01.0030"], 6), 500);       // a lump sum: its price
-    EXPECT_EQ(tenderBook.number(row["01.01.0040"], 6), 120);       // 10 % of the marked 1200
-    EXPECT_EQ(tenderBook.number(row["01.01.0050"], 6), 115);       // 5 % of 1200 + 600 + 500: not of the markup before
-    EXPECT_EQ(tenderBook.number(row["02.0020"], 6), 30);           // 2 % of 1200 + 300
-    EXPECT_EQ(tenderBook.number(3, 2, "Teilsummen"), 0);           // not applicable
+    EXPECT_EQ(tenderBook.number(row["01.01.0030"], 6), 500);  // a lump sum: its price
+    EXPECT_EQ(tenderBook.number(row["01.01.0040"], 6), 120);  // 10 % of the marked 1200
+    EXPECT_EQ(tenderBook.number(row["01.01.0050"], 6), 115);  // 5 % of 1200 + 600 + 500: not of the markup before
+    EXPECT_EQ(tenderBook.number(row["02.0020"], 6), 30);      // 2 % of 1200 + 300
+    EXPECT_EQ(tenderBook.number(3, 2, "Teilsummen"), 0);      // not applicable
     EXPECT_EQ(tenderBook.text(6, 1, "Teilsummen"), "Gesamt");
     EXPECT_EQ(tenderBook.number(6, 2, "Teilsummen"), 1200 + 600 + 500 + 120 + 115 + 300 + 30);
 
@@ -213,22 +213,23 @@ std::map<std::string, std::string> structureById(const pugi::xml_document& doc) 
 // them ("10", not the "0010" column A shows), in the same categories; a
 // bill without category levels gets none.
 TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
-    const std::string withLevels = gaebDoc(
-        "83", mask2241(),
-        ctgy("1", "Rohbau",
-             ctgy("2", "Erdarbeiten",
-                  itemlist(item("3", "<Qty>12.5</Qty><QU>m2</QU>") +
-                           item("10", "<Qty>3</Qty><QU>St</QU>", "Zarge", {}, " RNoIndex=\"1\"")),
-                  "T_1_2") +
-                 ctgy("3", "leer", "", "T_1_3"),
-             "T_1") +
-            ctgy("02", "Ausbau", ctgy("1", "Putz", itemlist(item("0020", "<Qty>2</Qty><QU>m</QU>"))), "T_2"));
+    const std::string withLevels =
+        gaebDoc("83", mask2241(),
+                ctgy("1", "Rohbau",
+                     ctgy("2", "Erdarbeiten",
+                          itemlist(item("3", "<Qty>12.5</Qty><QU>m2</QU>") +
+                                   item("10", "<Qty>3</Qty><QU>St</QU>", "Zarge", {}, " RNoIndex=\"1\"")),
+                          "T_1_2") +
+                         ctgy("3", "leer", "", "T_1_3"),
+                     "T_1") +
+                    ctgy("02", "Ausbau", ctgy("1", "Putz", itemlist(item("0020", "<Qty>2</Qty><QU>m</QU>"))), "T_2"));
     const std::string flat =
         gaebDoc("83", bkdn({{"Item", "4"}}),
                 itemlist(item("1", "<Qty>1</Qty><QU>m</QU>") + item("20", "<Qty>2</Qty><QU>m</QU>")));
     // the descriptions' IDs (which the schema says stay from tender to bid)
     std::string described = withLevels;
-    for (const char* id : {"D_3", "D_10"}) described.replace(described.find("<Description>"), 13, std::string("<Description ID=\"") + id + "\">");
+    for (const char* id : {"D_3", "D_10"})
+        described.replace(described.find("<Description>"), 13, std::string("<Description ID=\"") + id + "\">");
     struct Case {
         std::string doc;
         bool texts;
@@ -260,7 +261,8 @@ TEST(X84RoundTrip, TheBidKeepsTheTendersCategoriesItemsPartsAndIds) {
         lv::RecordingDialogs dialogs;
         lv::gen::StringSink out;
         lv::x84::X84Writer w(s, rs, dialogs, out);
-        ASSERT_NO_THROW(w.run(table, first, lv::testing::kNoon14Dec2026)) << ::testing::PrintToString(dialogs.messages());
+        ASSERT_NO_THROW(w.run(table, first, lv::testing::kNoon14Dec2026))
+            << ::testing::PrintToString(dialogs.messages());
         EXPECT_EQ(lv::testing::x84SchemaFaults(out.data), std::vector<std::string>{});
         pugi::xml_document tender, bid;
         ASSERT_TRUE(tender.load_string(doc.c_str()));

@@ -24,17 +24,18 @@ lvtest2k::Conv converted(bool calc, bool rounded = true) {
     opt.calculationColumns = calc;
     opt.roundPrices = rounded;
     Conv c(opt);
-    c.go(tender(area("01", "Rohbau",
-                     area("0101", "Erdarbeiten",
-                          position("01010010", "Oberboden abtragen", {}, {"[Langtext]Langtext bleibt.[end]"}, "120.000", "m2") +
-                              position("01010020", "Oberboden abtragen", {}, {}, "10.000", "m3") +
-                              position("01010030", "Fundament", {}, {}, "5.000", "m3") +
-                              position("01010040", "WÄNDE   glatt schalen", {}, {}, "8.000", "m2") +
-                              position("01010050", "Gerüst", {}, {}, "1.000", "psch") +
-                              position("01010060", "Bauzaun", {}, {}, "1.000", "psch") +
-                              position("01010070", "Baustrom", {}, {}, "1.000", "psch") +
-                              position("01010080", "Sand liefern", {}, {}, "3.000", "t") +
-                              position("01010090", "Kies liefern", {}, {}, "4.000", "t")))));
+    c.go(tender(
+        area("01", "Rohbau",
+             area("0101", "Erdarbeiten",
+                  position("01010010", "Oberboden abtragen", {}, {"[Langtext]Langtext bleibt.[end]"}, "120.000", "m2") +
+                      position("01010020", "Oberboden abtragen", {}, {}, "10.000", "m3") +
+                      position("01010030", "Fundament", {}, {}, "5.000", "m3") +
+                      position("01010040", "WÄNDE   glatt schalen", {}, {}, "8.000", "m2") +
+                      position("01010050", "Gerüst", {}, {}, "1.000", "psch") +
+                      position("01010060", "Bauzaun", {}, {}, "1.000", "psch") +
+                      position("01010070", "Baustrom", {}, {}, "1.000", "psch") +
+                      position("01010080", "Sand liefern", {}, {}, "3.000", "t") +
+                      position("01010090", "Kies liefern", {}, {}, "4.000", "t")))));
     EXPECT_EQ(c.end, lv::ReaderEnd::Finished) << ::testing::PrintToString(c.dlg.messages());
     return c;
 }
@@ -72,15 +73,15 @@ TEST(CarryMatch, EachKindOfMatchCarriesOrListsAsItShould) {
         SCOPED_TRACE(calc ? "with calculation columns" : "without calculation columns");
         lvtest2k::Conv c = converted(calc);
         lv::carry::OldPrices olds;
-        olds.set({old("01.01.0010", "oberboden ABTRAGEN", "m2", "12.5"),  // same after normalising
-                  old("01.01.0020", "Oberboden abtragen", "m2", "13"),    // unit changed
-                  old("01.01.0030", "Fundamente", "m2", "99"),            // text and unit changed
+        olds.set({old("01.01.0010", "oberboden ABTRAGEN", "m2", "12.5"),    // same after normalising
+                  old("01.01.0020", "Oberboden abtragen", "m2", "13"),      // unit changed
+                  old("01.01.0030", "Fundamente", "m2", "99"),              // text and unit changed
                   old("01.02.0040", "wände glatt schalen", "m2", "41.07"),  // renumbered, Latin-1 capitals
                   old("01.02.0050", "Gerüst", "psch", "10"), old("01.02.0051", "Gerüst", "psch", "11"),  // twice
-                  old("01.02.0060", "Bauzaun", "m", "5"),                  // the unit differs: no match by text
-                  old("01.01.0070", "Baustrom", "psch", "0"),              // the old position has no price
-                  old("01.01.0080", "Sand liefern", "t", ""),              // nor here
-                  old("01.09.0010", "Abbruch", "m3", "77")},               // found no place
+                  old("01.02.0060", "Bauzaun", "m", "5"),      // the unit differs: no match by text
+                  old("01.01.0070", "Baustrom", "psch", "0"),  // the old position has no price
+                  old("01.01.0080", "Sand liefern", "t", ""),  // nor here
+                  old("01.09.0010", "Abbruch", "m3", "77")},   // found no place
                  false, false);
         const lv::carry::CarryCounts n = lv::carry::carryPrices(olds, c.wb, c.opt);
         EXPECT_EQ(n.priced, 4);
@@ -123,7 +124,8 @@ TEST(CarryMatch, EachKindOfMatchCarriesOrListsAsItShould) {
             // what the list shows as carried is what the workbook computes
             lv::xl::evaluateFormulas(c.wb);
             EXPECT_EQ(c.number(l, 6, "Preisübernahme"), k.price == 0 ? 0 : c.number(r, 5));
-            EXPECT_EQ(c.type(l, 6, "Preisübernahme"), k.price == 0 ? lv::xl::ValueType::Empty : lv::xl::ValueType::Number);
+            EXPECT_EQ(c.type(l, 6, "Preisübernahme"),
+                      k.price == 0 ? lv::xl::ValueType::Empty : lv::xl::ValueType::Number);
         }
         EXPECT_EQ(c.text(listRow(c, "01.01.0050"), 3, "Preisübernahme"),
                   "mehrdeutig, nicht übernommen (2 Positionen mit diesem Kurztext)");
@@ -149,7 +151,7 @@ TEST(CarryMatch, BasePriceAndFactorAreCarriedWhereTheyGiveTheSameUnitPrice) {
         olds.set({old("01.01.0010", "Oberboden abtragen", "m2", "115", "100", "1.15"),
                   // typed over the formula: the unit price is the base price now
                   old("01.01.0020", "Oberboden abtragen", "m3", "12.345", "0", "1"),
-                  old("01.01.0030", "Fundament", "m3", "20", "17", "1.2"),  // 20.4 is not 20
+                  old("01.01.0030", "Fundament", "m3", "20", "17", "1.2"),                    // 20.4 is not 20
                   old("01.01.0040", "WÄNDE glatt schalen", "m2", "10.33", "10.33333", "1")},  // only rounded
                  true, false);
         lv::carry::carryPrices(olds, c.wb, c.opt);
@@ -192,7 +194,9 @@ TEST(CarryMatch, ABidsTextMayRunOnIntoItsLongTextAndHasNoUnit) {
 TEST(CarryMatch, Normalising) {
     EXPECT_EQ(lv::carry::normalised("  Wände\t GLATT  Schalen "), "wände glatt schalen");
     EXPECT_EQ(lv::carry::normalised("ÄÖÜ äöü ß"), "äöü äöü ß");
-    EXPECT_EQ(lv::carry::normalised("a\xC2\xA0" "b"), "a b");
+    EXPECT_EQ(lv::carry::normalised("a\xC2\xA0"
+                                    "b"),
+              "a b");
     EXPECT_EQ(lv::carry::normalised("×"), "×");  // the multiplication sign is no letter
 }
 
@@ -243,7 +247,8 @@ TEST_F(CarryLoad, AFileThePricesCannotComeFromSaysWhy) {
         lv::RecordingDialogs dlg;
         EXPECT_FALSE(olds.load(k.path, lv::RegionalSettings::german(), dlg));
         ASSERT_EQ(dlg.messages().size(), 1u);
-        EXPECT_EQ(dlg.messages()[0].rfind("Die Preise können nicht aus der Datei " + k.path + " übernommen werden.", 0), 0u)
+        EXPECT_EQ(dlg.messages()[0].rfind("Die Preise können nicht aus der Datei " + k.path + " übernommen werden.", 0),
+                  0u)
             << dlg.messages()[0];
         EXPECT_NE(dlg.messages()[0].find(k.says), std::string::npos) << dlg.messages()[0];
     }
@@ -268,8 +273,9 @@ TEST(CarryMatch, AListLongerThanItsSheetSaysSoAndTheCarriedPricesStay) {
     EXPECT_TRUE(report.incomplete);  // 01.01.0020 has no price
     EXPECT_FALSE(report.stop);
     ASSERT_EQ(dlg.messages().size(), 1u);
-    EXPECT_EQ(dlg.messages()[0], "Das Tabellenblatt \"Preisübernahme\" braucht mehr Zeilen, als ein Tabellenblatt "
-                                 "fasst; die Liste endet vorher, die Zählzeilen fehlen.\nDie Preise sind trotzdem "
-                                 "vollständig übernommen.");
+    EXPECT_EQ(dlg.messages()[0],
+              "Das Tabellenblatt \"Preisübernahme\" braucht mehr Zeilen, als ein Tabellenblatt "
+              "fasst; die Liste endet vorher, die Zählzeilen fehlen.\nDie Preise sind trotzdem "
+              "vollständig übernommen.");
     EXPECT_EQ(c.number(rowOf(c, "01.01.0010"), 7), 12.5);
 }

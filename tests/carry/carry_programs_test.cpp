@@ -41,32 +41,25 @@ struct Pos {
 // 0040 renumbered to 0045 with the same text, 0050's text changed, 0070
 // and 0080 added; 0020's text differs only in blanks and letter case.
 const std::vector<Pos> kOld = {
-    {"01.01.0010", "Oberboden abtragen", "100.000", "m2"},
-    {"01.01.0020", "Baugrube ausheben", "50.000", "m3"},
-    {"01.01.0030", "Fundamente betonieren", "12.000", "m3"},
-    {"01.01.0040", "Wandschalung glatt", "80.000", "m2"},
-    {"01.01.0050", "Mauerwerk 24 cm", "40.000", "m2"},
-    {"01.01.0060", "Bauzaun stellen", "1.000", "psch"},
+    {"01.01.0010", "Oberboden abtragen", "100.000", "m2"},   {"01.01.0020", "Baugrube ausheben", "50.000", "m3"},
+    {"01.01.0030", "Fundamente betonieren", "12.000", "m3"}, {"01.01.0040", "Wandschalung glatt", "80.000", "m2"},
+    {"01.01.0050", "Mauerwerk 24 cm", "40.000", "m2"},       {"01.01.0060", "Bauzaun stellen", "1.000", "psch"},
 };
 const std::vector<Pos> kNew = {
-    {"01.01.0010", "Oberboden abtragen", "120.000", "m2"},
-    {"01.01.0020", "BAUGRUBE  ausheben", "55.500", "m3"},
-    {"01.01.0045", "Wandschalung glatt", "80.000", "m2"},
-    {"01.01.0050", "Mauerwerk 30 cm", "42.000", "m2"},
-    {"01.01.0060", "Bauzaun stellen", "2.000", "psch"},
-    {"01.01.0070", "Geruest vorhalten", "1.000", "psch"},
+    {"01.01.0010", "Oberboden abtragen", "120.000", "m2"},     {"01.01.0020", "BAUGRUBE  ausheben", "55.500", "m3"},
+    {"01.01.0045", "Wandschalung glatt", "80.000", "m2"},      {"01.01.0050", "Mauerwerk 30 cm", "42.000", "m2"},
+    {"01.01.0060", "Bauzaun stellen", "2.000", "psch"},        {"01.01.0070", "Geruest vorhalten", "1.000", "psch"},
     {"01.01.0080", "Baustrom bereitstellen", "1.000", "psch"},
 };
 // The bidder's prices of the earlier tender.
 const std::map<std::string, double> kOldPrices = {
-    {"01.01.0010", 12.5}, {"01.01.0020", 23.45}, {"01.01.0030", 310},
-    {"01.01.0040", 41.07}, {"01.01.0050", 55.5}, {"01.01.0060", 1234.56},
+    {"01.01.0010", 12.5},  {"01.01.0020", 23.45}, {"01.01.0030", 310},
+    {"01.01.0040", 41.07}, {"01.01.0050", 55.5},  {"01.01.0060", 1234.56},
 };
 // What the revision gets: carried by number (0050 with its changed text),
 // 0045 by its short text, nothing for the added positions.
 const std::map<std::string, double> kCarried = {
-    {"01.01.0010", 12.5}, {"01.01.0020", 23.45}, {"01.01.0045", 41.07},
-    {"01.01.0050", 55.5}, {"01.01.0060", 1234.56},
+    {"01.01.0010", 12.5}, {"01.01.0020", 23.45}, {"01.01.0045", 41.07}, {"01.01.0050", 55.5}, {"01.01.0060", 1234.56},
 };
 // The prices typed afterwards for the added positions.
 const std::map<std::string, double> kFurther = {{"01.01.0070", 880}, {"01.01.0080", 415.25}};
@@ -86,9 +79,14 @@ std::string qty11(const std::string& q) {
 
 std::string d83(const std::vector<Pos>& ps) {
     using namespace lvtest;
-    std::vector<std::string> l = {rec00("83", "1122PPPPI"), Rec("01").at(3, "LV Rohbau").str(),
-                                  Rec("02").at(3, "Neubau Lager").str(), Rec("03").at(3, "Stadt Musterhausen").str(),
-                                  Rec("08").at(3, "EUR   Euro").str(), rec11("01"), rec12("Rohbau"), rec11("0101"),
+    std::vector<std::string> l = {rec00("83", "1122PPPPI"),
+                                  Rec("01").at(3, "LV Rohbau").str(),
+                                  Rec("02").at(3, "Neubau Lager").str(),
+                                  Rec("03").at(3, "Stadt Musterhausen").str(),
+                                  Rec("08").at(3, "EUR   Euro").str(),
+                                  rec11("01"),
+                                  rec12("Rohbau"),
+                                  rec11("0101"),
                                   rec12("Erdarbeiten")};
     for (const Pos& p : ps) {
         l.push_back(rec21(digits(p.oz) + " ", "NNN", qty11(p.qty), p.unit));
@@ -109,8 +107,7 @@ std::string p83(const std::vector<Pos>& ps) {
 std::string x83(const std::vector<Pos>& ps) {
     using namespace lvtest;
     std::string items;
-    for (const Pos& p : ps)
-        items += item(p.oz.substr(6), "<Qty>" + p.qty + "</Qty><QU>" + p.unit + "</QU>", p.text);
+    for (const Pos& p : ps) items += item(p.oz.substr(6), "<Qty>" + p.qty + "</Qty><QU>" + p.unit + "</QU>", p.text);
     return gaebDoc("83", mask2241(), ctgy("01", "Rohbau", ctgy("01", "Erdarbeiten", itemlist(items), "C0101")));
 }
 
@@ -128,15 +125,15 @@ struct CarryPrograms : lv::testing::TempDirTest {
     int run(const std::string& program, const std::string& args) {
         const std::string err = (dir / "said.txt").string();
         const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
-                                " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) + "/" + program +
-                                "' " + args + " </dev/null >/dev/null 2>'" + err + "'";
+                                " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) + "/" + program + "' " +
+                                args + " </dev/null >/dev/null 2>'" + err + "'";
         const int st = std::system(cmd.c_str());
         said = lv::readFile(err);
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
     int lvbid(const std::string& workbook, const std::string& out) {
-        return run("lvbid", "--batch '" + workbook + "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' -o '" +
-                                out + "'");
+        return run("lvbid", "--batch '" + workbook +
+                                "' --bezeichnung Neubau --auftraggeber Stadt --bieter 'Bau GmbH' -o '" + out + "'");
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 };
@@ -237,7 +234,8 @@ TEST_F(CarryPrograms, TheRevisionGetsThePricesOfEveryKindOfOldFileAndGivesTheBid
             for (const Pos& p : kNew) {
                 const auto c = kCarried.find(p.oz);
                 EXPECT_EQ(base[p.oz], c == kCarried.end() ? 0 : c->second) << p.oz;
-                EXPECT_EQ(qty[p.oz], *lv::decimalNumber(p.qty)) << p.oz;  // the quantity of the revision, never the old one
+                EXPECT_EQ(qty[p.oz], *lv::decimalNumber(p.qty))
+                    << p.oz;  // the quantity of the revision, never the old one
                 EXPECT_EQ(fill[p.oz], c == kCarried.end() ? lv::carry::kUnpricedFill : 0) << p.oz;
             }
 
@@ -310,8 +308,9 @@ TEST_F(CarryPrograms, EveryPositionPricedEndsWithZeroAndAnOldFileThatCannotBeRea
         std::string args;
         std::string says;
     } cases[] = {
-        {"--preise-aus fehlt.xlsx -o a.xlsx neu.p83", "Die Preise können nicht aus der Datei fehlt.xlsx übernommen werden.\n"
-                                                      "Die Datei wurde nicht gefunden."},
+        {"--preise-aus fehlt.xlsx -o a.xlsx neu.p83",
+         "Die Preise können nicht aus der Datei fehlt.xlsx übernommen werden.\n"
+         "Die Datei wurde nicht gefunden."},
         {"--preise-aus neu.p83 -o a.xlsx neu.p83", "oder einem Angebot (.d84, .p84, .x84) übernommen."},
         {"--preise-aus alles.xlsx -o alles.xlsx --ueberschreiben neu.p83",
          "Die Ausgabedatei alles.xlsx ist die Datei mit den zu übernehmenden Preisen; sie wird nicht überschrieben."},

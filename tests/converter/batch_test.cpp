@@ -28,8 +28,8 @@ struct Batch : lv::testing::TempDirTest {
     int lvtab(const std::string& args, std::string& err, const std::string& outFile = "/dev/null") {
         const std::string errFile = (dir / "stderr.txt").string();
         const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() + " '" +
-                                std::string(LV_BINARY_DIR) +
-                                "/lvtab' " + args + " </dev/null >'" + outFile + "' 2>'" + errFile + "'";
+                                std::string(LV_BINARY_DIR) + "/lvtab' " + args + " </dev/null >'" + outFile + "' 2>'" +
+                                errFile + "'";
         int st = std::system(cmd.c_str());
         err = lv::readFile(errFile);
         fs::remove(errFile);
@@ -43,8 +43,8 @@ struct Batch : lv::testing::TempDirTest {
     }
 };
 
-const std::string kTender = file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"),
-                                                                  rec25("Kurztext")});
+const std::string kTender =
+    file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), rec25("Kurztext")});
 
 }  // namespace
 
@@ -94,7 +94,8 @@ TEST_F(Batch, ExitStatusesAndMessages) {
         {"leer.d83", "", "--batch leer.d83", 2, "leer.d83 ist leer."},
         {"binaer.d83", std::string("\x00\xff\x10\n\x01", 5), "--batch binaer.d83", 2, "ist keine GAEB-Datei"},
         {"lv.p83", "#begin[GAEB]\r\n", "--batch lv.p83", 2, "Kann die Austauschphase von"},
-        {"gut.p83", "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"
+        {"gut.p83",
+         "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"
          "[Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n#begin[Position]\r\n[OZ]0010[end]\r\n[Menge]1[end]\r\n#end[Position]\r\n#end[GAEB]\r\n",
          "--batch gut.p83", 0, "Konvertierung abgeschlossen."},
         // a tender without a bill: nothing to price
@@ -117,8 +118,7 @@ TEST_F(Batch, ExitStatusesAndMessages) {
         {"utf16.x83", utf16le, "--batch utf16.x83", 0, "Konvertierung abgeschlossen."},
         // runs that must not pass for a whole tender
         {"ende.d83", cutOffFile(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St")}),
-         "--batch ende.d83", 1,
-         "Die Datei endet vorzeitig: Nach Zeile 5 (Satzart 21) fehlt der Schlusssatz 99."},
+         "--batch ende.d83", 1, "Die Datei endet vorzeitig: Nach Zeile 5 (Satzart 21) fehlt der Schlusssatz 99."},
         {"kopf.d83", file(head()), "--batch kopf.d83", 1, "In der Datei kopf.d83 wurde keine Position gefunden."},
         {"ohneid.x83",
          "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>83</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type><Length>2</Length>"
@@ -133,7 +133,8 @@ TEST_F(Batch, ExitStatusesAndMessages) {
         {"phase.x86", "<?xml version=\"1.0\"?>\n<GAEB><Award><DP>86</DP></Award></GAEB>", "--batch phase.x86", 2,
          "Die Austauschphase 86 der Datei phase.x86 wird nicht unterstützt.\nGelesen werden nur Ausschreibungen und "
          "Angebote (Austauschphasen 80 bis 84)."},
-        {"regeln.d83", file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head() +
+        {"regeln.d83",
+         file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Regel")} + head() +
               std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St")}),
          "--batch --regelungen regeln.d83", 0, "Sätze mit s.g. vertraglichen Regelungen gefunden."},
     };
@@ -193,17 +194,24 @@ TEST_F(Batch, SeveralFilesGoOnAndReportTheWorstStatus) {
         std::vector<std::string> lines;
         int endsSaid;  // "Das Programm wird jetzt beendet." only in the last file's messages
     } cases[] = {
-        {"--batch gut.d83 auch.d83", 0,
-         {"gut.d83: gespeichert als ", "auch.d83: gespeichert als "}, 1},
-        {"--batch defekt.d83 gut.d83", 1,
-         {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "gut.d83: gespeichert als "}, 1},
-        {"--batch gut.d83 leer.d83 defekt.d83", 1,
+        {"--batch gut.d83 auch.d83", 0, {"gut.d83: gespeichert als ", "auch.d83: gespeichert als "}, 1},
+        {"--batch defekt.d83 gut.d83",
+         1,
+         {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "gut.d83: gespeichert als "},
+         1},
+        {"--batch gut.d83 leer.d83 defekt.d83",
+         1,
          {"gut.d83: gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben",
-          "defekt.d83: mit gemeldeten Problemen gespeichert als "}, 2},  // its warning and the final message
-        {"--batch defekt.d83 leer.d83", 1,
-         {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben"}, 0},
-        {"--batch leer.d83 fehlt.d83", 2,
-         {"leer.d83: keine Arbeitsmappe geschrieben", "fehlt.d83: keine Arbeitsmappe geschrieben"}, 0},
+          "defekt.d83: mit gemeldeten Problemen gespeichert als "},
+         2},  // its warning and the final message
+        {"--batch defekt.d83 leer.d83",
+         1,
+         {"defekt.d83: mit gemeldeten Problemen gespeichert als ", "leer.d83: keine Arbeitsmappe geschrieben"},
+         0},
+        {"--batch leer.d83 fehlt.d83",
+         2,
+         {"leer.d83: keine Arbeitsmappe geschrieben", "fehlt.d83: keine Arbeitsmappe geschrieben"},
+         0},
     };
     for (const auto& c : cases) {
         const std::string outFile = (dir / "stdout.txt").string();

@@ -47,8 +47,14 @@ TEST(Normalisation, LinesAreCutEndedAndPhaseChecked) {
         {"last line without end", "00        84\r\n99", "00        84\n99\n", Kind::Gaeb90, false},
         {"120 columns cut after 80", "00        83\n" + l120 + "\n", "00        83\n" + std::string(80, 'x') + "\n",
          Kind::Gaeb90, false},
-        {"Ctrl-Z ends the input", "00        83\r\n21a\x1A" "21b\r\n", "00        83\n21a\n", Kind::Gaeb90, false},
-        {"Ctrl-Z at a line start", "00        81\r\n\x1A" "21b\r\n", "00        81\n", Kind::Gaeb90, false},
+        {"Ctrl-Z ends the input",
+         "00        83\r\n21a\x1A"
+         "21b\r\n",
+         "00        83\n21a\n", Kind::Gaeb90, false},
+        {"Ctrl-Z at a line start",
+         "00        81\r\n\x1A"
+         "21b\r\n",
+         "00        81\n", Kind::Gaeb90, false},
         {"empty lines stay", "00        82\n\n\n", "00        82\n\n\n", Kind::Gaeb90, false},
         {"no opening record", "21abc\n", "21abc\n", Kind::None, false},
         {"empty file", "", "", Kind::None, false},
@@ -120,8 +126,10 @@ std::string utf16(const std::string& latin1, bool little, bool bom) {
     std::string out;
     if (bom) out += little ? std::string("\xFF\xFE", 2) : std::string("\xFE\xFF", 2);
     for (unsigned char c : latin1) {
-        if (little) out += static_cast<char>(c), out += '\0';
-        else out += '\0', out += static_cast<char>(c);
+        if (little)
+            out += static_cast<char>(c), out += '\0';
+        else
+            out += '\0', out += static_cast<char>(c);
     }
     return out;
 }
@@ -146,15 +154,15 @@ TEST(TaggedKind, Utf16AndByteOrderMarksAreRecognised) {
     };
     for (const Case& c : cases) EXPECT_EQ(lv::taggedKind(lv::firstLineText(c.bytes)), c.kind) << c.name;
     // a character beyond ASCII in the first line
-    EXPECT_EQ(lv::firstLineText(utf16("<?xml \xE4\xFC\nx", true, false)), "<?xml ?" "?");
+    EXPECT_EQ(lv::firstLineText(utf16("<?xml \xE4\xFC\nx", true, false)),
+              "<?xml ?"
+              "?");
 }
 
 TEST(StrukturPruefen, AFileBeyondTheInputLimitIsRefusedWithoutReadingIt) {
     TempDir dir("lv-gross");
     const std::string path = dir.file("gross.x83");
-    {
-        std::ofstream(path) << "<?xml version=\"1.0\"?>";
-    }
+    { std::ofstream(path) << "<?xml version=\"1.0\"?>"; }
     fs::resize_file(path, lv::kMaxInputBytes + 1);  // sparse: costs no disk
     lv::RecordingDialogs dlg;
     const lv::Detection d = lv::detect(path, dlg);
@@ -162,7 +170,8 @@ TEST(StrukturPruefen, AFileBeyondTheInputLimitIsRefusedWithoutReadingIt) {
     EXPECT_EQ(d.InputKind, Kind::None);
     EXPECT_TRUE(d.bytes.empty());
     ASSERT_EQ(dlg.messages().size(), 1u);
-    EXPECT_EQ(dlg.messages()[0], "Die Datei " + path + " ist mit 512 MB zu groß: umgewandelt werden Dateien bis 512 MB.");
+    EXPECT_EQ(dlg.messages()[0],
+              "Die Datei " + path + " ist mit 512 MB zu groß: umgewandelt werden Dateien bis 512 MB.");
 }
 
 // A file without data is called empty, not a file without opening record;

@@ -26,7 +26,8 @@ std::string example(const std::string& name) { return lv::readFile((kExamples / 
 std::vector<std::string> formatFaults(const fs::path& file) {
     const std::string ext = file.extension().string(), name = file.filename().string();
     if (ext == ".d81" || ext == ".d83" || ext == ".d84") return lv::testing::gaeb90Faults(lv::readFile(file.string()));
-    if (ext == ".p81" || ext == ".p83" || ext == ".p84") return lv::testing::gaeb2000Faults(lv::readFile(file.string()));
+    if (ext == ".p81" || ext == ".p83" || ext == ".p84")
+        return lv::testing::gaeb2000Faults(lv::readFile(file.string()));
     if (ext == ".x83" || ext == ".x84")
         return lv::testing::gaebXmlSchemaFaults(lv::readFile(file.string()), ext == ".x83" ? 83 : 84, name);
     if (ext == ".xlsx") return lv::testing::workbookSchemaFaults(file.string());
@@ -107,7 +108,8 @@ TEST(Examples, Gaeb2000RulesFindBrokenSections) {
         {"[Menge]610.000[end]", "[Menge]610.000,5[end]", "is no decimal number"},
         {"[DP]83[end]", "[DP]82[end]", "phase [DP]"},
         {"[Datum]12.01.2026[end]", "[Datum]12012026[end]", "date"},
-        {"#begin[LVGlied]\r\n", "#begin[LVGlied]\r\n#begin[Position]\r\n#end[Position]\r\n", "section Position inside LVGlied"},
+        {"#begin[LVGlied]\r\n", "#begin[LVGlied]\r\n#begin[Position]\r\n#end[Position]\r\n",
+         "section Position inside LVGlied"},
         {"[Bez]Rohbau[end]", "[Bez]Rohbau", "[Bez] without [end]"},
         {"{\\b Bitte beachten:}", "{\\b Bitte beachten:", "RTF braces"},
         {"\r\n#begin[LV]", "\n#begin[LV]", "a line break other than CR LF"},
@@ -123,21 +125,22 @@ TEST(Examples, SchemaFindsBrokenGaebXml) {
     const std::string bid = example("angebot.x84");
     EXPECT_EQ(lv::testing::gaebXmlSchemaFaults(bid, 84, "angebot.x84"), std::vector<std::string>{});
     // a currency in PrjInfo, a client where the bid has its bidder
-    EXPECT_TRUE(mentions(lv::testing::gaebXmlSchemaFaults(replaced(bid, "</LblPrj></PrjInfo>",
-                                                                   "</LblPrj><Cur>EUR</Cur></PrjInfo>"),
-                                                          84, "angebot.x84"),
-                         "Cur"));
+    EXPECT_TRUE(
+        mentions(lv::testing::gaebXmlSchemaFaults(
+                     replaced(bid, "</LblPrj></PrjInfo>", "</LblPrj><Cur>EUR</Cur></PrjInfo>"), 84, "angebot.x84"),
+                 "Cur"));
     EXPECT_TRUE(mentions(lv::testing::gaebXmlSchemaFaults(replaced(replaced(bid, "<CTR>", "<OWN>"), "</CTR>", "</OWN>"),
                                                           84, "angebot.x84"),
                          "OWN"));
     const std::string tender = example("ausschreibung.x83");
     EXPECT_EQ(lv::testing::gaebXmlSchemaFaults(tender, 83, "ausschreibung.x83"), std::vector<std::string>{});
     // the number of the alternative group after the provisional kind
-    EXPECT_TRUE(mentions(lv::testing::gaebXmlSchemaFaults(
-                             replaced(tender, "<ALNGroupNo>3</ALNGroupNo><ALNSerNo>2</ALNSerNo><Provis>WithTotal</Provis>",
-                                      "<Provis>WithTotal</Provis><ALNGroupNo>3</ALNGroupNo><ALNSerNo>2</ALNSerNo>"),
-                             83, "ausschreibung.x83"),
-                         "ALNGroupNo"));
+    EXPECT_TRUE(
+        mentions(lv::testing::gaebXmlSchemaFaults(
+                     replaced(tender, "<ALNGroupNo>3</ALNGroupNo><ALNSerNo>2</ALNSerNo><Provis>WithTotal</Provis>",
+                              "<Provis>WithTotal</Provis><ALNGroupNo>3</ALNGroupNo><ALNSerNo>2</ALNSerNo>"),
+                     83, "ausschreibung.x83"),
+                 "ALNGroupNo"));
     EXPECT_TRUE(mentions(lv::testing::gaebXmlSchemaFaults(replaced(tender, "<OutlCompl>AllTxt</OutlCompl>", ""), 83,
                                                           "ausschreibung.x83"),
                          "BoQBkdn"));

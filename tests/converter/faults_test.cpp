@@ -61,9 +61,9 @@ struct Faults : lv::testing::TempDirTest {
     }
     int run(const std::string& program, const std::string& args, std::string& err) {
         const std::string errFile = (dir / "stderr.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() + " SOURCE_DATE_EPOCH=1797249600 '" +
-                                std::string(LV_BINARY_DIR) + "/" + program + "' " + args + " </dev/null >/dev/null 2>'" +
-                                errFile + "'";
+        const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=" + lv::testing::testLocale() +
+                                " SOURCE_DATE_EPOCH=1797249600 '" + std::string(LV_BINARY_DIR) + "/" + program + "' " +
+                                args + " </dev/null >/dev/null 2>'" + errFile + "'";
         const int st = std::system(cmd.c_str());
         err = lv::readFile(errFile);
         fs::remove(errFile);
@@ -125,8 +125,7 @@ TEST_F(Faults, AFullDiskAtAnyPointLeavesNoFileAndSaysSo) {
             const std::size_t size = std::max(page, static_cast<std::size_t>(b.bytes * share) / page * page);
             if (size >= b.bytes) continue;
             ASSERT_TRUE(mountSmall(size));
-            const int status =
-                run("lvbid", std::string("--batch lv.xlsx") + kBidArgs + " -o klein/bid." + b.ext, err);
+            const int status = run("lvbid", std::string("--batch lv.xlsx") + kBidArgs + " -o klein/bid." + b.ext, err);
             EXPECT_EQ(status, 2) << b.ext << " " << size << "\n" << err;
             EXPECT_NE(err.find("Der Datenträger ist voll"), std::string::npos) << b.ext << "\n" << err;
             EXPECT_EQ(err.find("wurde erstellt"), std::string::npos) << err;
@@ -189,8 +188,8 @@ TEST_F(Faults, LittleMemoryEndsTheRunCleanly) {
                     {"lvbid", std::string("--batch preise.xlsx") + kBidArgs + " -o out.d84", "out.d84"}};
         for (const Run& r : runs) {
             const std::string errFile = (dir / "stderr.txt").string();
-            const std::string cmd = "cd '" + dir.string() + "' && " + limit + "LC_ALL=" + lv::testing::testLocale() + " '" +
-                                    std::string(LV_BINARY_DIR) + "/" + r.program + "' " + r.args +
+            const std::string cmd = "cd '" + dir.string() + "' && " + limit + "LC_ALL=" + lv::testing::testLocale() +
+                                    " '" + std::string(LV_BINARY_DIR) + "/" + r.program + "' " + r.args +
                                     " </dev/null >/dev/null 2>'" + errFile + "'";
             const int st = std::system(("sh -c \"" + cmd + "\"").c_str());
             err = lv::readFile(errFile);

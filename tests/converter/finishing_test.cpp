@@ -32,8 +32,8 @@ TEST(Finishing, AfterAStopSideSheetsAreFittedAndSubtotalsFormatted) {
     o.logFaultyLines = false;
     Conv r(o);
     r.go(file(head("83", "1122PPPPI") + std::vector<std::string>{rec11("01"), rec12("Rohbau"),
-                                                                rec21("01000010", "NNN", "00000001000", "St"),
-                                                                rec31("01"), "XY"}));
+                                                                 rec21("01000010", "NNN", "00000001000", "St"),
+                                                                 rec31("01"), "XY"}));
     ASSERT_EQ(r.end, lv::ReaderEnd::Stopped);
     auto& ts = r.ws("Teilsummen");
     EXPECT_EQ(ts.columnWidth(2), 10);
@@ -50,10 +50,10 @@ TEST(Subtotals, GroupEndWithoutHeadingKeepsTheRowForTheNextLine) {
     o.subtotalSheet = true;
     Conv r(o);
     // group 01 has no name record: no area start, so its line is overwritten by the next one
-    r.go(file(head("83", "11PPPP  I") + std::vector<std::string>{
-                                            rec11("01"), rec21("010010", "NNN", "00000001000", "St"), rec31("01"),
-                                            rec11("02"), rec12("Ausbau"), rec21("020010", "NNN", "00000001000", "St"),
-                                            rec31("02")}));
+    r.go(file(head("83", "11PPPP  I") +
+              std::vector<std::string>{rec11("01"), rec21("010010", "NNN", "00000001000", "St"), rec31("01"),
+                                       rec11("02"), rec12("Ausbau"), rec21("020010", "NNN", "00000001000", "St"),
+                                       rec31("02")}));
     EXPECT_EQ(lv::trimTrailingBlanks(r.text(2, 1, "Teilsummen")), "LV-Gruppe 02 - Ausbau");
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$10)");
     EXPECT_EQ(r.text(4, 1, "Teilsummen"), "Gesamt");
@@ -64,9 +64,10 @@ TEST(Phases, Phase84BlankTotalKeepsTheRowsApart) {
     // A bid position without total (e.g. a need position) must not make the
     // next position overwrite its row.
     Conv r;
-    r.go(file(head("84") + std::vector<std::string>{
-                               Rec("23").at(3, "012345").at(12, "000000012").at(21, "500"),
-                               Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "0000000010").at(35, "00")}));
+    r.go(file(head("84") +
+              std::vector<std::string>{
+                  Rec("23").at(3, "012345").at(12, "000000012").at(21, "500"),
+                  Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "0000000010").at(35, "00")}));
     EXPECT_TRUE(r.dlg.messages().empty());
     EXPECT_EQ(r.text(8, 1), "01.2345");
     EXPECT_EQ(r.number(8, 5), 12.5);

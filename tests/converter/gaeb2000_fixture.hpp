@@ -26,11 +26,27 @@ inline std::string join(const Lines& lines, const std::string& eol = "\r\n") {
 // The sections before the bill: project, phase, client, bill with its
 // numbering levels (area levels, then the position level).
 inline Lines head(const std::string& phase = "83", const Lines& levels = {"LVStufe:2", "LVStufe:2", "Position:4"}) {
-    Lines l = {"#begin[GAEB]", "#begin[GAEBInfo]", "  [Version]1.2[end]", "#end[GAEBInfo]", "#begin[PrjInfo]",
-               "  [Bez]Neubau Grundschule[end]", "#end[PrjInfo]", "#begin[Vergabe]", "  [DP]" + phase + "[end]",
-               "#begin[VergabeInfo]", "  [Datum]01.03.2025[end]", "#end[VergabeInfo]", "#begin[AG]",
-               "#begin[Adresse]", "  [Name1]Gemeinde Musterstadt[end]", "#end[Adresse]", "#end[AG]", "#begin[LV]",
-               "#begin[LVInfo]", "  [Bez]Rohbauarbeiten[end]", "  [Datum]15.02.2025[end]"};
+    Lines l = {"#begin[GAEB]",
+               "#begin[GAEBInfo]",
+               "  [Version]1.2[end]",
+               "#end[GAEBInfo]",
+               "#begin[PrjInfo]",
+               "  [Bez]Neubau Grundschule[end]",
+               "#end[PrjInfo]",
+               "#begin[Vergabe]",
+               "  [DP]" + phase + "[end]",
+               "#begin[VergabeInfo]",
+               "  [Datum]01.03.2025[end]",
+               "#end[VergabeInfo]",
+               "#begin[AG]",
+               "#begin[Adresse]",
+               "  [Name1]Gemeinde Musterstadt[end]",
+               "#end[Adresse]",
+               "#end[AG]",
+               "#begin[LV]",
+               "#begin[LVInfo]",
+               "  [Bez]Rohbauarbeiten[end]",
+               "  [Datum]15.02.2025[end]"};
     for (const std::string& lv : levels) {
         const auto colon = lv.find(':');
         l = l + Lines{"#begin[LVGlied]", "  [Typ]" + lv.substr(0, colon) + "[end]",
@@ -63,8 +79,7 @@ inline std::string tender(const Lines& bill, const std::string& phase = "83") {
 }  // namespace lvtest2k
 
 namespace lvtest {
-template <>
-struct ReaderStart<lv::gaeb2000::Gaeb2000Reader> {
+template <> struct ReaderStart<lv::gaeb2000::Gaeb2000Reader> {
     static constexpr const char* path = "test.p83";
     static lv::LayoutVariant variant() { return lv::gaeb2000::gaeb2000Variant(); }
     static std::unique_ptr<lv::gaeb2000::Gaeb2000Reader> make(ReaderRun<lv::gaeb2000::Gaeb2000Reader>& run,

@@ -37,10 +37,9 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
         bool accepted;
         const char* phase;
     } cases[] = {
-        {"[DP]84[end]", true, "84"},     {"  [DP] 83 [end]", true, "83"}, {"[DP]81[end]", true, "81"},
-        {"[dp]83[end]", false, ""},      {"[DP]82[end]", false, "82"},    {"", false, ""},
-        {"[DP]8 3[end]", false, "8 3"},  {"[DP]86[end]", false, "86"},
-        {"[DP]8[end]3", true, "83"},
+        {"[DP]84[end]", true, "84"},    {"  [DP] 83 [end]", true, "83"}, {"[DP]81[end]", true, "81"},
+        {"[dp]83[end]", false, ""},     {"[DP]82[end]", false, "82"},    {"", false, ""},
+        {"[DP]8 3[end]", false, "8 3"}, {"[DP]86[end]", false, "86"},    {"[DP]8[end]3", true, "83"},
     };
     for (const auto& c : cases) {
         Lines l = {"#begin[GAEB]", "#begin[Vergabe]", c.dpLine, "#end[Vergabe]", "#end[GAEB]"};
@@ -67,8 +66,9 @@ TEST(Gaeb2000Phase, OnlyPhases81To84AreRead) {
 }
 
 TEST(Gaeb2000Phase, StlbBauLinesAreGoneBeforeTheLinesAreCounted) {
-    const Lines bill = area("01", "Rohbau", {"#begin[Position]", "  [OZ]01010010[end]", "  [STLBBau][Menge]99[end]",
-                                             "  [stlbbau]x", "  [Menge]12.5[end]", "  [ME]m[end]", "#end[Position]"});
+    const Lines bill = area("01", "Rohbau",
+                            {"#begin[Position]", "  [OZ]01010010[end]", "  [STLBBau][Menge]99[end]", "  [stlbbau]x",
+                             "  [Menge]12.5[end]", "  [ME]m[end]", "#end[Position]"});
     const std::string file = tender(bill);
     Conv r;
     r.go(file);
@@ -93,7 +93,8 @@ TEST(Gaeb2000Header, HeaderBlockAndColumnHeaders) {
         EXPECT_EQ(r.text(4, 2), "Gemeinde Musterstadt");
         EXPECT_EQ(r.text(5, 1), "OZ-Maske:");
         EXPECT_EQ(r.text(5, 2), "224");
-        const char* heads[] = {"Ordnungszahl", "Positiontext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis", "Faktor"};
+        const char* heads[] = {"Ordnungszahl", "Positiontext", "Menge",      "ME",
+                               "E-Preis",      "G-Preis",      "Basispreis", "Faktor"};
         for (int c = 1; c <= 8; ++c) {
             const bool present = c <= 6 || calc;
             EXPECT_EQ(r.text(7, c), present ? heads[c - 1] : "") << c;
@@ -189,20 +190,46 @@ TEST(Gaeb2000Header, TheWorkbookRemembersTheTender) {
         return f;
     };
     // Every header key the bid needs, with level labels.
-    const Lines full = {"#begin[GAEB]",         "#begin[GAEBInfo]",       "[Version]1.2[end]",
-                        "#end[GAEBInfo]",       "#begin[PrjInfo]",        "  [Name] Kita 7 [end]",
-                        "  [Bez]Neubau Kita Sonnenschein[end]",           "  [Wae]EUR[end]",
-                        "  [WaeBez]Euro[end]",  "#end[PrjInfo]",          "#begin[Vergabe]",
-                        "[DP]83[end]",          "#begin[VergabeInfo]",    "[Datum]01.03.2025[end]",
-                        "#end[VergabeInfo]",    "#begin[AG]",             "#begin[Adresse]",
-                        "[Name1]Gemeinde Musterstadt - Bauamt [end]",     "#end[Adresse]",
-                        "#end[AG]",             "#begin[LV]",             "#begin[LVInfo]",
-                        "  [Name]LV 01[end]",   "  [Bez]Rohbauarbeiten[end]", "#begin[LVGlied]",
-                        "[Typ]LVStufe[end]",    "[Bez]Gewerk[end]",       "[Laenge]2[end]",
-                        "#end[LVGlied]",        "#begin[LVGlied]",        "[Typ]LVStufe[end]",
-                        "[Bez]Titel[end]",      "[Laenge]3[end]",         "#end[LVGlied]",
-                        "#begin[LVGlied]",      "[Typ]Position[end]",     "[Bez]Position[end]",
-                        "[Laenge]4[end]",       "#end[LVGlied]",          "#end[LVInfo]"};
+    const Lines full = {"#begin[GAEB]",
+                        "#begin[GAEBInfo]",
+                        "[Version]1.2[end]",
+                        "#end[GAEBInfo]",
+                        "#begin[PrjInfo]",
+                        "  [Name] Kita 7 [end]",
+                        "  [Bez]Neubau Kita Sonnenschein[end]",
+                        "  [Wae]EUR[end]",
+                        "  [WaeBez]Euro[end]",
+                        "#end[PrjInfo]",
+                        "#begin[Vergabe]",
+                        "[DP]83[end]",
+                        "#begin[VergabeInfo]",
+                        "[Datum]01.03.2025[end]",
+                        "#end[VergabeInfo]",
+                        "#begin[AG]",
+                        "#begin[Adresse]",
+                        "[Name1]Gemeinde Musterstadt - Bauamt [end]",
+                        "#end[Adresse]",
+                        "#end[AG]",
+                        "#begin[LV]",
+                        "#begin[LVInfo]",
+                        "  [Name]LV 01[end]",
+                        "  [Bez]Rohbauarbeiten[end]",
+                        "#begin[LVGlied]",
+                        "[Typ]LVStufe[end]",
+                        "[Bez]Gewerk[end]",
+                        "[Laenge]2[end]",
+                        "#end[LVGlied]",
+                        "#begin[LVGlied]",
+                        "[Typ]LVStufe[end]",
+                        "[Bez]Titel[end]",
+                        "[Laenge]3[end]",
+                        "#end[LVGlied]",
+                        "#begin[LVGlied]",
+                        "[Typ]Position[end]",
+                        "[Bez]Position[end]",
+                        "[Laenge]4[end]",
+                        "#end[LVGlied]",
+                        "#end[LVInfo]"};
     lv::TenderFacts fullFacts = facts("83");
     fullFacts.projectName = "Kita 7";
     fullFacts.projectLabel = "Neubau Kita Sonnenschein";
@@ -278,7 +305,8 @@ TEST(Gaeb2000Header, TheWorkbookRemembersTheTender) {
 
 TEST(Gaeb2000Areas, MainAreaHeadingPositionsAndSubtotal) {
     Lines body;
-    for (int i = 1; i <= 3; ++i) body = body + position("010000" + std::to_string(i) + "0", "Position " + std::to_string(i));
+    for (int i = 1; i <= 3; ++i)
+        body = body + position("010000" + std::to_string(i) + "0", "Position " + std::to_string(i));
     Conv r(withNotesAndSums());
     r.go(tender(area("01", "  Rohbau ", body)));
     EXPECT_EQ(r.text(8, 2), "LV-Bereich 01., Rohbau");
@@ -300,12 +328,11 @@ TEST(Gaeb2000Areas, SubAreasGetHeadingLabelAndTheirOwnSubtotal) {
                        area("02", "Ausbau", position("02000010"));
     Conv r(withNotesAndSums());
     r.go(tender(bill));
-    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Rohbau", "|LV-Bereich 01.01., Erdarbeiten",
-                                 "01.01.0010|*** Normalposition, Typ NNN", "|Kurztext",
-                                 "01.01.0020|*** Normalposition, Typ NNN", "|Kurztext",
-                                 "|LV-Bereich 01.02., Mauerarbeiten", "01.02.0010|*** Normalposition, Typ NNN",
-                                 "|Kurztext", "|LV-Bereich 02., Ausbau", "02.00.0010|*** Normalposition, Typ NNN",
-                                 "|Kurztext"}));
+    EXPECT_EQ(r.rowsAB(),
+              (Lines{"|LV-Bereich 01., Rohbau", "|LV-Bereich 01.01., Erdarbeiten",
+                     "01.01.0010|*** Normalposition, Typ NNN", "|Kurztext", "01.01.0020|*** Normalposition, Typ NNN",
+                     "|Kurztext", "|LV-Bereich 01.02., Mauerarbeiten", "01.02.0010|*** Normalposition, Typ NNN",
+                     "|Kurztext", "|LV-Bereich 02., Ausbau", "02.00.0010|*** Normalposition, Typ NNN", "|Kurztext"}));
     EXPECT_EQ(r.column(1, 2, "Teilsummen"),
               (Lines{"01.01. Erdarbeiten", "01.02. Mauerarbeiten", "LV-Bereich 02. Ausbau", "", "Gesamt"}));
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)");
@@ -330,12 +357,11 @@ TEST(Gaeb2000Areas, EveryPositionLandsBelowItsOwnHeadingAtAnyDepth) {
     Conv r(o);
     std::string file = join(head("83", {"LVStufe:1", "LVStufe:1", "LVStufe:1", "Position:4"}) + bill + tail());
     r.go(file);
-    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 1., Gebäude", "1.0.0.0010|*** Normalposition, Typ NNN",
-                                 "|direkt im Gebäude", "1.0.0.0020|*** Normalposition, Typ NNN",
-                                 "|auch direkt im Gebäude", "|LV-Bereich 1.1., Rohbau",
-                                 "|LV-Bereich 1.1.1., Erdarbeiten", "1.1.1.0010|*** Normalposition, Typ NNN",
-                                 "|Aushub", "|LV-Bereich 1.1.2., Beton", "1.1.2.0010|*** Normalposition, Typ NNN",
-                                 "|Fundament"}));
+    EXPECT_EQ(r.rowsAB(),
+              (Lines{"|LV-Bereich 1., Gebäude", "1.0.0.0010|*** Normalposition, Typ NNN", "|direkt im Gebäude",
+                     "1.0.0.0020|*** Normalposition, Typ NNN", "|auch direkt im Gebäude", "|LV-Bereich 1.1., Rohbau",
+                     "|LV-Bereich 1.1.1., Erdarbeiten", "1.1.1.0010|*** Normalposition, Typ NNN", "|Aushub",
+                     "|LV-Bereich 1.1.2., Beton", "1.1.2.0010|*** Normalposition, Typ NNN", "|Fundament"}));
     EXPECT_EQ(r.column(1, 2, "Teilsummen"),
               (Lines{"LV-Bereich 1. Gebäude", "1.1.1. Erdarbeiten", "1.1.2. Beton", "", "Gesamt"}));
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$9:$F$11)");
@@ -419,10 +445,11 @@ TEST(Gaeb2000Positions, CalculationColumnsAndRoundingVariants) {
 }
 
 TEST(Gaeb2000Positions, BidPhaseTakesThePricesFromTheFile) {
-    const Lines bill = area("01", "Rohbau",
-                            position("01010010", "Kurz", {"[EP]12,50[end]", "[GB]125,00[end]"}) +
-                                position("01010020", "Alternative", {"[Bedarf]A[end]", "[EP]3,00[end]", "[GB]30,00[end]"}) +
-                                position("01010030", "ohne Preise"));
+    const Lines bill =
+        area("01", "Rohbau",
+             position("01010010", "Kurz", {"[EP]12,50[end]", "[GB]125,00[end]"}) +
+                 position("01010020", "Alternative", {"[Bedarf]A[end]", "[EP]3,00[end]", "[GB]30,00[end]"}) +
+                 position("01010030", "ohne Preise"));
     Conv r(withNotesAndSums());
     r.go(tender(bill, "84"));
     EXPECT_EQ(r.formula(9, 3), "=ROUND($F$9/$E$9,3)");
@@ -451,8 +478,8 @@ TEST(Gaeb2000Positions, QuantitiesInTheRegionalNotation) {
         double value;
         bool ok;
     } cases[] = {
-        {"12.5", ',', 12.5, true}, {"12,5", ',', 12.5, true}, {"12.5", '.', 12.5, true},
-        {"1.234,5", ',', 0, false}, {"", ',', 0, false}, {"viel", ',', 0, false},
+        {"12.5", ',', 12.5, true},  {"12,5", ',', 12.5, true}, {"12.5", '.', 12.5, true},
+        {"1.234,5", ',', 0, false}, {"", ',', 0, false},       {"viel", ',', 0, false},
     };
     for (const auto& c : cases) {
         lv::ConverterOptions o;
@@ -465,8 +492,9 @@ TEST(Gaeb2000Positions, QuantitiesInTheRegionalNotation) {
             EXPECT_EQ(r.text(11, 1), "01.01.0020") << c.menge;
         } else {
             // the row fails with a message; the next position follows
-            EXPECT_TRUE(anyMessageContains(r, "GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n"
-                                              "EConvertError : '"))
+            EXPECT_TRUE(anyMessageContains(r,
+                                           "GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n"
+                                           "EConvertError : '"))
                 << c.menge;
             EXPECT_EQ(r.text(9, 1), "01.01.0010") << c.menge;
             EXPECT_EQ(r.text(9, 2), "Kurz") << c.menge;  // the short text takes the failed row
@@ -508,18 +536,22 @@ TEST(Gaeb2000Texts, LongTexts) {
         Lines description;
         Lines rows;
     } cases[] = {
-        {"plain", {"[Langtext]Erste Zeile", "zweite Zeile", "dritte Zeile[end]"},
+        {"plain",
+         {"[Langtext]Erste Zeile", "zweite Zeile", "dritte Zeile[end]"},
          {"Erste Zeile", "zweite Zeile", "dritte Zeile"}},
-        {"rtf", {"[Langtext]{\\rtf1\\ansi Mauerwerk aus\\par", "Kalksandstein\\par", "{\\b fett}\\par}[end]"},
+        {"rtf",
+         {"[Langtext]{\\rtf1\\ansi Mauerwerk aus\\par", "Kalksandstein\\par", "{\\b fett}\\par}[end]"},
          {"Mauerwerk aus", "Kalksandstein", "fett"}},
         {"rtf words", {"[Langtext]{\\rtf1 Ende\\par", "Anfang}[end]"}, {"Ende", "Anfang"}},
         {"picture", {"[Langtext]{\\rtf1 vor{\\pict\\pngblip 89504e47{\\*\\x}}nach\\par}[end]"}, {"vornach"}},
         {"open picture", {"[Langtext]{\\rtf1 vor\\par{\\pict 0102 ohne Ende[end]"}, {"vor"}},
         {"entities", {"[Langtext]&#91;Nr&#93; kostet 100 &#128;[end]"}, {"[Nr] kostet 100 Euro"}},
         {"fields", {"[Langtext]TB61Feld61 TB60 TB81\tx\\tab y[end]"}, {"TB60 TB81x y"}},
-        {"wrap", {"[Langtext]" + words + "[end]"},
+        {"wrap",
+         {"[Langtext]" + words + "[end]"},
          {std::string(100, 'a') + " " + std::string(30, 'b') + " ", std::string(100, 'c')}},
-        {"no blank in 140", {"[Langtext]" + std::string(150, 'y') + " z[end]"},
+        {"no blank in 140",
+         {"[Langtext]" + std::string(150, 'y') + " z[end]"},
          {std::string(140, 'y'), std::string(10, 'y') + " z"}},
         {"umlauts", {"[Langtext]{\\rtf1 Stra\\'dfe \\u8364?\\par}[end]"}, {"Straße €"}},
         {"none", {"[LangtextTB]TB61[end]"}, {}},
@@ -536,7 +568,8 @@ TEST(Gaeb2000Texts, LongTexts) {
         EXPECT_EQ(r.ws().outlineLevel(10), 0) << c.name;
         for (int g = 11; g < row; ++g) EXPECT_EQ(r.ws().outlineLevel(g), 1) << c.name << " " << g;
         EXPECT_EQ(r.ws().outlineLevel(row), 0) << c.name;
-        EXPECT_TRUE(r.dlg.messages().empty()) << c.name << ": " << (r.dlg.messages().empty() ? "" : r.dlg.messages()[0]);
+        EXPECT_TRUE(r.dlg.messages().empty())
+            << c.name << ": " << (r.dlg.messages().empty() ? "" : r.dlg.messages()[0]);
     }
 }
 
@@ -554,14 +587,17 @@ TEST(Gaeb2000Texts, OnlyShortTextsWritesNoLongTextNorSubDescription) {
 }
 
 TEST(Gaeb2000Texts, SubDescriptions) {
-    const Lines sub1 = {"#begin[UnterBeschr]", "[UbNr]1[end]", "[Menge]5,000[end]", "[ME]St[end]",
-                        "#begin[Beschreibung]", "[Kurztext]Tür Typ A[end]", "[Langtext]Stahlzarge[end]",
-                        "#end[Beschreibung]", "#end[UnterBeschr]"};
-    const Lines sub2 = {"#begin[UnterBeschr]", "[UbNr]2[end]", "[Menge]3,000[end]", "[ME]St[end]",
-                        "#begin[Beschreibung]", "[Kurztext]Tür Typ B[end]", "#end[Beschreibung]", "#end[UnterBeschr]"};
+    const Lines sub1 = {"#begin[UnterBeschr]",       "[UbNr]1[end]",
+                        "[Menge]5,000[end]",         "[ME]St[end]",
+                        "#begin[Beschreibung]",      "[Kurztext]Tür Typ A[end]",
+                        "[Langtext]Stahlzarge[end]", "#end[Beschreibung]",
+                        "#end[UnterBeschr]"};
+    const Lines sub2 = {"#begin[UnterBeschr]", "[UbNr]2[end]",         "[Menge]3,000[end]",
+                        "[ME]St[end]",         "#begin[Beschreibung]", "[Kurztext]Tür Typ B[end]",
+                        "#end[Beschreibung]",  "#end[UnterBeschr]"};
     for (bool longText : {true, false}) {
-        Lines pos = {"#begin[Position]", "[OZ]01010010[end]", "[Menge]8[end]", "[ME]St[end]", "#begin[Beschreibung]",
-                     "[Kurztext]Türen[end]"};
+        Lines pos = {"#begin[Position]", "[OZ]01010010[end]",    "[Menge]8[end]",
+                     "[ME]St[end]",      "#begin[Beschreibung]", "[Kurztext]Türen[end]"};
         if (longText) pos.push_back("[Langtext]Innentüren[end]");
         pos = pos + Lines{"#end[Beschreibung]"} + sub1 + sub2 + Lines{"#end[Position]"};
         Conv r;
@@ -580,30 +616,37 @@ TEST(Gaeb2000Texts, SubDescriptions) {
 }
 
 TEST(Gaeb2000Notes, InAllThreePlaces) {
-    const Lines before = {"#begin[ZusText]", "[Text]Vorbemerkung[end]", "[TextRTF]{\\rtf1 Baustelle\\par Zufahrt}[end]",
-                          "#end[ZusText]", "#begin[Hinweis]", "[Kurztext]nicht zeigen[end]",
-                          "[Langtext]Allgemeiner Hinweis[end]", "#end[Hinweis]"};
-    const Lines inArea = {"#begin[Hinweis]", "[Langtext]{\\rtf1 Erster\\par}[end]", "#end[Hinweis]",
-                          "#begin[Hinweis]", "[Langtext]Zweiter[end]", "#end[Hinweis]"};
+    const Lines before = {"#begin[ZusText]",
+                          "[Text]Vorbemerkung[end]",
+                          "[TextRTF]{\\rtf1 Baustelle\\par Zufahrt}[end]",
+                          "#end[ZusText]",
+                          "#begin[Hinweis]",
+                          "[Kurztext]nicht zeigen[end]",
+                          "[Langtext]Allgemeiner Hinweis[end]",
+                          "#end[Hinweis]"};
+    const Lines inArea = {"#begin[Hinweis]",        "[Langtext]{\\rtf1 Erster\\par}[end]",
+                          "#end[Hinweis]",          "#begin[Hinweis]",
+                          "[Langtext]Zweiter[end]", "#end[Hinweis]"};
     Lines h = head();
     h.insert(std::find(h.begin(), h.end(), "#begin[LV]"), before.begin(), before.begin() + 4);
     h = h + Lines(before.begin() + 4, before.end());
-    const std::string file = join(h +
-                                  area("01", "Rohbau", inArea + area("0101", "Erdarbeiten",
-                                                                     Lines{"#begin[Hinweis]", "[Langtext]Im Unterbereich[end]",
-                                                                           "#end[Hinweis]"} +
-                                                                         position("01010010"))) +
-                                  tail());
+    const std::string file =
+        join(h +
+             area("01", "Rohbau",
+                  inArea + area("0101", "Erdarbeiten",
+                                Lines{"#begin[Hinweis]", "[Langtext]Im Unterbereich[end]", "#end[Hinweis]"} +
+                                    position("01010010"))) +
+             tail());
     lv::ConverterOptions o;
     o.exportNotes = true;
     Conv r(o);
     r.go(file);
-    EXPECT_EQ(r.column(1, 1, "Hinweistext"),
-              // an empty row after each block before the bill, and one more when the
-              // next notes block found lies inside an area
-              (Lines{"Vorbemerkung", "Baustelle", "Zufahrt", "", "Allgemeiner Hinweis", "", "",
-                     "LV-Bereich 01., Rohbau", "Erster", "LV-Bereich 01., Rohbau", "Zweiter",
-                     "LV-Bereich 01., Rohbau", "Im Unterbereich"}));
+    EXPECT_EQ(
+        r.column(1, 1, "Hinweistext"),
+        // an empty row after each block before the bill, and one more when the
+        // next notes block found lies inside an area
+        (Lines{"Vorbemerkung", "Baustelle", "Zufahrt", "", "Allgemeiner Hinweis", "", "", "LV-Bereich 01., Rohbau",
+               "Erster", "LV-Bereich 01., Rohbau", "Zweiter", "LV-Bereich 01., Rohbau", "Im Unterbereich"}));
     EXPECT_EQ(r.tabs(), (Lines{"Hinweistext", "Positionsteil"}));
     // notes never reach "Positionsteil"
     EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Rohbau", "|LV-Bereich 01.01., Erdarbeiten",
@@ -621,7 +664,8 @@ TEST(Gaeb2000Notes, LongNoteLinesAreWrappedAt150) {
     const std::string line = std::string(160, 'h') + " " + std::string(20, 'i');
     r.go(join(head() + Lines{"#begin[Hinweis]", "[Langtext]" + line + "[end]", "#end[Hinweis]"} +
               area("01", "Rohbau", position("01000010")) + tail()));
-    EXPECT_EQ(r.column(1, 1, "Hinweistext"), (Lines{std::string(150, 'h'), std::string(10, 'h') + " " + std::string(20, 'i')}));
+    EXPECT_EQ(r.column(1, 1, "Hinweistext"),
+              (Lines{std::string(150, 'h'), std::string(10, 'h') + " " + std::string(20, 'i')}));
 }
 
 TEST(Gaeb2000BadInput, MissingEndMarkersStopTheWalkWithAMessage) {
@@ -647,8 +691,8 @@ TEST(Gaeb2000BadInput, MissingEndMarkersStopTheWalkWithAMessage) {
                     "#end[Position]"} +
                   position("01010020")),
          "#end[UnterBeschr]",
-         {"|LV-Bereich 01., Rohbau", "01.01.0010|*** Normalposition, Typ NNN",
-          "01.01.0020|*** Normalposition, Typ NNN", "|Kurztext"}},
+         {"|LV-Bereich 01., Rohbau", "01.01.0010|*** Normalposition, Typ NNN", "01.01.0020|*** Normalposition, Typ NNN",
+          "|Kurztext"}},
     };
     for (const auto& c : cases) {
         Conv r;
@@ -686,8 +730,9 @@ TEST(Gaeb2000BadInput, HostileTextsGiveMessagesNotCrashes) {
     Conv r;
     r.go(tender(area("01", "Rohbau", position("01010010", "Kurz", {}, {deep}))));
     ASSERT_EQ(r.dlg.messages().size(), 1u);
-    EXPECT_EQ(r.dlg.messages()[0].rfind("GAEB2000-Modul \"Positionen\", Abschnitt: Langtext einfügen\n\nERtfFehler : ", 0),
-              0u);
+    EXPECT_EQ(
+        r.dlg.messages()[0].rfind("GAEB2000-Modul \"Positionen\", Abschnitt: Langtext einfügen\n\nERtfFehler : ", 0),
+        0u);
 }
 
 TEST(Gaeb2000BadInput, PositionWithoutDescriptionAndCodePages) {
@@ -702,7 +747,8 @@ TEST(Gaeb2000BadInput, PositionWithoutDescriptionAndCodePages) {
     const std::string utf8 = tender(area("01", "Maß", position("01010010", "Türen für Büro")));
     std::string cp1252 = utf8;
     for (auto [u, c] : {std::pair<std::string, std::string>{"ß", "\xDF"}, {"ü", "\xFC"}}) {
-        for (std::size_t at = cp1252.find(u); at != std::string::npos; at = cp1252.find(u)) cp1252.replace(at, u.size(), c);
+        for (std::size_t at = cp1252.find(u); at != std::string::npos; at = cp1252.find(u))
+            cp1252.replace(at, u.size(), c);
     }
     for (const std::string& f : {utf8, "\xEF\xBB\xBF" + utf8, cp1252}) {
         Conv c;
@@ -764,7 +810,8 @@ TEST(Gaeb2000Texts, RtfOverSeveralLinesOfTheFile) {
         {"control word at a line end",
          {"[Langtext]{\\rtf1\\ansi", "Boden der Klassen 3 bis 5,\\line", "Aushub seitlich lagern.\\par}[end]"},
          {"Boden der Klassen 3 bis 5,", "Aushub seitlich lagern."}},
-        {"paragraph at a line end", {"[Langtext]{\\rtf1\\ansi Wanddicke 17,5 cm,\\par", "Mörtelgruppe IIa.}[end]"},
+        {"paragraph at a line end",
+         {"[Langtext]{\\rtf1\\ansi Wanddicke 17,5 cm,\\par", "Mörtelgruppe IIa.}[end]"},
          {"Wanddicke 17,5 cm,", "Mörtelgruppe IIa."}},
         {"other control word at a line end",
          {"[Langtext]{\\rtf1\\ansi Wanddicke 17,5 cm,\\par\\pard", "Mörtelgruppe {\\b IIa.\\b0", "}\\par}[end]"},
@@ -796,11 +843,11 @@ TEST(Gaeb2000Texts, RtfOverSeveralLinesOfTheFile) {
 
 // The same in a sub-description's long text and in the notes of an area.
 TEST(Gaeb2000Texts, RtfLineBreaksInSubDescriptionsAndNotes) {
-    const Lines sub = {"#begin[UnterBeschr]", "[UbNr]1[end]", "[Menge]5,000[end]", "[ME]St[end]",
-                       "#begin[Beschreibung]", "[Kurztext]Tür[end]", "[Langtext]{\\rtf1\\ansi",
-                       "Stahlzarge,\\line", " verzinkt\\par}[end]", "#end[Beschreibung]", "#end[UnterBeschr]"};
-    Lines pos = {"#begin[Position]", "[OZ]01010010[end]", "[Menge]8[end]", "[ME]St[end]", "#begin[Beschreibung]",
-                 "[Kurztext]Türen[end]", "#end[Beschreibung]"};
+    const Lines sub = {"#begin[UnterBeschr]",  "[UbNr]1[end]",       "[Menge]5,000[end]",       "[ME]St[end]",
+                       "#begin[Beschreibung]", "[Kurztext]Tür[end]", "[Langtext]{\\rtf1\\ansi", "Stahlzarge,\\line",
+                       " verzinkt\\par}[end]", "#end[Beschreibung]", "#end[UnterBeschr]"};
+    Lines pos = {"#begin[Position]",     "[OZ]01010010[end]",    "[Menge]8[end]",     "[ME]St[end]",
+                 "#begin[Beschreibung]", "[Kurztext]Türen[end]", "#end[Beschreibung]"};
     pos = pos + sub + Lines{"#end[Position]"};
     const Lines note = {"#begin[Hinweis]", "[Langtext]{\\rtf1\\ansi", "Zufahrt nur", " werktags\\par}[end]",
                         "#end[Hinweis]"};
@@ -841,9 +888,9 @@ TEST(Gaeb2000Texts, RtfOverSeveralLinesInAWholeFile) {
     r.go(lv::readFile(std::string(LV_TEST_DATA) + "/gaeb2000/rtf_zeilen.p83"));
     ASSERT_EQ(r.end, ReaderEnd::Finished);
     EXPECT_TRUE(r.dlg.messages().empty());
-    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Erdarbeiten", "01.0010|*** Normalposition, Typ NNN", "|Boden ausheben",
-                                 "|Boden der Klassen 3 bis 5,", "|Aushub seitlich lagern.", "|Wanddicke 17,5 cm,",
-                                 "|Mörtelgruppe IIa.", "|erste Zeile zweite Zeile"}));
+    EXPECT_EQ(r.rowsAB(), (Lines{"|LV-Bereich 01., Erdarbeiten", "01.0010|*** Normalposition, Typ NNN",
+                                 "|Boden ausheben", "|Boden der Klassen 3 bis 5,", "|Aushub seitlich lagern.",
+                                 "|Wanddicke 17,5 cm,", "|Mörtelgruppe IIa.", "|erste Zeile zweite Zeile"}));
     EXPECT_EQ(r.column(1, 1, "Hinweistext"),
               (Lines{"", "LV-Bereich 01., Erdarbeiten", "Zufahrt nur werktags von 7 bis 17 Uhr."}));
 }

@@ -96,12 +96,21 @@ TEST(LineStore, MovedLinesCountTheBlanksTakenFromTheirStart) {
 TEST(LineStore, SearchesFindWhatReadingEveryLineFinds) {
     // Keys anywhere in a line, in any case, nested and unclosed brackets,
     // needles with and without a whole key; after moves, edits and takes.
-    const std::vector<std::string> lines = {
-        "#begin[Position]", "  [oz]01[END]", "[Kurztext]a[b]c[end]", "x [LANGTEXT]{\\rtf1 y}[end]", "[[OZ]]",
-        "[Menge", "]ME[", "#End[position]", "[Typ]LVStufe[end]", "{\\rtf1 z}", "", "[a]x[OZ]"};
+    const std::vector<std::string> lines = {"#begin[Position]",
+                                            "  [oz]01[END]",
+                                            "[Kurztext]a[b]c[end]",
+                                            "x [LANGTEXT]{\\rtf1 y}[end]",
+                                            "[[OZ]]",
+                                            "[Menge",
+                                            "]ME[",
+                                            "#End[position]",
+                                            "[Typ]LVStufe[end]",
+                                            "{\\rtf1 z}",
+                                            "",
+                                            "[a]x[OZ]"};
     const std::vector<std::string> needles = {
-        "[OZ]", "[oz]01", "#begin[Position]", "#end[Position]", "[Langtext]", "[end]", "[b]", "[Menge]", "[Menge",
-        "]ME[", "{\\rtf", "[Typ]LVStufe", "[Typ]Position", "z}", "[[OZ]]", "x[OZ]", "[a]"};
+        "[OZ]", "[oz]01", "#begin[Position]", "#end[Position]", "[Langtext]", "[end]",  "[b]",   "[Menge]", "[Menge",
+        "]ME[", "{\\rtf", "[Typ]LVStufe",     "[Typ]Position",  "z}",         "[[OZ]]", "x[OZ]", "[a]"};
     auto naive = [](const LineStore& s, std::string_view n, LineStore::Index from = 0) -> LineStore::Index {
         for (auto i = s.first(from); i != -1; i = s.next(i))
             if (lv::containsAsciiNoCase(s.at(i), n)) return i;
@@ -122,8 +131,8 @@ TEST(LineStore, SearchesFindWhatReadingEveryLineFinds) {
 }
 
 TEST(LineStore, ClosingCountsNestedBlocks) {
-    LineStore s = store({"#begin[LVBereich]", "#begin[lvbereich]", "x", "#end[LVBereich]", "#END[LVBereich]", "y",
-                         "#end[LVBereich]"});
+    LineStore s = store(
+        {"#begin[LVBereich]", "#begin[lvbereich]", "x", "#end[LVBereich]", "#END[LVBereich]", "y", "#end[LVBereich]"});
     EXPECT_EQ(s.closing(0, "#begin[LVBereich]", "#end[LVBereich]"), 4);
     EXPECT_EQ(s.closing(1, "#begin[LVBereich]", "#end[LVBereich]"), 3);
     EXPECT_EQ(s.closing(4, "#begin[LVBereich]", "#end[LVBereich]"), 6);
@@ -225,9 +234,17 @@ TEST(Numbers, RegionalNotation) {
         char decimal;
         std::optional<double> value;
     } cases[] = {
-        {"12,5", ',', 12.5}, {" 12,500 ", ',', 12.5}, {"-3", ',', -3.0}, {"1e3", ',', 1000.0},
-        {"12.5", '.', 12.5}, {"12.5", ',', std::nullopt}, {"1.234,5", ',', std::nullopt},
-        {"", ',', std::nullopt}, {"abc", ',', std::nullopt}, {",5", ',', 0.5}, {"5,", ',', 5.0},
+        {"12,5", ',', 12.5},
+        {" 12,500 ", ',', 12.5},
+        {"-3", ',', -3.0},
+        {"1e3", ',', 1000.0},
+        {"12.5", '.', 12.5},
+        {"12.5", ',', std::nullopt},
+        {"1.234,5", ',', std::nullopt},
+        {"", ',', std::nullopt},
+        {"abc", ',', std::nullopt},
+        {",5", ',', 0.5},
+        {"5,", ',', 5.0},
     };
     for (const auto& c : cases) EXPECT_EQ(localeNumber(c.text, c.decimal), c.value) << c.text;
     EXPECT_THROW(StrToFloat("", ','), lv::EConvertError);

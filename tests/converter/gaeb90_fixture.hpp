@@ -45,8 +45,7 @@ inline std::string rec31(const std::string& g) { return Rec("31").at(3, g); }
 // The lines of a file. A tender (lines with an opening record 00) ends as
 // GAEB 90 writers end one, with the closing record 99, unless its lines hold
 // one already; `cutOff` leaves it out, as in a file cut off on its way.
-inline std::string file(const std::vector<std::string>& lines, const std::string& eol = "\r\n",
-                        bool cutOff = false) {
+inline std::string file(const std::vector<std::string>& lines, const std::string& eol = "\r\n", bool cutOff = false) {
     std::string s;
     bool opened = false, closed = false;
     for (const auto& l : lines) {
@@ -60,12 +59,11 @@ inline std::string file(const std::vector<std::string>& lines, const std::string
 inline std::string cutOffFile(const std::vector<std::string>& lines) { return file(lines, "\r\n", true); }
 
 // A GAEB 90 reader reads the normalised copy detection keeps.
-template <>
-struct ReaderStart<lv::gaeb90::Gaeb90Reader> {
+template <> struct ReaderStart<lv::gaeb90::Gaeb90Reader> {
     static constexpr const char* path = "test.d83";
     static lv::LayoutVariant variant() { return {}; }
-    static std::unique_ptr<lv::gaeb90::Gaeb90Reader> make(ReaderRun<lv::gaeb90::Gaeb90Reader>& run,
-                                                          std::string bytes, const std::string&) {
+    static std::unique_ptr<lv::gaeb90::Gaeb90Reader> make(ReaderRun<lv::gaeb90::Gaeb90Reader>& run, std::string bytes,
+                                                          const std::string&) {
         lv::normaliseGaeb90(bytes, run.det);
         run.det.bytes = std::move(bytes);
         return std::make_unique<lv::gaeb90::Gaeb90Reader>(*run.layout, run.det.bytes);

@@ -18,14 +18,14 @@ TEST(MaskFormatting, PositionNumbers) {
         int c1, c2, c3, c4, cP, cI;
         const char* out;
     } cases[] = {
-        {"012345   ", 2, 0, 0, 0, 4, 1, "01.2345"},       // index blank
-        {"0123451  ", 2, 0, 0, 0, 4, 1, "01.2345.1"},     // index set
+        {"012345   ", 2, 0, 0, 0, 4, 1, "01.2345"},    // index blank
+        {"0123451  ", 2, 0, 0, 0, 4, 1, "01.2345.1"},  // index set
         {"01020010 ", 2, 2, 0, 0, 4, 1, "01.02.0010"},
         {"010203001", 2, 2, 2, 0, 3, 0, "01.02.03.001"},
         {"1234PPPPI", 1, 1, 1, 1, 4, 1, "1.2.3.4.PPPP.I"},
         {"0010     ", 0, 0, 0, 0, 4, 0, "0010"},
         {"123456789", 9, 0, 0, 0, 0, 0, "123456789."},
-        {"01", 2, 2, 0, 0, 4, 1, "01.."},                 // short number: empty parts
+        {"01", 2, 2, 0, 0, 4, 1, "01.."},  // short number: empty parts
     };
     for (const auto& c : cases)
         EXPECT_EQ(lv::gaeb90::formatPositionNumber(c.p, c.c1, c.c2, c.c3, c.c4, c.cP, c.cI), c.out) << c.p;
@@ -37,7 +37,7 @@ TEST(MaskFormatting, GroupNumbers) {
         int c1, c2, c3, c4;
         const char* out;
     } cases[] = {
-        {"01", 2, 1, 0, 0, "01"},  {"012", 2, 1, 0, 0, "01.2"}, {"0123", 2, 1, 0, 0, ""},
+        {"01", 2, 1, 0, 0, "01"},           {"012", 2, 1, 0, 0, "01.2"},     {"0123", 2, 1, 0, 0, ""},
         {"010203", 2, 2, 2, 0, "01.02.03"}, {"1234", 1, 1, 1, 1, "1.2.3.4"}, {"01", 0, 0, 0, 0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::gaeb90::formatGroupNumber(c.g, c.c1, c.c2, c.c3, c.c4), c.out) << c.g;
@@ -67,7 +67,8 @@ TEST(HeaderRecords, HeaderBlockAndColumnHeaders) {
         EXPECT_EQ(r.text(4, 1), "Auftraggeber:");
         EXPECT_EQ(r.text(5, 1), "OZ-Maske:");
         EXPECT_EQ(r.text(5, 2), "11PPPP  I");
-        const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis", "Faktor"};
+        const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge",      "ME",
+                               "E-Preis",      "G-Preis",       "Basispreis", "Faktor"};
         for (int c = 1; c <= 8; ++c) {
             const bool present = c <= 6 || calc;
             EXPECT_EQ(r.text(7, c), present ? heads[c - 1] : "") << c;
@@ -183,20 +184,40 @@ TEST(Positions, NegativeAndBlankUnitPrices) {
 
 TEST(Phases, WhatEachPhaseWrites) {
     // A position with short text, one long-text line and prices.
-    const std::vector<std::string> body = {rec21("012345", "NNN", "00000020000", "m"), rec25("Kurztext"),
-                                           rec26("Langtext"),
-                                           Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00")};
+    const std::vector<std::string> body = {
+        rec21("012345", "NNN", "00000020000", "m"), rec25("Kurztext"), rec26("Langtext"),
+        Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00")};
     struct Case {
         const char* phase;
         std::vector<std::pair<std::string, std::string>> cells;  // A1 -> text or formula or number as text
     } cases[] = {
-        {"81", {{"A8", "01.2345"}, {"B8", "*** Normalposition, Typ NNN"}, {"C8", "20"}, {"G8", "12.5"}, {"B9", "Kurztext"}, {"B10", "Langtext"}}},
-        {"83", {{"A8", "01.2345"}, {"B8", "*** Normalposition, Typ NNN"}, {"C8", "20"}, {"G8", "12.5"}, {"B9", "Kurztext"}, {"B10", "Langtext"}}},
+        {"81",
+         {{"A8", "01.2345"},
+          {"B8", "*** Normalposition, Typ NNN"},
+          {"C8", "20"},
+          {"G8", "12.5"},
+          {"B9", "Kurztext"},
+          {"B10", "Langtext"}}},
+        {"83",
+         {{"A8", "01.2345"},
+          {"B8", "*** Normalposition, Typ NNN"},
+          {"C8", "20"},
+          {"G8", "12.5"},
+          {"B9", "Kurztext"},
+          {"B10", "Langtext"}}},
         {"82", {{"A8", "01.2345"}, {"B8", "Kurztext"}, {"C8", ""}, {"B9", "Langtext"}, {"G8", ""}}},
         // 84: record 21 writes the number only and keeps the row; the long
         // text goes one row up (over the short text); record 23 writes the
         // number again with C, E and F in the row it has reached.
-        {"84", {{"A8", "01.2345"}, {"B8", "Langtext"}, {"B9", ""}, {"A10", "01.2345"}, {"C10", "=ROUND($F$10/$E$10,3)"}, {"E10", "12.5"}, {"F10", "250"}, {"C8", ""}}},
+        {"84",
+         {{"A8", "01.2345"},
+          {"B8", "Langtext"},
+          {"B9", ""},
+          {"A10", "01.2345"},
+          {"C10", "=ROUND($F$10/$E$10,3)"},
+          {"E10", "12.5"},
+          {"F10", "250"},
+          {"C8", ""}}},
     };
     for (const auto& c : cases) {
         Conv r;
@@ -205,8 +226,8 @@ TEST(Phases, WhatEachPhaseWrites) {
         for (const auto& [addr, want] : c.cells) {
             auto a = lv::xl::parseA1(addr);
             auto cd = r.ws().cell(a.row, a.col);
-            std::string got = !cd.formula.empty() ? cd.formula
-                              : cd.value.type == ValueType::Text ? cd.value.text
+            std::string got = !cd.formula.empty()                  ? cd.formula
+                              : cd.value.type == ValueType::Text   ? cd.value.text
                               : cd.value.type == ValueType::Number ? (std::ostringstream() << cd.value.number).str()
                                                                    : "";
             if (cd.value.type == ValueType::Text) got = std::string(lv::trimTrailingBlanks(got));
@@ -218,10 +239,17 @@ TEST(Phases, WhatEachPhaseWrites) {
 
 TEST(Phases, Phase84BidQuantityComesFromThePrices) {
     Conv r;
-    r.go(file(head("84") + std::vector<std::string>{
-                               Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00"),
-                               rec26("Text eins"), rec26("Text zwei"),
-                               Rec("23").at(3, "012346").at(12, "-00000002").at(21, "000").at(24, "-").at(25, "0000000010").at(35, "00")}));
+    r.go(file(head("84") +
+              std::vector<std::string>{
+                  Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00"),
+                  rec26("Text eins"), rec26("Text zwei"),
+                  Rec("23")
+                      .at(3, "012346")
+                      .at(12, "-00000002")
+                      .at(21, "000")
+                      .at(24, "-")
+                      .at(25, "0000000010")
+                      .at(35, "00")}));
     EXPECT_EQ(r.formula(8, 3), "=ROUND($F$8/$E$8,3)");
     EXPECT_EQ(r.number(8, 5), 12.5);
     EXPECT_EQ(r.number(8, 6), 250);
@@ -261,8 +289,9 @@ TEST(Defects, WithoutLoggingTheFirstDefectStopsTheRun) {
     r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), "XY",
                                                 rec21("012346", "NNN", "00000001000", "St")}));
     EXPECT_EQ(r.end, lv::ReaderEnd::Stopped);
-    EXPECT_EQ(r.dlg.messages(), (std::vector<std::string>{
-                                    "OrdForCase-Fehler.\nSatzart <XY> nicht im gültigen Bereich.\rDas Programm wird abgebrochen."}));
+    EXPECT_EQ(r.dlg.messages(),
+              (std::vector<std::string>{
+                  "OrdForCase-Fehler.\nSatzart <XY> nicht im gültigen Bereich.\rDas Programm wird abgebrochen."}));
     EXPECT_EQ(r.text(8, 1), "01.2345");
     EXPECT_EQ(r.type(9, 1), ValueType::Empty);  // nothing after the defect
     EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Positionsteil"}));
@@ -271,12 +300,12 @@ TEST(Defects, WithoutLoggingTheFirstDefectStopsTheRun) {
 
 TEST(BadFields, LettersInNumericFieldsGiveMessagesAndTheRunGoesOn) {
     Conv r;
-    r.go(file(head() + std::vector<std::string>{
-                           rec21("012345", "NNN", "0000a012500", "m2"),  // quantity with a letter
-                           rec21("012346", "NNN", "00000001000", "St"),
-                           Rec("23").at(12, "00000x012").at(21, "500"),  // unit price with a letter
-                           Rec("21", 11).at(3, "0123"),                  // truncated record
-                           Rec("24").at(3, "01").at(6, "0000ab01000").at(17, "m")}));
+    r.go(
+        file(head() + std::vector<std::string>{rec21("012345", "NNN", "0000a012500", "m2"),  // quantity with a letter
+                                               rec21("012346", "NNN", "00000001000", "St"),
+                                               Rec("23").at(12, "00000x012").at(21, "500"),  // unit price with a letter
+                                               Rec("21", 11).at(3, "0123"),                  // truncated record
+                                               Rec("24").at(3, "01").at(6, "0000ab01000").at(17, "m")}));
     const auto m = r.dlg.messages();
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0], "Prozedur sa21\n\nEConvertError : '0000a012' ist kein gültiger ganzzahliger Wert");
@@ -309,10 +338,10 @@ TEST(Texts, ShortLongBlankAndOnlyShortText) {
         o.onlyShortTexts = only;
         o.exportNotes = true;
         Conv r(o);
-        r.go(file(head() + std::vector<std::string>{
-                               rec11("01"), rec12("Erdarbeiten"), rec26("Hinweis zur Gruppe"),
-                               rec21("012345", "NNN", "00000001000", "St"), rec25("Aushub \"Klasse 3\" \xA5"),
-                               rec26(std::string(55, ' ')), rec26("Boden l\x94sen"), Rec("20"), rec26("Notiz")}));
+        r.go(file(head() + std::vector<std::string>{rec11("01"), rec12("Erdarbeiten"), rec26("Hinweis zur Gruppe"),
+                                                    rec21("012345", "NNN", "00000001000", "St"),
+                                                    rec25("Aushub \"Klasse 3\" \xA5"), rec26(std::string(55, ' ')),
+                                                    rec26("Boden l\x94sen"), Rec("20"), rec26("Notiz")}));
         EXPECT_EQ(lv::trimTrailingBlanks(r.text(8, 2)), "LV-Gruppe 01 - Erdarbeiten");
         EXPECT_EQ(r.ws().cell(8, 2).style->fontColor, 16711680);
         EXPECT_EQ(lv::trimTrailingBlanks(r.text(10, 2)), "Aushub ''Klasse 3'' Ñ");
@@ -337,12 +366,12 @@ TEST(Subtotals, InnermostGroupsGetLinesAndTheTotal) {
     o.subtotalSheet = true;
     Conv r(o);
     // mask 1122PPPPI: two group levels
-    r.go(file(head("83", "1122PPPPI") + std::vector<std::string>{
-                                            rec11("01"), rec12("Rohbau"), rec11("0101"), rec12("Erdarbeiten"),
-                                            rec21("01010010", "NNN", "00000001000", "St"),
-                                            rec21("01010020", "NNN", "00000001000", "St"), rec31("0101"),
-                                            rec11("0102"), rec12("Beton"), rec21("01020010", "NNN", "00000001000", "St"),
-                                            rec31("0102"), rec31("01")}));
+    r.go(file(head("83", "1122PPPPI") +
+              std::vector<std::string>{rec11("01"), rec12("Rohbau"), rec11("0101"), rec12("Erdarbeiten"),
+                                       rec21("01010010", "NNN", "00000001000", "St"),
+                                       rec21("01010020", "NNN", "00000001000", "St"), rec31("0101"), rec11("0102"),
+                                       rec12("Beton"), rec21("01020010", "NNN", "00000001000", "St"), rec31("0102"),
+                                       rec31("01")}));
     EXPECT_EQ(r.text(2, 1, "Teilsummen"), "LV-Gruppe 01.01 - Erdarbeiten" + std::string(29, ' '));
     EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$11)");
     EXPECT_EQ(lv::trimTrailingBlanks(r.text(3, 1, "Teilsummen")), "LV-Gruppe 01.02 - Beton");
@@ -376,15 +405,17 @@ TEST(Subtotals, AnAlternativeShowsItsTotalButNoSumCountsIt) {
     ASSERT_EQ(r.text(12, 2), "*** Alternativposition, Typ ANN");
     // the alternative keeps its own total formula; the subtotal takes it out again
     EXPECT_EQ(r.formula(12, 6), "=ROUND($C$12*$E$12,2)");
-    EXPECT_EQ(r.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Alternativposition, Typ ANN\",Positionsteil!$F$10:$F$12)");
+    EXPECT_EQ(
+        r.formula(2, 2, "Teilsummen"),
+        "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Alternativposition, Typ ANN\",Positionsteil!$F$10:$F$12)");
     EXPECT_EQ(r.formula(3, 2, "Teilsummen"), "=SUM(Positionsteil!$F$14:$F$14)");
     EXPECT_EQ(r.formula(5, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$3),2)");
 
     lv::xl::evaluateFormulas(r.wb);
-    EXPECT_EQ(r.number(12, 6), 300);                 // shown with its unit price
+    EXPECT_EQ(r.number(12, 6), 300);                      // shown with its unit price
     EXPECT_EQ(r.number(2, 2, "Teilsummen"), 2 * 10 + 5);  // base and normal position only
     EXPECT_EQ(r.number(3, 2, "Teilsummen"), 7);
-    EXPECT_EQ(r.number(5, 2, "Teilsummen"), 32);     // "Gesamt" without the alternative
+    EXPECT_EQ(r.number(5, 2, "Teilsummen"), 32);  // "Gesamt" without the alternative
 
     // what the bidder sees, on screen and on paper: the alternative's total in
     // brackets and grey; the other totals as before
@@ -408,22 +439,22 @@ TEST(Subtotals, NoSubtotalRemovesTheSheetAndPhase84HasNoFormula) {
     EXPECT_EQ(none.tabs(), (std::vector<std::string>{"Positionsteil"}));
 
     Conv bid(o);
-    bid.go(file(head("84", "11PPPP  I") + std::vector<std::string>{
-                                              rec11("01"), rec12("Rohbau"),
-                                              Rec("23").at(3, "012345").at(12, "000000010").at(21, "000").at(25, "0000000010").at(35, "00"),
-                                              rec31("01")}));
+    bid.go(file(head("84", "11PPPP  I") +
+                std::vector<std::string>{
+                    rec11("01"), rec12("Rohbau"),
+                    Rec("23").at(3, "012345").at(12, "000000010").at(21, "000").at(25, "0000000010").at(35, "00"),
+                    rec31("01")}));
     EXPECT_EQ(lv::trimTrailingBlanks(bid.text(2, 1, "Teilsummen")), "LV-Gruppe 01 - Rohbau");
     EXPECT_EQ(bid.formula(2, 2, "Teilsummen"), "");
 }
 
 TEST(Grouping, LongTextBlocksBecomeOutlines) {
     Conv r;
-    r.go(file(head() + std::vector<std::string>{
-                           rec11("01"), rec12("Rohbau"),
-                           rec21("012345", "NNN", "00000001000", "St"), rec25("kurz"), rec26("lang 1"), rec26("lang 2"),
-                           rec11("02"), rec12("Ausbau"),
-                           rec21("022345", "NNN", "00000001000", "St"), rec25("kurz"),
-                           rec21("022346", "NNN", "00000001000", "St"), rec26("lang 3")}));
+    r.go(file(head() + std::vector<std::string>{rec11("01"), rec12("Rohbau"),
+                                                rec21("012345", "NNN", "00000001000", "St"), rec25("kurz"),
+                                                rec26("lang 1"), rec26("lang 2"), rec11("02"), rec12("Ausbau"),
+                                                rec21("022345", "NNN", "00000001000", "St"), rec25("kurz"),
+                                                rec21("022346", "NNN", "00000001000", "St"), rec26("lang 3")}));
     // rows: 8 group, 9 pos, 10 short, 11-12 long, 13 group, 14 pos, 15 short, 16 pos, 17 long
     const auto& ws = r.ws();
     EXPECT_EQ(ws.outlineLevel(10), 0);
@@ -442,8 +473,9 @@ TEST(ContractRules, QuestionSheetAndQuotes) {
                                            Rec("T9")} +
                   head()));
         ASSERT_EQ(r.end, lv::ReaderEnd::Finished);
-        EXPECT_EQ(r.dlg.questions(), (std::vector<std::string>{
-                                         "Sätze mit s.g. vertraglichen Regelungen gefunden.\rSollen sie mit exportiert werden?"}));
+        EXPECT_EQ(r.dlg.questions(),
+                  (std::vector<std::string>{
+                      "Sätze mit s.g. vertraglichen Regelungen gefunden.\rSollen sie mit exportiert werden?"}));
         if (yes) {
             EXPECT_EQ(r.tabs(), (std::vector<std::string>{"Regelungen", "Positionsteil"}));  // no defects
             EXPECT_EQ(lv::trimTrailingBlanks(r.text(1, 1, "Regelungen")), "Es gilt die ''VOB/B''.");
@@ -499,13 +531,15 @@ TEST(OpeningRecord, MissingOrRefusedInTheReader) {
     Conv none;
     none.go(file({rec21("012345", "NNN", "00000001000", "St")}));
     EXPECT_EQ(none.end, lv::ReaderEnd::NothingWritten);
-    EXPECT_EQ(none.dlg.messages(), (std::vector<std::string>{"Kann den Eröffnungssatz \"00\" nicht finden.\nProgrammabbruch."}));
+    EXPECT_EQ(none.dlg.messages(),
+              (std::vector<std::string>{"Kann den Eröffnungssatz \"00\" nicht finden.\nProgrammabbruch."}));
 
     Conv refused;
     refused.go(file({rec00("85")}));
     EXPECT_EQ(refused.end, lv::ReaderEnd::NothingWritten);
-    EXPECT_EQ(refused.dlg.messages(),
-              (std::vector<std::string>{"Die Austauschphase wird nicht unterstützt.\rSatzart: 00, Austauschphase: 85"}));
+    EXPECT_EQ(
+        refused.dlg.messages(),
+        (std::vector<std::string>{"Die Austauschphase wird nicht unterstützt.\rSatzart: 00, Austauschphase: 85"}));
 }
 
 TEST(OpeningRecord, WithoutRecord03PositionsStillStartAtRow8) {
@@ -515,8 +549,10 @@ TEST(OpeningRecord, WithoutRecord03PositionsStillStartAtRow8) {
     } cases[] = {
         {{rec00("83"), rec21("012345", "NNN", "00000001000", "St")}, 8},
         {{rec00("83"), Rec("01").at(3, "Rohbau Schule"), Rec("02").at(3, "Neubau"), rec11("01"), rec12("Erdarbeiten"),
-          rec21("012345", "NNN", "00000001000", "St")}, 9},
-        {{rec00("84"), Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00")}, 8},
+          rec21("012345", "NNN", "00000001000", "St")},
+         9},
+        {{rec00("84"), Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00")},
+         8},
     };
     for (const auto& c : cases) {
         Conv r;
@@ -527,9 +563,9 @@ TEST(OpeningRecord, WithoutRecord03PositionsStillStartAtRow8) {
         EXPECT_EQ(r.text(c.priceRow, 1), "01.2345");
         EXPECT_EQ(r.ws().columnWidth(6), 12);  // column formats laid
         const std::string n = std::to_string(c.priceRow);
-        EXPECT_EQ(r.formula(c.priceRow, c.lines[0] == rec00("84") ? 3 : 6),
-                  c.lines[0] == rec00("84") ? "=ROUND($F$" + n + "/$E$" + n + ",3)"
-                                           : "=ROUND($C$" + n + "*$E$" + n + ",2)");
+        EXPECT_EQ(
+            r.formula(c.priceRow, c.lines[0] == rec00("84") ? 3 : 6),
+            c.lines[0] == rec00("84") ? "=ROUND($F$" + n + "/$E$" + n + ",3)" : "=ROUND($C$" + n + "*$E$" + n + ",2)");
         for (int row = 1; row <= 6; ++row) EXPECT_NE(r.text(row, 1), "01.2345") << row;
     }
 }
@@ -540,19 +576,17 @@ TEST(BadFields, BlanksInsideAPriceFieldFailAndWriteNoValue) {
         bool ok;
         double value;
     } cases[] = {
-        {"000000012500", true, 12.5},
-        {"       12500", true, 12.5},   // blanks before the value
-        {"-      12500", true, -12.5},
-        {"000000012   ", true, 12},     // blanks after the value
-        {"        1  5", false, 0},     // would read 1.5
-        {"          50", false, 0},     // would read 0.5
-        {"12500       ", false, 0},     // digits moved out of place
+        {"000000012500", true, 12.5},  {"       12500", true, 12.5},  // blanks before the value
+        {"-      12500", true, -12.5}, {"000000012   ", true, 12},    // blanks after the value
+        {"        1  5", false, 0},                                   // would read 1.5
+        {"          50", false, 0},                                   // would read 0.5
+        {"12500       ", false, 0},                                   // digits moved out of place
         {"      1 2500", false, 0},
     };
     for (const auto& c : cases) {
         Conv r;
-        r.go(file(head() + std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"),
-                                                    Rec("23").at(12, c.field)}));
+        r.go(file(head() +
+                  std::vector<std::string>{rec21("012345", "NNN", "00000001000", "St"), Rec("23").at(12, c.field)}));
         ASSERT_EQ(r.end, lv::ReaderEnd::Finished) << c.field;
         EXPECT_DOUBLE_EQ(r.number(8, 7), c.value) << c.field;  // a failed field leaves the base price 0
         if (c.ok) {
@@ -568,8 +602,9 @@ TEST(BadFields, BlanksInsideAPriceFieldFailAndWriteNoValue) {
     Conv r;
     r.go(file(head("84") + std::vector<std::string>{
                                Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "         0 5")}));
-    EXPECT_EQ(r.dlg.messages(), (std::vector<std::string>{
-                                    "Prozedur sa23\n\nEConvertError : '         0 5' ist kein gültiger Gleitkommawert"}));
+    EXPECT_EQ(
+        r.dlg.messages(),
+        (std::vector<std::string>{"Prozedur sa23\n\nEConvertError : '         0 5' ist kein gültiger Gleitkommawert"}));
     EXPECT_EQ(r.type(8, 6), ValueType::Empty);
 }
 
@@ -582,14 +617,15 @@ TEST(Defects, RecordTypeIsTwoDigits) {
         EXPECT_EQ(r.text(1, 2), "Neubau Grundschule" + std::string(42, ' ')) << type;  // header block kept
         EXPECT_EQ(r.text(2, 2), "Rohbau Schule" + std::string(27, ' ')) << type;
         EXPECT_EQ(lv::trimTrailingBlanks(r.text(4, 2)), "Gemeinde Musterstadt") << type;
-        EXPECT_EQ(lv::trimTrailingBlanks(r.text(1, 1, "Fehlerhafte Zeilen")),
-                  std::string(type) + "Fremder Name") << type;
+        EXPECT_EQ(lv::trimTrailingBlanks(r.text(1, 1, "Fehlerhafte Zeilen")), std::string(type) + "Fremder Name")
+            << type;
         EXPECT_EQ(r.text(8, 1), "01.2345") << type;
     }
 }
 
 TEST(Phases, Phase84EveryPositionKeepsItsRow) {
-    const std::string good2 = Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "0000000010").at(35, "00");
+    const std::string good2 =
+        Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "0000000010").at(35, "00");
     struct Case {
         const char* what;
         std::string second;  // record 23 of the middle position
@@ -598,15 +634,18 @@ TEST(Phases, Phase84EveryPositionKeepsItsRow) {
     } cases[] = {
         {"good", good2, true, true, 0},
         {"blank price", Rec("23").at(3, "012346").at(25, "0000000010").at(35, "00"), false, false, 0},
-        {"bad price", Rec("23").at(3, "012346").at(12, "00000x002").at(21, "000").at(25, "0000000010").at(35, "00"), false, true, 1},
-        {"bad total", Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "00000000x0").at(35, "00"), true, false, 1},
+        {"bad price", Rec("23").at(3, "012346").at(12, "00000x002").at(21, "000").at(25, "0000000010").at(35, "00"),
+         false, true, 1},
+        {"bad total", Rec("23").at(3, "012346").at(12, "000000002").at(21, "000").at(25, "00000000x0").at(35, "00"),
+         true, false, 1},
     };
     for (const auto& c : cases) {
         Conv r;
-        r.go(file(head("84") + std::vector<std::string>{
-                                   Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00"),
-                                   c.second,
-                                   Rec("23").at(3, "012347").at(12, "000000003").at(21, "000").at(25, "0000000030").at(35, "00")}));
+        r.go(file(head("84") +
+                  std::vector<std::string>{
+                      Rec("23").at(3, "012345").at(12, "000000012").at(21, "500").at(25, "0000000250").at(35, "00"),
+                      c.second,
+                      Rec("23").at(3, "012347").at(12, "000000003").at(21, "000").at(25, "0000000030").at(35, "00")}));
         EXPECT_EQ(r.text(8, 1), "01.2345") << c.what;
         EXPECT_EQ(r.text(9, 1), "01.2346") << c.what;
         EXPECT_EQ(r.type(9, 5), c.priceInE ? ValueType::Number : ValueType::Empty) << c.what;
@@ -620,8 +659,8 @@ TEST(Phases, Phase84EveryPositionKeepsItsRow) {
 
 TEST(Positions, BlankQuantityIsAnEmptyQuantity) {
     // records whose trailing blanks were stripped: the quantity field is missing or blank
-    for (const std::string& first : {Rec("21", 14).at(3, "012345").at(12, "NNN").str(),
-                                     rec21("012345", "NNN", "           ", "")}) {
+    for (const std::string& first :
+         {Rec("21", 14).at(3, "012345").at(12, "NNN").str(), rec21("012345", "NNN", "           ", "")}) {
         Conv r;
         r.go(file(head() + std::vector<std::string>{first, rec21("012346", "NNN", "00000002000", "St")}));
         EXPECT_TRUE(r.dlg.messages().empty());
@@ -642,7 +681,8 @@ TEST(Subtotals, GroupsWithoutEndRecordsGetTheirSubtotalsToo) {
     const std::vector<std::string> g0101 = {rec11("0101"), rec12("Erdarbeiten"),
                                             rec21("01010010", "NNN", "00000001000", "St"),
                                             rec21("01010020", "NNN", "00000001000", "St")};
-    const std::vector<std::string> g0102 = {rec11("0102"), rec12("Beton"), rec21("01020010", "NNN", "00000001000", "St")};
+    const std::vector<std::string> g0102 = {rec11("0102"), rec12("Beton"),
+                                            rec21("01020010", "NNN", "00000001000", "St")};
     const std::vector<std::string> g02 = {rec11("02"), rec12("Ausbau"), rec21("02000010", "NNN", "00000001000", "St")};
     struct Case {
         const char* name;
@@ -698,11 +738,12 @@ TEST(Texts, NotesAfterAPositionEmptyLinesAndUnits) {
         lv::ConverterOptions o;
         o.exportNotes = notes;
         Conv r(o);
-        r.go(file(head() + std::vector<std::string>{
-                               rec11("01"), rec12("Erdarbeiten"), rec21("012345", "NNN", "00000001000", "m2"),
-                               rec25("Oberboden abtragen"), rec26("Dicke 30 cm"), Rec("26", 20).str(), Rec("26", 2).str(),
-                               rec26("seitlich lagern"), Rec("20"), rec26("Abfuhr nach Vereinbarung"),
-                               rec21("012346", "NNN", "00000002000", "St"), rec25("Schacht")}));
+        r.go(file(head() + std::vector<std::string>{rec11("01"), rec12("Erdarbeiten"),
+                                                    rec21("012345", "NNN", "00000001000", "m2"),
+                                                    rec25("Oberboden abtragen"), rec26("Dicke 30 cm"),
+                                                    Rec("26", 20).str(), Rec("26", 2).str(), rec26("seitlich lagern"),
+                                                    Rec("20"), rec26("Abfuhr nach Vereinbarung"),
+                                                    rec21("012346", "NNN", "00000002000", "St"), rec25("Schacht")}));
         std::vector<std::string> rows;
         for (int row = 9; row <= r.ws().lastRow(); ++row)
             rows.push_back(r.text(row, 1) + "|" + std::string(lv::trimTrailingBlanks(r.text(row, 2))) + "|" +

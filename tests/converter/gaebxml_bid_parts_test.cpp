@@ -36,8 +36,8 @@ std::string shown(XConv& x, int r, int c, const char* sheet = "Positionsteil") {
 std::string bidderText(const std::string& lbl, const std::string& caption, const std::string& body = "",
                        const std::string& attrs = "") {
     return "<TextComplement Kind=\"Bidder\" MarkLbl=\"" + lbl + "\"" + attrs + ">" +
-           (caption.empty() ? "" : "<ComplCaption><p><span>" + caption + "</span></p></ComplCaption>") +
-           "<ComplBody>" + (body.empty() ? "" : "<p><span>" + body + "</span></p>") + "</ComplBody></TextComplement>";
+           (caption.empty() ? "" : "<ComplCaption><p><span>" + caption + "</span></p></ComplCaption>") + "<ComplBody>" +
+           (body.empty() ? "" : "<p><span>" + body + "</span></p>") + "</ComplBody></TextComplement>";
 }
 
 std::string itemWithComplements(const std::string& rno, const std::string& inner, const std::string& complements) {
@@ -57,11 +57,21 @@ TEST(GaebXmlComponents, EachComponentIsAnInputColumnAndTheUnitPriceTheirSum) {
         std::vector<std::string> prices;
         int input;  // the column no longer an input: the sum goes there
     } cases[] = {
-        {"calculation columns, rounded", true, true,
-         {"=ROUND($G$9*$H$9,2)", "=ROUND($C$9*$E$9,2)", "=ROUND($I$9+$J$9+$K$9+$L$9,2)", "n:1"}, 7},
-        {"calculation columns, not rounded", true, false,
-         {"=$G$9*$H$9", "=$C$9*$E$9", "=$I$9+$J$9+$K$9+$L$9", "n:1"}, 7},
-        {"no calculation columns, rounded", false, true, {"=ROUND($I$9+$J$9+$K$9+$L$9,2)", "=ROUND($C$9*$E$9,2)", "", ""}, 5},
+        {"calculation columns, rounded",
+         true,
+         true,
+         {"=ROUND($G$9*$H$9,2)", "=ROUND($C$9*$E$9,2)", "=ROUND($I$9+$J$9+$K$9+$L$9,2)", "n:1"},
+         7},
+        {"calculation columns, not rounded",
+         true,
+         false,
+         {"=$G$9*$H$9", "=$C$9*$E$9", "=$I$9+$J$9+$K$9+$L$9", "n:1"},
+         7},
+        {"no calculation columns, rounded",
+         false,
+         true,
+         {"=ROUND($I$9+$J$9+$K$9+$L$9,2)", "=ROUND($C$9*$E$9,2)", "", ""},
+         5},
         {"no calculation columns, not rounded", false, false, {"=$I$9+$J$9+$K$9+$L$9", "=$C$9*$E$9", "", ""}, 5},
     };
     for (const Case& c : cases) {
@@ -83,7 +93,8 @@ TEST(GaebXmlComponents, EachComponentIsAnInputColumnAndTheUnitPriceTheirSum) {
         }
         EXPECT_EQ(x.text(7, 13), "") << c.name;
         EXPECT_EQ(shown(x, 9, 13), "") << c.name;
-        for (int col = 5; col <= 8; ++col) EXPECT_EQ(shown(x, 9, col), c.prices[col - 5]) << c.name << " column " << col;
+        for (int col = 5; col <= 8; ++col)
+            EXPECT_EQ(shown(x, 9, col), c.prices[col - 5]) << c.name << " column " << col;
         EXPECT_NE(x.style(9, c.input).fillIndex, lv::kLightTurquoise) << c.name;
         // the tender's labels are remembered for the bid
         EXPECT_EQ(x.wb.tenderFacts().upComponents, heads) << c.name;
@@ -113,12 +124,15 @@ TEST(GaebXmlComponents, ABidReadBackShowsItsComponents) {
     o.calculationColumns = false;
     XConv x(o);
     // a bid names no labels; its items carry up to three components
-    x.go(bill("84", "",
-              item("10", "<Qty>5</Qty><QU>St</QU><UP>12.50</UP><UPComp1>8.00</UPComp1><UPComp3>4.50</UPComp3><IT>62.50</IT>") +
-                  item("20", "<Qty>2</Qty><QU>St</QU><UP>10.00</UP><UPComp1>3</UPComp1><UPComp2>3</UPComp2><IT>20.00</IT>") +
-                  item("30", "<Qty>1</Qty><QU>St</QU><UP>7.00</UP><IT>7.00</IT>"),
-              "http://www.gaeb.de/GAEB_DA_XML/DA84/3.3"),
-         "bid.x84");
+    x.go(
+        bill("84", "",
+             item("10",
+                  "<Qty>5</Qty><QU>St</QU><UP>12.50</UP><UPComp1>8.00</UPComp1><UPComp3>4.50</UPComp3><IT>62.50</IT>") +
+                 item("20",
+                      "<Qty>2</Qty><QU>St</QU><UP>10.00</UP><UPComp1>3</UPComp1><UPComp2>3</UPComp2><IT>20.00</IT>") +
+                 item("30", "<Qty>1</Qty><QU>St</QU><UP>7.00</UP><IT>7.00</IT>"),
+             "http://www.gaeb.de/GAEB_DA_XML/DA84/3.3"),
+        "bid.x84");
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.text(7, 9), "Preisanteil 1");
     EXPECT_EQ(x.text(7, 11), "Preisanteil 3");
@@ -151,8 +165,8 @@ TEST(GaebXmlBidderEntries, EveryComplementLeftToTheBidderGetsALine) {
                   item("20", "<Qty>1</Qty><QU>St</QU>") +
                   // a complement inside a paragraph counts as well
                   "<Item ID=\"I30\" RNoPart=\"30\"><Qty>2</Qty><QU>m</QU><Description><CompleteText><DetailTxt>"
-                  "<Text><p><span>Kabel, Hersteller </span>" + bidderText("1", "Hersteller") +
-                  "</p></Text></DetailTxt></CompleteText></Description></Item>"));
+                  "<Text><p><span>Kabel, Hersteller </span>" +
+                  bidderText("1", "Hersteller") + "</p></Text></DetailTxt></CompleteText></Description></Item>"));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     ASSERT_NE(x.wb.findSheet("Bieterangaben"), nullptr);
     const char* s = "Bieterangaben";
@@ -192,9 +206,10 @@ TEST(GaebXmlBidderEntries, NoSheetWithoutSuchComplements) {
 TEST(GaebXmlBidderEntries, ABidReadBackShowsTheEntriesAndKeepsTheirIds) {
     XConv x;
     x.go(bill("84", "",
-              itemWithComplements("10", "<Qty>5</Qty><QU>St</QU><UP>2</UP><IT>10</IT>",
-                                  bidderText("1", "", "Fabrikat Muster, Typ 4711", " ID=\"4f1a2b3c-0000-4000-8000-00000000c0de\"") +
-                                      bidderText("2", "", "")),
+              itemWithComplements(
+                  "10", "<Qty>5</Qty><QU>St</QU><UP>2</UP><IT>10</IT>",
+                  bidderText("1", "", "Fabrikat Muster, Typ 4711", " ID=\"4f1a2b3c-0000-4000-8000-00000000c0de\"") +
+                      bidderText("2", "", "")),
               "http://www.gaeb.de/GAEB_DA_XML/DA84/3.3"),
          "bid.x84");
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);

@@ -13,7 +13,8 @@ namespace lvtest {
 // <BoQBkdn> elements from (type, length) pairs.
 inline std::string bkdn(const std::vector<std::pair<std::string, std::string>>& levels) {
     std::string s;
-    for (const auto& [type, len] : levels) s += "<BoQBkdn><Type>" + type + "</Type><Length>" + len + "</Length></BoQBkdn>";
+    for (const auto& [type, len] : levels)
+        s += "<BoQBkdn><Type>" + type + "</Type><Length>" + len + "</Length></BoQBkdn>";
     return s;
 }
 inline std::string mask2241() { return bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}); }
@@ -37,8 +38,8 @@ inline std::string spans(const std::vector<std::string>& texts) {
 // A category with a one-paragraph label and the given body content.
 inline std::string ctgy(const std::string& rno, const std::string& label, const std::string& body,
                         const std::string& id = "") {
-    return "<BoQCtgy ID=\"" + (id.empty() ? "C" + rno : id) + "\" RNoPart=\"" + rno + "\"><LblTx><p>" +
-           spans({label}) + "</p></LblTx><BoQBody>" + body + "</BoQBody></BoQCtgy>";
+    return "<BoQCtgy ID=\"" + (id.empty() ? "C" + rno : id) + "\" RNoPart=\"" + rno + "\"><LblTx><p>" + spans({label}) +
+           "</p></LblTx><BoQBody>" + body + "</BoQBody></BoQCtgy>";
 }
 inline std::string itemlist(const std::string& items) { return "<Itemlist>" + items + "</Itemlist>"; }
 // An item with the given inner elements before its description.
@@ -50,13 +51,12 @@ inline std::string item(const std::string& rno, const std::string& inner, const 
         for (const auto& l : longText) detail += "<p>" + spans({l}) + "</p>";
         detail += "</Text></DetailTxt>";
     }
-    return "<Item ID=\"I" + rno + "\" RNoPart=\"" + rno + "\"" + attrs + ">" + inner +
-           "<Description><CompleteText>" + detail + "<OutlineText><OutlTxt><TextOutlTxt><p>" + spans({shortText}) +
+    return "<Item ID=\"I" + rno + "\" RNoPart=\"" + rno + "\"" + attrs + ">" + inner + "<Description><CompleteText>" +
+           detail + "<OutlineText><OutlTxt><TextOutlTxt><p>" + spans({shortText}) +
            "</p></TextOutlTxt></OutlTxt></OutlineText></CompleteText></Description></Item>";
 }
 
-template <>
-struct ReaderStart<lv::gaebxml::GaebXmlReader> {
+template <> struct ReaderStart<lv::gaebxml::GaebXmlReader> {
     static constexpr const char* path = "test.x83";
     static lv::LayoutVariant variant() { return {}; }
     static std::unique_ptr<lv::gaebxml::GaebXmlReader> make(ReaderRun<lv::gaebxml::GaebXmlReader>& run,

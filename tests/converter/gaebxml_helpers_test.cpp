@@ -19,9 +19,9 @@ TEST(GaebXmlOz, FormatBereichAndItem) {
         int len;
         std::string bereich, item;
     } cases[] = {
-        {"1", 2, "01.", "01"},   {"12", 2, "12.", "12"},     {"123", 2, "123.", "123"},  // never cut
-        {"3", 4, "0003.", "0003"}, {"7", 0, "", ""},         {"7", -1, "", ""},
-        {"", 3, "000.", ""},     {"A", 2, "0A.", "0A"},
+        {"1", 2, "01.", "01"},     {"12", 2, "12.", "12"}, {"123", 2, "123.", "123"},  // never cut
+        {"3", 4, "0003.", "0003"}, {"7", 0, "", ""},       {"7", -1, "", ""},
+        {"", 3, "000.", ""},       {"A", 2, "0A.", "0A"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(funcFormatBereich(c.value, c.len), c.bereich) << c.value << " " << c.len;
@@ -33,13 +33,13 @@ TEST(GaebXmlOz, CompleteOzPrefixAddsZeroGroupsForMissingLevels) {
     struct Case {
         std::string mask, indexLength, prefix, expected;
     } cases[] = {
-        {"231", "1", "05.", "05."},            // one category level, already there
+        {"231", "1", "05.", "05."},             // one category level, already there
         {"22241", "1", "01.02.", "01.02.00."},  // items directly under a level-2 category
         {"22241", "1", "", "00.00.00."},
-        {"2224", "0", "01.", "01.00.00."},     // no index level: one level more
+        {"2224", "0", "01.", "01.00.00."},  // no index level: one level more
         {"12241", "1", "1.", "1.00.00."},
         {"24", "0", "", "00."},
-        {"4", "0", "", ""},                    // items only
+        {"4", "0", "", ""},  // items only
     };
     for (const Case& c : cases) {
         OzBreakdown b;
@@ -168,8 +168,8 @@ TEST(GaebXmlItems, Numbers) {
     struct Case {
         std::string text;
         double value;
-    } good[] = {{"12.5", 12.5}, {"0", 0}, {" 3.000 ", 3}, {"-4.25", -4.25}, {"+2", 2}, {"1e3", 1000}, {".5", 0.5},
-                {"45.10", 45.1}, {"\n 7\n", 7}};
+    } good[] = {{"12.5", 12.5}, {"0", 0},    {" 3.000 ", 3},  {"-4.25", -4.25}, {"+2", 2},
+                {"1e3", 1000},  {".5", 0.5}, {"45.10", 45.1}, {"\n 7\n", 7}};
     for (const Case& c : good) EXPECT_DOUBLE_EQ(xmlNumber(c.text), c.value) << c.text;
     for (std::string bad : {"", " ", "1,5", "1.000.5", "abc", "12 m", "inf", "nan", "0x10", "1e", "-", "."}) {
         try {
@@ -187,9 +187,12 @@ TEST(GaebXmlOz, LevelGroups) {
         int level;
         std::string expected;
     } cases[] = {
-        {"1", "2241", 1, "01."}, {"3", "2241", 2, "03."}, {"12", "1241", 1, "12."},
+        {"1", "2241", 1, "01."},
+        {"3", "2241", 2, "03."},
+        {"12", "1241", 1, "12."},
         // a breakdown describing fewer levels than the bill has: the RNoPart as written
-        {"02", "4", 2, "02."},   {"7", "", 1, "7."},
+        {"02", "4", 2, "02."},
+        {"7", "", 1, "7."},
     };
     for (const Case& c : cases) EXPECT_EQ(levelGroup(c.rno, c.mask, c.level), c.expected) << c.mask << c.level;
     EXPECT_THROW(levelGroup("1", "2x4", 2), lv::EConvertError);

@@ -33,8 +33,8 @@ TEST(GaebXmlScreening, ExchangePhases) {
     struct Case {
         std::string dp;
         bool accepted;
-    } cases[] = {{"80", true}, {"81", true}, {"82", true}, {"83", true}, {"84", true},
-                 {"", false},  {"85", false}, {"86", false}, {"87", false}, {"89", false}, {"X83", false}, {" 83", false}};
+    } cases[] = {{"80", true},  {"81", true},  {"82", true},  {"83", true},  {"84", true},   {"", false},
+                 {"85", false}, {"86", false}, {"87", false}, {"89", false}, {"X83", false}, {" 83", false}};
     for (const Case& c : cases) {
         XConv x;
         x.go(twoLevels(item("1", "<Qty>1</Qty><QU>m</QU>")), "/daten/lv.x83");
@@ -66,9 +66,10 @@ TEST(GaebXmlScreening, APhaseOutsideTheAwardIsNamed) {
                  "><DP>89</DP></" + part + "></GAEB>",
              "/daten/rechnung.x89");
         EXPECT_EQ(x.end, lv::ReaderEnd::Refused) << part;
-        EXPECT_EQ(x.dlg.messages(), V{"--- GAEB XML ---\nDie Austauschphase 89 der Datei /daten/rechnung.x89 wird nicht "
-                                      "unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen "
-                                      "80 bis 84).\nProgrammabbruch."})
+        EXPECT_EQ(x.dlg.messages(),
+                  V{"--- GAEB XML ---\nDie Austauschphase 89 der Datei /daten/rechnung.x89 wird nicht "
+                    "unterstützt.\nGelesen werden nur Ausschreibungen und Angebote (Austauschphasen "
+                    "80 bis 84).\nProgrammabbruch."})
             << part;
     }
 }
@@ -77,8 +78,8 @@ TEST(GaebXmlScreening, RootAndNamespace) {
     const std::string body = ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "<Qty>2</Qty><QU>St</QU>"))));
     std::string doc = gaebDoc("83", mask2241(), body);
     // any namespace URI, or none, is read alike
-    for (std::string ns : {"http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", "http://www.gaeb.de/GAEB_DA_XML/200407",
-                           "urn:irgendwas"}) {
+    for (std::string ns :
+         {"http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", "http://www.gaeb.de/GAEB_DA_XML/200407", "urn:irgendwas"}) {
         XConv x;
         x.go(gaebDoc("83", mask2241(), body, ns));
         EXPECT_EQ(x.end, lv::ReaderEnd::Finished) << ns;
@@ -104,7 +105,8 @@ TEST(GaebXmlScreening, RootAndNamespace) {
         x.go(d);
         EXPECT_EQ(x.end, lv::ReaderEnd::NothingWritten) << b.to;
         EXPECT_EQ(x.dlg.messages(), V{"Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nDas Wurzelelement der Datei "
-                                      "heißt \"" + b.root + "\", nicht \"GAEB\"."});
+                                      "heißt \"" +
+                                      b.root + "\", nicht \"GAEB\"."});
     }
 }
 
@@ -131,9 +133,9 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
         {"billion laughs",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>\n"
          "<GAEB><Award><DP>83</DP></Award>&lol2;</GAEB>",
-         kDamaged + "\n\nEXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt.",
-         lv::ReaderEnd::NothingWritten},
-        {"empty file", "", "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : ", lv::ReaderEnd::NothingWritten},
+         kDamaged + "\n\nEXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt.", lv::ReaderEnd::NothingWritten},
+        {"empty file", "",
+         "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlFehler : ", lv::ReaderEnd::NothingWritten},
         {"mask length with child elements",
          gaebDoc("83", "<BoQBkdn><Type>Item</Type><Length><b>4</b></Length></BoQBkdn>", ""),
          "Es ist keine GAEB-XML-Datei\nVorgang abgebrochen\n\nEXmlTextFehler : ", lv::ReaderEnd::NothingWritten},
@@ -141,7 +143,7 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
         {"1000 levels", atLimit, "", lv::ReaderEnd::Finished},
         {"100000 levels", deep,
          kDamaged + "\n\nEXmlFehler : XML-Fehler in Zeile 1: Elemente tiefer als "
-         "1000 Ebenen verschachtelt.",
+                    "1000 Ebenen verschachtelt.",
          lv::ReaderEnd::NothingWritten},
     };
     for (const Case& c : cases) {
@@ -161,8 +163,7 @@ TEST(GaebXmlScreening, BadDocumentsGiveAMessageAndNoWorkbook) {
 
 TEST(GaebXmlHeader, BlockAndMask) {
     XConv x;
-    x.go(gaebDoc("83",
-                 bkdn({{"Lot", "1"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}), ""));
+    x.go(gaebDoc("83", bkdn({{"Lot", "1"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}), ""));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     const V a = {"Projektname:", "Projektbezeichnung:", "LV-Bezeichnung:", "Auftraggeber:", "OZ-Maske:"};
     const V b = {"Neubau Kita", "Am Park 3", "Rohbau", "Stadt Musterhausen", "12241"};
@@ -189,8 +190,14 @@ TEST(GaebXmlHeader, BlockAndMask) {
 }
 
 TEST(GaebXmlHeader, LongMaskWidensColumnAAndMissingValuesStayEmpty) {
-    std::string doc = gaebDoc("83", bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"},
-                                          {"BoQLevel", "1"}, {"Item", "3"}, {"Index", "1"}}),
+    std::string doc = gaebDoc("83",
+                              bkdn({{"BoQLevel", "1"},
+                                    {"BoQLevel", "1"},
+                                    {"BoQLevel", "1"},
+                                    {"BoQLevel", "1"},
+                                    {"BoQLevel", "1"},
+                                    {"Item", "3"},
+                                    {"Index", "1"}}),
                               "");
     doc.replace(doc.find("<PrjInfo>"), doc.find("</PrjInfo>") + 10 - doc.find("<PrjInfo>"), "");
     XConv x;
@@ -208,7 +215,8 @@ TEST(GaebXmlHeader, LabelWithChildElementsReportsAndLeavesTheRestEmpty) {
     XConv x;
     x.go(doc);
     ASSERT_EQ(x.dlg.messages().size(), 1u);
-    EXPECT_EQ(x.dlg.messages()[0].rfind("XML-Modul, Fehler bei der Ermittlung von Kopfdaten\n\nEXmlTextFehler : ", 0), 0u);
+    EXPECT_EQ(x.dlg.messages()[0].rfind("XML-Modul, Fehler bei der Ermittlung von Kopfdaten\n\nEXmlTextFehler : ", 0),
+              0u);
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(x.type(r, 2), lv::xl::ValueType::Empty) << r;
     EXPECT_EQ(x.text(5, 2), "2241");
 }
@@ -217,7 +225,8 @@ TEST(GaebXmlHeader, LabelWithChildElementsReportsAndLeavesTheRestEmpty) {
 
 TEST(GaebXmlWalk, TwoLevelsHeadingsPrefixAndItemNumbers) {
     XConv x;
-    x.go(twoLevels(item("3", "<Qty>1</Qty><QU>m</QU>") + item("4", "<Qty>1</Qty><QU>m</QU>", "K", {}, " RNoIndex=\"1\"")));
+    x.go(twoLevels(item("3", "<Qty>1</Qty><QU>m</QU>") +
+                   item("4", "<Qty>1</Qty><QU>m</QU>", "K", {}, " RNoIndex=\"1\"")));
     EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  Rohbau");
     EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erdarbeiten");
     EXPECT_EQ(x.font(8, 2), lv::kBlue);
@@ -237,10 +246,11 @@ TEST(GaebXmlWalk, ItemsAboveTheDeepestLevelKeepTheirOwnNumber) {
     // mask 22241: items directly under a level-2 category, and under a
     // level-1 category beside a deeper one; no level is invented
     XConv x;
-    x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}),
-                 ctgy("1", "A", ctgy("2", "B", itemlist(item("1", ""))) + ctgy("3", "C", ctgy("1", "D",
-                      itemlist(item("2", ""))))) +
-                     ctgy("3", "F", itemlist(item("10", "", "K", {}, " RNoIndex=\"2\"")))));
+    x.go(gaebDoc(
+        "83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "4"}, {"Index", "1"}}),
+        ctgy("1", "A",
+             ctgy("2", "B", itemlist(item("1", ""))) + ctgy("3", "C", ctgy("1", "D", itemlist(item("2", ""))))) +
+            ctgy("3", "F", itemlist(item("10", "", "K", {}, " RNoIndex=\"2\"")))));
     EXPECT_EQ(x.text(10, 1), "01.02.0001");
     EXPECT_EQ(x.text(14, 1), "01.03.01.0002");
     EXPECT_EQ(x.text(17, 1), "03.0010.2");
@@ -249,8 +259,9 @@ TEST(GaebXmlWalk, ItemsAboveTheDeepestLevelKeepTheirOwnNumber) {
 TEST(GaebXmlWalk, IndexWithoutAnIndexLevelFollowsTheItemNumber) {
     // two items told apart by their index only, under a mask without index level
     XConv y;
-    y.go(gaebDoc("83", bkdn({{"BoQLevel", "4"}, {"Item", "4"}}),
-                 ctgy("3", "A", itemlist(item("40", "<Qty>1</Qty>") + item("40", "<Qty>1</Qty>", "K", {}, " RNoIndex=\"A\"")))));
+    y.go(gaebDoc(
+        "83", bkdn({{"BoQLevel", "4"}, {"Item", "4"}}),
+        ctgy("3", "A", itemlist(item("40", "<Qty>1</Qty>") + item("40", "<Qty>1</Qty>", "K", {}, " RNoIndex=\"A\"")))));
     EXPECT_EQ(y.text(9, 1), "0003.0040");
     EXPECT_EQ(y.text(11, 1), "0003.0040A");
 }
@@ -261,7 +272,8 @@ TEST(GaebXmlWalk, LevelTwoLabelJoinsSpans) {
     x.go(gaebDoc("83", mask2241(),
                  ctgy("1", "Rohbau",
                       "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Erd</span><span>arbeiten</span></p></LblTx>"
-                      "<BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy>")));
+                      "<BoQBody>" +
+                          itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy>")));
     // the spans of a label join as written, like those of any text
     EXPECT_EQ(x.text(9, 2), "LV-Bereich 01.02. -   Erdarbeiten");
     EXPECT_EQ(x.text(2, 1, "Teilsummen"), "01.02. Erdarbeiten");
@@ -285,7 +297,8 @@ TEST(GaebXmlWalk, CategoryLabelLongerThanACellIsCut) {
 
 TEST(GaebXmlWalk, EveryCategoryIsWalkedBeyondFiftyAndEveryLevelToSix) {
     std::string many;
-    for (int i = 1; i <= 60; ++i) many += ctgy(std::to_string(i), "Bereich " + std::to_string(i), itemlist(item("1", "")));
+    for (int i = 1; i <= 60; ++i)
+        many += ctgy(std::to_string(i), "Bereich " + std::to_string(i), itemlist(item("1", "")));
     XConv x;
     x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"Item", "2"}}), many));
     int headings = 0, items = 0;
@@ -303,8 +316,13 @@ TEST(GaebXmlWalk, EveryCategoryIsWalkedBeyondFiftyAndEveryLevelToSix) {
     for (int l = 6; l >= 1; --l) nested = ctgy(std::to_string(l), "L" + std::to_string(l), nested);
     XConv y;
     y.go(gaebDoc("83",
-                 bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"},
-                       {"BoQLevel", "1"}, {"Item", "2"}}),
+                 bkdn({{"BoQLevel", "1"},
+                       {"BoQLevel", "1"},
+                       {"BoQLevel", "1"},
+                       {"BoQLevel", "1"},
+                       {"BoQLevel", "1"},
+                       {"BoQLevel", "1"},
+                       {"Item", "2"}}),
                  nested));
     EXPECT_EQ(y.dlg.messages(), V{"6. Bereichstufe B0QCtgy vorhanden\n\nSubbereich6-Prozedur existiert nicht"});
     EXPECT_EQ(y.column(2).back(), "LV-Bereich 1.2.3.4.5.6. -   L6");
@@ -321,8 +339,9 @@ TEST(GaebXmlWalk, CategoryWithoutIdGetsNoHeadingButItsItemsAreRead) {
 
 TEST(GaebXmlWalk, DeeperLabelFailureStopsTheRun) {
     XConv x;
-    x.go(gaebDoc("83", mask2241(),
-                 ctgy("1", "A", "<BoQCtgy ID=\"x\" RNoPart=\"2\"><LblTx><p><span><b>B</b></span></p></LblTx></BoQCtgy>")));
+    x.go(gaebDoc(
+        "83", mask2241(),
+        ctgy("1", "A", "<BoQCtgy ID=\"x\" RNoPart=\"2\"><LblTx><p><span><b>B</b></span></p></LblTx></BoQCtgy>")));
     EXPECT_EQ(x.end, lv::ReaderEnd::Stopped);
     ASSERT_EQ(x.dlg.messages().size(), 1u);
     EXPECT_EQ(x.dlg.messages()[0].rfind("Kann die Sub1-LV-Bezeichnung (BoQCtgy) nicht ermitteln\nSubbereich1 01.02.\n\n"
@@ -343,40 +362,108 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         // ("=…" a formula, "n:…" a number, "" empty)
         V cells;
     } cases[] = {
-        {"tender, calc, round", "83", true, true, "<Qty>12.5</Qty><QU>m2</QU>",
+        {"tender, calc, round",
+         "83",
+         true,
+         true,
+         "<Qty>12.5</Qty><QU>m2</QU>",
          {"n:12.5", "m2", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
-        {"tender, calc, no rounding", "83", true, false, "<Qty>3</Qty><QU>St</QU><UP>4.5</UP>",
+        {"tender, calc, no rounding",
+         "83",
+         true,
+         false,
+         "<Qty>3</Qty><QU>St</QU><UP>4.5</UP>",
          {"n:3", "St", "=$G$10*$H$10", "=$C$10*$E$10", "n:4.5", "n:1"}},
-        {"tender, no calc, no rounding", "83", false, false, "<Qty>12.5</Qty><QU>m2</QU><UP>7</UP>",
+        {"tender, no calc, no rounding",
+         "83",
+         false,
+         false,
+         "<Qty>12.5</Qty><QU>m2</QU><UP>7</UP>",
          {"n:12.5", "m2", "n:0", "=$C$10*$E$10", "", ""}},
         // a bid states its quantity and unit: they are taken as written
-        {"bid, calc", "84", true, true, "<Qty>10</Qty><QU>m</QU><UP>45.10</UP><IT>451.00</IT>",
+        {"bid, calc",
+         "84",
+         true,
+         true,
+         "<Qty>10</Qty><QU>m</QU><UP>45.10</UP><IT>451.00</IT>",
          {"n:10", "m", "=ROUND($G$10*$H$10,2)", "n:451", "n:45.1", "n:1"}},
-        {"bid, quantity not from total and price", "84", false, true, "<Qty>3.000</Qty><QU>St</QU><UP>0.333</UP><IT>1.00</IT>",
+        {"bid, quantity not from total and price",
+         "84",
+         false,
+         true,
+         "<Qty>3.000</Qty><QU>St</QU><UP>0.333</UP><IT>1.00</IT>",
          {"n:3", "St", "n:0.333", "n:1", "", ""}},
-        {"bid, provisional without total", "84", false, true,
-         "<Provis>WithoutTotal</Provis><Qty>120</Qty><QU>m</QU><UP>2.5</UP>", {"n:120", "m", "n:2.5", "", "", ""}},
-        {"bid, no calc", "84", false, true, "<UP>45.10</UP><IT>451.00</IT>",
+        {"bid, provisional without total",
+         "84",
+         false,
+         true,
+         "<Provis>WithoutTotal</Provis><Qty>120</Qty><QU>m</QU><UP>2.5</UP>",
+         {"n:120", "m", "n:2.5", "", "", ""}},
+        {"bid, no calc",
+         "84",
+         false,
+         true,
+         "<UP>45.10</UP><IT>451.00</IT>",
          {"=$F$10/$E$10", "", "n:45.1", "n:451", "", ""}},
-        {"bid without unit price", "84", true, true, "<UP>0</UP><IT>0</IT>",
+        {"bid without unit price",
+         "84",
+         true,
+         true,
+         "<UP>0</UP><IT>0</IT>",
          {"", "", "=ROUND($G$10*$H$10,2)", "n:0", "n:0", "n:1"}},
-        {"quantity no number", "83", true, true, "<Qty>viel</Qty><QU>m</QU>",
+        {"quantity no number",
+         "83",
+         true,
+         true,
+         "<Qty>viel</Qty><QU>m</QU>",
          {"", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
-        {"lump sum without quantity", "83", true, true, "<LumpSumItem>Yes</LumpSumItem><QU>psch</QU>",
+        {"lump sum without quantity",
+         "83",
+         true,
+         true,
+         "<LumpSumItem>Yes</LumpSumItem><QU>psch</QU>",
          {"n:1", "psch", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
-        {"lump sum with quantity", "83", false, true, "<LumpSumItem>Yes</LumpSumItem><Qty>2</Qty><QU>psch</QU>",
+        {"lump sum with quantity",
+         "83",
+         false,
+         true,
+         "<LumpSumItem>Yes</LumpSumItem><Qty>2</Qty><QU>psch</QU>",
          {"n:2", "psch", "n:0", "=ROUND($C$10*$E$10,2)", "", ""}},
-        {"lump sum in a bid", "84", false, true, "<LumpSumItem>Yes</LumpSumItem><QU>psch</QU><UP>1500</UP><IT>1500</IT>",
+        {"lump sum in a bid",
+         "84",
+         false,
+         true,
+         "<LumpSumItem>Yes</LumpSumItem><QU>psch</QU><UP>1500</UP><IT>1500</IT>",
          {"n:1", "psch", "n:1500", "n:1500", "", ""}},
-        {"quantity to be stated", "83", true, true, "<QtyTBD>Yes</QtyTBD><QU>h</QU>",
+        {"quantity to be stated",
+         "83",
+         true,
+         true,
+         "<QtyTBD>Yes</QtyTBD><QU>h</QU>",
          {"", "h", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
-        {"need without total", "83", true, true, "<Provis>WithoutTotal</Provis><Qty>1</Qty><QU>m</QU>",
+        {"need without total",
+         "83",
+         true,
+         true,
+         "<Provis>WithoutTotal</Provis><Qty>1</Qty><QU>m</QU>",
          {"n:1", "m", "=ROUND($G$10*$H$10,2)", "", "n:0", "n:1"}},
-        {"alternative", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo><Qty>2</Qty><QU>m</QU>",
+        {"alternative",
+         "83",
+         true,
+         true,
+         "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo><Qty>2</Qty><QU>m</QU>",
          {"n:2", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
-        {"base item", "83", true, true, "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>0</ALNSerNo><Qty>2</Qty><QU>m</QU>",
+        {"base item",
+         "83",
+         true,
+         true,
+         "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>0</ALNSerNo><Qty>2</Qty><QU>m</QU>",
          {"n:2", "m", "=ROUND($G$10*$H$10,2)", "=ROUND($C$10*$E$10,2)", "n:0", "n:1"}},
-        {"alternative in a bid", "84", true, true, "<ALNSerNo>2</ALNSerNo><Qty>2</Qty><UP>5</UP><IT>10</IT>",
+        {"alternative in a bid",
+         "84",
+         true,
+         true,
+         "<ALNSerNo>2</ALNSerNo><Qty>2</Qty><UP>5</UP><IT>10</IT>",
          {"n:2", "", "=ROUND($G$10*$H$10,2)", "n:10", "n:5", "n:1"}},
     };
     for (const Case& c : cases) {
@@ -390,9 +477,12 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         for (int col = 3; col <= 8; ++col) {
             const auto cd = x.ws().cell(10, col);
             std::string got;
-            if (!cd.formula.empty()) got = cd.formula;
-            else if (cd.value.type == lv::xl::ValueType::Number) got = "n:" + lvtest::num(cd.value.number);
-            else if (cd.value.type == lv::xl::ValueType::Text) got = cd.value.text;
+            if (!cd.formula.empty())
+                got = cd.formula;
+            else if (cd.value.type == lv::xl::ValueType::Number)
+                got = "n:" + lvtest::num(cd.value.number);
+            else if (cd.value.type == lv::xl::ValueType::Text)
+                got = cd.value.text;
             EXPECT_EQ(got, c.cells[static_cast<std::size_t>(col - 3)]) << c.name << " column " << col;
         }
         const int input = c.calc ? 7 : 5;
@@ -405,14 +495,16 @@ TEST(GaebXmlItems, PriceColumnsPerPhaseAndOption) {
         // only a quantity the bidder states is an input cell
         const bool stated = std::string_view(c.name).find("to be stated") != std::string_view::npos;
         EXPECT_EQ(x.style(10, 3).fillIndex, stated ? lv::kLightTurquoise : 0) << c.name;
-        EXPECT_EQ(x.style(10, 3).left.lineStyle, stated ? lv::xl::LineStyle::Continuous : lv::xl::LineStyle::None) << c.name;
+        EXPECT_EQ(x.style(10, 3).left.lineStyle, stated ? lv::xl::LineStyle::Continuous : lv::xl::LineStyle::None)
+            << c.name;
     }
 }
 
 TEST(GaebXmlItems, KindMarkersAndNoCarryOver) {
     XConv x;
     x.go(twoLevels(item("1", "<Qty>1</Qty><UP>9.5</UP>") + item("2", "<Provis>WithTotal</Provis><Qty>1</Qty>") +
-                   item("3", "<Provis>WithTotal</Provis><ALNSerNo>1</ALNSerNo>") + item("4", "<ALNSerNo>0</ALNSerNo>")));
+                   item("3", "<Provis>WithTotal</Provis><ALNSerNo>1</ALNSerNo>") +
+                   item("4", "<ALNSerNo>0</ALNSerNo>")));
     EXPECT_EQ(x.text(10, 2), "*** Normalposition");
     EXPECT_EQ(x.number(10, 7), 9.5);
     EXPECT_EQ(x.text(12, 2), "*** Bedarfsposition mit G-Preis");
@@ -462,9 +554,8 @@ TEST(GaebXmlTexts, ShortLongComplementAndSubDescription) {
     XConv x;
     x.go(twoLevels(it));
     EXPECT_EQ(x.column(2), (V{"LV-Bereich 01. -  Rohbau", "LV-Bereich 01.02. -   Erdarbeiten", "*** Normalposition",
-                              "Kurz\ntext", "Langtext eins zwei", "lose Zeile", "drei", "vier",
-                              " Fabrikat: Muster AG", "Unterbeschreibung:", "Unter kurz", "Unter lang",
-                              "Unter lang 2"}));
+                              "Kurz\ntext", "Langtext eins zwei", "lose Zeile", "drei", "vier", " Fabrikat: Muster AG",
+                              "Unterbeschreibung:", "Unter kurz", "Unter lang", "Unter lang 2"}));
     EXPECT_EQ(x.dlg.messages(), V{"Fehler bei der Ermittlung des Positionstextes"});
     EXPECT_EQ(x.font(17, 2), lv::kBlue);
     // long text, complement and sub-description grouped; item row and short text not
@@ -510,11 +601,12 @@ TEST(GaebXmlNotes, BillCategoryAndItemListNotes) {
     };
     // three levels: level 1 with a body note, level 2 without an item list,
     // level 3 with an item list whose first remark is a note
-    const std::string doc = gaebDoc(
-        "83", bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"Item", "2"}}),
-        remark("Vorbemerkung zum LV") +
-            ctgy("1", "Eins", remark("Hinweis Bereich 1") + ctgy("2", "Zwei", ctgy("3", "Drei", itemlist(item("1", "")))) +
-                                  ctgy("4", "Vier", itemlist(remark("Hinweis Liste 4") + item("1", "")))));
+    const std::string doc =
+        gaebDoc("83", bkdn({{"BoQLevel", "1"}, {"BoQLevel", "1"}, {"BoQLevel", "1"}, {"Item", "2"}}),
+                remark("Vorbemerkung zum LV") +
+                    ctgy("1", "Eins",
+                         remark("Hinweis Bereich 1") + ctgy("2", "Zwei", ctgy("3", "Drei", itemlist(item("1", "")))) +
+                             ctgy("4", "Vier", itemlist(remark("Hinweis Liste 4") + item("1", "")))));
     lv::ConverterOptions o;
     o.exportNotes = true;
     XConv x(o);
@@ -540,16 +632,19 @@ TEST(GaebXmlSubtotals, LabelsFormulasAndTotal) {
     XConv x(o);
     x.go(gaebDoc("83", mask2241(),
                  ctgy("1", "Rohbau",
-                      ctgy("1", "Erdarbeiten", itemlist(item("1", "<Qty>2</Qty><UP>5</UP>") +
-                                                        item("2", "<ALNSerNo>1</ALNSerNo><Qty>1</Qty><UP>99</UP>"))) +
+                      ctgy("1", "Erdarbeiten",
+                           itemlist(item("1", "<Qty>2</Qty><UP>5</UP>") +
+                                    item("2", "<ALNSerNo>1</ALNSerNo><Qty>1</Qty><UP>99</UP>"))) +
                           ctgy("2", "Leer", itemlist("<Remark ID=\"x\"/>")) +
                           ctgy("3", "Beton", itemlist(item("1", "<Qty>1</Qty><UP>7</UP>")))) +
                      ctgy("2", "Ausbau", itemlist(item("1", "<Qty>3</Qty><UP>1</UP>")))));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.tabs(), (V{"Teilsummen", "Positionsteil"}));
-    EXPECT_EQ(x.column(1, 1, "Teilsummen"), (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "",
-                                          "Gesamt"}));
-    EXPECT_EQ(x.formula(2, 2, "Teilsummen"), "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Normalposition (Alternative)\",Positionsteil!$F$10:$F$12)");
+    EXPECT_EQ(x.column(1, 1, "Teilsummen"),
+              (V{"Bezeichnung", "01.01. Erdarbeiten", "01.03. Beton", "02. -  Ausbau", "", "Gesamt"}));
+    EXPECT_EQ(
+        x.formula(2, 2, "Teilsummen"),
+        "=SUM(Positionsteil!$F$10:$F$12)-SUMIF(Positionsteil!$B$10:$B$12,\"*** Normalposition (Alternative)\",Positionsteil!$F$10:$F$12)");
     EXPECT_EQ(x.formula(6, 2, "Teilsummen"), "=ROUND(SUM($B$2:$B$4),2)");
     for (int r = 2; r <= 6; ++r) EXPECT_EQ(x.font(r, 1, "Teilsummen"), lv::kBlue) << r;
     lv::xl::evaluateFormulas(x.wb);
@@ -590,8 +685,8 @@ TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpan
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
     // the spans of one paragraph make one line, the span of blanks between them included
-    EXPECT_EQ(x.column(2), (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung",
-                              "[ x ]   Höhe > 1,10 m"}));
+    EXPECT_EQ(x.column(2),
+              (V{"LV-Bereich 1. -  Gerüste", "*** Normalposition", "Gebrauchsüberlassung", "[ x ]   Höhe > 1,10 m"}));
     EXPECT_EQ(x.text(9, 1), "1.0020");
     EXPECT_EQ(x.number(9, 3), 35200);
     EXPECT_EQ(x.text(9, 4), "m2Wo");
@@ -600,9 +695,10 @@ TEST(GaebXmlAuthoringPrograms, IndentedExportWithCommentsRemarksAndFormattedSpan
 TEST(GaebXmlAuthoringPrograms, BreakdownWithoutCategoryLevelsStillReadsEveryItem) {
     // Only the item level is described, yet the bill has two category levels.
     XConv x;
-    x.go(gaebDoc("83", bkdn({{"Item", "4"}}),
-                 ctgy("01", "Erdarbeiten", ctgy("02", "Aushub", itemlist(item("10", "<Qty>100.000</Qty><QU>m3</QU>")))) +
-                     ctgy("03", "Zusatz", itemlist(item("30", "<Qty>5</Qty>")))));
+    x.go(
+        gaebDoc("83", bkdn({{"Item", "4"}}),
+                ctgy("01", "Erdarbeiten", ctgy("02", "Aushub", itemlist(item("10", "<Qty>100.000</Qty><QU>m3</QU>")))) +
+                    ctgy("03", "Zusatz", itemlist(item("30", "<Qty>5</Qty>")))));
     EXPECT_TRUE(x.dlg.messages().empty());
     EXPECT_EQ(x.column(2), (V{"LV-Bereich 0001. -  Erdarbeiten", "LV-Bereich 0001.02. -   Aushub", "*** Normalposition",
                               "Kurztext", "LV-Bereich 0003. -  Zusatz", "*** Normalposition", "Kurztext"}));
@@ -663,8 +759,8 @@ TEST(GaebXmlAuthoringPrograms, SpansWithoutParagraphsEmptyLabelsAndQuantitiesToB
     XConv x;
     x.go(gaebDoc("83", bkdn({{"BoQLevel", "2"}, {"BoQLevel", "2"}, {"Item", "3"}}),
                  "<BoQCtgy ID=\"c1\" RNoPart=\"01\"><LblTx><span>Lagerhalle</span></LblTx><BoQBody>"
-                 "<BoQCtgy ID=\"c2\" RNoPart=\"01\"><LblTx></LblTx><BoQBody>" + itemlist(it1 + it2) +
-                     "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
+                 "<BoQCtgy ID=\"c2\" RNoPart=\"01\"><LblTx></LblTx><BoQBody>" +
+                     itemlist(it1 + it2) + "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
     EXPECT_EQ(x.column(2), (V{"LV-Bereich 01. -  Lagerhalle", "", "*** Normalposition", "Bodenaushub",
@@ -681,7 +777,12 @@ TEST(GaebXmlScreening, DeclaredSingleByteEncodingsAreRead) {
     struct Case {
         std::string encoding, bytes, text;
     } cases[] = {
-        {"ISO-8859-1", "Stra\xDF" "e \xFC" "ber Gr\xE4" "ben", "Straße über Gräben"},
+        {"ISO-8859-1",
+         "Stra\xDF"
+         "e \xFC"
+         "ber Gr\xE4"
+         "ben",
+         "Straße über Gräben"},
         {"windows-1252", "Preis in \x80 \x96 \x84Zulage\x93", "Preis in € – „Zulage“"},
     };
     for (const Case& c : cases) {
@@ -701,12 +802,17 @@ TEST(GaebXmlFacts, TheWorkbookRemembersTheTender) {
         std::string name, ns, version, bkdn;
         std::vector<lv::BreakdownLevel> levels;
     } cases[] = {
-        {"3.3, numeric", "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", "3.3", mask2241(),
+        {"3.3, numeric",
+         "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3",
+         "3.3",
+         mask2241(),
          {{lv::BreakdownLevel::Type::BoQLevel, 2, true, ""},
           {lv::BreakdownLevel::Type::BoQLevel, 2, true, ""},
           {lv::BreakdownLevel::Type::Item, 4, true, ""},
           {lv::BreakdownLevel::Type::Index, 1, true, ""}}},
-        {"3.2, lot, labels and letters", "http://www.gaeb.de/GAEB_DA_XML/DA83/3.2", "3.2",
+        {"3.2, lot, labels and letters",
+         "http://www.gaeb.de/GAEB_DA_XML/DA83/3.2",
+         "3.2",
          "<BoQBkdn><Type>Lot</Type><LblBoQBkdn>Los</LblBoQBkdn><Length>1</Length><Num>Yes</Num></BoQBkdn>"
          "<BoQBkdn><Type>BoQLevel</Type><LblBoQBkdn>Titel</LblBoQBkdn><Length>2</Length><Num>No</Num></BoQBkdn>"
          "<BoQBkdn><Type>BoQLevel</Type><Length>2</Length></BoQBkdn>"
@@ -756,9 +862,9 @@ TEST(GaebXmlFacts, TheWorkbookRemembersTheTender) {
                       "CAT_1") +
                      ctgy("2", "Ausbau", ctgy("1", "Putz", itemlist(item("10", "<Qty>1</Qty>"))))));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
-    const std::map<std::string, std::string> ids = {
-        {"01.", "CAT_1"},      {"01.02.", "CAT_1_2"}, {"01.02.0003", "I3"}, {"01.02.0004.1", "I4"},
-        {"02.", "C2"},         {"02.01.", "C1"},      {"02.01.0010", "I10"}};
+    const std::map<std::string, std::string> ids = {{"01.", "CAT_1"},       {"01.02.", "CAT_1_2"}, {"01.02.0003", "I3"},
+                                                    {"01.02.0004.1", "I4"}, {"02.", "C2"},         {"02.01.", "C1"},
+                                                    {"02.01.0010", "I10"}};
     EXPECT_EQ(x.wb.tenderFacts().ids, ids);
     // An item's key is exactly its number in column A.
     std::set<std::string> columnA;
@@ -782,9 +888,9 @@ TEST(GaebXmlFacts, ARefusedPhaseRemembersNothing) {
 // length is remembered whole.
 TEST(GaebXmlFacts, NoncharactersControlsAndLongIdsAreReadAsTheyStand) {
     const std::string longId = "I_" + std::string(300, 'a');
-    std::string doc = gaebDoc("83", mask231(),
-                              ctgy("01", "Titel &#xFFFF;",
-                                   itemlist(item("001", "<Qty>1</Qty><QU>m</QU>", "Kurz&#xFFFE;text &#x1;", {}))));
+    std::string doc = gaebDoc(
+        "83", mask231(),
+        ctgy("01", "Titel &#xFFFF;", itemlist(item("001", "<Qty>1</Qty><QU>m</QU>", "Kurz&#xFFFE;text &#x1;", {}))));
     doc.replace(doc.find("<NamePrj>Neubau Kita"), 20, "<NamePrj>Kita &#x1; Sonnenblume");
     doc.replace(doc.find("ID=\"I001\""), 9, "ID=\"" + longId + "\"");
     XConv x;
@@ -832,7 +938,8 @@ TEST(GaebXmlItems, EveryKindHasItsMarker) {
         {"<HourIt>Yes</HourIt>", "83", "*** Stundenlohnposition"},
         {"<NotOffered>Yes</NotOffered>", "84", "*** Nicht angebotene Position"},
         {"<Provis>WithTotal</Provis><HourIt>Yes</HourIt>", "83", "*** Bedarfsposition mit G-Preis, Stundenlohn"},
-        {"<Provis>WithoutTotal</Provis><LumpSumItem>Yes</LumpSumItem>", "83", "*** Bedarfsposition ohne G-Preis, pauschal"},
+        {"<Provis>WithoutTotal</Provis><LumpSumItem>Yes</LumpSumItem>", "83",
+         "*** Bedarfsposition ohne G-Preis, pauschal"},
         {"<ALNGroupNo>1</ALNGroupNo><ALNSerNo>2</ALNSerNo><LumpSumItem>Yes</LumpSumItem>", "83",
          "*** Pauschalposition (Alternative)"},
         {"<NotAppl>Yes</NotAppl>", "83", "*** Normalposition (entfällt)"},
@@ -850,11 +957,13 @@ TEST(GaebXmlSubtotals, CategoryNotApplicableIsShownMarkedAndCountedInNoTotal) {
     lv::ConverterOptions o;
     o.subtotalSheet = true;
     XConv x(o);
-    x.go(gaebDoc("83", mask231(),
-                 ctgy("1", "Rohbau", itemlist(priced("1", "3", "100"))) +
-                     "<BoQCtgy ID=\"C2\" RNoPart=\"2\"><LblTx><p><span>Dach</span></p></LblTx><NotApplBoQ>Yes</NotApplBoQ>"
-                     "<BoQBody>" + itemlist(priced("1", "9", "10")) + "</BoQBody></BoQCtgy>" +
-                     ctgy("3", "Ausbau", itemlist(priced("1", "1", "80")))));
+    x.go(gaebDoc(
+        "83", mask231(),
+        ctgy("1", "Rohbau", itemlist(priced("1", "3", "100"))) +
+            "<BoQCtgy ID=\"C2\" RNoPart=\"2\"><LblTx><p><span>Dach</span></p></LblTx><NotApplBoQ>Yes</NotApplBoQ>"
+            "<BoQBody>" +
+            itemlist(priced("1", "9", "10")) + "</BoQBody></BoQCtgy>" +
+            ctgy("3", "Ausbau", itemlist(priced("1", "1", "80")))));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.text(11, 2), "LV-Bereich 02. -  Dach (entfällt)");
     EXPECT_EQ(x.text(12, 2), "*** Normalposition (entfällt)");
@@ -870,7 +979,8 @@ TEST(GaebXmlSubtotals, CategoryNotApplicableIsShownMarkedAndCountedInNoTotal) {
     XConv y(o);
     y.go(gaebDoc("83", mask2241(),
                  "<BoQCtgy ID=\"C1\" RNoPart=\"1\"><LblTx><p><span>Alt</span></p></LblTx><NotApplBoQ>Yes</NotApplBoQ>"
-                 "<BoQBody>" + ctgy("1", "Innen", itemlist(priced("1", "2", "5"))) + "</BoQBody></BoQCtgy>" +
+                 "<BoQBody>" +
+                     ctgy("1", "Innen", itemlist(priced("1", "2", "5"))) + "</BoQBody></BoQCtgy>" +
                      ctgy("2", "Neu", ctgy("1", "Innen", itemlist(priced("1", "2", "7"))))));
     EXPECT_EQ(y.text(9, 2), "LV-Bereich 01.01. -   Innen (entfällt)");
     EXPECT_EQ(y.text(10, 2), "*** Normalposition (entfällt)");
@@ -895,7 +1005,8 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
              ctgy("30", "Bereich",
                   ctgy("10", "Gekennzeichnet",
                        itemlist(priced("10", "10", "10", marked) + priced("20", "20", "20") +
-                                priced("30", "30", "28.5", marked) + markup("40", "<MarkupType>IdentAsMark</MarkupType>"))) +
+                                priced("30", "30", "28.5", marked) +
+                                markup("40", "<MarkupType>IdentAsMark</MarkupType>"))) +
                       ctgy("20", "Davor",
                            itemlist(priced("10", "10", "10") + priced("20", "20", "20") + priced("30", "30", "30") +
                                     priced("35", "5", "1000", "<ALNGroupNo>1</ALNGroupNo><ALNSerNo>1</ALNSerNo>") +
@@ -904,11 +1015,13 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
                                     markup("70", "<MarkupType>AllInCat</MarkupType>"))) +
                       ctgy("30", "Liste",
                            itemlist(priced("10", "10", "10") + priced("20", "20", "20", "", "B20") +
-                                    markup("30", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"B20\"/>"
-                                                 "</MarkupSubQty>") +
-                                    markup("40", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"D10\"/>"
-                                                 "</MarkupSubQty><MarkupSubQty><RefItem IDRef=\"B20\"/><SubQty>5</SubQty>"
-                                                 "</MarkupSubQty>"))) +
+                                    markup("30",
+                                           "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"B20\"/>"
+                                           "</MarkupSubQty>") +
+                                    markup("40",
+                                           "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"D10\"/>"
+                                           "</MarkupSubQty><MarkupSubQty><RefItem IDRef=\"B20\"/><SubQty>5</SubQty>"
+                                           "</MarkupSubQty>"))) +
                       ctgy("40", "Später", itemlist(priced("10", "100", "27.91", "", "D10"))))),
         ""));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
@@ -951,9 +1064,8 @@ TEST(GaebXmlMarkups, EachKindOfMarkupTakesItsItemsAndCountsInTheTotals) {
     EXPECT_EQ(x.number(c40, 6), 289.1);  // 10 % of 2791.00 and of 5 × 20.00
     EXPECT_EQ(x.number(c40, 3), 2891);
     EXPECT_EQ(x.number(a40, 3), 955);
-    EXPECT_EQ(x.column(1, 1, "Teilsummen"),
-              (V{"Bezeichnung", "1.30.10. Gekennzeichnet", "1.30.20. Davor", "1.30.30. Liste", "1.30.40. Später", "",
-                 "Gesamt"}));
+    EXPECT_EQ(x.column(1, 1, "Teilsummen"), (V{"Bezeichnung", "1.30.10. Gekennzeichnet", "1.30.20. Davor",
+                                               "1.30.30. Liste", "1.30.40. Später", "", "Gesamt"}));
     EXPECT_EQ(x.number(2, 2, "Teilsummen"), 1450.5);
     EXPECT_EQ(x.number(3, 2, "Teilsummen"), 1790);  // the alternative counts nowhere
     EXPECT_EQ(x.number(4, 2, "Teilsummen"), 100 + 400 + 40 + 289.1);
@@ -988,8 +1100,9 @@ TEST(GaebXmlMarkups, ABidReadBackShowsPercentageAndAmount) {
 
 TEST(GaebXmlMarkups, AMarkupNamingAnItemThatIsNotThereSaysSo) {
     XConv x;
-    x.go(twoLevels(priced("1", "1", "5") +
-                   markup("2", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"fehlt\"/></MarkupSubQty>")));
+    x.go(twoLevels(
+        priced("1", "1", "5") +
+        markup("2", "<MarkupType>ListInSubQty</MarkupType><MarkupSubQty><RefItem IDRef=\"fehlt\"/></MarkupSubQty>")));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.dlg.messages(),
               V{"--- GAEB XML ---\nDie Zuschlagsposition 01.02.0002 nennt die Position mit der ID fehlt, die es im "
@@ -1068,12 +1181,13 @@ TEST(GaebXmlDiscount, ABidReadBackShowsItsDiscountAndMarkups) {
             lv::ConverterOptions o;
             o.subtotalSheet = sums;
             XConv x(o);
-            x.go(gaebDoc("84", mask2241() + "<Totals>" + c.totals + "<VAT>19.00</VAT></Totals>",
-                         ctgy("1", "Rohbau",
-                              ctgy("2", "Erdarbeiten",
-                                   itemlist(item("1", "<Qty>4</Qty><QU>m</QU><UP>25</UP><IT>100</IT>") +
-                                            item("2", "<Qty>2</Qty><QU>m</QU><UP>15.225</UP><IT>30.45</IT>") +
-                                            markup("3", "<ITMarkup>130.45</ITMarkup><Markup>10</Markup><IT>13.05</IT>"))))),
+            x.go(gaebDoc(
+                     "84", mask2241() + "<Totals>" + c.totals + "<VAT>19.00</VAT></Totals>",
+                     ctgy("1", "Rohbau",
+                          ctgy("2", "Erdarbeiten",
+                               itemlist(item("1", "<Qty>4</Qty><QU>m</QU><UP>25</UP><IT>100</IT>") +
+                                        item("2", "<Qty>2</Qty><QU>m</QU><UP>15.225</UP><IT>30.45</IT>") +
+                                        markup("3", "<ITMarkup>130.45</ITMarkup><Markup>10</Markup><IT>13.05</IT>"))))),
                  "angebot.x84");
             ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
             const int before = labelRow(x, "Summe vor Nachlass:");

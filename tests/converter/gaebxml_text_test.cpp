@@ -19,9 +19,9 @@ namespace {
 // the item row is row 10, its short text row 11, its long text from row 12.
 std::string oneItem(const std::string& detail,
                     const std::string& outline = "<TextOutlTxt><p><span>Kurz</span></p></TextOutlTxt>") {
-    const std::string it = "<Item ID=\"i\" RNoPart=\"1\"><Qty>1</Qty><QU>St</QU><Description><CompleteText><DetailTxt>" +
-                           detail + "</DetailTxt><OutlineText><OutlTxt>" + outline +
-                           "</OutlTxt></OutlineText></CompleteText></Description></Item>";
+    const std::string it =
+        "<Item ID=\"i\" RNoPart=\"1\"><Qty>1</Qty><QU>St</QU><Description><CompleteText><DetailTxt>" + detail +
+        "</DetailTxt><OutlineText><OutlTxt>" + outline + "</OutlTxt></OutlineText></CompleteText></Description></Item>";
     return gaebDoc("83", mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(it))));
 }
 
@@ -45,7 +45,8 @@ TEST(GaebXmlTextModel, BlockElementsAreLinesAndInlineElementsStayInTheirLine) {
         {"two spans of one paragraph",
          text("<p><span>Oberboden</span><span> abtragen und seitlich lagern.</span></p>"),
          {"Oberboden abtragen und seitlich lagern."}},
-        {"a span of one blank between two spans", text("<p><span>Beton</span><span> </span><span>C25/30</span></p>"),
+        {"a span of one blank between two spans",
+         text("<p><span>Beton</span><span> </span><span>C25/30</span></p>"),
          {"Beton C25/30"}},
         {"div and p", text("<div><span>Abschnitt</span></div><p><span>Absatz</span></p>"), {"Abschnitt", "Absatz"}},
         {"a list after a paragraph",
@@ -65,7 +66,8 @@ TEST(GaebXmlTextModel, BlockElementsAreLinesAndInlineElementsStayInTheirLine) {
               "<tr><td><p><span>Frost</span></p><p><span>schutz</span></p></td><td/><td><span>30 cm</span></td></tr>"
               "</table>"),
          {"Schicht | Dicke", "Frost schutz | 30 cm"}},
-        {"a line break in a paragraph", text("<p><span>Zeile eins</span><br/><span>Zeile zwei</span></p>"),
+        {"a line break in a paragraph",
+         text("<p><span>Zeile eins</span><br/><span>Zeile zwei</span></p>"),
          {"Zeile eins", "Zeile zwei"}},
         {"an owner's complement in its place",
          text("<p><span>Leuchte </span><TextComplement Kind=\"Owner\" MarkLbl=\"1\"><ComplBody><p><span>Fabrikat Typ A "
@@ -98,14 +100,18 @@ TEST(GaebXmlTextModel, BlockElementsAreLinesAndInlineElementsStayInTheirLine) {
          text("<span>Erster</span><span> Teil\nmit Umbruch</span><p><span>Absatz</span></p><span>Rest</span>"),
          {"Erster Teil mit Umbruch", "Absatz", "Rest"}},
         {"empty paragraphs, blanks alone, images and page breaks add nothing",
-         text("<p/><p><span> </span></p><p><image/><span>Bild</span></p><page/><p><br/><br/></p>"), {"Bild"}},
+         text("<p/><p><span> </span></p><p><image/><span>Bild</span></p><page/><p><br/><br/></p>"),
+         {"Bild"}},
         {"a line joined from spans is cut like any other",
-         text("<p><span>" + a100 + "</span><span> " + b100 + "</span></p>"), {a100 + " ", b100}},
+         text("<p><span>" + a100 + "</span><span> " + b100 + "</span></p>"),
+         {a100 + " ", b100}},
         {"a word split over spans at its umlaut, blanks of a tab stop",
          text("<p><span>M</span><span>ü</span><span>nchen</span></p><p><span>0.1</span><span>     </span>"
               "<span>Anlagen</span></p>"),
          {"München", "0.1     Anlagen"}},
-        {"several Text elements", text("<p><span>Eins</span></p>") + text("<p><span>Zwei</span></p>"), {"Eins", "Zwei"}},
+        {"several Text elements",
+         text("<p><span>Eins</span></p>") + text("<p><span>Zwei</span></p>"),
+         {"Eins", "Zwei"}},
     };
     for (const Case& c : cases) {
         XConv x;
@@ -130,7 +136,9 @@ TEST(GaebXmlTextModel, ShortTextsAndSubDescriptionsReadEveryParagraphAndCompleme
         "<TextComplement Kind=\"Owner\" MarkLbl=\"1\"><ComplBody><span>Typ A</span></ComplBody></TextComplement>";
     const std::string it =
         "<Item ID=\"i\" RNoPart=\"1\"><Qty>1</Qty><Description><CompleteText><DetailTxt><Text><p><span>Lang</span>"
-        "</p></Text></DetailTxt><OutlineText><OutlTxt>" + outline + "</OutlTxt></OutlineText></CompleteText>"
+        "</p></Text></DetailTxt><OutlineText><OutlTxt>" +
+        outline +
+        "</OutlTxt></OutlineText></CompleteText>"
         "</Description><SubDescr><SubDNo>1</SubDNo><Description><CompleteText><DetailTxt><Text><div><span>Unter"
         "</span><span> lang</span></div></Text><TextComplement Kind=\"Owner\" MarkLbl=\"2\"><ComplBody><span>Zusatz"
         "</span></ComplBody></TextComplement></DetailTxt><OutlineText><OutlTxt><TextOutlTxt><p><span>Unter</span>"
@@ -138,8 +146,8 @@ TEST(GaebXmlTextModel, ShortTextsAndSubDescriptionsReadEveryParagraphAndCompleme
     XConv x;
     x.go(gaebDoc("83", mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(it)))));
     EXPECT_TRUE(x.dlg.messages().empty());
-    EXPECT_EQ(rowsFrom(x, 11), (V{"Leuchte liefern", "zweite Zeile", "Typ A", "Lang", "Unterbeschreibung:",
-                                  "Unter kurz", "Unter lang", " Zusatz"}));
+    EXPECT_EQ(rowsFrom(x, 11), (V{"Leuchte liefern", "zweite Zeile", "Typ A", "Lang",
+                                  "Unterbeschreibung:", "Unter kurz", "Unter lang", " Zusatz"}));
 }
 
 TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
@@ -152,23 +160,38 @@ TEST(GaebXmlTextModel, ATenderWithEveryElementArrivesWithEveryWord) {
     x.go(bytes, "textmodell.x83");
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_TRUE(x.dlg.messages().empty());
-    EXPECT_EQ(x.column(2),
-              (V{"LV-Bereich 01. -  Erdarbeiten", "LV-Bereich 01.01. -   Aushub", "*** Normalposition",
-                 "Oberboden abtragen", "Oberboden abtragen und seitlich lagern.", "Mittlere Dicke 30 cm.",
-                 "Bodenklasse: 3-5 (gemaess Bodengutachten)", "- Dicke bis 30 cm", "- Lagerung auf der Baustelle",
-                 "*** Normalposition", "Baugrube ausheben", "Baugrube ausheben,", "Schichtenfolge:",
-                 "Schicht | Dicke", "Mutterboden | 0,30 m", "Lehm | 1,20 m", "1. Aushub lösen", "2. Aushub laden",
-                 "LV-Bereich 02. -  Ausbau", "*** Normalposition", "Leuchte liefern und montieren",
-                 "Leuchte Fabrikat Typ A oder gleichwertig liefern",
-                 "und montieren, angebotenes Fabrikat: [..........].", " Typ: [..........]"}));
+    EXPECT_EQ(x.column(2), (V{"LV-Bereich 01. -  Erdarbeiten",
+                              "LV-Bereich 01.01. -   Aushub",
+                              "*** Normalposition",
+                              "Oberboden abtragen",
+                              "Oberboden abtragen und seitlich lagern.",
+                              "Mittlere Dicke 30 cm.",
+                              "Bodenklasse: 3-5 (gemaess Bodengutachten)",
+                              "- Dicke bis 30 cm",
+                              "- Lagerung auf der Baustelle",
+                              "*** Normalposition",
+                              "Baugrube ausheben",
+                              "Baugrube ausheben,",
+                              "Schichtenfolge:",
+                              "Schicht | Dicke",
+                              "Mutterboden | 0,30 m",
+                              "Lehm | 1,20 m",
+                              "1. Aushub lösen",
+                              "2. Aushub laden",
+                              "LV-Bereich 02. -  Ausbau",
+                              "*** Normalposition",
+                              "Leuchte liefern und montieren",
+                              "Leuchte Fabrikat Typ A oder gleichwertig liefern",
+                              "und montieren, angebotenes Fabrikat: [..........].",
+                              " Typ: [..........]"}));
     EXPECT_EQ(x.column(1, 1, "Hinweistext"),
               (V{"Vorbemerkungstext", "Die Arbeiten sind in zwei Bauabschnitten auszuführen.",
                  "- Bauabschnitt 1: Halle", "- Bauabschnitt 2: Nebenräume", "Baustelleneinrichtung nach Plan BE-01.",
                  "LV-Bereich 01.01. -   Aushub", "Abfuhr von Boden nach gesonderter Vereinbarung.",
                  "LV-Bereich 02. -  Ausbau", "Leuchten nach Beleuchtungsplan."}));
-    EXPECT_TRUE(x.style(1, 1, "Hinweistext").bold);   // the preliminary text's heading
+    EXPECT_TRUE(x.style(1, 1, "Hinweistext").bold);  // the preliminary text's heading
     EXPECT_FALSE(x.style(2, 1, "Hinweistext").bold);
-    EXPECT_TRUE(x.style(8, 1, "Hinweistext").bold);   // a category label
+    EXPECT_TRUE(x.style(8, 1, "Hinweistext").bold);  // a category label
 
     // without the option, the notes go nowhere and the items' texts are the same
     XConv y;
@@ -201,36 +224,40 @@ TEST(GaebXmlTextModel, CategoryLabelsReadWhole) {
     XConv x(o);
     x.go(gaebDoc("83", mask2241(),
                  "<BoQCtgy ID=\"c1\" RNoPart=\"1\"><LblTx><p><span>Gr</span><span>ü</span><span>ndung</span></p>"
-                 "<p><span>und Keller</span></p></LblTx><BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) +
+                 "<p><span>und Keller</span></p></LblTx><BoQBody>" +
+                     itemlist(item("1", "<Qty>1</Qty>")) +
                      "</BoQBody></BoQCtgy>"
                      "<BoQCtgy ID=\"c2\" RNoPart=\"2\"><LblTx><p><span>Dach</span></p></LblTx><BoQBody>"
                      "<BoQCtgy ID=\"c21\" RNoPart=\"1\"><LblTx><div><span>Abdichtung</span></div><span>Bahnen</span>"
-                     "</LblTx><BoQBody>" + itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
+                     "</LblTx><BoQBody>" +
+                     itemlist(item("1", "<Qty>1</Qty>")) + "</BoQBody></BoQCtgy></BoQBody></BoQCtgy>"));
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.text(8, 2), "LV-Bereich 01. -  Gründung und Keller");
     EXPECT_EQ(x.text(11, 2), "LV-Bereich 02. -  Dach");
     EXPECT_EQ(x.text(12, 2), "LV-Bereich 02.01. -   Abdichtung Bahnen");
-    EXPECT_EQ(x.column(1, 1, "Teilsummen"), (V{"Bezeichnung", "01. -  Gründung und Keller", "02.01. Abdichtung Bahnen", "",
-                                          "Gesamt"}));
+    EXPECT_EQ(x.column(1, 1, "Teilsummen"),
+              (V{"Bezeichnung", "01. -  Gründung und Keller", "02.01. Abdichtung Bahnen", "", "Gesamt"}));
 }
 
 TEST(GaebXmlNotes, ThePreliminaryTextsOfTheProjectAndTheAward) {
     auto add = [](const std::string& outline, const std::string& detail) {
-        return "<AddText>" + (outline.empty() ? "" : "<OutlineAddText><p><span>" + outline + "</span></p></OutlineAddText>") +
+        return "<AddText>" +
+               (outline.empty() ? "" : "<OutlineAddText><p><span>" + outline + "</span></p></OutlineAddText>") +
                "<DetailAddText>" + detail + "</DetailAddText></AddText>";
     };
     std::string doc = gaebDoc("83", mask2241(), ctgy("1", "A", ctgy("2", "B", itemlist(item("1", "")))));
     doc.replace(doc.find("</PrjInfo>"), 0, add("", "<p><span>Projekt</span><span>text</span></p>"));
-    doc.replace(doc.find("<BoQ "), 0,
-                add("Vorbemerkungstext", "<p><span>Erste Zeile</span></p><p/><span>Zweite</span><br/><span>Dritte</span>") +
-                    add("DECKBLATT", "<table><tr><td><span>Bauherr:</span></td><td><span>Gemeinde</span></td></tr></table>"));
+    doc.replace(
+        doc.find("<BoQ "), 0,
+        add("Vorbemerkungstext", "<p><span>Erste Zeile</span></p><p/><span>Zweite</span><br/><span>Dritte</span>") +
+            add("DECKBLATT", "<table><tr><td><span>Bauherr:</span></td><td><span>Gemeinde</span></td></tr></table>"));
     lv::ConverterOptions o;
     o.exportNotes = true;
     XConv x(o);
     x.go(doc);
     ASSERT_EQ(x.end, lv::ReaderEnd::Finished);
     EXPECT_EQ(x.column(1, 1, "Hinweistext"), (V{"Projekttext", "Vorbemerkungstext", "Erste Zeile", "Zweite", "Dritte",
-                                           "DECKBLATT", "Bauherr: | Gemeinde", "LV-Bereich 01.02. -   B"}));
+                                                "DECKBLATT", "Bauherr: | Gemeinde", "LV-Bereich 01.02. -   B"}));
     for (int r : {2, 6, 8}) EXPECT_TRUE(x.style(r, 1, "Hinweistext").bold) << r;
     for (int r : {1, 3, 4, 5, 7}) EXPECT_FALSE(x.style(r, 1, "Hinweistext").bold) << r;
 }

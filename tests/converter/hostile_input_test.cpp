@@ -45,7 +45,11 @@ struct Finding {
 TEST(HostileInput, FuzzFindingsEndAsStated) {
     const Finding findings[] = {
         // a short-text record without any text after the opening record
-        {"empty text field", std::string("00\0\xcf\x7f\xfez\xc5[\xf8" "81\n26", 15), ReaderEnd::Finished,
+        {"empty text field",
+         std::string("00\0\xcf\x7f\xfez\xc5[\xf8"
+                     "81\n26",
+                     15),
+         ReaderEnd::Finished,
          // no closing record: the file is cut off
          {"Die Datei endet vorzeitig: Nach Zeile 2 (Satzart 26) fehlt der Schlusssatz 99.\nDie Datei ist "
           "vermutlich unvollständig; was nach dieser Zeile stand, fehlt in der Arbeitsmappe."}},

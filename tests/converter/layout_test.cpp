@@ -113,7 +113,7 @@ TEST(RowWriters, TextsLongerThanACellHoldsAreCutByUtf16Units) {
         {times(emoji, 16384), times(emoji, 16383)},              // 32,768 units; the last emoji does not fit
         {"x" + times(emoji, 16383), "x" + times(emoji, 16383)},  // exactly 32,767 units
         {"xx" + times(emoji, 16383), "xx" + times(emoji, 16382)},
-        {times("\xC3\xA4", 32767), times("\xC3\xA4", 32767)},    // 65,534 bytes, 32,767 units: whole
+        {times("\xC3\xA4", 32767), times("\xC3\xA4", 32767)},  // 65,534 bytes, 32,767 units: whole
     };
     const char* const prefixes[] = {"--- GAEB 90 ---\n", "--- GAEB 2000 ---\n", "--- GAEB XML ---\n"};
     for (const char* prefix : prefixes) {
@@ -127,9 +127,10 @@ TEST(RowWriters, TextsLongerThanACellHoldsAreCutByUtf16Units) {
                 continue;
             }
             ASSERT_EQ(f.dlg.messages().size(), 1u);
-            EXPECT_EQ(f.dlg.messages()[0], std::string(prefix) +
-                                               "Der Text für die Zelle A4 der Tabelle \"Hinweistext\" ist länger als "
-                                               "die 32.767 Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
+            EXPECT_EQ(f.dlg.messages()[0],
+                      std::string(prefix) +
+                          "Der Text für die Zelle A4 der Tabelle \"Hinweistext\" ist länger als "
+                          "die 32.767 Zeichen, die eine Zelle fasst;\ner wird dort abgeschnitten.");
             EXPECT_EQ(f.dlg.calls.back().messageKind, lv::MessageKind::Warning);
         }
     }
@@ -195,18 +196,30 @@ TEST(RowWriters, SubtotalLeavesOutTheTotalsThatNoSumCounts) {
         std::vector<std::pair<int, PositionTotal>> totals;  // in the order the rows are written
         const char* formula;
     } cases[] = {
-        {9, 14, {{9, PositionTotal::Counted}, {10, PositionTotal::NotCounted}, {12, PositionTotal::NotCounted},
-                  {14, PositionTotal::Counted}},
+        {9,
+         14,
+         {{9, PositionTotal::Counted},
+          {10, PositionTotal::NotCounted},
+          {12, PositionTotal::NotCounted},
+          {14, PositionTotal::Counted}},
          "=SUM(Positionsteil!$F$9:$F$14)-Positionsteil!$F$10-Positionsteil!$F$12"},
         // only the alternatives inside the group's rows
-        {11, 13, {{10, PositionTotal::NotCounted}, {11, PositionTotal::NotCounted}, {13, PositionTotal::NotCounted},
-                  {14, PositionTotal::NotCounted}},
+        {11,
+         13,
+         {{10, PositionTotal::NotCounted},
+          {11, PositionTotal::NotCounted},
+          {13, PositionTotal::NotCounted},
+          {14, PositionTotal::NotCounted}},
          "=SUM(Positionsteil!$F$11:$F$13)-Positionsteil!$F$11-Positionsteil!$F$13"},
         // a group of one alternative sums to nothing
         {9, 9, {{9, PositionTotal::NotCounted}}, "=SUM(Positionsteil!$F$9:$F$9)-Positionsteil!$F$9"},
         // a row written again by a counted position (or one without total) forgets the alternative
-        {9, 12, {{10, PositionTotal::NotCounted}, {10, PositionTotal::Counted}, {12, PositionTotal::NotCounted},
-                 {12, PositionTotal::None}},
+        {9,
+         12,
+         {{10, PositionTotal::NotCounted},
+          {10, PositionTotal::Counted},
+          {12, PositionTotal::NotCounted},
+          {12, PositionTotal::None}},
          "=SUM(Positionsteil!$F$9:$F$12)"},
         {9, 12, {{9, PositionTotal::None}, {11, PositionTotal::Counted}}, "=SUM(Positionsteil!$F$9:$F$12)"},
     };
@@ -281,17 +294,20 @@ TEST(RowWriters, SubtotalSubtractsAlternativesWithoutAUsableMarkerOneByOne) {
         std::vector<Row> rows;
         const char* formula;
     } cases[] = {
-        {{{9, PositionTotal::Counted, "*** Normalposition, Typ NNN"}, {10, PositionTotal::NotCounted, ""},
+        {{{9, PositionTotal::Counted, "*** Normalposition, Typ NNN"},
+          {10, PositionTotal::NotCounted, ""},
           {11, PositionTotal::NotCounted, "*** Alternativposition, Typ ANN"}},
          "=SUM(Positionsteil!$F$9:$F$11)-SUMIF(Positionsteil!$B$9:$B$11,\"*** Alternativposition, Typ "
          "ANN\",Positionsteil!$F$9:$F$11)-Positionsteil!$F$10"},
         // a counted total whose text the criterion would take too
-        {{{9, PositionTotal::Counted, "Neu: Typ ANN"}, {10, PositionTotal::NotCounted, "*** Typ ANN"},
+        {{{9, PositionTotal::Counted, "Neu: Typ ANN"},
+          {10, PositionTotal::NotCounted, "*** Typ ANN"},
           {11, PositionTotal::NotCounted, "*** Normalposition (Alternative)"}},
          "=SUM(Positionsteil!$F$9:$F$11)-SUMIF(Positionsteil!$B$9:$B$11,\"*** Normalposition "
          "(Alternative)\",Positionsteil!$F$9:$F$11)-Positionsteil!$F$10"},
         // markers no spreadsheet reads alike as a criterion
-        {{{9, PositionTotal::NotCounted, "*** Typ ?"}, {10, PositionTotal::NotCounted, "12"},
+        {{{9, PositionTotal::NotCounted, "*** Typ ?"},
+          {10, PositionTotal::NotCounted, "12"},
           {11, PositionTotal::NotCounted, "<> \"A\""}},
          "=SUM(Positionsteil!$F$9:$F$11)-Positionsteil!$F$9-Positionsteil!$F$10-Positionsteil!$F$11"},
     };

@@ -49,19 +49,20 @@ TEST(Printing, EverySheetOfAConvertedWorkbookIsA4) {
     const std::string examples = std::string(LV_SOURCE_DIR) + "/examples/";
     // A GAEB 90 tender with contract rules, notes, a subtotal and a defective
     // line gives all five sheets.
-    const std::string allSheets = file(
-        std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Es gilt die VOB/B.")} + head("83", "1122PPPPI") +
-        std::vector<std::string>{rec11("01"), rec12("Rohbau"), rec26("Hinweis"),
-                                 rec21("01000010", "NNN", "00000001000", "St"), rec31("01"), "ZZ kaputt"});
+    const std::string allSheets =
+        file(std::vector<std::string>{Rec("T0"), Rec("T1").at(3, "Es gilt die VOB/B.")} + head("83", "1122PPPPI") +
+             std::vector<std::string>{rec11("01"), rec12("Rohbau"), rec26("Hinweis"),
+                                      rec21("01000010", "NNN", "00000001000", "St"), rec31("01"), "ZZ kaputt"});
     struct Case {
         const char* name;
         std::string source;  // a file of examples/, or the bytes of a fixture
         bool fixture;
         std::vector<std::string> sheets;
     } cases[] = {
-        {"lv.d83", allSheets, true,
-         {"Regelungen", "Fehlerhafte Zeilen", "Hinweistext", "Teilsummen", "Positionsteil"}},
-        {"ausschreibung.d83", examples + "ausschreibung.d83", false,
+        {"lv.d83", allSheets, true, {"Regelungen", "Fehlerhafte Zeilen", "Hinweistext", "Teilsummen", "Positionsteil"}},
+        {"ausschreibung.d83",
+         examples + "ausschreibung.d83",
+         false,
          {"Regelungen", "Hinweistext", "Teilsummen", "Positionsteil"}},
         {"ausschreibung.p83", examples + "ausschreibung.p83", false, {"Hinweistext", "Teilsummen", "Positionsteil"}},
         {"ausschreibung.x83", examples + "ausschreibung.x83", false, {"Hinweistext", "Teilsummen", "Positionsteil"}},
@@ -111,7 +112,8 @@ TEST(Printing, EveryLineStaysWithinThePage) {
                 const bool positions = ws.name() == "Positionsteil";
                 const int last = positions ? 6 : ws.usedRange().lastCol;  // print area A:F
                 double printed = 0;
-                for (int c = 1; c <= last; ++c) printed += lv::ConverterLayout::printedColumnWidth(ps, ws.columnWidth(c));
+                for (int c = 1; c <= last; ++c)
+                    printed += lv::ConverterLayout::printedColumnWidth(ps, ws.columnWidth(c));
                 const double page = lv::ConverterLayout::printableWidth(ps);
                 if (positions) {
                     EXPECT_LE(printed, page) << name << " " << ws.name();
@@ -137,10 +139,10 @@ TEST(Printing, TheWidestColumnIsNarrowedToThePageAndWraps) {
         std::vector<double> printed;
         int wrapped;  // column that wraps, 0 none
     } cases[] = {
-        {{141}, lv::xl::xlPortrait, {91}, 1},               // the notes line of the GAEB 2000 example
-        {{90}, lv::xl::xlPortrait, {90}, 0},                // fits as it is
-        {{250}, lv::xl::xlPortrait, {126}, 1},              // two lines at most
-        {{120, 15}, lv::xl::xlPortrait, {75, 15}, 1},       // "Teilsummen": label and value
+        {{141}, lv::xl::xlPortrait, {91}, 1},          // the notes line of the GAEB 2000 example
+        {{90}, lv::xl::xlPortrait, {90}, 0},           // fits as it is
+        {{250}, lv::xl::xlPortrait, {126}, 1},         // two lines at most
+        {{120, 15}, lv::xl::xlPortrait, {75, 15}, 1},  // "Teilsummen": label and value
         {{20, 150, 12}, lv::xl::xlLandscape, {20, 104, 12}, 2},
         {{8, 9}, lv::xl::xlPortrait, {8, 9}, 0},
     };

@@ -21,11 +21,9 @@ namespace lvtest {
 // Specialised per reader: `path` (the file name the reader is given by
 // default), `variant()` (the layout the program gives it), `make(run, bytes,
 // path)` and `start(reader)`.
-template <class Reader>
-struct ReaderStart;
+template <class Reader> struct ReaderStart;
 
-template <class Reader>
-struct ReaderRun : WorkbookLook {
+template <class Reader> struct ReaderRun : WorkbookLook {
     using Start = ReaderStart<Reader>;
 
     lv::ConverterOptions opt;

@@ -139,7 +139,7 @@ TEST(RtfToText, UnicodeAndItsFallback) {
     checkAll({
         {"{\\rtf1 Stra\\u223?e}", {"Straße"}},
         {"{\\rtf1 \\u8364\\'80 Euro}", {"€ Euro"}},  // a control symbol has no delimiting blank
-        {"{\\rtf1 \\u228 ?x}", {"äx"}},  // the blank delimits the word, the fallback follows it
+        {"{\\rtf1 \\u228 ?x}", {"äx"}},              // the blank delimits the word, the fallback follows it
         {"{\\rtf1 \\u-1279?}", {"\uFB01"}},
         {"{\\rtf1 \\u-3913?}", {"\uF0B7"}},
         // The noncharacters at the top of the 16 bits are what \u-1 and \u-2
@@ -179,11 +179,35 @@ TEST(RtfToText, UnicodeAndItsFallback) {
 }
 
 TEST(RtfDestinations, WellKnownNonTextDestinationsAreSkipped) {
-    const char* names[] = {"fonttbl",  "colortbl",  "stylesheet", "info",      "pict",         "header",
-                           "headerl",  "footer",    "footerf",    "listtable", "listoverridetable",
-                           "rsidtbl",  "generator", "xmlnstbl",   "themedata", "datastore",    "latentstyles",
-                           "object",   "objdata",   "fldinst",    "footnote",  "nonshppict",   "pn",
-                           "bkmkstart", "author",   "title",      "comment",   "annotation",   "xe"};
+    const char* names[] = {"fonttbl",
+                           "colortbl",
+                           "stylesheet",
+                           "info",
+                           "pict",
+                           "header",
+                           "headerl",
+                           "footer",
+                           "footerf",
+                           "listtable",
+                           "listoverridetable",
+                           "rsidtbl",
+                           "generator",
+                           "xmlnstbl",
+                           "themedata",
+                           "datastore",
+                           "latentstyles",
+                           "object",
+                           "objdata",
+                           "fldinst",
+                           "footnote",
+                           "nonshppict",
+                           "pn",
+                           "bkmkstart",
+                           "author",
+                           "title",
+                           "comment",
+                           "annotation",
+                           "xe"};
     for (const char* name : names) {
         std::string rtf = "{\\rtf1 a{\\"s + name + " geheim{\\x tiefer} \\par noch geheim}b}";
         EXPECT_EQ(rtfToText(rtf), Lines{"ab"}) << rtf;
@@ -221,7 +245,8 @@ TEST(RtfDestinations, BinaryDataIsSkipped) {
 TEST(RtfPictures, PictureGroupsProduceNoText) {
     checkAll({
         // A balanced picture ends with its own group: text and groups after it stay.
-        {"{\\rtf1 vor{\\pict\\wmetafile8\\picw10\\pich10 0123abcd}nach\\par {\\b fett} ende}", {"vornach", "fett ende"}},
+        {"{\\rtf1 vor{\\pict\\wmetafile8\\picw10\\pich10 0123abcd}nach\\par {\\b fett} ende}",
+         {"vornach", "fett ende"}},
         {"{\\rtf1 a{\\pict{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\pngblip 89504e47}b}", {"ab"}},
         {"{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 00}}b}", {"ab"}},
         {"{\\rtf1 a{\\pict 0}b{\\pict 1}c}", {"abc"}},
@@ -260,8 +285,9 @@ TEST(RtfHostile, DeepNestingIsRefusedWithAClearMessage) {
         FAIL() << "no error";
     } catch (const RtfError& e) {
         EXPECT_EQ(e.className(), "ERtfFehler");
-        EXPECT_EQ(std::string(e.what()),
-                  "Der RTF-Text enthält mehr als 10000 ineinander geschachtelte Gruppen und kann nicht gelesen werden.");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Der RTF-Text enthält mehr als 10000 ineinander geschachtelte Gruppen und kann nicht gelesen werden.");
     }
     // Also inside a skipped destination.
     EXPECT_THROW(rtfToText("{\\rtf1 {\\pict " + std::string(20000, '{')), RtfError);
@@ -321,8 +347,12 @@ TEST(RtfHostile, BinaryBytesGiveValidTextWithoutControlCharacters) {
         }
     }
     // A byte that is not UTF-8 is read as the ANSI code page.
-    EXPECT_EQ(rtfToText("{\\rtf1 a\xE4" "b}"), Lines{"aäb"});
-    EXPECT_EQ(rtfToText("{\\rtf1 a\x01\x00\x1f" "b}"s), Lines{"ab"});
+    EXPECT_EQ(rtfToText("{\\rtf1 a\xE4"
+                        "b}"),
+              Lines{"aäb"});
+    EXPECT_EQ(rtfToText("{\\rtf1 a\x01\x00\x1f"
+                        "b}"s),
+              Lines{"ab"});
 }
 
 TEST(RtfDocument, AsAnAuthoringProgramWritesIt) {

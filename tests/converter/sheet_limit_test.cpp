@@ -103,11 +103,12 @@ TEST(SheetRows, ATenderBeyondTheSheetIsRefusedInEveryFormatBeforeAnythingIsSaved
         const Outcome over = convert(t, whole.rows - 1);
         EXPECT_EQ(over.result.exitCode(), 2) << t.name;
         EXPECT_FALSE(over.fileThere) << t.name;
-        EXPECT_EQ(over.messages,
-                  std::vector<std::string>{refusal(t.name, whole.rows, whole.rows - 1) +
-                                           "\n\nMit der Option \"nur Kurztexte exportieren\" (--nur-kurztexte) "
-                                           "wären es " +
-                                           std::to_string(shortOnly.rows) + " Zeilen; so lässt sich die Datei umwandeln."})
+        EXPECT_EQ(
+            over.messages,
+            std::vector<std::string>{refusal(t.name, whole.rows, whole.rows - 1) +
+                                     "\n\nMit der Option \"nur Kurztexte exportieren\" (--nur-kurztexte) "
+                                     "wären es " +
+                                     std::to_string(shortOnly.rows) + " Zeilen; so lässt sich die Datei umwandeln."})
             << t.name;
 
         // short texts would not fit either: no suggestion

@@ -46,18 +46,16 @@ inline std::string dumpWorkbook(lv::xl::Workbook& wb) {
         o << "sheet \"" << ws.name() << "\"" << (wb.activeIndex() == i ? " active" : "") << "\n";
         const auto& w = ws.window();
         o << "  window zoom=" << w.zoom << " split=" << w.splitColumn << "," << w.splitRow
-          << (w.freezePanes ? " frozen" : "") << " selected=" << lv::xl::a1(ws.selectedCell().row, ws.selectedCell().col)
-          << "\n";
+          << (w.freezePanes ? " frozen" : "")
+          << " selected=" << lv::xl::a1(ws.selectedCell().row, ws.selectedCell().col) << "\n";
         const auto& p = ws.pageSetup();
         o << "  page zoom=" << p.zoom << " orientation=" << p.orientation << " paper=" << p.paperSize
-          << " titles=" << p.printTitleRows
-          << " area=" << p.printArea << (p.centerHorizontally ? " centered" : "")
+          << " titles=" << p.printTitleRows << " area=" << p.printArea << (p.centerHorizontally ? " centered" : "")
           << (p.fitToWidth || p.fitToHeight
                   ? " fit=" + std::to_string(p.fitToWidth) + "x" + std::to_string(p.fitToHeight)
                   : std::string())
-          << " margins=" << num(p.leftMargin)
-          << "," << num(p.rightMargin) << "," << num(p.topMargin) << "," << num(p.bottomMargin) << ","
-          << num(p.headerMargin) << "," << num(p.footerMargin) << "\n";
+          << " margins=" << num(p.leftMargin) << "," << num(p.rightMargin) << "," << num(p.topMargin) << ","
+          << num(p.bottomMargin) << "," << num(p.headerMargin) << "," << num(p.footerMargin) << "\n";
         for (int c = 1; c <= 10; ++c) {
             const lv::xl::Style* cs = ws.columnStyle(c);
             const double width = ws.columnWidth(c);
@@ -72,11 +70,11 @@ inline std::string dumpWorkbook(lv::xl::Workbook& wb) {
                 o << "  " << lv::xl::a1(r, c) << ":";
                 if (!cd.formula.empty()) o << " formula " << cd.formula << " =";
                 switch (cd.value.type) {
-                    case lv::xl::ValueType::Text: o << " text \"" << cd.value.text << "\""; break;
-                    case lv::xl::ValueType::Number: o << " number " << num(cd.value.number); break;
-                    case lv::xl::ValueType::Error: o << " error " << cd.value.text; break;
-                    case lv::xl::ValueType::Bool: o << " bool " << cd.value.number; break;
-                    default: o << " empty"; break;
+                case lv::xl::ValueType::Text: o << " text \"" << cd.value.text << "\""; break;
+                case lv::xl::ValueType::Number: o << " number " << num(cd.value.number); break;
+                case lv::xl::ValueType::Error: o << " error " << cd.value.text; break;
+                case lv::xl::ValueType::Bool: o << " bool " << cd.value.number; break;
+                default: o << " empty"; break;
                 }
                 const std::string st = cd.style ? styleText(*cd.style) : std::string();
                 if (!st.empty()) o << " | " << st;

@@ -33,8 +33,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 struct Case {
-    std::string name;      // test name and file name of the input
-    std::string options;   // lvtab options besides --batch -o
+    std::string name;     // test name and file name of the input
+    std::string options;  // lvtab options besides --batch -o
     std::string (*input)();
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " " << c.options; }
@@ -46,7 +46,9 @@ const std::string kAll = "--hinweistext --teilsummen --regelungen";
 std::string hostileP83() {
     std::string s = example("ausschreibung.p83");
     s = replaced(s, "[Name]Kita Sonnenschein[end]", "[Name]Kita \x01 Sonnenschein[end]");
-    s = replaced(s, "[Kurztext]Baustelleneinrichtung[end]", "[Kurztext]Baustellen\x1b" "einrichtung\x02[end]");
+    s = replaced(s, "[Kurztext]Baustelleneinrichtung[end]",
+                 "[Kurztext]Baustellen\x1b"
+                 "einrichtung\x02[end]");
     // U+FFFF and U+FFFE written as RTF Unicode escapes in a long text
     s = replaced(s, "Baustelle einrichten", "Baustelle\\u-1? einrichten\\u-2?");
     return s;
@@ -62,7 +64,9 @@ std::string hostileD83() {
     std::string s = example("ausschreibung.d83");
     // same record lengths: one byte stands for another
     s = replaced(s, "02Neubau Grundschule", "02Neubau \x01Grundschul");
-    s = replaced(s, "25Oberboden abtragen und lagern", "25Oberboden\x1b" "abtragen und\x02lagern");
+    s = replaced(s, "25Oberboden abtragen und lagern",
+                 "25Oberboden\x1b"
+                 "abtragen und\x02lagern");
     s = replaced(s, "01LV Rohbau", "01LV\x7fRohbau");
     return s;
 }
@@ -136,8 +140,8 @@ TEST_P(BidSchema, TheX84FromTheWorkbookValidates) {
     int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) <= 1) << lv::readFile(err);
     cmd = bin + "lvbid' --batch '" + book +
-          "' --format x84 --bezeichnung 'Kita \x02' --auftraggeber 'Stadt' --bieter $'Bau \x01 GmbH \x1f' -o '" +
-          bid + "' </dev/null >/dev/null 2>'" + err + "'";
+          "' --format x84 --bezeichnung 'Kita \x02' --auftraggeber 'Stadt' --bieter $'Bau \x01 GmbH \x1f' -o '" + bid +
+          "' </dev/null >/dev/null 2>'" + err + "'";
     cmd = "bash -c \"" + cmd + "\"";
     st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) <= 1) << cmd << "\n" << lv::readFile(err);
@@ -145,9 +149,8 @@ TEST_P(BidSchema, TheX84FromTheWorkbookValidates) {
 }
 
 std::vector<Case> bidCases() {
-    return {{"ausschreibung.d83", "", d83},    {"ausschreibung.p83", "", p83},
-            {"ausschreibung.x83", "", x83},    {"angebot.x84", "", x84},
-            {"angebot.d84", "", d84},          {"feindlich.p83", "", hostileP83},
+    return {{"ausschreibung.d83", "", d83},    {"ausschreibung.p83", "", p83},   {"ausschreibung.x83", "", x83},
+            {"angebot.x84", "", x84},          {"angebot.d84", "", d84},         {"feindlich.p83", "", hostileP83},
             {"feindlich.x83", "", hostileX83}, {"feindlich.d83", "", hostileD83}};
 }
 

@@ -36,8 +36,7 @@ std::string utf16(const std::u16string& s, bool littleEndian, bool bom) {
 }
 
 // The class name and message of the failure `f` raises; empty when none.
-template <class F>
-std::string failureOf(F&& f) {
+template <class F> std::string failureOf(F&& f) {
     try {
         f();
     } catch (const lv::Error& e) {
@@ -61,30 +60,40 @@ std::vector<std::string> ids(XmlNode::Children range) {
 // ---------------------------------------------------------------- encodings
 
 TEST(XmlDocumentEncoding, BytesAreReadAsTheMarkOrElseTheDeclarationSays) {
-    const std::u16string doc16 = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<GAEB><T>Stra\u00DFe \u20AC \U0001D11E</T></GAEB>";
-    const std::string expected16 = "Stra\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E";
+    const std::u16string doc16 =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<GAEB><T>Stra\u00DFe \u20AC \U0001D11E</T></GAEB>";
+    const std::string expected16 =
+        "Stra\xC3\x9F"
+        "e \xE2\x82\xAC \xF0\x9D\x84\x9E";
     struct Case {
         const char* name;
         std::string bytes;
         XmlEncoding encoding;
         std::string text;
     } cases[] = {
-        {"UTF-8 without declaration", "<GAEB><T>Stra\xC3\x9F" "e \xE2\x82\xAC</T></GAEB>", XmlEncoding::Utf8,
-         "Stra\xC3\x9F" "e \xE2\x82\xAC"},
-        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GAEB><T>\xC3\x84</T></GAEB>",
-         XmlEncoding::Utf8, "\xC3\x84"},
+        {"UTF-8 without declaration",
+         "<GAEB><T>Stra\xC3\x9F"
+         "e \xE2\x82\xAC</T></GAEB>",
+         XmlEncoding::Utf8,
+         "Stra\xC3\x9F"
+         "e \xE2\x82\xAC"},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GAEB><T>\xC3\x84</T></GAEB>", XmlEncoding::Utf8,
+         "\xC3\x84"},
         {"UTF-8 mark wins over a Latin-1 declaration",
-         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GAEB><T>\xC3\x84</T></GAEB>",
-         XmlEncoding::Utf8, "\xC3\x84"},
-        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GAEB><T>Stra\xDF" "e \xC4\xFF</T></GAEB>",
-         XmlEncoding::Latin1, "Stra\xC3\x9F" "e \xC3\x84\xC3\xBF"},
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GAEB><T>\xC3\x84</T></GAEB>", XmlEncoding::Utf8,
+         "\xC3\x84"},
+        {"ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GAEB><T>Stra\xDF"
+         "e \xC4\xFF</T></GAEB>",
+         XmlEncoding::Latin1,
+         "Stra\xC3\x9F"
+         "e \xC3\x84\xC3\xBF"},
         {"latin1 in single quotes, spaces around =",
-         "<?xml version='1.0' encoding = 'iso-8859-1' ?>\n<GAEB><T>\xE4</T></GAEB>", XmlEncoding::Latin1,
-         "\xC3\xA4"},
+         "<?xml version='1.0' encoding = 'iso-8859-1' ?>\n<GAEB><T>\xE4</T></GAEB>", XmlEncoding::Latin1, "\xC3\xA4"},
         {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><GAEB><T>\x80 \x84x\x93 \xDC</T></GAEB>",
          XmlEncoding::Windows1252, "\xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C \xC3\x9C"},
-        {"UTF-16LE with mark (literal bytes)",
-         std::string("\xFF\xFE<\0G\0A\0E\0B\0>\0\xE4\0<\0/\0G\0A\0E\0B\0>\0", 30), XmlEncoding::Utf16LE, ""},
+        {"UTF-16LE with mark (literal bytes)", std::string("\xFF\xFE<\0G\0A\0E\0B\0>\0\xE4\0<\0/\0G\0A\0E\0B\0>\0", 30),
+         XmlEncoding::Utf16LE, ""},
         {"UTF-16LE with mark", utf16(doc16, true, true), XmlEncoding::Utf16LE, expected16},
         {"UTF-16BE with mark", utf16(doc16, false, true), XmlEncoding::Utf16BE, expected16},
         {"UTF-16LE without mark", utf16(doc16, true, false), XmlEncoding::Utf16LE, expected16},
@@ -111,7 +120,9 @@ TEST(XmlDocumentEncoding, BytesThatDoNotFitTheEncodingAreRefusedWithTheirLine) {
         std::string bytes;
         std::string failure;
     } cases[] = {
-        {"Latin-1 bytes in a UTF-8 file", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GAEB>\n<T>Stra\xDF" "e</T></GAEB>",
+        {"Latin-1 bytes in a UTF-8 file",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GAEB>\n<T>Stra\xDF"
+         "e</T></GAEB>",
          "EXmlFehler : XML-Fehler in Zeile 3: Die Bytefolge passt nicht zur Zeichenkodierung UTF-8."},
         {"overlong UTF-8", "<GAEB>\xC0\xAF</GAEB>",
          "EXmlFehler : XML-Fehler in Zeile 1: Die Bytefolge passt nicht zur Zeichenkodierung UTF-8."},
@@ -196,7 +207,8 @@ TEST(XmlDocumentLoading, AnyDocumentTypeDeclarationIsRefused) {
          "EXmlFehler : XML-Fehler in Zeile 1: DOCTYPE nicht erlaubt."},
         {"after a comment and an instruction", "<?xml version=\"1.0\"?><!-- a\n--><?pi x?>\n\n<!doctype GAEB><GAEB/>",
          "EXmlFehler : XML-Fehler in Zeile 4: DOCTYPE nicht erlaubt."},
-        {"after the root", "<GAEB/>\n<!DOCTYPE GAEB [<!ENTITY a \"b\">]>", "EXmlFehler : XML-Fehler: DOCTYPE nicht erlaubt."},
+        {"after the root", "<GAEB/>\n<!DOCTYPE GAEB [<!ENTITY a \"b\">]>",
+         "EXmlFehler : XML-Fehler: DOCTYPE nicht erlaubt."},
         {"inside the root", "<GAEB>\n<!DOCTYPE GAEB></GAEB>",
          "EXmlFehler : XML-Fehler in Zeile 2: DOCTYPE nicht erlaubt."},
         {"nested conditional sections after the root", nested, "EXmlFehler : XML-Fehler: DOCTYPE nicht erlaubt."},
@@ -348,9 +360,8 @@ TEST(XmlNodeLookup, ValuesAreNullWhenAbsentOrEmptyAndTextOtherwise) {
         const char* child;
         std::optional<std::string_view> value;
     } cases[] = {
-        {"DP", "83"}, {"Empty", std::nullopt}, {"Blank", std::nullopt}, {"Nope", std::nullopt},
-        {"CD", "a<b"}, {"Esc", "A & B"},
-        {"Item", std::nullopt},  // the first Item is empty; a later one's content does not count
+        {"DP", "83"},  {"Empty", std::nullopt}, {"Blank", std::nullopt}, {"Nope", std::nullopt},
+        {"CD", "a<b"}, {"Esc", "A & B"},        {"Item", std::nullopt},  // the first Item is empty; a later one's content does not count
     };
     for (auto& c : cases) EXPECT_EQ(award.value(c.child), c.value) << c.child;
     EXPECT_EQ((*award.children("Item").begin()).nextSibling().value("Qty"), "1.5");
@@ -365,8 +376,7 @@ TEST(XmlNodeLookup, TheTextOfAnElementWithChildElementsRaises) {
     } cases[] = {
         {"Nested", "EXmlTextFehler : Das Element \"Nested\" enthält nicht nur einen einzelnen Textknoten."},
         {"Mixed", "EXmlTextFehler : Das Element \"Mixed\" enthält nicht nur einen einzelnen Textknoten."},
-        {"TextAndCdata",
-         "EXmlTextFehler : Das Element \"TextAndCdata\" enthält nicht nur einen einzelnen Textknoten."},
+        {"TextAndCdata", "EXmlTextFehler : Das Element \"TextAndCdata\" enthält nicht nur einen einzelnen Textknoten."},
     };
     for (auto& c : cases) {
         EXPECT_EQ(failureOf([&] { award.value(c.child); }), c.failure) << c.child;
@@ -401,8 +411,7 @@ TEST(XmlNodeLookup, AttributesSiblingsAndChildrenByName) {
 
     EXPECT_EQ(ids(award.children("Item")), (std::vector<std::string>{"i1", "i2", "i3"}));
     EXPECT_EQ(ids(award.children()), (std::vector<std::string>{"DP", "Empty", "Blank", "Mixed", "Nested",
-                                                               "TextAndCdata", "CD", "Esc", "i1", "i2", "o",
-                                                               "i3"}));
+                                                               "TextAndCdata", "CD", "Esc", "i1", "i2", "o", "i3"}));
     EXPECT_EQ(ids(award.children("Nope")), std::vector<std::string>{});
     // Mixed content: the text before the span is a sibling node without a name.
     XmlNode before = award.child("Mixed").firstChild();
@@ -420,8 +429,9 @@ TEST(XmlNodeLookup, NamesAreLocalAndLookedUpInTheNamespaceOfTheParent) {
         const char* rootUri;
         bool awardFound;
     } cases[] = {
-        {"GAEB DA XML 3.3", R"(<GAEB xmlns="http://www.gaeb.de/GAEB_DA_XML/DA83/3.3"><Award><DP>83</DP></Award></GAEB>)",
-         "GAEB", "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", true},
+        {"GAEB DA XML 3.3",
+         R"(<GAEB xmlns="http://www.gaeb.de/GAEB_DA_XML/DA83/3.3"><Award><DP>83</DP></Award></GAEB>)", "GAEB",
+         "http://www.gaeb.de/GAEB_DA_XML/DA83/3.3", true},
         {"date-named namespace of the older versions",
          R"(<GAEB xmlns="http://www.gaeb.de/GAEB_DA_XML/200407"><Award><DP>83</DP></Award></GAEB>)", "GAEB",
          "http://www.gaeb.de/GAEB_DA_XML/200407", true},
@@ -430,12 +440,12 @@ TEST(XmlNodeLookup, NamesAreLocalAndLookedUpInTheNamespaceOfTheParent) {
          R"(<g:GAEB xmlns:g="http://www.gaeb.de/GAEB_DA_XML/DA84/3.3"><g:Award><g:DP>83</g:DP></g:Award></g:GAEB>)",
          "g:GAEB", "http://www.gaeb.de/GAEB_DA_XML/DA84/3.3", true},
         {"other prefix, same namespace",
-         R"(<GAEB xmlns="urn:a"><x:Award xmlns:x="urn:a"><DP>83</DP><x:DP>84</x:DP></x:Award></GAEB>)", "GAEB",
-         "urn:a", true},
-        {"default namespace declared again alike", R"(<GAEB xmlns="urn:a"><Award xmlns="urn:a"><DP>83</DP></Award></GAEB>)",
-         "GAEB", "urn:a", true},
-        {"child in another default namespace",
-         R"(<GAEB xmlns="urn:a"><Award xmlns="urn:b"><DP>83</DP></Award></GAEB>)", "GAEB", "urn:a", false},
+         R"(<GAEB xmlns="urn:a"><x:Award xmlns:x="urn:a"><DP>83</DP><x:DP>84</x:DP></x:Award></GAEB>)", "GAEB", "urn:a",
+         true},
+        {"default namespace declared again alike",
+         R"(<GAEB xmlns="urn:a"><Award xmlns="urn:a"><DP>83</DP></Award></GAEB>)", "GAEB", "urn:a", true},
+        {"child in another default namespace", R"(<GAEB xmlns="urn:a"><Award xmlns="urn:b"><DP>83</DP></Award></GAEB>)",
+         "GAEB", "urn:a", false},
         {"child with a prefix of another namespace",
          R"(<GAEB xmlns="urn:a"><o:Award xmlns:o="urn:b"><o:DP>83</o:DP></o:Award></GAEB>)", "GAEB", "urn:a", false},
         {"child taken out of the namespace", R"(<GAEB xmlns="urn:a"><Award xmlns=""><DP>83</DP></Award></GAEB>)",

@@ -66,14 +66,15 @@ TEST(ManualPdf, ContentsNameEachHeadingWithItsPage) {
          {{"1. Eins", 2}, {"2. Zwei", 3}, {"2.1 Unterabschnitt", 3}, {"3. Drei", 4}},
          4},
         // A chapter of several pages pushes the next one back.
-        {"lang", "# Handbuch\n\n## 1. Eins\n\n" + longChapter + "## 2. Zwei\n\nText.\n",
+        {"lang",
+         "# Handbuch\n\n## 1. Eins\n\n" + longChapter + "## 2. Zwei\n\nText.\n",
          {{"1. Eins", 2}, {"2. Zwei", -1}},
          -1},
     };
     for (const auto& c : cases) {
         const std::string out = dir.file(std::string(c.name) + ".pdf");
-        const lv::manual::ManualPdf pdf = lv::manual::writeManualPdf(c.markdown, QString::fromStdString(dir.path()),
-                                                                     QString::fromStdString(out));
+        const lv::manual::ManualPdf pdf =
+            lv::manual::writeManualPdf(c.markdown, QString::fromStdString(dir.path()), QString::fromStdString(out));
         ASSERT_EQ(pdf.toc.size(), c.toc.size()) << c.name;
         for (std::size_t i = 0; i < c.toc.size(); ++i) {
             EXPECT_EQ(pdf.toc[i].title, c.toc[i].first) << c.name;

@@ -42,7 +42,9 @@ void run84(WriterRun& r, const std::string& csv, const BidSettings& s) {
 }
 
 pugi::xml_node itemOf(const pugi::xml_document& doc, const char* rno) {
-    return doc.find_node([&](pugi::xml_node n) { return std::string(n.name()) == "Item" && std::string(n.attribute("RNoPart").value()) == rno; });
+    return doc.find_node([&](pugi::xml_node n) {
+        return std::string(n.name()) == "Item" && std::string(n.attribute("RNoPart").value()) == rno;
+    });
 }
 
 // The item's children from UP to IT, as "name=value".
@@ -66,28 +68,66 @@ TEST(X84Components, EachComponentGoesOutAfterTheUnitPrice) {
         V elements;
         std::string stop;  // a message that stops the run
     } cases[] = {
-        {"factor 1", {"Lohn", "Stoffe"}, ";Lohn;Stoffe", "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
-         {"UP=10.000", "UPComp1=6.000", "UPComp2=4.000", "IT=20.00"}, ""},
-        {"the factor applies to each", {"Lohn", "Stoffe"}, ";Lohn;Stoffe",
+        {"factor 1",
+         {"Lohn", "Stoffe"},
+         ";Lohn;Stoffe",
+         "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
+         {"UP=10.000", "UPComp1=6.000", "UPComp2=4.000", "IT=20.00"},
+         ""},
+        {"the factor applies to each",
+         {"Lohn", "Stoffe"},
+         ";Lohn;Stoffe",
          "01.01.0010;;2;m;11,00;22,00;10,00;1,1;6,005;3,995\n",
-         {"UP=11.000", "UPComp1=6.606", "UPComp2=4.395", "IT=22.00"}, ""},
-        {"no calculation columns: no factor", {"Lohn", "Stoffe"}, ";Lohn;Stoffe",
-         "01.01.0010;;2;m;10,00;20,00;;1,5;6,00;4,00\n", {"UP=10.000", "UPComp1=6.000", "UPComp2=4.000", "IT=20.00"}, ""},
-        {"an empty component is left out", {"Lohn", "Stoffe", "Geräte"}, ";Lohn;Stoffe;Geräte",
-         "01.01.0010;;2;m;10,00;20,00;10,00;1;;4,00;6,00\n", {"UP=10.000", "UPComp2=4.000", "UPComp3=6.000", "IT=20.00"}, ""},
-        {"a .csv: the header row tells", {"csv"}, ";Lohn;Stoffe", "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
-         {"UP=10.000", "UPComp1=6.000", "UPComp2=4.000", "IT=20.00"}, ""},
-        {"a .csv without components", {"csv"}, "", "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
-         {"UP=10.000", "IT=20.00"}, ""},
-        {"a tender without components: columns I on are not read", {}, ";Lohn",
-         "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n", {"UP=10.000", "IT=20.00"}, ""},
-        {"no number", {"Lohn"}, ";Lohn", "01.01.0010;;2;m;10,00;20,00;10,00;1;1,2,3\n", {},
+         {"UP=11.000", "UPComp1=6.606", "UPComp2=4.395", "IT=22.00"},
+         ""},
+        {"no calculation columns: no factor",
+         {"Lohn", "Stoffe"},
+         ";Lohn;Stoffe",
+         "01.01.0010;;2;m;10,00;20,00;;1,5;6,00;4,00\n",
+         {"UP=10.000", "UPComp1=6.000", "UPComp2=4.000", "IT=20.00"},
+         ""},
+        {"an empty component is left out",
+         {"Lohn", "Stoffe", "Geräte"},
+         ";Lohn;Stoffe;Geräte",
+         "01.01.0010;;2;m;10,00;20,00;10,00;1;;4,00;6,00\n",
+         {"UP=10.000", "UPComp2=4.000", "UPComp3=6.000", "IT=20.00"},
+         ""},
+        {"a .csv: the header row tells",
+         {"csv"},
+         ";Lohn;Stoffe",
+         "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
+         {"UP=10.000", "UPComp1=6.000", "UPComp2=4.000", "IT=20.00"},
+         ""},
+        {"a .csv without components",
+         {"csv"},
+         "",
+         "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
+         {"UP=10.000", "IT=20.00"},
+         ""},
+        {"a tender without components: columns I on are not read",
+         {},
+         ";Lohn",
+         "01.01.0010;;2;m;10,00;20,00;10,00;1;6,00;4,00\n",
+         {"UP=10.000", "IT=20.00"},
+         ""},
+        {"no number",
+         {"Lohn"},
+         ";Lohn",
+         "01.01.0010;;2;m;10,00;20,00;10,00;1;1,2,3\n",
+         {},
          "Der Preisanteil in der Zeile 8, Spalte I, ist keine gültige Zahl."},
-        {"too large after the factor", {"Lohn"}, ";Lohn",
-         "01.01.0010;;2;m;10,00;20,00;10,00;2;5000000000000\n", {},
+        {"too large after the factor",
+         {"Lohn"},
+         ";Lohn",
+         "01.01.0010;;2;m;10,00;20,00;10,00;2;5000000000000\n",
+         {},
          "Der Preisanteil in der Zeile 8, Spalte I, ist zu groß für die X84-Datei (höchstens 9999999999,999)."},
-        {"negative, rounded half away from zero", {"Lohn"}, ";Lohn", "01.01.0010;;2;m;-1,00;-2,00;-1,00;1,5;-0,0011\n",
-         {"UP=-1.000", "UPComp1=-0.002", "IT=-2.00"}, ""},
+        {"negative, rounded half away from zero",
+         {"Lohn"},
+         ";Lohn",
+         "01.01.0010;;2;m;-1,00;-2,00;-1,00;1,5;-0,0011\n",
+         {"UP=-1.000", "UPComp1=-0.002", "IT=-2.00"},
+         ""},
     };
     for (const Case& c : cases) {
         BidSettings s = c.facts == std::vector<std::string>{"csv"} ? defaultSettings() : tenderSettings(c.facts);
@@ -129,7 +169,8 @@ std::vector<std::string> complementsOf(const std::string& xml, const char* rno) 
         std::string t = std::string(n.node().attribute("Kind").value()) + " " + n.node().attribute("MarkLbl").value();
         if (n.node().attribute("ID")) t += std::string(" ") + n.node().attribute("ID").value();
         t += ":";
-        for (pugi::xml_node p : n.node().child("ComplBody").children("p")) t += std::string(" ") + p.child("span").text().get();
+        for (pugi::xml_node p : n.node().child("ComplBody").children("p"))
+            t += std::string(" ") + p.child("span").text().get();
         out.push_back(t);
     }
     return out;
@@ -137,8 +178,10 @@ std::vector<std::string> complementsOf(const std::string& xml, const char* rno) 
 
 TEST(X84BidderEntries, EachEntryGoesToItsComplement) {
     using V = std::vector<std::string>;
-    const std::string csv = sheet("", "01.01.0010;;2;m;10,00;20,00;10,00;1\n;Leuchte\n01.01.0020;;1;St;5,00;5,00;5,00;1\n;Kabel\n"
-                                      "01.01.0030;;1;St;5,00;5,00;5,00;1\n");
+    const std::string csv =
+        sheet("",
+              "01.01.0010;;2;m;10,00;20,00;10,00;1\n;Leuchte\n01.01.0020;;1;St;5,00;5,00;5,00;1\n;Kabel\n"
+              "01.01.0030;;1;St;5,00;5,00;5,00;1\n");
     struct Case {
         const char* name;
         std::vector<BidderEntry> entries;
@@ -154,12 +197,21 @@ TEST(X84BidderEntries, EachEntryGoesToItsComplement) {
           {"0020", {"Owner 1: Kabel", "Bidder 2: Gira"}},
           {"0030", {}}},
          {}},
-        {"without texts only the entries", {entry(2, "01.01.0010", "Muster", "1")}, false,
-         {{"0010", {"Bidder 1 guid-1: Muster"}}, {"0020", {}}}, {}},
-        {"an item without texts gets its description for the entry", {entry(2, "01.01.0030", "Gira", "1")}, true,
-         {{"0030", {"Bidder 1: Gira"}}}, {}},
-        {"an empty entry stays out (the run names it elsewhere)", {entry(2, "01.01.0010", "", "1")}, true,
-         {{"0010", {"Owner 1: Leuchte"}}}, {}},
+        {"without texts only the entries",
+         {entry(2, "01.01.0010", "Muster", "1")},
+         false,
+         {{"0010", {"Bidder 1 guid-1: Muster"}}, {"0020", {}}},
+         {}},
+        {"an item without texts gets its description for the entry",
+         {entry(2, "01.01.0030", "Gira", "1")},
+         true,
+         {{"0030", {"Bidder 1: Gira"}}},
+         {}},
+        {"an empty entry stays out (the run names it elsewhere)",
+         {entry(2, "01.01.0010", "", "1")},
+         true,
+         {{"0010", {"Owner 1: Leuchte"}}},
+         {}},
         {"what cannot go into the file is named",
          {entry(2, "01.01.0010", "Muster", "x"), entry(3, "01.01.0020", "A", "2"), entry(4, "01.01.0020", "B", "02"),
           entry(5, "09.09.0090", "C", "1")},
@@ -210,11 +262,13 @@ TEST(BidParts, GaebNinetyAndTwoThousandCarryThePricesOnly) {
         EXPECT_EQ(a.out.data, b.out.data) << format;
     }
     // and the run says what is not in them
-    EXPECT_EQ(gen::notCarriedText(OutputKind::D84, true, true),
-              "Das Format GAEB 90 (.d84) hat keinen Platz für die Angaben des Bieters (Tabellenblatt \"Bieterangaben\") "
-              "und die Preisanteile (Spalten ab I): sie sind nicht im Angebot, nur die Einheitspreise.\nEin Angebot mit "
-              "ihnen entsteht im Format GAEB DA XML (.x84).");
-    EXPECT_NE(gen::notCarriedText(OutputKind::P84, false, true).find("GAEB 2000 (.p84) hat keinen Platz für die Preisanteile"),
+    EXPECT_EQ(
+        gen::notCarriedText(OutputKind::D84, true, true),
+        "Das Format GAEB 90 (.d84) hat keinen Platz für die Angaben des Bieters (Tabellenblatt \"Bieterangaben\") "
+        "und die Preisanteile (Spalten ab I): sie sind nicht im Angebot, nur die Einheitspreise.\nEin Angebot mit "
+        "ihnen entsteht im Format GAEB DA XML (.x84).");
+    EXPECT_NE(gen::notCarriedText(OutputKind::P84, false, true)
+                  .find("GAEB 2000 (.p84) hat keinen Platz für die Preisanteile"),
               std::string::npos);
     EXPECT_EQ(gen::notCarriedText(OutputKind::P84, false, false), "");
     EXPECT_EQ(gen::notCarriedText(OutputKind::X84, true, true), "");

@@ -33,8 +33,8 @@ BidSettings hostileSettings() {
 
 // A short text with a control character, a text row with U+FFFF, U+FFFE and
 // a byte that is not UTF-8 among plain words.
-const std::string kRows = "01.02.0010;Mauer\x01werk;1;m;2;2\n;Fugen " + kFFFF + " glatt " + kFFFE + " \x7F\x1B" +
-                          "Ende\xC3\n";
+const std::string kRows =
+    "01.02.0010;Mauer\x01werk;1;m;2;2\n;Fugen " + kFFFF + " glatt " + kFFFE + " \x7F\x1B" + "Ende\xC3\n";
 
 // The bytes below 0x20 in a record file other than the CR LF closing each line.
 std::string strayControls(const std::string& data) {
@@ -73,9 +73,8 @@ TEST(BidTextFilter, P84HeaderAndTextsCarryQuestionMarks) {
     runWriter<p84::P84Writer>(r, sheetCsv(kRows), hostileSettings(), "01.02.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     EXPECT_EQ(strayControls(r.out.data), "");
-    for (const std::string want :
-         {"[Bez]Kita ? Sonnenschein[end]", "[Name1]Stadt?Nord[end]", "[Name1]Bau?GmbH[end]",
-          "[Kurztext]Mauer?werk[end]", "Fugen ? glatt ? \x7F?Ende?[end]"})
+    for (const std::string want : {"[Bez]Kita ? Sonnenschein[end]", "[Name1]Stadt?Nord[end]", "[Name1]Bau?GmbH[end]",
+                                   "[Kurztext]Mauer?werk[end]", "Fugen ? glatt ? \x7F?Ende?[end]"})
         EXPECT_NE(r.out.data.find(want), std::string::npos) << want << "\n" << r.out.data;
 }
 
@@ -108,7 +107,11 @@ TEST(BidTextFilter, X84IdsFromTheTenderReadBackAfterTheFilter) {
     // takes it as it is; a control character is U+FFFD.
     BidSettings s = hostileSettings();
     s.Tender.format = "GAEBXML";
-    s.Tender.ids = {{"01.", "C\x01" "1"}, {"01.02.", "C\t12\"<&>"}, {"01.02.0010", "I\r\n1" + kFFFF}};
+    s.Tender.ids = {{"01.",
+                     "C\x01"
+                     "1"},
+                    {"01.02.", "C\t12\"<&>"},
+                    {"01.02.0010", "I\r\n1" + kFFFF}};
     X84Run x(s);
     EXPECT_EQ(x.id("//Item"), "I\r\n1\uFFFD");
     EXPECT_EQ(x.id("//BoQCtgy"), "C\uFFFD1");

@@ -26,15 +26,13 @@ TEST(D84Writer, SinglePositionGivesTheNineLineFile) {
                               defaultSettings(), "01.02.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     const std::string expected =
-        "00" + sp(8) + "84L" + sp(49) + "1122PPPPI" + "90 " + "000001\r\n" +
-        "01" + pad("Angebot von Bau GmbH", 40) + "01.12.26" + "14.12.26" + sp(16) + "000002\r\n" +
-        "02" + pad("Neubau Kindergarten Nord", 60) + sp(12) + "000003\r\n" +
-        "03" + pad("Stadt Musterstadt", 60) + sp(12) + "000004\r\n" +
-        "04" + pad("Bau GmbH", 60) + sp(12) + "000005\r\n" +
-        "08" + "EUR   " + pad("Euro", 50) + sp(16) + "000006\r\n" +
-        "23" + "01020010 " + " " + "00000010000" + " " + "000000012500" + sp(38) + "000007\r\n" +
-        "26   " + pad("Mauerwerk aus Kalksandstein", 55) + sp(14) + "000008\r\n" +
-        "99" + "000000012500" + sp(7) + "1900" + "000000014875" + sp(32) + "00001" + "000009\r\n";
+        "00" + sp(8) + "84L" + sp(49) + "1122PPPPI" + "90 " + "000001\r\n" + "01" + pad("Angebot von Bau GmbH", 40) +
+        "01.12.26" + "14.12.26" + sp(16) + "000002\r\n" + "02" + pad("Neubau Kindergarten Nord", 60) + sp(12) +
+        "000003\r\n" + "03" + pad("Stadt Musterstadt", 60) + sp(12) + "000004\r\n" + "04" + pad("Bau GmbH", 60) +
+        sp(12) + "000005\r\n" + "08" + "EUR   " + pad("Euro", 50) + sp(16) + "000006\r\n" + "23" + "01020010 " + " " +
+        "00000010000" + " " + "000000012500" + sp(38) + "000007\r\n" + "26   " +
+        pad("Mauerwerk aus Kalksandstein", 55) + sp(14) + "000008\r\n" + "99" + "000000012500" + sp(7) + "1900" +
+        "000000014875" + sp(32) + "00001" + "000009\r\n";
     EXPECT_EQ(r.out.data, expected);
     EXPECT_TRUE(r.messages().empty());
 }
@@ -81,11 +79,12 @@ TEST(D84Writer, MarkersStayOutOfTheFile) {
     std::vector<std::string> kinds;
     for (const auto& l : r.lines()) {
         std::string type = l.substr(0, 2);
-        kinds.push_back(type + "|" + (type == "26" ? std::string(lv::trimBlanksAndControls(l.substr(5, 55))) : "") + "|" + l.substr(74));
+        kinds.push_back(type + "|" + (type == "26" ? std::string(lv::trimBlanksAndControls(l.substr(5, 55))) : "") +
+                        "|" + l.substr(74));
     }
     EXPECT_THAT(std::vector<std::string>(kinds.begin() + 6, kinds.end()),
-                ElementsAre("23||000007", "26|Echter Text|000008", "23||000009",
-                            "26|LV-Bereich als Kurztext|000010", "99||000011"));
+                ElementsAre("23||000007", "26|Echter Text|000008", "23||000009", "26|LV-Bereich als Kurztext|000010",
+                            "99||000011"));
 }
 
 TEST(D84Writer, AMarkupIsAPositionAtItsAmountWithAShortTextSayingWhatItIs) {
@@ -103,8 +102,8 @@ TEST(D84Writer, AMarkupIsAPositionAtItsAmountWithAShortTextSayingWhatItIs) {
     EXPECT_THAT(std::vector<std::string>(kinds.begin() + 6, kinds.end()),
                 ElementsAre("2301020010  00000002000 000000000200", "26 Mauerwerk           ",
                             "2301020020  00000000200 000000000020", "26 Zuschlag 10 % auf 2 ",
-                            "26 Zuschlag Erschwernis", "2301020030  00000003000 000000000300", "26 Putz                ",
-                            "99000000000520       190000000000061"));
+                            "26 Zuschlag Erschwernis", "2301020030  00000003000 000000000300",
+                            "26 Putz                ", "99000000000520       190000000000061"));
     EXPECT_EQ(r.lines().back().substr(2, 12), "000000000520");  // 2,00 + 0,20 + 3,00
     EXPECT_EQ(r.summary.netCents, 520);
     EXPECT_EQ(r.summary.positions, 3);
@@ -124,8 +123,7 @@ TEST(D84Writer, LongTextsWrapAtBlanksAndLongWordsAreCut) {
     WriterRun r;
     std::string words;
     while (words.size() < 120) words += "Kalksand ";
-    runWriter<d84::D84Writer>(r,
-                              sheetCsv("01.02.0010;K;1;m;2;2\n;" + words + "\n;" + std::string(60, 'W') + " Ende\n"),
+    runWriter<d84::D84Writer>(r, sheetCsv("01.02.0010;K;1;m;2;2\n;" + words + "\n;" + std::string(60, 'W') + " Ende\n"),
                               defaultSettings(), "01.02.0010");
     ASSERT_FALSE(r.stopped);
     std::vector<std::string> texts;
@@ -172,8 +170,7 @@ TEST(D84Writer, SkippedRowsProduceNothing) {
     WriterRun r;
     auto s = defaultSettings();
     s.AllTexts = false;
-    runWriter<d84::D84Writer>(r, sheetCsv("01.02.0010;K;1;m;2;2\n01.02.0020;K;;m;5;\n;Text;7;;;\n\n"), s,
-                              "01.02.0010");
+    runWriter<d84::D84Writer>(r, sheetCsv("01.02.0010;K;1;m;2;2\n01.02.0020;K;;m;5;\n;Text;7;;;\n\n"), s, "01.02.0010");
     ASSERT_FALSE(r.stopped);
     EXPECT_EQ(r.lines().size(), 8u);
 }
@@ -209,32 +206,39 @@ struct RowFault {
 TEST(D84Writer, RowFaultsStopWithTheWorksheetRow) {
     const std::string pos = "01.02.0010;K;1;m;2;2\n";
     const RowFault cases[] = {
-        {sheetCsv(pos + "01.02.0020;K;1;;2;2\n"), "01.02.0010",
+        {sheetCsv(pos + "01.02.0020;K;1;;2;2\n"),
+         "01.02.0010",
          {"Fehlende Mengeneinheit oder E-Preis in der Zeile 9" + kAbort}},
-        {sheetCsv(pos + ";K\n01.02.0020;K;1;m;;2\n"), "01.02.0010",
+        {sheetCsv(pos + ";K\n01.02.0020;K;1;m;;2\n"),
+         "01.02.0010",
          {"Fehlende Mengeneinheit oder E-Preis in der Zeile 10" + kAbort}},
         {sheetCsv(pos + ";;1;m;2;2\n"), "01.02.0010", {"Fehlende Positionsnummer in der Zeile 9" + kAbort}},
-        {sheetCsv(pos), "01.09.0010",
+        {sheetCsv(pos),
+         "01.09.0010",
          {"Die erste Positionsnummer 01.09.0010 wurde im csvReader nicht gefunden." + kAbort}},
-        {sheetCsv(pos + "01.02.0020;K;1;m;100000000;100000000\n"), "01.02.0010",
+        {sheetCsv(pos + "01.02.0020;K;1;m;100000000;100000000\n"),
+         "01.02.0010",
          {"Der Einzelpreis 100000000,000 in der Zeile 9 ist zu groß für die D84-Datei (höchstens 99999999,999)." +
           kAbort}},
-        {sheetCsv(pos + "01.02.0020;K;1000;m;99999999;99999999000\n"), "01.02.0010",
+        {sheetCsv(pos + "01.02.0020;K;1000;m;99999999;99999999000\n"),
+         "01.02.0010",
          {"Der Gesamtpreis 99999999000,00 in der Zeile 9 ist zu groß für die D84-Datei (höchstens "
           "9999999999,99)." +
           kAbort}},
-        {sheetCsv(pos + "01.02.0020;K;1;m;1,2,3;5\n"), "01.02.0010",
+        {sheetCsv(pos + "01.02.0020;K;1;m;1,2,3;5\n"),
+         "01.02.0010",
          {"Fehler bei der Verarbeitung des Einzelpreises.\n\nEConvertError : '1,2,3' ist kein gültiger "
           "Gleitkommawert",
           "Der Einzelpreis in der Zeile 9 ist keine gültige Zahl." + kAbort}},
-        {sheetCsv("01.02.0010;K;1;m;-5;-5\n"), "01.02.0010",
-         {"Die Angebotssumme (netto) -5,00 ist negativ; die D84-Datei kann keine negative Summe aufnehmen." +
-          kAbort}},
-        {sheetCsv("01.02.0010;K;1;m;10;900000000\n"), "01.02.0010",
-         {"Die Angebotssumme (brutto) 1071000000,00 ist zu groß für die D84-Datei (höchstens 999999999,99)." +
-          kAbort}},
+        {sheetCsv("01.02.0010;K;1;m;-5;-5\n"),
+         "01.02.0010",
+         {"Die Angebotssumme (netto) -5,00 ist negativ; die D84-Datei kann keine negative Summe aufnehmen." + kAbort}},
+        {sheetCsv("01.02.0010;K;1;m;10;900000000\n"),
+         "01.02.0010",
+         {"Die Angebotssumme (brutto) 1071000000,00 ist zu groß für die D84-Datei (höchstens 999999999,99)." + kAbort}},
         // Heading lines removed from the top keep the row numbers right.
-        {"Titel\nPosition-Nr.;Text\n01.0010;K;1;m;2;2\n01.0020;K;1;;2;2\n", "01.0010",
+        {"Titel\nPosition-Nr.;Text\n01.0010;K;1;m;2;2\n01.0020;K;1;;2;2\n",
+         "01.0010",
          {"Fehlende Mengeneinheit oder E-Preis in der Zeile 4" + kAbort}},
     };
     for (const auto& c : cases) {
@@ -251,19 +255,23 @@ TEST(D84Writer, RowFaultsStopWithTheWorksheetRow) {
 TEST(D84Writer, PriceCellsWithoutANumberAreReported) {
     const std::string pos = "01.02.0010;K;1;m;2;2\n";
     struct Case {
-        std::string row;  // worksheet row 9
+        std::string row;     // worksheet row 9
         std::string fields;  // columns 12-36 of its record 23
         std::vector<std::string> messages;
     } cases[] = {
-        {"01.02.0020;K;1;m;auf Anfrage;5", " 00000000000 000000000500",
+        {"01.02.0020;K;1;m;auf Anfrage;5",
+         " 00000000000 000000000500",
          {"In der Zeile 9 ist der Einzelpreis \"auf Anfrage\" keine Zahl; er wird als 0 übergeben."}},
-        {"01.02.0020;K;1;m;-;-", "-00000000000-000000000000",
+        {"01.02.0020;K;1;m;-;-",
+         "-00000000000-000000000000",
          {"In der Zeile 9 ist der Einzelpreis \"-\" keine Zahl; er wird als 0 übergeben.",
           "In der Zeile 9 ist der Gesamtpreis \"-\" keine Zahl; er wird als 0 übergeben."}},
-        {"01.02.0020;K;1;m;Einheitspreis laut Angebot: 12,50;12,50", " 00000000000 000000001250",
+        {"01.02.0020;K;1;m;Einheitspreis laut Angebot: 12,50;12,50",
+         " 00000000000 000000001250",
          {"In der Zeile 9 ist der Einzelpreis \"Einheitspreis laut Angebot: 12,50\" keine Zahl; er wird als 0 "
           "übergeben."}},
-        {"01.02.0020;K;1;m;3;inklusive", " 00000003000 000000000000",
+        {"01.02.0020;K;1;m;3;inklusive",
+         " 00000003000 000000000000",
          {"In der Zeile 9 ist der Gesamtpreis \"inklusive\" keine Zahl; er wird als 0 übergeben."}},
         // Numbers as the Part reads them, and an empty total, stay silent.
         {"01.02.0020;K;1;m;3,50 EUR;", " 00000003500 000000000000", {}},
@@ -296,13 +304,13 @@ TEST(D84Writer, AlternativeTotalsStayOutOfTheBidSum) {
                               defaultSettings(), "01.02.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     std::vector<std::string> records;
-    for (const auto& l : r.lines()) records.push_back(l.substr(0, 2) == "26" ? "26" : l.substr(0, l[0] == '9' ? 37 : 36));
+    for (const auto& l : r.lines())
+        records.push_back(l.substr(0, 2) == "26" ? "26" : l.substr(0, l[0] == '9' ? 37 : 36));
     EXPECT_THAT(std::vector<std::string>(records.begin() + 6, records.end()),
                 ElementsAre("2301020010  00000100000 000000010000", "2301020020  00000020000 000000002000",
                             "2301020030  00000030000 000000003000", "2301020040  00000004000 000000000400",
                             "2301020050  00000005000 000000000000", "2301020060 -00000007000-000000001400",
-                            "2301020070  00000050000 000000005000",
-                            "99000000012400       1900000000014756"));
+                            "2301020070  00000050000 000000005000", "99000000012400       1900000000014756"));
     EXPECT_EQ(r.lines().back().substr(69, 5), "00007");  // every position counts in the number of positions
 }
 
@@ -426,17 +434,21 @@ TEST(D84Writer, NumbersLongerThanNineCharactersAreRefused) {
     struct Case {
         std::string tenderFormat, message;
     } cases[] = {
-        {"", "Die Positionsnummer 01.01.01.00020 in der Zeile 9 hat 11 Stellen; eine D84-Datei (GAEB 90) nimmt "
-             "höchstens 9 auf. Bitte wählen Sie das Format P84 (.p84)." + kAbort},
-        {"GAEBXML", "Die Positionsnummer 01.01.01.00020 in der Zeile 9 hat 11 Stellen; eine D84-Datei (GAEB 90) "
-                    "nimmt höchstens 9 auf. Bitte wählen Sie das Format X84 (.x84)." + kAbort},
+        {"",
+         "Die Positionsnummer 01.01.01.00020 in der Zeile 9 hat 11 Stellen; eine D84-Datei (GAEB 90) nimmt "
+         "höchstens 9 auf. Bitte wählen Sie das Format P84 (.p84)." +
+             kAbort},
+        {"GAEBXML",
+         "Die Positionsnummer 01.01.01.00020 in der Zeile 9 hat 11 Stellen; eine D84-Datei (GAEB 90) "
+         "nimmt höchstens 9 auf. Bitte wählen Sie das Format X84 (.x84)." +
+             kAbort},
     };
     for (const auto& c : cases) {
         WriterRun r;
         auto s = defaultSettings();
         s.Tender.format = c.tenderFormat;
-        runWriter<d84::D84Writer>(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01.01.00020;K;1;m;1;1\n01.01.01.0030;K;1;m;1;1\n"),
-                                  s, "01.01.0010");
+        runWriter<d84::D84Writer>(
+            r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01.01.00020;K;1;m;1;1\n01.01.01.0030;K;1;m;1;1\n"), s, "01.01.0010");
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.messages(), std::vector<std::string>{c.message});
     }

@@ -17,9 +17,9 @@ TEST(Satzcount, LeadingZerosToSix) {
 
 TEST(OzSchema, MasksOfTheExamples) {
     const std::pair<const char*, const char*> cases[] = {
-        {"01.02.0010", "1122PPPPI"}, {"01.0010", "11PPPPI00"},       {"1.2.3.4.5", "1234PI000"},
-        {"001.002.03.0010", "11122233P"}, {"", "I00000000"},          {"123456789", "PPPPPPPPP"},
-        {"1234567890", "PPPPPPPPP"}, {"1234", "PPPPI0000"},           {"1.2.3.4.5.6", "1234PPPI0"},
+        {"01.02.0010", "1122PPPPI"},      {"01.0010", "11PPPPI00"}, {"1.2.3.4.5", "1234PI000"},
+        {"001.002.03.0010", "11122233P"}, {"", "I00000000"},        {"123456789", "PPPPPPPPP"},
+        {"1234567890", "PPPPPPPPP"},      {"1234", "PPPPI0000"},    {"1.2.3.4.5.6", "1234PPPI0"},
     };
     for (auto [in, mask] : cases) EXPECT_EQ(oz_schema(in), mask) << in;
 }
@@ -32,7 +32,9 @@ TEST(MakePosnr, PointsRemovedCutAndFilledToNine) {
 
 TEST(TextField, CutFilledAndInCodePage850) {
     EXPECT_EQ(textField("Müller Bäckerei Öl Straße", 30),
-              "M\x81ller B\x84""ckerei \x99l Stra\xE1""e     ");
+              "M\x81ller B\x84"
+              "ckerei \x99l Stra\xE1"
+              "e     ");
     EXPECT_EQ(textField("abcdefgh", 4), "abcd");
     // Line breaks and tabs of a cell never break a record.
     EXPECT_EQ(textField("a\r\nb\tc\nd", 8), "a b c d ");
@@ -102,14 +104,11 @@ TEST(DateField, GaebDatesReadDayMonthTwoDigitYear) {
 
 TEST(BillDateField, WorkbookDatesBecomeGaebDates) {
     const std::pair<const char*, const char*> cases[] = {
-        {"01.12.26", "01.12.26"},   // as the tender's record 01 gave it
-        {"01.12.2026", "01.12.26"}, // as a user may have typed it
-        {" 1.2.26 ", "01.02.26"},   {"31.12.1999", "31.12.99"},
-        {"", ""},                   {"1.12.", ""},
-        {"32.01.26", ""},           {"01.13.26", ""},
-        {"01.12.026", ""},          {"1.12.2026.", ""},
-        {"14032025", "14.03.25"},   {"14132025", ""},
-        {"46357", ""},              {"Dezember 2026", ""},
+        {"01.12.26", "01.12.26"},    // as the tender's record 01 gave it
+        {"01.12.2026", "01.12.26"},  // as a user may have typed it
+        {" 1.2.26 ", "01.02.26"},   {"31.12.1999", "31.12.99"}, {"", ""},          {"1.12.", ""},
+        {"32.01.26", ""},           {"01.13.26", ""},           {"01.12.026", ""}, {"1.12.2026.", ""},
+        {"14032025", "14.03.25"},   {"14132025", ""},           {"46357", ""},     {"Dezember 2026", ""},
         {"01-12-26", ""},
     };
     for (const auto& [text, field] : cases) EXPECT_EQ(billDateField(text), field) << text;
@@ -155,7 +154,12 @@ TEST(BidText, OemBytesOneLineAndPlainAsciiAtEveryPlace) {
     for (std::size_t at : {0u, 7u, 8u, 9u, 16u}) {
         const std::string pad(at, 'x');
         EXPECT_EQ(lv::gen::toOem(pad + "Maß € Ä" + pad), pad + "Ma\xE1 ? \x8E" + pad) << at;
-        EXPECT_EQ(lv::gen::toOem(pad + "a\xC3" "b" + pad), pad + "a?b" + pad) << at;
+        EXPECT_EQ(lv::gen::toOem(pad +
+                                 "a\xC3"
+                                 "b" +
+                                 pad),
+                  pad + "a?b" + pad)
+            << at;
         EXPECT_TRUE(lv::gen::isOneLine(pad + "Maß\x01" + pad)) << at;
         for (const char* breakChar : {"\t", "\r", "\n"}) {
             EXPECT_FALSE(lv::gen::isOneLine(pad + breakChar + "ab")) << at;

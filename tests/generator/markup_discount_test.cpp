@@ -25,9 +25,12 @@ enum class Fmt { D84, P84, X84 };
 const char* name(Fmt f) { return f == Fmt::D84 ? "d84" : f == Fmt::P84 ? "p84" : "x84"; }
 
 void runAs(Fmt f, WriterRun& r, const std::string& csv, const BidSettings& s = defaultSettings()) {
-    if (f == Fmt::D84) runWriter<d84::D84Writer>(r, csv, s, "01.02.0010");
-    else if (f == Fmt::P84) runWriter<p84::P84Writer>(r, csv, s, "01.02.0010");
-    else runWriter<x84::X84Writer>(r, csv, s, "01.02.0010");
+    if (f == Fmt::D84)
+        runWriter<d84::D84Writer>(r, csv, s, "01.02.0010");
+    else if (f == Fmt::P84)
+        runWriter<p84::P84Writer>(r, csv, s, "01.02.0010");
+    else
+        runWriter<x84::X84Writer>(r, csv, s, "01.02.0010");
     if (f == Fmt::X84 && !r.stopped) {
         EXPECT_EQ(testing::x84FileFaults(r.out.data), std::vector<std::string>{}) << csv;
     }
@@ -57,17 +60,18 @@ std::string totalOf(Fmt f, const WriterRun& r, const std::string& posnr) {
 }
 
 std::string bill(const std::string& markupRow) {
-    return sheetCsv("01.02.0010;*** Normalposition;4;m;25;100\n;Mauerwerk\n"
-                    "01.02.0020;*** Normalposition;2;m;11,725;23,45\n;Putz\n" +
-                    markupRow + ";Zuschlag Winterbau\n" + "01.02.0040;*** Normalposition;1;St;7;7\n;Pumpe\n");
+    return sheetCsv(
+        "01.02.0010;*** Normalposition;4;m;25;100\n;Mauerwerk\n"
+        "01.02.0020;*** Normalposition;2;m;11,725;23,45\n;Putz\n" +
+        markupRow + ";Zuschlag Winterbau\n" + "01.02.0040;*** Normalposition;1;St;7;7\n;Pumpe\n");
 }
 
 TEST(Markups, EveryFormatCarriesTheAmountAndCountsItInTheTotals) {
     struct Case {
         std::string row;
-        long long net;                  // cents, every format
-        std::string d84, p84, x84;      // the markup's total as written
-        std::string shortText;          // the short text of GAEB 90 and 2000
+        long long net;              // cents, every format
+        std::string d84, p84, x84;  // the markup's total as written
+        std::string shortText;      // the short text of GAEB 90 and 2000
     } cases[] = {
         // 2.5 % of 123.45: 3.08625, rounded to the cent by the workbook
         {"01.02.0030;*** Zuschlagsposition;123,45;%;2,5;3,09\n", 13354, " 000000000309", "[GB]0000000003,09[end]",
@@ -106,8 +110,8 @@ TEST(Markups, EveryFormatCarriesTheAmountAndCountsItInTheTotals) {
 
 TEST(Markups, TheXmlMarkupKeepsTheTendersIdAndStatesSumAndPercentage) {
     BidSettings s = defaultSettings();
-    s.Tender.ids = {{"01.", "C1"}, {"01.02.", "C12"}, {"01.02.0010", "I1"}, {"01.02.0020", "I2"},
-                    {"01.02.0030", "M1"}, {"01.02.0040", "I4"}};
+    s.Tender.ids = {{"01.", "C1"},        {"01.02.", "C12"},    {"01.02.0010", "I1"},
+                    {"01.02.0020", "I2"}, {"01.02.0030", "M1"}, {"01.02.0040", "I4"}};
     WriterRun r;
     runAs(Fmt::X84, r, bill("01.02.0030;*** Zuschlagsposition;123,45;%;2,125;2,62\n"), s);
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
@@ -123,8 +127,9 @@ TEST(Markups, TheXmlMarkupKeepsTheTendersIdAndStatesSumAndPercentage) {
     std::vector<std::string> order;
     for (pugi::xml_node n : m.parent().children()) order.push_back(std::string(n.name()) + n.attribute("ID").value());
     EXPECT_EQ(order, (std::vector<std::string>{"ItemI1", "ItemI2", "MarkupItemM1", "ItemI4"}));
-    EXPECT_STREQ(doc.child("GAEB").child("Award").child("BoQ").child("BoQInfo").child("Totals").child("Total").text().get(),
-                 "133.07");
+    EXPECT_STREQ(
+        doc.child("GAEB").child("Award").child("BoQ").child("BoQInfo").child("Totals").child("Total").text().get(),
+        "133.07");
 }
 
 TEST(Markups, ThePriceCheckWantsTheAmountOfThePercentage) {
@@ -164,13 +169,18 @@ TEST(Markups, ThePriceCheckWantsTheAmountOfThePercentage) {
 
 // The bill of 130.45 with the discount rows lvtab writes below it.
 std::string discounted(const std::string& percent, const std::string& amount) {
-    return sheetCsv("01.02.0010;*** Normalposition;4;m;25;100\n;Mauerwerk\n"
-                    "01.02.0020;*** Normalposition;2;m;15,225;30,45\n;Putz\n"
-                    ";;;;;\n"
-                    "Summe vor Nachlass:;;;;;130,45\n"
-                    "Nachlass in %:;;;;;" + percent + "\n"
-                    "Nachlass als Betrag:;;;;;" + amount + "\n"
-                    "Summe nach Nachlass:;;;;;0\n");
+    return sheetCsv(
+        "01.02.0010;*** Normalposition;4;m;25;100\n;Mauerwerk\n"
+        "01.02.0020;*** Normalposition;2;m;15,225;30,45\n;Putz\n"
+        ";;;;;\n"
+        "Summe vor Nachlass:;;;;;130,45\n"
+        "Nachlass in %:;;;;;" +
+        percent +
+        "\n"
+        "Nachlass als Betrag:;;;;;" +
+        amount +
+        "\n"
+        "Summe nach Nachlass:;;;;;0\n");
 }
 
 TEST(Discount, TheXmlBillStatesItAndTheOtherFormatsSayTheyCannot) {
@@ -255,8 +265,10 @@ TEST(Discount, AFaultyDiscountStopsTheRunNamingTheRow) {
     struct Case {
         std::string percent, amount, message;
     } cases[] = {
-        {"3", "10", "In den Zeilen 14 und 15 ist ein Nachlass in Prozent und einer als Betrag angegeben; bitte nur "
-                    "einen von beiden." + abort},
+        {"3", "10",
+         "In den Zeilen 14 und 15 ist ein Nachlass in Prozent und einer als Betrag angegeben; bitte nur "
+         "einen von beiden." +
+             abort},
         {"drei", "", "Der Nachlass in Prozent \"drei\" in der Zeile 14 ist keine Zahl." + abort},
         {"-3", "", "Der Nachlass in Prozent in der Zeile 14 ist negativ." + abort},
         {"100,5", "", "Der Nachlass in der Zeile 14 ist größer als 100 %." + abort},
@@ -272,7 +284,8 @@ TEST(Discount, AFaultyDiscountStopsTheRunNamingTheRow) {
     WriterRun r;
     runAs(Fmt::X84, r, discounted("", "1.000,00"));
     EXPECT_TRUE(r.stopped);
-    EXPECT_THAT(r.messages(), ::testing::Contains("Der Nachlass 1000,00 ist größer als die Angebotssumme 130,45." + abort));
+    EXPECT_THAT(r.messages(),
+                ::testing::Contains("Der Nachlass 1000,00 ist größer als die Angebotssumme 130,45." + abort));
 }
 
 TEST(Discount, TheSummaryShowsTheSumsBeforeAndAfterIt) {

@@ -25,8 +25,9 @@ const std::string kSpreadsheetType = "application/vnd.oasis.opendocument.spreads
 std::string contentXml(const std::string& tables) {
     const std::string oasis = "urn:oasis:names:tc:opendocument:xmlns:";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"" + oasis +
-           "office:1.0\" xmlns:table=\"" + oasis + "table:1.0\" xmlns:text=\"" + oasis +
-           "text:1.0\" xmlns:draw=\"" + oasis + "drawing:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "office:1.0\" xmlns:table=\"" + oasis + "table:1.0\" xmlns:text=\"" + oasis + "text:1.0\" xmlns:draw=\"" +
+           oasis +
+           "drawing:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
            "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\"><office:body>"
            "<office:spreadsheet>" +
@@ -44,9 +45,7 @@ std::string text(const std::string& paragraphs, const std::string& attributes = 
            paragraphs + "</table:table-cell>";
 }
 std::string str(const std::string& s) { return text("<text:p>" + s + "</text:p>"); }
-std::string empties(int n) {
-    return "<table:table-cell table:number-columns-repeated=\"" + std::to_string(n) + "\"/>";
-}
+std::string empties(int n) { return "<table:table-cell table:number-columns-repeated=\"" + std::to_string(n) + "\"/>"; }
 
 testing::ZipParts odsParts(const std::string& content) {
     return {{"mimetype", kSpreadsheetType}, {"content.xml", content}};
@@ -63,8 +62,7 @@ std::vector<std::string> cellsOf(const PositionTable& t) {
 }
 
 // The message of the XlsxError `f` throws; empty when it throws none.
-template <class F>
-std::string failure(F&& f) {
+template <class F> std::string failure(F&& f) {
     try {
         f();
     } catch (const xl::XlsxError& e) {
@@ -93,13 +91,13 @@ TEST_F(OdsTable, CellsAsBothSinksReceiveThem) {
         int rowOffset = 0;
     } cases[] = {
         {"repeated rows and cells with content",
-         positions(row(str("x") +
-                           "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"float\" "
-                           "office:value=\"2.5\"><text:p>2,50</text:p></table:table-cell>",
+         positions(row(str("x") + "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"float\" "
+                                  "office:value=\"2.5\"><text:p>2,50</text:p></table:table-cell>",
                        " table:number-rows-repeated=\"2\"")),
          {"A1=x", "B1=2,5", "C1=2,5", "A2=x", "B2=2,5", "C2=2,5"}},
         {"empty repeats only count",
-         positions(row(empties(1024), " table:number-rows-repeated=\"3\"") + row(empties(2) + str("y") + empties(16381)) +
+         positions(row(empties(1024), " table:number-rows-repeated=\"3\"") +
+                   row(empties(2) + str("y") + empties(16381)) +
                    row(empties(16384), " table:number-rows-repeated=\"1048572\"")),
          {"C4=y"}},
         {"covered cells are cells",
@@ -150,10 +148,11 @@ TEST_F(OdsTable, CellsAsBothSinksReceiveThem) {
          {"A1=Wert", "B1=vornach"}},
         {"only the sheet Positionsteil, also its grouped and heading rows",
          contentXml(sheet("Hinweistext", row(str("nein"))) +
-                    sheet("positionsteil", "<table:table-column table:number-columns-repeated=\"3\"/>"
-                                           "<table:table-header-rows>" +
-                                               row(str("kopf")) + "</table:table-header-rows><table:table-row-group>" +
-                                               row(str("g")) + "</table:table-row-group>") +
+                    sheet("positionsteil",
+                          "<table:table-column table:number-columns-repeated=\"3\"/>"
+                          "<table:table-header-rows>" +
+                              row(str("kopf")) + "</table:table-header-rows><table:table-row-group>" + row(str("g")) +
+                              "</table:table-row-group>") +
                     sheet("Positionsteil", row(str("zweites Blatt gleichen Namens")))),
          {"A1=kopf", "A2=g"}},
         {"a heading line",
@@ -197,13 +196,15 @@ TEST_F(OdsTable, HostileAndDamagedFilesAreRefusedNamingTheFile) {
         std::string message;
         std::uint64_t maxBytes = 2ull << 30;
     } cases[] = {
-        {"rows repeated beyond the sheet", odsParts(positions(row(str("x"), " table:number-rows-repeated=\"2000000\""))),
-         "mehr als 1048576 Zeilen"},
+        {"rows repeated beyond the sheet",
+         odsParts(positions(row(str("x"), " table:number-rows-repeated=\"2000000\""))), "mehr als 1048576 Zeilen"},
         {"content after a repeat no sheet holds",
-         odsParts(positions(row(empties(1), " table:number-rows-repeated=\"99999999999999999999999\"") + row(str("x")))),
+         odsParts(
+             positions(row(empties(1), " table:number-rows-repeated=\"99999999999999999999999\"") + row(str("x")))),
          "mehr als 1048576 Zeilen"},
         {"cells repeated beyond the sheet",
-         odsParts(positions(row(empties(16000) + text("<text:p>x</text:p>", " table:number-columns-repeated=\"385\"")))),
+         odsParts(
+             positions(row(empties(16000) + text("<text:p>x</text:p>", " table:number-columns-repeated=\"385\"")))),
          "mehr als 16384 Spalten"},
         {"more filled cells than any sheet holds",
          odsParts(positions(row("<table:table-cell table:number-columns-repeated=\"20\" office:value-type=\"float\" "
@@ -221,7 +222,8 @@ TEST_F(OdsTable, HostileAndDamagedFilesAreRefusedNamingTheFile) {
          "DOCTYPE nicht erlaubt"},
         {"malformed XML", odsParts(positions(row(str("x"))).substr(0, 300)), "XML-Fehler in content.xml"},
         {"no content.xml", {{"mimetype", kSpreadsheetType}, {"styles.xml", "<x/>"}}, "Teil content.xml fehlt"},
-        {"a text document", {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", positions("")}},
+        {"a text document",
+         {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", positions("")}},
          "ist keine .ods-Tabelle"},
         {"saved with a password",
          {{"mimetype", kSpreadsheetType},
@@ -237,10 +239,10 @@ TEST_F(OdsTable, HostileAndDamagedFilesAreRefusedNamingTheFile) {
         {"a number that is no amount",
          odsParts(positions(row("<table:table-cell office:value-type=\"float\" office:value=\"-inf\"/>"))),
          "Zelle A1: ungültige Zahl \"-inf\""},
-        {"a number without its value", odsParts(positions(row(empties(2) + "<table:table-cell office:value-type=\"float\"/>"))),
+        {"a number without its value",
+         odsParts(positions(row(empties(2) + "<table:table-cell office:value-type=\"float\"/>"))),
          "Zelle C1: Zahl ohne Wert"},
-        {"more than the package may inflate to",
-         odsParts(positions(row(str(std::string(300000, 'x'))))),
+        {"more than the package may inflate to", odsParts(positions(row(str(std::string(300000, 'x'))))),
          "entpackt mehr als 1 MB", 1u << 18},
     };
     for (const Case& c : cases) {
@@ -262,8 +264,8 @@ TEST_F(OdsTable, HostileAndDamagedFilesAreRefusedNamingTheFile) {
 }
 
 TEST_F(OdsTable, StepOneNamesWhatIsWrongWithAnOdsFile) {
-    const std::string other = testing::writeZip(
-        dir.file("andere.ods"), odsParts(contentXml(sheet("Tabelle1", row(str("Ordnungszahl"))))));
+    const std::string other =
+        testing::writeZip(dir.file("andere.ods"), odsParts(contentXml(sheet("Tabelle1", row(str("Ordnungszahl"))))));
     const std::string empty = testing::writeZip(dir.file("leer.ods"), odsParts(positions(row(empties(8)))));
     const std::string plain = dir.write("text.ods", "Dies ist keine Tabelle");
     const std::string xlsx = dir.file("umbenannt.ods");
@@ -286,7 +288,6 @@ TEST_F(OdsTable, StepOneNamesWhatIsWrongWithAnOdsFile) {
     }
 }
 
-
 TEST_F(OdsTable, LibreOfficesOwnFormatGivesTheTableOfTheXlsx) {
     for (const char* name : {"angebot_bepreist", "angebot_xml_bepreist"}) {
         for (const RegionalSettings& regional : {RegionalSettings::german(), RegionalSettings::english()}) {
@@ -299,8 +300,7 @@ TEST_F(OdsTable, LibreOfficesOwnFormatGivesTheTableOfTheXlsx) {
             EXPECT_GT(cells.size(), 300u);
             const std::vector<std::string> odsCells = cellsOf(fromOds);
             EXPECT_EQ(odsCells.size(), cells.size());
-            for (std::size_t i = 0; i < std::min(cells.size(), odsCells.size()); ++i)
-                EXPECT_EQ(odsCells[i], cells[i]);
+            for (std::size_t i = 0; i < std::min(cells.size(), odsCells.size()); ++i) EXPECT_EQ(odsCells[i], cells[i]);
         }
     }
 }
@@ -359,12 +359,12 @@ TEST_F(OdsBid, TheOdsRemembersTheXmlTenderAndItsBidIsTheSame) {
 // an .xlsx; a workbook without the sheet has none.
 TEST(OdsEntries, TheBiddersEntriesComeFromTheirSheet) {
     testing::TempDir dir("lvbid_ods_entries");
-    const std::string entries =
-        sheet("Bieterangaben", row(str("Ordnungszahl") + str("Verlangte Angabe") + str("Angabe des Bieters") + str("Nr.")) +
-                                   row(str("01.0010") + str("Fabrikat:") + str("Muster &amp; Söhne") + str("1")) +
-                                   row(str("01.0020") + str("Typ:") + empties(1) + str("2")));
-    const std::string with = testing::writeZip(
-        dir.file("mit.ods"), odsParts(contentXml(sheet("Positionsteil", row(str("x"))) + entries)));
+    const std::string entries = sheet(
+        "Bieterangaben", row(str("Ordnungszahl") + str("Verlangte Angabe") + str("Angabe des Bieters") + str("Nr.")) +
+                             row(str("01.0010") + str("Fabrikat:") + str("Muster &amp; Söhne") + str("1")) +
+                             row(str("01.0020") + str("Typ:") + empties(1) + str("2")));
+    const std::string with =
+        testing::writeZip(dir.file("mit.ods"), odsParts(contentXml(sheet("Positionsteil", row(str("x"))) + entries)));
     const std::vector<BidderEntry> e = gen::readBidderEntries(with, RegionalSettings::german(), true);
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].position, "01.0010");

@@ -19,10 +19,10 @@ TEST(OutputFormats, TheFirstPositionNumberChoosesTheRow) {
     } cases[] = {
         {"1", OutputKind::D84},
         {"01.02.0010", OutputKind::D84},
-        {"12 345_6", OutputKind::D84},            // blanks and underscores count
-        {"1.2.3.4.5.6.7.8.9", OutputKind::D84},   // nine counted characters
+        {"12 345_6", OutputKind::D84},           // blanks and underscores count
+        {"1.2.3.4.5.6.7.8.9", OutputKind::D84},  // nine counted characters
         {"123456789", OutputKind::D84},
-        {"1234567890", OutputKind::P84},          // ten
+        {"1234567890", OutputKind::P84},  // ten
         {"01.02.03.0010", OutputKind::P84},
         {std::string(150, '1'), OutputKind::P84},  // counted up to 100
     };

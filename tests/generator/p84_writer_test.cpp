@@ -17,16 +17,47 @@ using ::testing::ElementsAre;
 const std::string kAbort = "\n\nProgrammabbruch!";
 
 std::vector<std::string> header(const std::vector<std::string>& glieder, const std::string& area) {
-    std::vector<std::string> h = {
-        "#begin[GAEB]", "#begin[GAEBInfo]", "[Version]1.2[end]", "[VersMon]3[end]", "[VersJahr]2002[end]",
-        "[Datum]14.12.2026[end]", "[Uhrzeit]12:00[end]", "[ProgSystem]Bidora[end]",
-        "[ProgName]Version 2.10.12[end]", "[Zeichensatz]ANSI[end]", "#end[GAEBInfo]", "#begin[PrjInfo]",
-        "[Name]Neubau K[end]", "[Bez]Neubau Kindergarten Nord[end]", "[Wae]EURO[end]", "[WaeBez]EURO[end]",
-        "#end[PrjInfo]", "#begin[Vergabe]", "[DP]84[end]", "#begin[VergabeInfo]", "[Wae]Euro[end]",
-        "[WaeBez]Euro[end]", "#end[VergabeInfo]", "#begin[AG]", "#begin[Adresse]", "[Name1]Stadt Musterstadt[end]",
-        "[PLZ]X[end]", "#end[Adresse]", "#end[AG]", "#begin[AN]", "#begin[Adresse]", "[Name1]Bau GmbH[end]",
-        "[PLZ]X[end]", "#end[Adresse]", "#end[AN]", "#begin[LV]", "#begin[LVInfo]", "[Name]Neubau K[end]",
-        "[Bez]Neubau Kindergarten Nord[end]", "[Datum]14.12.2026[end]", "[KurzLang]1[end]"};
+    std::vector<std::string> h = {"#begin[GAEB]",
+                                  "#begin[GAEBInfo]",
+                                  "[Version]1.2[end]",
+                                  "[VersMon]3[end]",
+                                  "[VersJahr]2002[end]",
+                                  "[Datum]14.12.2026[end]",
+                                  "[Uhrzeit]12:00[end]",
+                                  "[ProgSystem]Bidora[end]",
+                                  "[ProgName]Version 2.10.12[end]",
+                                  "[Zeichensatz]ANSI[end]",
+                                  "#end[GAEBInfo]",
+                                  "#begin[PrjInfo]",
+                                  "[Name]Neubau K[end]",
+                                  "[Bez]Neubau Kindergarten Nord[end]",
+                                  "[Wae]EURO[end]",
+                                  "[WaeBez]EURO[end]",
+                                  "#end[PrjInfo]",
+                                  "#begin[Vergabe]",
+                                  "[DP]84[end]",
+                                  "#begin[VergabeInfo]",
+                                  "[Wae]Euro[end]",
+                                  "[WaeBez]Euro[end]",
+                                  "#end[VergabeInfo]",
+                                  "#begin[AG]",
+                                  "#begin[Adresse]",
+                                  "[Name1]Stadt Musterstadt[end]",
+                                  "[PLZ]X[end]",
+                                  "#end[Adresse]",
+                                  "#end[AG]",
+                                  "#begin[AN]",
+                                  "#begin[Adresse]",
+                                  "[Name1]Bau GmbH[end]",
+                                  "[PLZ]X[end]",
+                                  "#end[Adresse]",
+                                  "#end[AN]",
+                                  "#begin[LV]",
+                                  "#begin[LVInfo]",
+                                  "[Name]Neubau K[end]",
+                                  "[Bez]Neubau Kindergarten Nord[end]",
+                                  "[Datum]14.12.2026[end]",
+                                  "[KurzLang]1[end]"};
     h.insert(h.end(), glieder.begin(), glieder.end());
     for (const char* l : {"[USt]19[end]", "[SummeBrutto][end]", "#end[LVInfo]", "#begin[LVBereich]"}) h.push_back(l);
     h.push_back("[OZ]" + area + "[end]");
@@ -47,24 +78,40 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
 
 TEST(P84Writer, HeaderAndPositionsOfACompleteFile) {
     WriterRun r;
-    runWriter<p84::P84Writer>(r,
-                              sheetCsv("01.02.03.0010;*** Normalposition, Typ NNN;12,5;m2;12,50;156,25\n"
-                                       ";Mauerwerk\n;*** Bedarfsposition ohne G-Preis, Typ NEN\n;  aus Kalksandstein  \n"
-                                       ";LV-Bereich 01.03 Ausbau\n"
-                                       "01.03.01.0010;Kurztext;1;St;1.234,5;1.234,56\n"),
-                              defaultSettings(), "01.02.03.0010");
+    runWriter<p84::P84Writer>(
+        r,
+        sheetCsv("01.02.03.0010;*** Normalposition, Typ NNN;12,5;m2;12,50;156,25\n"
+                 ";Mauerwerk\n;*** Bedarfsposition ohne G-Preis, Typ NEN\n;  aus Kalksandstein  \n"
+                 ";LV-Bereich 01.03 Ausbau\n"
+                 "01.03.01.0010;Kurztext;1;St;1.234,5;1.234,56\n"),
+        defaultSettings(), "01.02.03.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
-    auto expected = concat({header(concat({glied("LVStufe", "Ebene1", 2), glied("LVStufe", "Ebene2", 2),
-                                           glied("LVStufe", "Ebene3", 2), glied("Position", "", 4),
-                                           glied("Index", "", 1)}),
-                                   "01"),
-                            {"#begin[Position]", "[OZ]0102030010[end]", "[EP]00000012,500[end]",
-                             "[GB]0000000156,25[end]", "#begin[Beschreibung]", "[Langtext]", "Mauerwerk",
-                             "aus Kalksandstein[end]", "#end[Beschreibung]", "#end[Position]",
-                             "#begin[Position]", "[OZ]0103010010[end]", "[EP]00001234,500[end]",
-                             "[GB]0000001234,56[end]", "#begin[Beschreibung]", "[Kurztext]Kurztext[end]",
-                             "#end[Beschreibung]", "#end[Position]", "#end[LVBereich]", "#end[LV]",
-                             "#end[Vergabe]", "#end[GAEB]"}});
+    auto expected =
+        concat({header(concat({glied("LVStufe", "Ebene1", 2), glied("LVStufe", "Ebene2", 2),
+                               glied("LVStufe", "Ebene3", 2), glied("Position", "", 4), glied("Index", "", 1)}),
+                       "01"),
+                {"#begin[Position]",
+                 "[OZ]0102030010[end]",
+                 "[EP]00000012,500[end]",
+                 "[GB]0000000156,25[end]",
+                 "#begin[Beschreibung]",
+                 "[Langtext]",
+                 "Mauerwerk",
+                 "aus Kalksandstein[end]",
+                 "#end[Beschreibung]",
+                 "#end[Position]",
+                 "#begin[Position]",
+                 "[OZ]0103010010[end]",
+                 "[EP]00001234,500[end]",
+                 "[GB]0000001234,56[end]",
+                 "#begin[Beschreibung]",
+                 "[Kurztext]Kurztext[end]",
+                 "#end[Beschreibung]",
+                 "#end[Position]",
+                 "#end[LVBereich]",
+                 "#end[LV]",
+                 "#end[Vergabe]",
+                 "#end[GAEB]"}});
     EXPECT_EQ(r.lines(), expected);
     EXPECT_TRUE(r.messages().empty());
 }
@@ -76,7 +123,8 @@ TEST(P84Writer, LevelBlocksFollowTheFirstPositionNumber) {
     auto it = std::find(lines.begin(), lines.end(), "[KurzLang]1[end]");
     ASSERT_NE(it, lines.end());
     std::vector<std::string> rest(it + 1, it + 1 + 10 + 6);
-    EXPECT_EQ(rest, concat({glied("Position", "", 10), glied("Index", "", 1),
+    EXPECT_EQ(rest, concat({glied("Position", "", 10),
+                            glied("Index", "", 1),
                             {"[USt]19[end]", "[SummeBrutto][end]", "#end[LVInfo]", "#begin[LVBereich]", "[OZ][end]",
                              "[Bez]*[end]"}}));
 }
@@ -87,20 +135,20 @@ TEST(P84Writer, NegativeUnitPriceWithoutTextsAndUmlautsInAnsi) {
     s.AllTexts = false;
     s.BidderName = "Bau Müller";
     s.Currency = "DM";
-    runWriter<p84::P84Writer>(r,
-                              sheetCsv("01.02.03.0010;K;10;m;-5,00;-50,00\n;Text\n01.02.03.0020;K;1;m;\xE2\x82\xAC;\xE2\x82\xAC\n"), s,
-                              "01.02.03.0010");
+    runWriter<p84::P84Writer>(
+        r, sheetCsv("01.02.03.0010;K;10;m;-5,00;-50,00\n;Text\n01.02.03.0020;K;1;m;\xE2\x82\xAC;\xE2\x82\xAC\n"), s,
+        "01.02.03.0010");
     ASSERT_FALSE(r.stopped);
     auto lines = r.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Name1]Bau M\xFCller[end]"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[WaeBez]DM[end]"), lines.end());
     auto it = std::find(lines.begin(), lines.end(), "[Bez]*[end]");
     ASSERT_NE(it, lines.end());
-    EXPECT_THAT(std::vector<std::string>(it + 1, lines.end()),
-                ElementsAre("#begin[Position]", "[OZ]0102030010[end]", "[EP]-00000005,000[end]",
-                            "[GB]-0000000050,00[end]", "#end[Position]", "#begin[Position]", "[OZ]0102030020[end]",
-                            "[EP]0,000[end]", "[GB]0,00[end]", "#end[Position]", "#end[LVBereich]", "#end[LV]",
-                            "#end[Vergabe]", "#end[GAEB]"));
+    EXPECT_THAT(
+        std::vector<std::string>(it + 1, lines.end()),
+        ElementsAre("#begin[Position]", "[OZ]0102030010[end]", "[EP]-00000005,000[end]", "[GB]-0000000050,00[end]",
+                    "#end[Position]", "#begin[Position]", "[OZ]0102030020[end]", "[EP]0,000[end]", "[GB]0,00[end]",
+                    "#end[Position]", "#end[LVBereich]", "#end[LV]", "#end[Vergabe]", "#end[GAEB]"));
 }
 
 // A credit (negative quantity at a positive unit price) keeps its minus
@@ -143,10 +191,10 @@ TEST(P84Writer, AMarkupIsAPositionAtItsAmountWithAShortTextSayingWhatItIs) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "#begin[Position]"), 3);
     const auto at = std::find(lines.begin(), lines.end(), "[OZ]0102030020[end]");
     ASSERT_NE(at, lines.end());
-    EXPECT_THAT(std::vector<std::string>(at, at + 7),
-                ElementsAre("[OZ]0102030020[end]", "[EP]00000000,100[end]", "[GB]0000000000,10[end]",
-                            "#begin[Beschreibung]", "[Kurztext]Zuschlag 10 %[end]", "[Langtext]",
-                            "Zuschlag Erschwernis[end]"));
+    EXPECT_THAT(
+        std::vector<std::string>(at, at + 7),
+        ElementsAre("[OZ]0102030020[end]", "[EP]00000000,100[end]", "[GB]0000000000,10[end]", "#begin[Beschreibung]",
+                    "[Kurztext]Zuschlag 10 %[end]", "[Langtext]", "Zuschlag Erschwernis[end]"));
     for (const auto& l : lines) EXPECT_EQ(l.find("***"), std::string::npos) << l;
     EXPECT_EQ(r.summary.netCents, 710);
 }
@@ -176,11 +224,12 @@ TEST(P84Writer, UnreadablePricesAreReportedAndTheBlockStillWritten) {
     runWriter<p84::P84Writer>(r, sheetCsv("01.02.03.0010;K;1;m;1,2,3;4,5,6\n"), defaultSettings(), "01.02.03.0010");
     ASSERT_FALSE(r.stopped);
     EXPECT_TRUE(r.problems);
-    EXPECT_EQ(r.messages(),
-              (std::vector<std::string>{
-                  "Fehler bei der Wandlung des Einzelpreises.\n\nEConvertError : '1,2,3' ist kein gültiger Gleitkommawert",
-                  "Fehler bei der Verarbeitung des Gesamtpreises.\n\nEConvertError : '4,5,6' ist kein gültiger "
-                  "Gleitkommawert"}));
+    EXPECT_EQ(
+        r.messages(),
+        (std::vector<std::string>{
+            "Fehler bei der Wandlung des Einzelpreises.\n\nEConvertError : '1,2,3' ist kein gültiger Gleitkommawert",
+            "Fehler bei der Verarbeitung des Gesamtpreises.\n\nEConvertError : '4,5,6' ist kein gültiger "
+            "Gleitkommawert"}));
     auto lines = r.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[EP]00000000,000[end]"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[GB]4,5,6[end]"), lines.end());
@@ -193,15 +242,23 @@ TEST(P84Writer, PriceCellsWithoutANumberAreReported) {
         std::string ep, gb;
         std::vector<std::string> messages;
     } cases[] = {
-        {"01.02.03.0020;K;1;m;auf Anfrage;5", "[EP]0,000[end]", "[GB]0000000005,00[end]",
+        {"01.02.03.0020;K;1;m;auf Anfrage;5",
+         "[EP]0,000[end]",
+         "[GB]0000000005,00[end]",
          {"In der Zeile 9 ist der Einzelpreis \"auf Anfrage\" keine Zahl; er wird als 0 übergeben."}},
-        {"01.02.03.0020;K;1;m;-;-", "[EP]-0,000[end]", "[GB]-0,00[end]",
+        {"01.02.03.0020;K;1;m;-;-",
+         "[EP]-0,000[end]",
+         "[GB]-0,00[end]",
          {"In der Zeile 9 ist der Einzelpreis \"-\" keine Zahl; er wird als 0 übergeben.",
           "In der Zeile 9 ist der Gesamtpreis \"-\" keine Zahl; er wird als 0 übergeben."}},
-        {"01.02.03.0020;K;1;m;Einheitspreis laut Angebot: 12,50;12,50", "[EP]0,000[end]", "[GB]0000000012,50[end]",
+        {"01.02.03.0020;K;1;m;Einheitspreis laut Angebot: 12,50;12,50",
+         "[EP]0,000[end]",
+         "[GB]0000000012,50[end]",
          {"In der Zeile 9 ist der Einzelpreis \"Einheitspreis laut Angebot: 12,50\" keine Zahl; er wird als 0 "
           "übergeben."}},
-        {"01.02.03.0020;K;1;m;3;inklusive", "[EP]00000003,000[end]", "[GB]0,00[end]",
+        {"01.02.03.0020;K;1;m;3;inklusive",
+         "[EP]00000003,000[end]",
+         "[GB]0,00[end]",
          {"In der Zeile 9 ist der Gesamtpreis \"inklusive\" keine Zahl; er wird als 0 übergeben."}},
         {"01.02.03.0020;K;1;m;3,50 EUR;", "[EP]00000003,500[end]", "[GB]0,00[end]", {}},
     };
@@ -244,9 +301,9 @@ TEST(P84Writer, MarkersInAValueStopTheRun) {
         s.BidderName = c.bidder;
         runWriter<p84::P84Writer>(r, c.csv, s, "01.02.03.0010");
         EXPECT_TRUE(r.stopped) << c.message;
-        EXPECT_EQ(r.messages(), std::vector<std::string>{c.message +
-                                                         ", eine Marke der P84-Datei; die Datei wird nicht geschrieben." +
-                                                         kAbort});
+        EXPECT_EQ(r.messages(),
+                  std::vector<std::string>{c.message + ", eine Marke der P84-Datei; die Datei wird nicht geschrieben." +
+                                           kAbort});
         auto lines = r.lines();
         EXPECT_TRUE(lines.empty() || lines.back() != "#end[GAEB]");
     }
@@ -279,11 +336,11 @@ TEST(P84Writer, APricedLumpSumWithoutQuantityIsAPosition) {
         if (inPosition && (l.rfind("[OZ]", 0) == 0 || l.rfind("[EP]", 0) == 0 || l.rfind("[GB]", 0) == 0))
             prices.push_back(l);
     }
-    EXPECT_EQ(prices, (std::vector<std::string>{
-                          "[OZ]01020010[end]", "[EP]00000001,000[end]", "[GB]0000000002,00[end]",  //
-                          "[OZ]01020020[end]", "[EP]00000500,000[end]", "[GB]0000000500,00[end]",  //
-                          "[OZ]01020030[end]", "[EP]00000250,500[end]", "[GB]0000000250,50[end]",  //
-                          "[OZ]01020040[end]", "[EP]00000100,000[end]", "[GB]0000000100,00[end]"}));
+    EXPECT_EQ(prices,
+              (std::vector<std::string>{"[OZ]01020010[end]", "[EP]00000001,000[end]", "[GB]0000000002,00[end]",  //
+                                        "[OZ]01020020[end]", "[EP]00000500,000[end]", "[GB]0000000500,00[end]",  //
+                                        "[OZ]01020030[end]", "[EP]00000250,500[end]", "[GB]0000000250,50[end]",  //
+                                        "[OZ]01020040[end]", "[EP]00000100,000[end]", "[GB]0000000100,00[end]"}));
 }
 
 }  // namespace

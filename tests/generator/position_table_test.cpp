@@ -97,8 +97,8 @@ TEST(LoadFromWorksheet, NumbersAtFullValueTextsAsShown) {
     EXPECT_EQ(t.rowCount(), 10);
     EXPECT_EQ(t.rowOffset(), 0);
     EXPECT_EQ(t.worksheetRow(7), 8);
-    EXPECT_EQ(row(t, 7), (std::vector<std::string>{"01.02.0010", "*** Normalposition, Typ NNN", "12,5", "m2",
-                                                   "12,345", "154,31", "", ""}));
+    EXPECT_EQ(row(t, 7), (std::vector<std::string>{"01.02.0010", "*** Normalposition, Typ NNN", "12,5", "m2", "12,345",
+                                                   "154,31", "", ""}));
     EXPECT_EQ(t.cell(1, 8), "Zeile eins\nZeile zwei");  // the writers make it one line
     EXPECT_EQ(t.cell(4, 9), "1234567,891");
     EXPECT_EQ(t.cell(0, 0), "");
@@ -141,7 +141,8 @@ TEST(PositionTable, CellsSetAfterReadingReplaceOnlyTheirOwn) {
     for (long w = 1; w <= t.lastWorksheetRow(); ++w)
         for (int c : {0, 1, 2, 3, 4, 63, 64, 70}) {
             std::string want;
-            if (w >= 2 && (c == 0 || c == 2 || c == 4 || c == 70)) want = "r" + std::to_string(w - 2) + "c" + std::to_string(c);
+            if (w >= 2 && (c == 0 || c == 2 || c == 4 || c == 70))
+                want = "r" + std::to_string(w - 2) + "c" + std::to_string(c);
             for (const Case& k : cases)
                 if (k.col == c && k.worksheetRow == w) want = k.text;
             EXPECT_EQ(t.worksheetCell(c, w), want) << "row " << w << " col " << c;
@@ -153,7 +154,9 @@ TEST(PositionTable, CellsSetAfterReadingReplaceOnlyTheirOwn) {
 }
 
 TEST(CsvFileText, Utf8OrAnsi) {
-    EXPECT_EQ(csvFileText("\xEF\xBB\xBF" "a;\xC3\xA4"), "a;\xC3\xA4");
+    EXPECT_EQ(csvFileText("\xEF\xBB\xBF"
+                          "a;\xC3\xA4"),
+              "a;\xC3\xA4");
     EXPECT_EQ(csvFileText("a;\xE4"), "a;\xC3\xA4");
 }
 

@@ -23,12 +23,18 @@ TEST(ReadPriceNumber, NumbersAndTexts) {
         const char* fracDigits;
         bool negative;
     } cases[] = {
-        {"12,5", ',', true, "12", "5", false},          {"1.234,50", ',', true, "1234", "50", false},
-        {"\"2.469,00\"", ',', true, "2469", "00", false}, {" -3 ", ',', true, "3", "", true},
-        {"14,287.50", '.', true, "14287", "50", false},   {"11.43", '.', true, "11", "43", false},
-        {"abc", ',', false, "", "", false},               {"12,5 €", ',', false, "", "", false},
-        {"1,2,3", ',', false, "", "", false},             {"-", ',', false, "", "", false},
-        {"1.2,5.0", ',', false, "", "", false},           {".5", ',', false, "", "", false},
+        {"12,5", ',', true, "12", "5", false},
+        {"1.234,50", ',', true, "1234", "50", false},
+        {"\"2.469,00\"", ',', true, "2469", "00", false},
+        {" -3 ", ',', true, "3", "", true},
+        {"14,287.50", '.', true, "14287", "50", false},
+        {"11.43", '.', true, "11", "43", false},
+        {"abc", ',', false, "", "", false},
+        {"12,5 €", ',', false, "", "", false},
+        {"1,2,3", ',', false, "", "", false},
+        {"-", ',', false, "", "", false},
+        {"1.2,5.0", ',', false, "", "", false},
+        {".5", ',', false, "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -131,7 +137,8 @@ TEST_F(PriceRun, RowsThatCannotBeRightStopEveryFormatBeforeAnyFile) {
         const char* rows;
         const char* fault;
     } cases[] = {
-        {"01.0010;K;2;m;3,00;7,00\n", "Zeile 2: der Gesamtpreis 7,00 ist nicht Menge × Einzelpreis: 2 × 3,00 ergibt 6,00."},
+        {"01.0010;K;2;m;3,00;7,00\n",
+         "Zeile 2: der Gesamtpreis 7,00 ist nicht Menge × Einzelpreis: 2 × 3,00 ergibt 6,00."},
         {"01.0010;K;1250,000;m3;12,3456;15432,00\n",
          "Zeile 2: der Einzelpreis 12,3456 hat mehr als 3 Nachkommastellen, die Angebotsdatei trägt nur 3; bitte in "
          "der Mappe runden."},
@@ -139,7 +146,8 @@ TEST_F(PriceRun, RowsThatCannotBeRightStopEveryFormatBeforeAnyFile) {
         {"01.0010;K;2;m;3,00;sechs\n", "Zeile 2: der Gesamtpreis \"sechs\" ist keine Zahl."},
         {"01.0010;K;2;m;;6,00\n", "Zeile 2: der Gesamtpreis 6,00 ist nicht Menge × Einzelpreis: 2 × 0 ergibt 0,00."},
         // half a cent rounds away from zero, as ROUND does: 0,005 × 3 = 0,015 -> 0,02
-        {"01.0010;K;3;m;0,005;0,01\n", "Zeile 2: der Gesamtpreis 0,01 ist nicht Menge × Einzelpreis: 3 × 0,005 ergibt 0,02."},
+        {"01.0010;K;3;m;0,005;0,01\n",
+         "Zeile 2: der Gesamtpreis 0,01 ist nicht Menge × Einzelpreis: 3 × 0,005 ergibt 0,02."},
     };
     for (const Case& c : cases) {
         for (const char* output : {"a.d84", "a.p84", "a.x84"}) {

@@ -85,7 +85,7 @@ TEST_F(WizardFixture, PosCheckDecidesTheOutputKind) {
         int row;
         bool ok;
         OutputKind kind;
-    } cases[] = {{20, true, OutputKind::P84}, {8, true, OutputKind::D84},  {21, true, OutputKind::D84},
+    } cases[] = {{20, true, OutputKind::P84}, {8, true, OutputKind::D84},   {21, true, OutputKind::D84},
                  {20, true, OutputKind::P84}, {22, false, OutputKind::P84}, {23, false, OutputKind::P84},
                  {1, false, OutputKind::P84}, {24, true, OutputKind::D84},  {65001, false, OutputKind::D84}};
     for (const auto& c : cases) {
@@ -101,13 +101,12 @@ TEST_F(WizardFixture, EntryCheckListsWhatIsMissing) {
     EXPECT_FALSE(wizard.Weiter3());
     wizard.settings = BidSettings{};
     EXPECT_FALSE(wizard.Weiter3());
-    EXPECT_THAT(dialogs.messages(),
-                ::testing::ElementsAre("          Es fehlen folgende Angaben:          \n\n"
-                                       "          - Kurzbezeichnung der Währung\n",
-                                       "          Es fehlen folgende Angaben:          \n\n"
-                                       "          - Bezeichnung der Ausschreibung\n"
-                                       "          - Name des Auftraggebers\n"
-                                       "          - Name des Auftragnehmers\n"));
+    EXPECT_THAT(dialogs.messages(), ::testing::ElementsAre("          Es fehlen folgende Angaben:          \n\n"
+                                                           "          - Kurzbezeichnung der Währung\n",
+                                                           "          Es fehlen folgende Angaben:          \n\n"
+                                                           "          - Bezeichnung der Ausschreibung\n"
+                                                           "          - Name des Auftraggebers\n"
+                                                           "          - Name des Auftragnehmers\n"));
 }
 
 TEST_F(WizardFixture, Weiter3ShowsTheP84NoticeAndTheColumns) {
@@ -116,8 +115,11 @@ TEST_F(WizardFixture, Weiter3ShowsTheP84NoticeAndTheColumns) {
     ASSERT_TRUE(wizard.Weiter3());
     EXPECT_EQ(dialogs.messages(), std::vector<std::string>{kP84Notice});
     using P = std::pair<std::string, std::string>;
-    EXPECT_EQ(wizard.columnList, (std::vector<P>{{"Positionsnummern", "A"}, {"Positionstexte", "B"}, {"Mengen", "C"},
-                                                 {"Mengeneinheiten", "D"}, {"Preise", "E und F"}}));
+    EXPECT_EQ(wizard.columnList, (std::vector<P>{{"Positionsnummern", "A"},
+                                                 {"Positionstexte", "B"},
+                                                 {"Mengen", "C"},
+                                                 {"Mengeneinheiten", "D"},
+                                                 {"Preise", "E und F"}}));
 }
 
 TEST_F(WizardFixture, TheTendersOwnFormatIsPreselectedWithoutTheP84Notice) {
@@ -126,11 +128,9 @@ TEST_F(WizardFixture, TheTendersOwnFormatIsPreselectedWithoutTheP84Notice) {
         OutputKind kind;
         std::vector<std::string> messages;
     } cases[] = {
-        {"GAEBXML", "01.02.0010", OutputKind::X84, {}},
-        {"GAEBXML", "01.02.03.0010", OutputKind::X84, {}},
+        {"GAEBXML", "01.02.0010", OutputKind::X84, {}},  {"GAEBXML", "01.02.03.0010", OutputKind::X84, {}},
         {"GAEB2000", "01.02.0010", OutputKind::P84, {}},  // a short number: no word about its length
-        {"GAEB90", "01.02.0010", OutputKind::D84, {}},
-        {"", "01.02.03.0010", OutputKind::P84, {kP84Notice}},
+        {"GAEB90", "01.02.0010", OutputKind::D84, {}},   {"", "01.02.03.0010", OutputKind::P84, {kP84Notice}},
     };
     for (const auto& c : cases) {
         dialogs.calls.clear();
@@ -258,12 +258,12 @@ TEST_F(WizardFixture, TextInThePriceCellIsRefusedTheSameWayInEveryFormat) {
             wizard.chooseFormat(formatForFileName(name)->kind);
             ASSERT_TRUE(wizard.DateiSpeichern(dir.file(name)));
             EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
-            EXPECT_EQ(dialogs.messages(),
-                      std::vector<std::string>{"Das Angebot wird nicht erstellt: eine Zeile der Mappe hat einen Preis, "
-                                               "der nicht stimmt.\nZeile 8: der Einzelpreis \"" +
-                                               std::string(text) +
-                                               "\" ist keine Zahl.\n\nBitte die Preise in der Mappe berichtigen." +
-                                               kAbort});
+            EXPECT_EQ(
+                dialogs.messages(),
+                std::vector<std::string>{"Das Angebot wird nicht erstellt: eine Zeile der Mappe hat einen Preis, "
+                                         "der nicht stimmt.\nZeile 8: der Einzelpreis \"" +
+                                         std::string(text) +
+                                         "\" ist keine Zahl.\n\nBitte die Preise in der Mappe berichtigen." + kAbort});
             EXPECT_TRUE(dir.names().empty());
         }
     }
@@ -334,7 +334,7 @@ TEST_F(WizardFixture, OutputInAMissingFolderIsRefused) {
     EXPECT_FALSE(wizard.DateiSpeichern(dir.file("fehlt/angebot.d84")));
     EXPECT_EQ(dialogs.messages(),
               std::vector<std::string>{dir.file("fehlt/angebot.d84") +
-                                               " kann nicht erstellt werden!\rFehler: 2 (der Ordner existiert nicht)"});
+                                       " kann nicht erstellt werden!\rFehler: 2 (der Ordner existiert nicht)"});
     EXPECT_FALSE(wizard.weiter4Enabled());
 }
 
@@ -345,9 +345,19 @@ TEST_F(WizardFixture, HeadingTextBelowTheFirstPositionKeepsItsRow) {
     for (const char* name : {"export.csv", "mappe.xlsx"}) {
         SCOPED_TRACE(name);
         dialogs.calls.clear();
-        const std::string rows[] = {"Projektname:;Kita", "", "", "", "", "", "Ordnungszahl;Positionstext",
-                                    "01.;LV-Gruppe 01", "", "01.02.0010;K;1;m;2;2", ";siehe Position-Nr. 3",
-                                    "01.02.0020;K;1;m;3;3", ";Text"};
+        const std::string rows[] = {"Projektname:;Kita",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "Ordnungszahl;Positionstext",
+                                    "01.;LV-Gruppe 01",
+                                    "",
+                                    "01.02.0010;K;1;m;2;2",
+                                    ";siehe Position-Nr. 3",
+                                    "01.02.0020;K;1;m;3;3",
+                                    ";Text"};
         if (std::string(name).ends_with(".csv")) {
             std::string csv;
             for (const auto& r : rows) csv += r + "\n";
@@ -475,7 +485,8 @@ TEST_F(WizardFixture, MarkerInAP84TextLeavesNoFile) {
     EXPECT_EQ(wizard.run().status, BidRunResult::Stopped);
     EXPECT_EQ(dialogs.messages(),
               std::vector<std::string>{"Der Text in der Zeile 9 enthält \"#end[\", eine Marke der P84-Datei; die Datei "
-                                       "wird nicht geschrieben." + kAbort});
+                                       "wird nicht geschrieben." +
+                                       kAbort});
     EXPECT_TRUE(dir.names().empty());
 }
 
@@ -584,11 +595,11 @@ TEST_F(WizardFixture, SummaryLinesNameNumbersFormatAndFile) {
     sum.totalsKnown = true;
     wizard.settings.OutputPath = "/tmp/Angebot.x84";
     wizard.settings.Kind = OutputKind::X84;
-    EXPECT_EQ(summaryLines(sum, wizard.settings, RegionalSettings::german()),
-              (std::vector<std::string>{"Positionen: 1234, davon mit Einzelpreis: 1230",
-                                        "Summe netto: 1.234.567,89 Euro", "Mehrwertsteuer (19 %): 234.567,90 Euro",
-                                        "Summe brutto: 1.469.135,79 Euro", "Format: GAEB DA XML (.x84)",
-                                        "Datei: /tmp/Angebot.x84"}));
+    EXPECT_EQ(
+        summaryLines(sum, wizard.settings, RegionalSettings::german()),
+        (std::vector<std::string>{"Positionen: 1234, davon mit Einzelpreis: 1230", "Summe netto: 1.234.567,89 Euro",
+                                  "Mehrwertsteuer (19 %): 234.567,90 Euro", "Summe brutto: 1.469.135,79 Euro",
+                                  "Format: GAEB DA XML (.x84)", "Datei: /tmp/Angebot.x84"}));
     RegionalSettings en = RegionalSettings::german();
     en.decimal = '.';
     en.thousands = ',';
@@ -604,8 +615,10 @@ TEST_F(WizardFixture, UnpricedPositionsAreNamedTheFirstFewAndCounted) {
         ws.setText(row, 1, "01.00" + std::to_string(20 + 10 * i));
         ws.setNumber(row, 3, 1);
         ws.setText(row, 4, "St");
-        if (i % 2) ws.setNumber(row, 5, 0);
-        else ws.setText(row, 5, " ");
+        if (i % 2)
+            ws.setNumber(row, 5, 0);
+        else
+            ws.setText(row, 5, " ");
         ws.setNumber(row, 6, 0);
     }
     open(std::move(wb));
@@ -627,8 +640,9 @@ TEST_F(WizardFixture, TheWindowAsksBeforeWritingUnpricedPositions) {
     ASSERT_TRUE(wizard.DateiSpeichern(dir.file("a.d84")));
     wizard.askUnpriced = true;
     dialogs.answers = {false, true};
-    const std::string question = "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0030 (Zeile 12)."
-                                 "\n\nSoll die Angebotsdatei trotzdem erstellt werden?";
+    const std::string question =
+        "1 von 3 Positionen hat keinen Einzelpreis (0 oder leer): 01.02.0030 (Zeile 12)."
+        "\n\nSoll die Angebotsdatei trotzdem erstellt werden?";
     EXPECT_EQ(wizard.run().status, BidRunResult::Declined);
     EXPECT_EQ(dialogs.questions(), std::vector<std::string>{question});
     EXPECT_EQ(dir.names(), std::vector<std::string>{});
@@ -702,7 +716,8 @@ TEST_F(WizardFixture, AChangedWorkbookWithoutItsFirstPositionIsNotWritten) {
               std::vector<std::string>{"Die Mappe " + path +
                                        " wurde seit dem Lesen geändert: in der Zeile 8, Spalte A, steht jetzt keine "
                                        "Positionsnummer mehr. Bitte die Zeile der ersten Angebotsposition neu "
-                                       "einstellen." + kAbort});
+                                       "einstellen." +
+                                       kAbort});
     EXPECT_FALSE(fileExists(dir.file("a.d84")));
 }
 
@@ -748,10 +763,12 @@ TEST_F(WizardFixture, ARowBelowTheFirstPositionSaysWhatIsLeftOut) {
         std::vector<std::string> messages;
     } cases[] = {
         {8, {}},
-        {10, {"Über der gewählten Zeile 10 steht noch 1 Position (die erste in der Zeile 8); sie ist nicht im "
-              "Angebot."}},
-        {12, {"Über der gewählten Zeile 12 stehen noch 2 Positionen (die erste in der Zeile 8); sie sind nicht im "
-              "Angebot."}},
+        {10,
+         {"Über der gewählten Zeile 10 steht noch 1 Position (die erste in der Zeile 8); sie ist nicht im "
+          "Angebot."}},
+        {12,
+         {"Über der gewählten Zeile 12 stehen noch 2 Positionen (die erste in der Zeile 8); sie sind nicht im "
+          "Angebot."}},
     };
     for (const auto& c : cases) {
         dialogs.calls.clear();

@@ -33,8 +33,9 @@ TEST(WorkbookInputs, EveryEndingLeadsBackToItsRow) {
 
 // The window has always offered exactly this.
 TEST(WorkbookInputs, TheOpenDialogsFilter) {
-    EXPECT_EQ(workbookDialogFilter(),
-              "Arbeitsmappen (*.xl*, *.ods)|*.xl*;*.ods|Excel-Dateien (*.xl*)|*.xl*|OpenDocument-Tabellen (*.ods)|*.ods");
+    EXPECT_EQ(
+        workbookDialogFilter(),
+        "Arbeitsmappen (*.xl*, *.ods)|*.xl*;*.ods|Excel-Dateien (*.xl*)|*.xl*|OpenDocument-Tabellen (*.ods)|*.ods");
 }
 
 }  // namespace

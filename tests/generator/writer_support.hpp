@@ -50,9 +50,9 @@ struct WriterRun {
     std::vector<std::string> messages() const { return dialogs.messages(); }
 };
 
-template <class Writer>
-void runWriter(WriterRun& r, const std::string& csv, const BidSettings& s, const std::string& firstPosition,
-               const RegionalSettings& rs = RegionalSettings::german()) {
+template <class Writer> void runWriter(WriterRun& r, const std::string& csv, const BidSettings& s,
+                                       const std::string& firstPosition,
+                                       const RegionalSettings& rs = RegionalSettings::german()) {
     ::setenv("SOURCE_DATE_EPOCH", "1797249600", 1);
     PositionTable t;
     loadFromCsv(t, csv, rs.list);

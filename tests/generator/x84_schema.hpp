@@ -38,8 +38,8 @@ inline const std::map<std::string, X84Model>& x84Models() {
         {"Award", {{"DP", "AwardInfo", "CTR", "BoQ", "WgChange"}, {"DP", "CTR", "BoQ"}, {}}},
         {"AwardInfo", {{"BoQID", "Cur", "CurLbl", "BidDate", "CashDiscount"}, {}, {}}},
         {"CTR",
-         {{"Address", "DPNo", "AwardNo", "AcctsPayNo", "CntryType", "CntryName", "SectorType", "PrefBidType",
-           "SCType", "InsAs", "AddText"},
+         {{"Address", "DPNo", "AwardNo", "AcctsPayNo", "CntryType", "CntryName", "SectorType", "PrefBidType", "SCType",
+           "InsAs", "AddText"},
           {"Address"},
           {}}},
         {"Address",
@@ -54,8 +54,8 @@ inline const std::map<std::string, X84Model>& x84Models() {
         {"BoQCtgy", {{"BoQBody", "Totals"}, {"Totals"}, {"ID", "RNoPart"}}},
         {"Itemlist", {{"Remark|PerfDescr|Item|MarkupItem"}, {}, {}}},
         {"Item",
-         {{"NotOffered", "Qty", "UP", "UPComp1", "UPComp2", "UPComp3", "UPComp4", "UPComp5", "UPComp6",
-           "DiscountPcnt", "IT", "VAT", "TimeQu", "Description", "BidComm", "SubDescr", "Product", "QtyDeterm"},
+         {{"NotOffered", "Qty", "UP", "UPComp1", "UPComp2", "UPComp3", "UPComp4", "UPComp5", "UPComp6", "DiscountPcnt",
+           "IT", "VAT", "TimeQu", "Description", "BidComm", "SubDescr", "Product", "QtyDeterm"},
           {},
           {"ID", "RNoPart"}}},
         {"MarkupItem", {{"ITMarkup", "Markup", "DiscountPcnt", "IT", "Description"}, {}, {"ID", "RNoPart"}}},
@@ -79,14 +79,15 @@ inline std::vector<std::string> x84Faults(const pugi::xml_document& doc, const s
     const std::regex d11_3(R"(-?\d{1,8}\.\d{3})"), d13_3(R"(-?\d{1,10}\.\d{3})"), d13_2(R"(-?\d{1,11}\.\d{2})"),
         d5_2(R"(\d{1,3}\.\d{2})"), d9_6(R"(-?\d{1,3}\.\d{6})"), rno(R"([_0-9A-Za-z]{1,14})");
     const std::map<std::string, const std::regex*> decimals = {
-        {"Qty", &d11_3},  {"UP", &d13_3},       {"IT", &d13_2},        {"Total", &d13_2},
-        {"VAT", &d5_2},   {"TotalNet", &d13_2}, {"VATAmount", &d13_2}, {"TotalGross", &d13_2},
-        {"ITMarkup", &d13_2}, {"Markup", &d9_6}, {"DiscountPcnt", &d9_6}, {"DiscountAmt", &d13_2},
+        {"Qty", &d11_3},         {"UP", &d13_3},       {"IT", &d13_2},          {"Total", &d13_2},
+        {"VAT", &d5_2},          {"TotalNet", &d13_2}, {"VATAmount", &d13_2},   {"TotalGross", &d13_2},
+        {"ITMarkup", &d13_2},    {"Markup", &d9_6},    {"DiscountPcnt", &d9_6}, {"DiscountAmt", &d13_2},
         {"TotAfterDisc", &d13_2}};
     std::set<std::string> ids;
     const pugi::xml_node root = doc.document_element();
     if (std::string(root.name()) != "GAEB") faults.push_back("root is " + std::string(root.name()));
-    if (root.attribute("xmlns").value() != ns) faults.push_back("namespace " + std::string(root.attribute("xmlns").value()));
+    if (root.attribute("xmlns").value() != ns)
+        faults.push_back("namespace " + std::string(root.attribute("xmlns").value()));
     auto walk = [&](auto&& self, pugi::xml_node e, const std::string& path) -> void {
         const std::string name = e.name();
         const std::string here = path + "/" + name;

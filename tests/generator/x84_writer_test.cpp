@@ -34,11 +34,12 @@ struct Parsed {
     explicit Parsed(const std::string& xml) { ok = doc.load_string(xml.c_str()); }
     pugi::xml_node boq() const { return doc.child("GAEB").child("Award").child("BoQ"); }
     pugi::xml_node item(const std::string& rno) const {
-        return doc.find_node([&](pugi::xml_node n) {
-            return std::string(n.name()) == "Item" && rno == n.attribute("RNoPart").value();
-        });
+        return doc.find_node(
+            [&](pugi::xml_node n) { return std::string(n.name()) == "Item" && rno == n.attribute("RNoPart").value(); });
     }
-    std::string billTotal(const char* what) const { return boq().child("BoQInfo").child("Totals").child(what).text().get(); }
+    std::string billTotal(const char* what) const {
+        return boq().child("BoQInfo").child("Totals").child(what).text().get();
+    }
 };
 
 // Every bid a test writes validates, whatever else the test looks at.
@@ -58,11 +59,11 @@ TEST(X84Numbers, XmlNotationWithinTheSchemasDigits) {
     } cases[] = {
         {"12,5", 13, 3, "12.500"},
         {"0", 13, 3, "0.000"},
-        {"1234,5678", 13, 3, "1234.568"},          // half away from zero
+        {"1234,5678", 13, 3, "1234.568"},  // half away from zero
         {"-3,14159", 13, 3, "-3.142"},
-        {"-0,0004", 13, 3, "0.000"},               // no negative zero
+        {"-0,0004", 13, 3, "0.000"},  // no negative zero
         {"9999999999,999", 13, 3, "9999999999.999"},
-        {"9999999999,9995", 13, 3, ""},            // rounds into an eleventh digit
+        {"9999999999,9995", 13, 3, ""},  // rounds into an eleventh digit
         {"12345678901", 13, 3, ""},
         {"12345678901", 13, 2, "12345678901.00"},
         {"123456789012", 13, 2, ""},
@@ -71,7 +72,7 @@ TEST(X84Numbers, XmlNotationWithinTheSchemasDigits) {
         {"99999999,9994", 11, 3, "99999999.999"},
         {"100000000", 11, 3, ""},
         {"19", 5, 2, "19.00"},
-        {"000123,40", 13, 2, "123.40"},           // leading zeros dropped
+        {"000123,40", 13, 2, "123.40"},  // leading zeros dropped
     };
     for (const auto& c : cases) {
         std::string digits = c.text[0] == '-' ? c.text.substr(1) : c.text;
@@ -89,18 +90,23 @@ TEST(X84Breakdown, DerivedFromMaskAndNumbers) {
         std::vector<BreakdownLevel> levels;
     } cases[] = {
         // GAEB 90 mask: one character per character of the number.
-        {"1122PPPPI", {"01.02.0010", "01.02.0020"}, {L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1)}},
+        {"1122PPPPI",
+         {"01.02.0010", "01.02.0020"},
+         {L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1)}},
         {"11PPPP  I", {"01.0010"}, {L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1)}},
         {"PPPPPPPPP", {"000000010"}, {L(T::Item, 9)}},
         // An index with a letter.
-        {"1122PPPPI", {"01.02.0010", "01.02.0010.A"},
+        {"1122PPPPI",
+         {"01.02.0010", "01.02.0010.A"},
          {L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1, false)}},
         // One digit per level (GAEB 2000): every number has every level.
         {"224", {"01.02.0010", "01.03.0020"}, {L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4)}},
         // One digit per level with an index level (GAEB DA XML): a number
         // without index has one part less.
         {"2241", {"01.02.0010", "01.02.0010.1"}, {L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1)}},
-        {"12241", {"1.01.02.0003"}, {L(T::BoQLevel, 1), L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1)}},
+        {"12241",
+         {"1.01.02.0003"},
+         {L(T::BoQLevel, 1), L(T::BoQLevel, 2), L(T::BoQLevel, 2), L(T::Item, 4), L(T::Index, 1)}},
         // Alphanumeric parts: the level is not numeric.
         {"224", {"A1.02.0010", "B2.02.001X"}, {L(T::BoQLevel, 2, false), L(T::BoQLevel, 2), L(T::Item, 4, false)}},
         // A part longer than the mask says widens its level.
@@ -113,7 +119,8 @@ TEST(X84Breakdown, DerivedFromMaskAndNumbers) {
 }
 
 TEST(X84Breakdown, NumbersSplitIntoTheirParts) {
-    const std::vector<BreakdownLevel> withIndex = {{T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}, {T::Index, 1, true, {}}};
+    const std::vector<BreakdownLevel> withIndex = {
+        {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}, {T::Index, 1, true, {}}};
     const std::vector<BreakdownLevel> plain = {{T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}};
     struct Case {
         std::string number;
@@ -122,11 +129,9 @@ TEST(X84Breakdown, NumbersSplitIntoTheirParts) {
         std::vector<std::string> categories;
         std::string item, index;
     } cases[] = {
-        {"01.0010", &withIndex, true, {"01"}, "0010", ""},
-        {"01.0010.2", &withIndex, true, {"01"}, "0010", "2"},
+        {"01.0010", &withIndex, true, {"01"}, "0010", ""}, {"01.0010.2", &withIndex, true, {"01"}, "0010", "2"},
         {"01. 010", &plain, true, {"01"}, "010", ""},  // blanks are padding
-        {"01.0010.2", &plain, false, {}, "", ""},
-        {"01.02.0010.2", &withIndex, false, {}, "", ""},
+        {"01.0010.2", &plain, false, {}, "", ""},          {"01.02.0010.2", &withIndex, false, {}, "", ""},
     };
     for (const auto& c : cases) {
         const auto p = x84::splitNumber(c.number, *c.breakdown);
@@ -138,11 +143,12 @@ TEST(X84Breakdown, NumbersSplitIntoTheirParts) {
         EXPECT_EQ(c.number.substr(0, p->categoryEnds.at(0)), "01.") << c.number;
     }
     // an item above the deepest level: in as many categories as its number has parts before the item
-    const std::vector<BreakdownLevel> deep = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}};
-    for (const auto& [number, categories, item] : {std::tuple<std::string, std::vector<std::string>, std::string>{
-                                                       "0010", {}, "0010"},
-                                                   {"03.0010", {"03"}, "0010"},
-                                                   {"03.01.0010", {"03", "01"}, "0010"}}) {
+    const std::vector<BreakdownLevel> deep = {
+        {T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}};
+    for (const auto& [number, categories, item] :
+         {std::tuple<std::string, std::vector<std::string>, std::string>{"0010", {}, "0010"},
+          {"03.0010", {"03"}, "0010"},
+          {"03.01.0010", {"03", "01"}, "0010"}}) {
         const auto p = x84::splitNumber(number, deep);
         ASSERT_TRUE(p.has_value()) << number;
         EXPECT_EQ(p->categories, categories) << number;
@@ -203,8 +209,9 @@ TEST(X84Writer, EveryKindOfItemIsWrittenAndOnlyTheRightOnesAreSummed) {
     };
     for (const auto& c : cases) {
         WriterRun r;
-        run84(r, sheetCsv("01.01.0010;" + c.marker + ";2;m;10;" + c.total +
-                          "\n01.01.0020;*** Normalposition, Typ NNN;1;m;1,5;1,50\n"),
+        run84(r,
+              sheetCsv("01.01.0010;" + c.marker + ";2;m;10;" + c.total +
+                       "\n01.01.0020;*** Normalposition, Typ NNN;1;m;1,5;1,50\n"),
               defaultSettings(), "01.01.0010");
         ASSERT_FALSE(r.stopped) << c.marker << ::testing::PrintToString(r.messages());
         Parsed x(r.out.data);
@@ -217,8 +224,7 @@ TEST(X84Writer, EveryKindOfItemIsWrittenAndOnlyTheRightOnesAreSummed) {
         EXPECT_EQ(bool(item.child("IT")), !c.total.empty()) << c.marker;
         const std::string sum = c.counts ? "21.50" : "1.50";
         EXPECT_EQ(x.billTotal("Total"), sum) << c.marker;
-        EXPECT_STREQ(x.boq().child("BoQBody").child("BoQCtgy").child("Totals").child("Total").text().get(),
-                     sum.c_str())
+        EXPECT_STREQ(x.boq().child("BoQBody").child("BoQCtgy").child("Totals").child("Total").text().get(), sum.c_str())
             << c.marker;
         // The marker is no text of the bid.
         EXPECT_EQ(r.out.data.find("***"), std::string::npos) << c.marker;
@@ -253,14 +259,18 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
         std::string row;
         std::string message;
     } cases[] = {
-        {"01.01.0010;K;1;m;12345678901;1", "Der Einzelpreis 12345678901,000 in der Zeile 8 ist zu groß für die X84-Datei "
-                                           "(höchstens 9999999999,999)."},
-        {"01.01.0010;K;1;m;1;123456789012", "Der Gesamtpreis 123456789012,00 in der Zeile 8 ist zu groß für die "
-                                            "X84-Datei (höchstens 99999999999,99)."},
-        {"01.01.0010;K;123456789;m;1;1", "Die Menge 123456789,000 in der Zeile 8 ist zu groß für die X84-Datei "
-                                         "(höchstens 99999999,999)."},
+        {"01.01.0010;K;1;m;12345678901;1",
+         "Der Einzelpreis 12345678901,000 in der Zeile 8 ist zu groß für die X84-Datei "
+         "(höchstens 9999999999,999)."},
+        {"01.01.0010;K;1;m;1;123456789012",
+         "Der Gesamtpreis 123456789012,00 in der Zeile 8 ist zu groß für die "
+         "X84-Datei (höchstens 99999999999,99)."},
+        {"01.01.0010;K;123456789;m;1;1",
+         "Die Menge 123456789,000 in der Zeile 8 ist zu groß für die X84-Datei "
+         "(höchstens 99999999,999)."},
         {"01.01.0010;K;1;m;1,2,3;1", "Der Einzelpreis in der Zeile 8 ist keine gültige Zahl."},
-        {"01.01.0010;K;1;m;1;1\n01.01.0010;K;1;m;1;1", "Die Positionsnummer 01.01.0010 in der Zeile 9 kommt mehrfach vor."},
+        {"01.01.0010;K;1;m;1;1\n01.01.0010;K;1;m;1;1",
+         "Die Positionsnummer 01.01.0010 in der Zeile 9 kommt mehrfach vor."},
         {"01.01.0010;K;1;m;1;1\n01.01.01.01.0020;K;1;m;1;1",
          "Die Positionsnummer 01.01.01.01.0020 in der Zeile 9 passt nicht zur Gliederung des Leistungsverzeichnisses."},
         {"01.01.0010;K;1;m;1;1\n01.01.00-2;K;1;m;1;1",
@@ -295,21 +305,22 @@ TEST(X84Writer, ValuesThatDoNotFitStopTheRunNamingTheRow) {
 TEST(X84Writer, AnIndexThatIsNoLetterOrDigitStopsTheRun) {
     for (const char* index : {"&", "<", ">", "-"}) {
         BidSettings s = defaultSettings();
-        s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
-                              {T::Index, 1, false, {}}};
+        s.Tender.breakdown = {
+            {T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}, {T::Index, 1, false, {}}};
         WriterRun r;
         run84(r, sheetCsv(std::string("01.01.0010.") + index + ";K;1;m;1;1\n"), s, "01.01.0010." + std::string(index));
         EXPECT_TRUE(r.stopped) << index;
-        EXPECT_EQ(r.messages(), std::vector<std::string>{"Die Positionsnummer 01.01.0010." + std::string(index) +
-                                                         " in der Zeile 8 kann so nicht in die X84-Datei (je Stufe 1 "
-                                                         "bis 14 Ziffern, Buchstaben A-Z oder _, der Index ein Zeichen)." +
-                                                         kAbort})
+        EXPECT_EQ(r.messages(),
+                  std::vector<std::string>{"Die Positionsnummer 01.01.0010." + std::string(index) +
+                                           " in der Zeile 8 kann so nicht in die X84-Datei (je Stufe 1 "
+                                           "bis 14 Ziffern, Buchstaben A-Z oder _, der Index ein Zeichen)." +
+                                           kAbort})
             << index;
         EXPECT_TRUE(r.out.data.empty()) << index;
     }
     BidSettings s = defaultSettings();
-    s.Tender.breakdown = {{T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
-                          {T::Index, 1, false, {}}};
+    s.Tender.breakdown = {
+        {T::BoQLevel, 2, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}, {T::Index, 1, false, {}}};
     WriterRun r;
     run84(r, sheetCsv("01.01.0010.a;K;1;m;1;1\n"), s, "01.01.0010.a");
     EXPECT_FALSE(r.stopped);
@@ -331,7 +342,7 @@ TEST(X84Writer, FullPrecisionAndExactSums) {
     EXPECT_STREQ(x.item("0020").child("IT").text().get(), "0.01");
     EXPECT_STREQ(x.doc.select_node("//BoQCtgy[@RNoPart='02']//Item/UP").node().text().get(), "-2.500");
     EXPECT_STREQ(x.doc.select_node("//BoQCtgy[@RNoPart='02']//Item/Qty").node().text().get(), "-1.000");
-    EXPECT_EQ(x.billTotal("Total"), "-1.49");   // 1.00 + 0.01 - 2.50
+    EXPECT_EQ(x.billTotal("Total"), "-1.49");      // 1.00 + 0.01 - 2.50
     EXPECT_EQ(x.billTotal("VATAmount"), "-0.28");  // -0.2831
     EXPECT_EQ(x.billTotal("TotalGross"), "-1.77");
     EXPECT_EQ(testing::x84Faults(x.doc, kNs33), std::vector<std::string>{});
@@ -344,8 +355,8 @@ TEST(X84Writer, TheTendersFactsGiveIdsBreakdownAndVersion) {
     s.Tender.billId = "BoQ-Tender";
     s.Tender.billName = "Rohbau";
     s.Tender.projectName = "Kita";
-    s.Tender.breakdown = {{T::Lot, 1, true, "Los"}, {T::BoQLevel, 2, true, "Titel"}, {T::Item, 4, true, {}},
-                          {T::Index, 1, false, {}}};
+    s.Tender.breakdown = {
+        {T::Lot, 1, true, "Los"}, {T::BoQLevel, 2, true, "Titel"}, {T::Item, 4, true, {}}, {T::Index, 1, false, {}}};
     s.Tender.ids = {{"1.", "L1"}, {"1.01.", "CTG_7"}, {"1.01.0010", "ITEM_A"}, {"1.01.0030", "C_2"}};
     WriterRun r;
     run84(r,
@@ -381,10 +392,10 @@ TEST(X84Writer, TheTendersFactsGiveIdsBreakdownAndVersion) {
 TEST(X84Writer, ItemsAboveTheDeepestLevelAndIndexesWithoutIndexLevel) {
     BidSettings s = defaultSettings();
     s.Tender.format = "GAEBXML";
-    s.Tender.breakdown = {{T::BoQLevel, 1, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}},
-                          {T::Index, 1, true, {}}};
-    s.Tender.ids = {{"1.", "C1"}, {"1.01.", "C11"}, {"1.01.0010", "I1"}, {"2.", "C2"}, {"2.0010", "I4"},
-                    {"3.", "C3"}, {"3.0020", "I2"}, {"3.0040.2", "I3"}};
+    s.Tender.breakdown = {
+        {T::BoQLevel, 1, true, {}}, {T::BoQLevel, 2, true, {}}, {T::Item, 4, true, {}}, {T::Index, 1, true, {}}};
+    s.Tender.ids = {{"1.", "C1"},     {"1.01.", "C11"}, {"1.01.0010", "I1"}, {"2.", "C2"},
+                    {"2.0010", "I4"}, {"3.", "C3"},     {"3.0020", "I2"},    {"3.0040.2", "I3"}};
     WriterRun r;
     run84(r, sheetCsv("1.01.0010;K;1;m;1;1\n2.0010;K;1;m;4;4\n3.0020;K;1;m;2;2\n3.0040.2;K;1;m;3;3\n"), s, "1.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
@@ -410,7 +421,8 @@ TEST(X84Writer, ItemsAboveTheDeepestLevelAndIndexesWithoutIndexLevel) {
     ASSERT_TRUE(y.ok);
     std::vector<std::string> items;
     for (auto n : y.doc.select_nodes("//*[local-name()='Item']"))
-        items.push_back(std::string(n.node().attribute("RNoPart").value()) + "/" + n.node().attribute("RNoIndex").value());
+        items.push_back(std::string(n.node().attribute("RNoPart").value()) + "/" +
+                        n.node().attribute("RNoIndex").value());
     EXPECT_EQ(items, (std::vector<std::string>{"0040/", "0040/A"}));
 }
 
@@ -507,8 +519,9 @@ TEST(X84Writer, APricedLumpSumWithoutQuantityIsAnItem) {
 
 TEST(X84Writer, ABillWithoutCategories) {
     WriterRun r;
-    run84(r, "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
-             "000000010;K;1;m;1;1\n000000020;K;2;m;1;2\n",
+    run84(r,
+          "OZ-Maske:;PPPPPPPPP\nOrdnungszahl;Positionstext;Menge;ME;E-Preis;G-Preis\n"
+          "000000010;K;1;m;1;1\n000000020;K;2;m;1;2\n",
           defaultSettings(), "000000010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
@@ -519,8 +532,8 @@ TEST(X84Writer, ABillWithoutCategories) {
 
 TEST(X84Writer, PriceCellsAsTheBidFilesReadThem) {
     struct Case {
-        std::string cell;  // column E
-        std::string up;    // the UP element; "" = none
+        std::string cell;     // column E
+        std::string up;       // the UP element; "" = none
         std::string message;  // "" = the run goes on
     } cases[] = {
         {"12,5", "12.500", ""},
@@ -531,9 +544,9 @@ TEST(X84Writer, PriceCellsAsTheBidFilesReadThem) {
         {"-0,0004", "0.000", ""},
         {"1,0005", "1.001", ""},
         {"9999999999,9994", "9999999999.999", ""},
-        {"-", "0.000", ""},                // no digit at all: 0
-        {"1.234,5", "1234.500", ""},       // thousands separators passed over
-        {"€ -3,25", "3.250", ""},          // '-' counts only first
+        {"-", "0.000", ""},           // no digit at all: 0
+        {"1.234,5", "1234.500", ""},  // thousands separators passed over
+        {"€ -3,25", "3.250", ""},     // '-' counts only first
         {"-3,25 €", "-3.250", ""},
         {"ca. 7", "7.000", ""},
         {",", "", "Der Einzelpreis in der Zeile 8 ist keine gültige Zahl."},
@@ -588,8 +601,8 @@ TEST(X84Writer, TextLinesEscapedWhereverTheSpecialCharactersStand) {
 TEST(X84Writer, NumbersThatDifferOnlyInBlanksGetTheirOwnIds) {
     // The same parts, so the same wanted ID: the later one is numbered on.
     WriterRun r;
-    run84(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01. 0010;K;1;m;2;2\n01.01.\t 0010;K;1;m;3;3\n"),
-          defaultSettings(), "01.01.0010");
+    run84(r, sheetCsv("01.01.0010;K;1;m;1;1\n01.01. 0010;K;1;m;2;2\n01.01.\t 0010;K;1;m;3;3\n"), defaultSettings(),
+          "01.01.0010");
     ASSERT_FALSE(r.stopped) << ::testing::PrintToString(r.messages());
     Parsed x(r.out.data);
     ASSERT_TRUE(x.ok);

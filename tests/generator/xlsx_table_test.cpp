@@ -50,20 +50,24 @@ struct Folder {
 std::string handMadeWorkbook(const std::string& path, const std::string& sheetData, const std::string& sst = {}) {
     const std::string ns = "http://schemas.openxmlformats.org/";
     testing::ZipParts parts = {
-        {"_rels/.rels", "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
-                            ns + "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
-                                "officeDocument/2006/relationships\"><sheets><sheet name=\"Positionsteil\" sheetId=\"1\" "
-                                "r:id=\"rId1\"/></sheets></workbook>"},
+        {"_rels/.rels",
+         "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
+             "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + ns +
+             "officeDocument/2006/relationships\"><sheets><sheet name=\"Positionsteil\" sheetId=\"1\" "
+             "r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships xmlns=\"" + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns +
              "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
-             "Type=\"" + ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+             "Type=\"" +
+             ns + "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml",
          "<worksheet xmlns=\"" + ns + "spreadsheetml/2006/main\"><sheetData>" + sheetData + "</sheetData></worksheet>"},
     };
     if (!sst.empty())
-        parts.emplace_back("xl/sharedStrings.xml", "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\">" + sst + "</sst>");
+        parts.emplace_back("xl/sharedStrings.xml",
+                           "<sst xmlns=\"" + ns + "spreadsheetml/2006/main\">" + sst + "</sst>");
     return testing::writeZip(path, parts);
 }
 
@@ -166,13 +170,16 @@ TEST(XlsxTable, AFilterKeepsOutOnlyTheCellsItRefuses) {
     gen::PriceCells allPrices, somePrices;
     loadFromXlsx(all, path, rs, "Positionsteil", xl::kMaxUncompressedBytes, nullptr, &allPrices);
     std::vector<std::string> seen;
-    const auto refused = [](int row, int col) { return (row == 2 && col == 1) || col == 2 || col == 10 || (row == 3 && col == 5); };
+    const auto refused = [](int row, int col) {
+        return (row == 2 && col == 1) || col == 2 || col == 10 || (row == 3 && col == 5);
+    };
     loadFromXlsx(some, path, rs, "Positionsteil", xl::kMaxUncompressedBytes, nullptr, &somePrices,
                  [&](const xl::CellEvent& c) {
                      seen.push_back(std::to_string(c.row) + ":" + std::to_string(c.col));
                      return !refused(c.row, c.col);
                  });
-    const std::vector<std::string> order = {"1:1", "2:1", "2:2", "3:1", "3:2", "3:3", "3:5", "3:6", "3:10", "4:2", "6:2"};
+    const std::vector<std::string> order = {"1:1", "2:1", "2:2",  "3:1", "3:2", "3:3",
+                                            "3:5", "3:6", "3:10", "4:2", "6:2"};
     EXPECT_EQ(seen, order);
     ASSERT_EQ(some.rowOffset(), all.rowOffset());
     EXPECT_EQ(all.rowOffset(), 2);  // the heading's row and the one above it
@@ -181,7 +188,8 @@ TEST(XlsxTable, AFilterKeepsOutOnlyTheCellsItRefuses) {
     int kept = 0, left = 0;
     for (long w = 1; w <= all.lastWorksheetRow(); ++w)
         for (int c = 1; c <= 10; ++c) {
-            const std::string_view want = refused(static_cast<int>(w), c) ? std::string_view() : all.worksheetCell(c - 1, w);
+            const std::string_view want =
+                refused(static_cast<int>(w), c) ? std::string_view() : all.worksheetCell(c - 1, w);
             EXPECT_EQ(some.worksheetCell(c - 1, w), want) << "row " << w << " col " << c;
             kept += !want.empty();
             left += refused(static_cast<int>(w), c) && !all.worksheetCell(c - 1, w).empty();

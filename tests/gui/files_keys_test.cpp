@@ -113,8 +113,10 @@ private:
 // Sends a drag carrying `urls` (or, when empty, plain text) and its drop.
 bool drop(QWidget* target, const QList<QUrl>& urls) {
     QMimeData data;
-    if (urls.isEmpty()) data.setText(QStringLiteral("Text"));
-    else data.setUrls(urls);
+    if (urls.isEmpty())
+        data.setText(QStringLiteral("Text"));
+    else
+        data.setUrls(urls);
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -140,10 +142,7 @@ struct Lvtab {
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     }
-    template <class T>
-    T* c(const char* name) {
-        return child<T>(&w, name);
-    }
+    template <class T> T* c(const char* name) { return child<T>(&w, name); }
 };
 
 struct Wizard {
@@ -219,7 +218,8 @@ TEST(LvtabFiles, TheOpenDialogOffersEveryExtensionTheReadersTake) {
     ASSERT_EQ(answerer.nameFilters.size(), 1u);
     const QStringList filters = answerer.nameFilters[0];
     ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters[0].startsWith("GAEB-Dateien (d81-d84, p81, p83, p84, x80-84, off)")) << filters[0].toStdString();
+    EXPECT_TRUE(filters[0].startsWith("GAEB-Dateien (d81-d84, p81, p83, p84, x80-84, off)"))
+        << filters[0].toStdString();
     for (const char* ext : {"d81", "d82", "d83", "d84", "p81", "p83", "p84", "x80", "x81", "x82", "x83", "x84", "off"})
         EXPECT_TRUE(filters[0].contains(QStringLiteral("*.%1").arg(QLatin1String(ext)))) << ext;
     EXPECT_TRUE(filters[1].startsWith("Alle Dateien")) << filters[1].toStdString();
@@ -400,8 +400,7 @@ TEST(BidWizardFiles, TheSaveDialogStartsInAFolderTheUserCanWriteTo) {
     TempDir dir;
     const std::string path = workbook(dir, "Preise.xlsx");
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString fallback =
-        lv::folderWritable(documents.toStdString()) ? documents : QDir::homePath();
+    const QString fallback = lv::folderWritable(documents.toStdString()) ? documents : QDir::homePath();
     using lv::gui::Step3Window;
     EXPECT_EQ(Step3Window::saveFolder(QString::fromStdString(path)).toStdString(), dir.path().string());
     EXPECT_EQ(Step3Window::saveFolder(QString::fromStdString(dir.file("fehlt/Preise.xlsx"))), fallback);
@@ -409,8 +408,8 @@ TEST(BidWizardFiles, TheSaveDialogStartsInAFolderTheUserCanWriteTo) {
     if (geteuid() != 0) {  // root writes everywhere
         std::filesystem::create_directory(dir.file("nur-lesen"));
         const std::string ro = dir.file("nur-lesen/Preise.xlsx");
-        std::filesystem::permissions(dir.file("nur-lesen"), std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(dir.file("nur-lesen"),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         EXPECT_EQ(Step3Window::saveFolder(QString::fromStdString(ro)), fallback);
         std::filesystem::permissions(dir.file("nur-lesen"), std::filesystem::perms::owner_all);
     }

@@ -94,8 +94,10 @@ private:
                 if (!answers.empty()) answers.pop_front();
                 b = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
             }
-            if (b) b->click();
-            else box->reject();
+            if (b)
+                b->click();
+            else
+                box->reject();
         } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
             if (!dlg->isVisible()) return;
             QString f;
@@ -130,8 +132,7 @@ inline std::string readAll(const std::string& path) {
 }
 
 // A window's widget (or timer) by its object name; the test fails when it has none.
-template <class T>
-T* child(const QObject* w, const char* name) {
+template <class T> T* child(const QObject* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << name;
     return c;

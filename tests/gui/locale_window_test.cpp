@@ -77,8 +77,10 @@ public:
         ::setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (had_) ::setenv(name_.c_str(), saved_.c_str(), 1);
-        else ::unsetenv(name_.c_str());
+        if (had_)
+            ::setenv(name_.c_str(), saved_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
 
 private:

@@ -217,12 +217,11 @@ TEST(BidWizard, FirstPositionCheckRunsAfterTheRowChangesAndDecidesTheKind) {
         bool enabled;
         lv::OutputKind kind;
     } cases[] = {
-        {12, true, lv::OutputKind::P84},   // 10 counted characters
-        {13, false, lv::OutputKind::P84},  // letters: the kind stays as it was
-        {14, false, lv::OutputKind::P84},  // points only
-        {8, true, lv::OutputKind::D84},
-        {15, true, lv::OutputKind::D84},  // blanks and underscores count
-        {9, false, lv::OutputKind::D84},  // empty cell
+        {12, true, lv::OutputKind::P84},                                    // 10 counted characters
+        {13, false, lv::OutputKind::P84},                                   // letters: the kind stays as it was
+        {14, false, lv::OutputKind::P84},                                   // points only
+        {8, true, lv::OutputKind::D84},   {15, true, lv::OutputKind::D84},  // blanks and underscores count
+        {9, false, lv::OutputKind::D84},                                    // empty cell
     };
     for (const auto& c : cases) {
         child<QSpinBox>(s2, "SpinEdit2")->setValue(c.row);
@@ -253,9 +252,13 @@ TEST(BidWizard, StepTwoSaysWhereTheFirstPositionIs) {
         {{{8, "", "LV-Gruppe 01 - Rohbau", 0, "", 0, 0},
           {9, "", "LV-Gruppe 01.01 - Erdarbeiten", 0, "", 0, 0},
           {10, "01.01.0010", "*** Normalposition, Typ NNN", 2, "m3", 5, 10}},
-         "Die erste Position steht in Zeile 10.", 10, true},
+         "Die erste Position steht in Zeile 10.",
+         10,
+         true},
         {{{8, "", "LV-Gruppe 01 - Rohbau", 0, "", 0, 0}, {9, "", "Text", 0, "", 0, 0}},
-         "Ab der Zeile 8 steht keine Position.", 8, false},
+         "Ab der Zeile 8 steht keine Position.",
+         8,
+         false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -414,7 +417,8 @@ TEST(BidWizard, StepThreeOutputFileAndGoingBack) {
     // A folder that does not exist cannot take the file.
     s3->chooseOutput(QString::fromStdString(dir.file("fehlt/Angebot.d84")));
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_TRUE(answerer.boxes[0].text.contains(" kann nicht erstellt werden!\nFehler: ")) << answerer.boxes[0].text.toStdString();
+    EXPECT_TRUE(answerer.boxes[0].text.contains(" kann nicht erstellt werden!\nFehler: "))
+        << answerer.boxes[0].text.toStdString();
     EXPECT_FALSE(child<QPushButton>(s3, "Button3")->isEnabled());
 }
 
@@ -446,9 +450,9 @@ TEST(BidWizard, StepFourRunsToFertig) {
     EXPECT_TRUE(child<QLabel>(s4, "OutputLabel")->isVisible());
     EXPECT_EQ(child<QLabel>(s4, "OutputLabel")->text().toStdString(), "Gespeichert unter: " + out);
     QApplication::processEvents();
-    EXPECT_GE(child<QLabel>(s4, "OutputLabel")->contentsRect().height(),
-              child<QLabel>(s4, "OutputLabel")
-                  ->heightForWidth(child<QLabel>(s4, "OutputLabel")->contentsRect().width()));
+    EXPECT_GE(
+        child<QLabel>(s4, "OutputLabel")->contentsRect().height(),
+        child<QLabel>(s4, "OutputLabel")->heightForWidth(child<QLabel>(s4, "OutputLabel")->contentsRect().width()));
     EXPECT_EQ(child<QProgressBar>(s4, "Gauge1")->value(), 100);
     EXPECT_EQ(child<QProgressBar>(s4, "Gauge2")->value(), 0);
     EXPECT_FALSE(child<QPushButton>(s4, "Button1")->isEnabled());
@@ -583,8 +587,8 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
     TempDir dir;
     Wizard wz;
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Fehler.xlsx",
-                        {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
-                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
+                                                {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+                                                 {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
     wz.fill();
     wz.chooseRow(8);
     child<QPushButton>(wz.w.step2(), "Button2")->click();
@@ -594,7 +598,8 @@ TEST(BidWizard, RowErrorLeavesThroughTheErrorExit) {
     Answerer answerer;
     child<QPushButton>(wz.w.step4(lv::OutputKind::D84), "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].text.toStdString(), "Fehlende Mengeneinheit oder E-Preis in der Zeile 9\n\nProgrammabbruch!");
+    EXPECT_EQ(answerer.boxes[0].text.toStdString(),
+              "Fehlende Mengeneinheit oder E-Preis in der Zeile 9\n\nProgrammabbruch!");
     EXPECT_EQ(wz.ended, std::vector<int>{2});
     EXPECT_EQ(wz.w.visibleStep(), wz.w.step1());
     EXPECT_FALSE(wz.w.step4(lv::OutputKind::D84)->isVisible());
@@ -680,7 +685,8 @@ TEST(BidWizard, StepThreeOffersEveryFormatAndRunsTheChosenOne) {
     ASSERT_EQ(wz.w.visibleStep(), s4);
     EXPECT_EQ(s4->windowTitle(), "Bidora Server-Edition - Schritt 4 von 4 (GAEB DA XML)");
     // the workbook does not know its tender: step 3 said so for the chosen format
-    EXPECT_TRUE(s3->findChild<QStatusBar*>("StatusBar1")->currentMessage().contains("im Format X84 erstellt, wie gewählt"));
+    EXPECT_TRUE(
+        s3->findChild<QStatusBar*>("StatusBar1")->currentMessage().contains("im Format X84 erstellt, wie gewählt"));
     Answerer answerer;
     child<QPushButton>(s4, "Button1")->click();
     ASSERT_EQ(answerer.boxes.size(), 1u);
@@ -709,10 +715,10 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
 
     auto* s2 = wz.w.step2();
     EXPECT_EQ(s2->windowTitle(), "Bidora Server-Edition - Schritt 2 von 4");
-    EXPECT_EQ(memoLines(s2), (QStringList{"Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein.",
-                                          "Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer",
-                                          "der ersten Ordnungszahl ein.", "",
-                                          "Danach klicken Sie auf \"Weiter\" um fortzufahren."}));
+    EXPECT_EQ(memoLines(s2),
+              (QStringList{"Zu diesem Zeitpunkt muss Ihre Excel-Datei im Hintergrund sichtbar sein.",
+                           "Bitte füllen Sie alle Eingabelder aus und stellen Sie die Zeilennummer",
+                           "der ersten Ordnungszahl ein.", "", "Danach klicken Sie auf \"Weiter\" um fortzufahren."}));
     struct Field {
         const char* label;
         QString caption;
@@ -740,12 +746,10 @@ TEST(BidWizard, StepWindowsTextsLimitsAndFocus) {
     EXPECT_EQ(child<QLabel>(s2, "Label9")->text(), "Mehrwertsteuer in Prozent:");
     // A typed row may go up to 65000; the arrows keep to 2 to 400 (TypedRowIsTakenAsTyped).
     auto* row = child<QSpinBox>(s2, "SpinEdit2");
-    EXPECT_EQ((std::array{row->minimum(), row->maximum(), row->value()}),
-              (std::array{2, 65000, 8}));
+    EXPECT_EQ((std::array{row->minimum(), row->maximum(), row->value()}), (std::array{2, 65000, 8}));
     EXPECT_EQ(row->toolTip(), "Bitte die Zeilennummer der ersten Angebotsposition einstellen.");
     auto* vat = child<QSpinBox>(s2, "SpinEdit1");
-    EXPECT_EQ((std::array{vat->minimum(), vat->maximum(), vat->value()}),
-              (std::array{0, 30, 19}));
+    EXPECT_EQ((std::array{vat->minimum(), vat->maximum(), vat->value()}), (std::array{0, 30, 19}));
     EXPECT_EQ(child<QCheckBox>(s2, "CheckBox1")->text(), "alle Positionstexte übergeben");
     EXPECT_TRUE(child<QCheckBox>(s2, "CheckBox1")->isChecked());
     EXPECT_EQ(child<QCheckBox>(s2, "CheckBox1")->toolTip(),
@@ -837,19 +841,17 @@ TEST(BidWizard, TypedRowIsTakenAsTyped) {
     TempDir dir;
     Wizard wz;
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Lang.xlsx",
-                        {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
-                         {500, "01.02.0500", "*** Normalposition, Typ NNN", 1, "St", 4, 4}})));
+                                                {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+                                                 {500, "01.02.0500", "*** Normalposition, Typ NNN", 1, "St", 4, 4}})));
     wz.fill();
     auto* spin = child<QSpinBox>(wz.w.step2(), "SpinEdit2");
     struct Case {
         const char* typed;
-        int value;      // what the field holds afterwards
-        bool weiter;    // the row holds a first position
+        int value;    // what the field holds afterwards
+        bool weiter;  // the row holds a first position
     } cases[] = {
-        {"500", 500, true},      // beyond the arrows' rows, within the check's
-        {"8", 8, true},
-        {"12", 12, false},
-        {"65000", 65000, false},
+        {"500", 500, true},  // beyond the arrows' rows, within the check's
+        {"8", 8, true},           {"12", 12, false}, {"65000", 65000, false},
         {"650001", 65000, false},  // the last row the check accepts is the most the field takes
         {"400", 400, false},
     };
@@ -884,13 +886,16 @@ TEST(BidWizard, EveryStepStaysWhollyOnTheScreen) {
     struct Case {
         const char* where;
         std::function<QPoint(QWidget*)> step1At;  // null: where start() puts it
-        bool step2AtStep1;                         // step 2 opens at step 1's corner
+        bool step2AtStep1;                        // step 2 opens at step 1's corner
     } cases[] = {
         {"centred", nullptr, false},
         {"top left", [&](QWidget*) { return avail.topLeft(); }, true},
         {"right edge", [&](QWidget* w) { return QPoint(avail.right() + 1 - w->frameGeometry().width(), 100); }, false},
         {"bottom right",
-         [&](QWidget* w) { return avail.bottomRight() + QPoint(1, 1) - QPoint(w->frameGeometry().width(), w->frameGeometry().height()); },
+         [&](QWidget* w) {
+             return avail.bottomRight() + QPoint(1, 1) -
+                    QPoint(w->frameGeometry().width(), w->frameGeometry().height());
+         },
          false},
     };
     for (const auto& c : cases) {
@@ -950,8 +955,8 @@ TEST(BidWizard, ClosingAStepWindowEndsLikeBeenden) {
     // with the run's exit status.
     Wizard wz;
     ASSERT_NO_FATAL_FAILURE(wz.toStep2(workbook(dir, "Fehler.xlsx",
-                        {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
-                         {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
+                                                {{8, "01.02.0010", "*** Normalposition, Typ NNN", 2, "St", 10.5, 21},
+                                                 {9, "01.02.0020", "*** Normalposition, Typ NNN", 3, "", 5, 15}})));
     wz.fill();
     wz.chooseRow(8);
     child<QPushButton>(wz.w.step2(), "Button2")->click();

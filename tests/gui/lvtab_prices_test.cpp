@@ -28,12 +28,11 @@ std::string rec(const std::string& type, std::initializer_list<std::pair<int, st
 // Two positions; the second is new in this tender.
 std::string tender() {
     std::string f;
-    for (const std::string& r :
-         {rec("00", {{11, "83"}, {63, "11PPPP  I"}}), rec("01", {{3, "Rohbau Schule"}}),
-          rec("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
-          rec("25", {{3, "Mauerwerk aus Kalksandstein"}}),
-          rec("21", {{3, "012346"}, {12, "NNN"}, {24, "00000003000"}, {35, "St"}}), rec("25", {{3, "Zargen"}}),
-          rec("99", {})})
+    for (const std::string& r : {rec("00", {{11, "83"}, {63, "11PPPP  I"}}), rec("01", {{3, "Rohbau Schule"}}),
+                                 rec("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
+                                 rec("25", {{3, "Mauerwerk aus Kalksandstein"}}),
+                                 rec("21", {{3, "012346"}, {12, "NNN"}, {24, "00000003000"}, {35, "St"}}),
+                                 rec("25", {{3, "Zargen"}}), rec("99", {})})
         f += r + "\r\n";
     return f;
 }
@@ -55,10 +54,7 @@ struct Window {
         w.endProgram = [this](int code) { ended.push_back(code); };
         w.show();
     }
-    template <class T>
-    T* c(const char* name) {
-        return child<T>(&w, name);
-    }
+    template <class T> T* c(const char* name) { return child<T>(&w, name); }
 };
 
 }  // namespace
@@ -135,7 +131,7 @@ TEST(LvtabPrices, TheRunNeverWritesOverTheFileThePricesComeFrom) {
     const lv::gui::LvtabRunResult r = lv::gui::runLvtabConversion(input, opt, dlg, hooks);
     EXPECT_EQ(r.end, lv::gui::LvtabRunResult::End::NotStarted);
     EXPECT_EQ(dlg.messages(), std::vector<std::string>{"Die Ausgabedatei " + old +
-                                                        " ist die Datei mit den zu übernehmenden Preisen; sie wird "
-                                                        "nicht überschrieben."});
+                                                       " ist die Datei mit den zu übernehmenden Preisen; sie wird "
+                                                       "nicht überschrieben."});
     EXPECT_EQ(readAll(old), "unverändert");
 }

@@ -18,23 +18,25 @@ TEST(LvtabRun, ReaderStartProgressAndEndingByWhatHappened) {
         bool moving = false;  // the reader shows a moving bar instead of steps
     };
     // the smallest tenders with one position each
-    const std::string d83 = "00        83" + std::string(50, ' ') + "11PPPP  I\r\n21012345   NNN" + std::string(9, ' ') +
-                            "00000001000St\r\n99\r\n";
-    const std::string p83 = "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"
-                            "[Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n#begin[Position]\r\n[OZ]0010[end]\r\n"
-                            "[Menge]1[end]\r\n#end[Position]\r\n#end[GAEB]\r\n";
-    const std::string x84 = "<?xml version=\"1.0\"?><GAEB><Award><DP>84</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type>"
-                            "<Length>2</Length></BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\">"
-                            "<Qty>1</Qty><UP>1</UP><IT>1</IT></Item></Itemlist></BoQBody></BoQ></Award></GAEB>";
+    const std::string d83 = "00        83" + std::string(50, ' ') + "11PPPP  I\r\n21012345   NNN" +
+                            std::string(9, ' ') + "00000001000St\r\n99\r\n";
+    const std::string p83 =
+        "#begin[GAEB]\r\n[DP]83[end]\r\n#begin[LVInfo]\r\n#begin[LVGlied]\r\n[Typ]Position[end]\r\n"
+        "[Laenge]4[end]\r\n#end[LVGlied]\r\n#end[LVInfo]\r\n#begin[Position]\r\n[OZ]0010[end]\r\n"
+        "[Menge]1[end]\r\n#end[Position]\r\n#end[GAEB]\r\n";
+    const std::string x84 =
+        "<?xml version=\"1.0\"?><GAEB><Award><DP>84</DP><BoQ><BoQInfo><BoQBkdn><Type>Item</Type>"
+        "<Length>2</Length></BoQBkdn></BoQInfo><BoQBody><Itemlist><Item ID=\"a\" RNoPart=\"1\">"
+        "<Qty>1</Qty><UP>1</UP><IT>1</IT></Item></Itemlist></BoQBody></BoQ></Award></GAEB>";
     const Case cases[] = {
-        {"lv.d83", d83, 1, End::Saved, 1},                                // the closing message
-        {"alt.d83", "00        85\r\n", 0, End::NotStarted, 1},          // detection refuses the phase
+        {"lv.d83", d83, 1, End::Saved, 1},                       // the closing message
+        {"alt.d83", "00        85\r\n", 0, End::NotStarted, 1},  // detection refuses the phase
         {"lv.p83", p83, 1, End::Saved, 1},
-        {"alt.p83", "#begin[GAEB]\r\n", 1, End::OnlyQuit, 1},            // the reader refuses the phase
+        {"alt.p83", "#begin[GAEB]\r\n", 1, End::OnlyQuit, 1},  // the reader refuses the phase
         // the XML reader refuses a missing exchange phase: only quitting is left
         {"lv.x83", "<?xml version=\"1.0\"?><GAEB/>", 1, End::OnlyQuit, 1, true},
         {"lv.x84", x84, 1, End::Saved, 1, true},
-        {"leer.d83", "", 0, End::NotStarted, 1},                         // no GAEB file
+        {"leer.d83", "", 0, End::NotStarted, 1},  // no GAEB file
     };
     for (const auto& c : cases) {
         TempDir dir;

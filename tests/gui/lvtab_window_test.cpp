@@ -58,10 +58,7 @@ struct Window {
         w.endProgram = [this](int code) { ended.push_back(code); };
         w.show();
     }
-    template <class T>
-    T* c(const char* name) {
-        return child<T>(&w, name);
-    }
+    template <class T> T* c(const char* name) { return child<T>(&w, name); }
 };
 
 }  // namespace
@@ -79,7 +76,7 @@ TEST(LvtabWindow, OkIsEnabledOnlyForAnExistingFile) {
     } cases[] = {
         {dir.file("fehlt.d83"), false},
         {file, true},
-        {"", true},  // an empty field leaves OK as it was
+        {"", true},           // an empty field leaves OK as it was
         {dir.path(), false},  // a folder is no file
         {"", false},
     };
@@ -117,10 +114,12 @@ TEST(LvtabWindow, ControlsCaptionsHintsAndInitialStates) {
         {"CheckBox1", "den Hinweistext exportieren",
          "erstellt ein zusätzliches Tabellenblatt mit dem gesamten Hinweistext", false},
         {"CheckBox2", "fehlerhafte Zeilen protokollieren und filtern",
-         "wenn aktiv, dann wird eine zusätzliche Tabelle erstellt,\nin der die defekten Zeilen aufgelistet werden", true},
+         "wenn aktiv, dann wird eine zusätzliche Tabelle erstellt,\nin der die defekten Zeilen aufgelistet werden",
+         true},
         {"CheckBox3", "berechnete Preise auf 2 Nachkommastellen runden",
          "die Excel-Funktion \"RUNDEN\" für die berechneten Preise verwenden", true},
-        {"CheckBox4", "Tabellenblatt mit Zwischensummen erstellen", "erstellt eine Tabelle mit den  Bereichsummen", false},
+        {"CheckBox4", "Tabellenblatt mit Zwischensummen erstellen", "erstellt eine Tabelle mit den  Bereichsummen",
+         false},
     };
     for (const auto& b : boxes) {
         auto* cb = win.c<QCheckBox>(b.name);
@@ -233,7 +232,8 @@ TEST(LvtabWindow, RefusedPhaseLeavesTheWindowUsable) {
     ASSERT_FALSE(answerer.boxes.empty());
     EXPECT_TRUE(win.ended.empty());
     EXPECT_TRUE(win.opened.empty());
-    for (const char* name : {"Button1", "Button2", "Button3"}) EXPECT_TRUE(win.c<QPushButton>(name)->isEnabled()) << name;
+    for (const char* name : {"Button1", "Button2", "Button3"})
+        EXPECT_TRUE(win.c<QPushButton>(name)->isEnabled()) << name;
     EXPECT_TRUE(win.c<QLineEdit>("Edit1")->isEnabled());
     EXPECT_TRUE(win.c<QGroupBox>("Textoptionen")->isEnabled());
     EXPECT_FALSE(lv::fileExists(dir.file("alt.xlsx")));
@@ -298,11 +298,12 @@ TEST(LvtabWindow, QuestionStopsTheClockAndTheRunEndsBeforeTheFinalMessage) {
     };
     std::vector<State> seen;
     answerer.duringBox = [&](const QString& text) {
-        seen.push_back({text.section('\n', 0, 0), win.w.clockRunning(), win.c<QPushButton>("Button1")->isEnabled(),
-                        win.c<QPushButton>("Button2")->isEnabled(), win.c<QPushButton>("Button3")->isEnabled(),
-                        win.c<QLineEdit>("Edit1")->isEnabled(), win.c<QGroupBox>("Textoptionen")->isEnabled() &&
-                                                                    win.c<QGroupBox>("ExcelFunktionen")->isEnabled(),
-                        win.c<QProgressBar>("ProgressBar1")->isVisible(), win.c<QLabel>("Label4")->text()});
+        seen.push_back(
+            {text.section('\n', 0, 0), win.w.clockRunning(), win.c<QPushButton>("Button1")->isEnabled(),
+             win.c<QPushButton>("Button2")->isEnabled(), win.c<QPushButton>("Button3")->isEnabled(),
+             win.c<QLineEdit>("Edit1")->isEnabled(),
+             win.c<QGroupBox>("Textoptionen")->isEnabled() && win.c<QGroupBox>("ExcelFunktionen")->isEnabled(),
+             win.c<QProgressBar>("ProgressBar1")->isVisible(), win.c<QLabel>("Label4")->text()});
     };
     win.w.Kommando(QString::fromStdString(input));
     win.c<QPushButton>("Button1")->click();
@@ -372,12 +373,14 @@ TEST(LvtabWindow, OpeningFailuresAreReportedWithThePath) {
     } cases[] = {
         {"Hilfe", false, [](Window& w) { w.w.PDFHilfe(); }, pdf, {says(pdf)}},
         {"Hilfe geöffnet", true, [](Window& w) { w.w.PDFHilfe(); }, pdf, {}},
-        {"Mappe", false,
+        {"Mappe",
+         false,
          [&](Window& w) {
              w.w.Kommando(QString::fromStdString(input));
              w.c<QPushButton>("Button1")->click();
          },
-         dir.file("Schule.xlsx"), {says(dir.file("Schule.xlsx"))}},
+         dir.file("Schule.xlsx"),
+         {says(dir.file("Schule.xlsx"))}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir.file("Schule.xlsx"));

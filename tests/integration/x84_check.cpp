@@ -69,9 +69,12 @@ bool load(const char* path, pugi::xml_document& doc, Bill& bill, std::vector<std
     for (pugi::xml_node b : boq.child("BoQInfo").children("BoQBkdn")) {
         const std::string type = b.child_value("Type");
         const int length = b.child("Length").text().as_int();
-        if (type == "Item") bill.itemLength = length;
-        else if (type == "Index") bill.indexLength = length;
-        else bill.categoryLengths.push_back(length);
+        if (type == "Item")
+            bill.itemLength = length;
+        else if (type == "Index")
+            bill.indexLength = length;
+        else
+            bill.categoryLengths.push_back(length);
     }
     walk(boq.child("BoQBody"), "", 0, bill);
     return true;
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
                 faults.push_back("Position " + i.number + " (ID " + i.id + ") " + std::to_string(byId[i.id]) +
                                  "-mal im Angebot");
             else if (numberOfId[i.id] != i.number)
-                faults.push_back("ID " + i.id + " trägt im Angebot die Nummer " + numberOfId[i.id] + " statt " + i.number);
+                faults.push_back("ID " + i.id + " trägt im Angebot die Nummer " + numberOfId[i.id] + " statt " +
+                                 i.number);
             if (byNumber[i.number] != 1)
                 faults.push_back("Positionsnummer " + i.number + " " + std::to_string(byNumber[i.number]) +
                                  "-mal im Angebot");

@@ -26,7 +26,8 @@ void writeSample(const std::string& path) {
     pos.setName("Positionsteil");
     pos.setText(1, 1, "Projektname:");
     pos.setText(1, 2, "Integrationstest");
-    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis", "Faktor"};
+    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge",      "ME",
+                           "E-Preis",      "G-Preis",       "Basispreis", "Faktor"};
     for (int c = 1; c <= 8; ++c) pos.setText(7, c, heads[c - 1]);
     pos.columns("C:C").numberFormat("#######0.000");
     pos.columns("E:H").numberFormat("#,###,##0.00");
@@ -121,8 +122,10 @@ int main(int argc, char** argv) {
     }
     try {
         std::string cmd = argv[1];
-        if (cmd == "write") writeSample(argv[2]);
-        else if (cmd == "dump") dump(argv[2]);
+        if (cmd == "write")
+            writeSample(argv[2]);
+        else if (cmd == "dump")
+            dump(argv[2]);
         else {
             std::cerr << "Unbekannter Befehl: " << cmd << "\n";
             return 64;

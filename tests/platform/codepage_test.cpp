@@ -21,14 +21,17 @@ TEST_P(CodePageRoundTrip, BytesAndTextMapBothWays) {
     EXPECT_EQ(lv::decode(c.bytes, c.cp), c.utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Umlauts, CodePageRoundTrip,
-    ::testing::Values(Cp{CodePage::CP850, "ä", "\x84"}, Cp{CodePage::CP850, "ö", "\x94"},
-                      Cp{CodePage::CP850, "ü", "\x81"}, Cp{CodePage::CP850, "ß", "\xE1"},
-                      Cp{CodePage::CP850, "Ä Ö Ü", "\x8E \x99 \x9A"},
-                      Cp{CodePage::CP850, "Straßenbau Größe", "Stra\xE1" "enbau Gr\x94\xE1" "e"},
-                      Cp{CodePage::CP1252, "€", "\x80"}, Cp{CodePage::CP1252, "äöüß", "\xE4\xF6\xFC\xDF"},
-                      Cp{CodePage::CP1252, "Preis 12,50 €", "Preis 12,50 \x80"}));
+INSTANTIATE_TEST_SUITE_P(Umlauts, CodePageRoundTrip,
+                         ::testing::Values(Cp{CodePage::CP850, "ä", "\x84"}, Cp{CodePage::CP850, "ö", "\x94"},
+                                           Cp{CodePage::CP850, "ü", "\x81"}, Cp{CodePage::CP850, "ß", "\xE1"},
+                                           Cp{CodePage::CP850, "Ä Ö Ü", "\x8E \x99 \x9A"},
+                                           Cp{CodePage::CP850, "Straßenbau Größe",
+                                              "Stra\xE1"
+                                              "enbau Gr\x94\xE1"
+                                              "e"},
+                                           Cp{CodePage::CP1252, "€", "\x80"},
+                                           Cp{CodePage::CP1252, "äöüß", "\xE4\xF6\xFC\xDF"},
+                                           Cp{CodePage::CP1252, "Preis 12,50 €", "Preis 12,50 \x80"}));
 
 TEST(CodePage, MissingCharactersBecomeQuestionMarksOneBytePerCharacter) {
     // The euro sign is not in 850; the snowman and a CJK sign are in neither.
@@ -38,7 +41,10 @@ TEST(CodePage, MissingCharactersBecomeQuestionMarksOneBytePerCharacter) {
 }
 
 TEST(CodePage, InvalidUtf8BecomesQuestionMarks) {
-    EXPECT_EQ(lv::encode("a\xC3" "b\xFF", CodePage::CP1252), "a?b?");
+    EXPECT_EQ(lv::encode("a\xC3"
+                         "b\xFF",
+                         CodePage::CP1252),
+              "a?b?");
 }
 
 TEST(CodePage, EveryByteSurvivesARoundTrip) {
@@ -109,11 +115,11 @@ TEST(Utf8, Utf16PrefixCountsUnitsAsACellDoes) {
         {"", 3, 0},
         {"abc", 3, 3},
         {"abcd", 3, 3},
-        {"Größe", 3, 4},               // "Grö": ö is one unit of two bytes
-        {"€€€", 2, 6},                 // three bytes, one unit each
-        {emoji + emoji, 3, 4},         // the second would need units 4 and 5
+        {"Größe", 3, 4},        // "Grö": ö is one unit of two bytes
+        {"€€€", 2, 6},          // three bytes, one unit each
+        {emoji + emoji, 3, 4},  // the second would need units 4 and 5
         {emoji + emoji, 4, 8},
-        {"a" + emoji, 2, 1},           // half a character is no character
+        {"a" + emoji, 2, 1},  // half a character is no character
         {"a" + emoji + "b", 3, 5},
         {std::string("\xFF") + "ab", 2, 2},  // an invalid byte counts one
         {std::string(40000, 'x'), 32767, 32767},

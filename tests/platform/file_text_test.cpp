@@ -31,10 +31,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"tab_breaks_kept", "a\tb\r\nc\nd", "a\tb\r\nc\nd"},
                       Case{"control", std::string("Kita \x01 Sonne", 12), "Kita " + kFffd + " Sonne"},
                       Case{"nul", std::string("a\0b", 3), "a" + kFffd + "b"},
-                      Case{"escape_char", "x\x1B" "y", "x" + kFffd + "y"},
-                      Case{"noncharacters", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF", "a" + kFffd + "b" + kFffd},
+                      Case{"escape_char",
+                           "x\x1B"
+                           "y",
+                           "x" + kFffd + "y"},
+                      Case{"noncharacters",
+                           "a\xEF\xBF\xBE"
+                           "b\xEF\xBF\xBF",
+                           "a" + kFffd + "b" + kFffd},
                       Case{"replacement_kept", "a" + kFffd, "a" + kFffd},
-                      Case{"invalid_byte", "Gr\xF6\xDF" "e", "Gr" + kFffd + kFffd + "e"},
+                      Case{"invalid_byte",
+                           "Gr\xF6\xDF"
+                           "e",
+                           "Gr" + kFffd + kFffd + "e"},
                       Case{"cut_sequence", "ab\xC3", "ab" + kFffd},
                       Case{"surrogate_bytes", "\xED\xA0\x80", kFffd + kFffd + kFffd},
                       Case{"long_ascii_then_control", std::string(40, 'x') + "\x02", std::string(40, 'x') + kFffd}),
@@ -50,7 +59,12 @@ TEST(FileText, EscapeTakesWhatItCanAndTheRestIsReplaced) {
         return true;
     };
     std::string out;
-    lv::appendFileText(out, std::string("a\x01" "b\xEF\xBF\xBF" "c\x1F", 8), escapeControls);
+    lv::appendFileText(out,
+                       std::string("a\x01"
+                                   "b\xEF\xBF\xBF"
+                                   "c\x1F",
+                                   8),
+                       escapeControls);
     EXPECT_EQ(out, "a_x0001_b" + kFffd + "c_x001F_");
 }
 

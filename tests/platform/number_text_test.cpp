@@ -43,9 +43,9 @@ TEST(DecimalNumber, TheDoubleNearestToTheTextUnderAGermanLocale) {
         {"2.5E-3", true, 0.0025},
         {"1.7976931348623157e308", true, std::numeric_limits<double>::max()},
         {"4.9e-324", true, std::numeric_limits<double>::denorm_min()},
-        {"1e999", true, inf},   // beyond the doubles: infinity, as strtod gives it
+        {"1e999", true, inf},  // beyond the doubles: infinity, as strtod gives it
         {"-1e999", true, -inf},
-        {"1e-999", true, 0},    // too small: zero
+        {"1e-999", true, 0},  // too small: zero
         {"0.0000001e400", true, inf},
         {"12345e-400", true, 0},
         {"", false, 0},
@@ -82,8 +82,9 @@ TEST(NumberText, DigitsAndFixedTextsUnderAGermanLocale) {
         const char* digits;
         int exponent;
     } sig[] = {
-        {123.456, 4, "1235", 2},     {2.675, 15, "267500000000000", 0}, {0.000125, 3, "125", -4},
-        {9.9999, 3, "100", 1},       {1e300, 1, "1", 300},             {12345678901.0, 6, "123457", 10},
+        {123.456, 4, "1235", 2},        {2.675, 15, "267500000000000", 0},
+        {0.000125, 3, "125", -4},       {9.9999, 3, "100", 1},
+        {1e300, 1, "1", 300},           {12345678901.0, 6, "123457", 10},
         {-87226.013, 8, "87226013", 4},
     };
     for (const auto& c : sig) {
@@ -96,8 +97,11 @@ TEST(NumberText, DigitsAndFixedTextsUnderAGermanLocale) {
         int decimals;
         const char* text;
     } fixed[] = {
-        {1240.5, 2, "1240.50"}, {-12.5, 0, "-12"}, {0.30000000000000004, 15, "0.300000000000000"},
-        {87226.013, 3, "87226.013"}, {1e20, 0, "100000000000000000000"},
+        {1240.5, 2, "1240.50"},
+        {-12.5, 0, "-12"},
+        {0.30000000000000004, 15, "0.300000000000000"},
+        {87226.013, 3, "87226.013"},
+        {1e20, 0, "100000000000000000000"},
     };
     for (const auto& c : fixed) EXPECT_EQ(lv::fixedNumberText(c.v, c.decimals), c.text) << c.v;
 }

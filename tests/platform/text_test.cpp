@@ -12,7 +12,16 @@ TEST(Trim, EachTrimRemovesExactlyWhatItsNameSays) {
     } cases[] = {
         {"  a b  ", "  a b", "a b", "a b"},
         {"\t a \r\n", "\t a \r\n", "\t a \r\n", "a"},
-        {"\x7F" "x" "\x01", "\x7F" "x" "\x01", "\x7F" "x" "\x01", "x"},
+        {"\x7F"
+         "x"
+         "\x01",
+         "\x7F"
+         "x"
+         "\x01",
+         "\x7F"
+         "x"
+         "\x01",
+         "x"},
         {"   ", "", "", ""},
         {"", "", "", ""},
         {"ä ", "ä", "ä", "ä"},  // bytes of a UTF-8 letter are never trimmed
@@ -30,9 +39,13 @@ TEST(ContainsAsciiNoCase, OnlyAsciiLettersIgnoreCase) {
         const char* needle;
         bool found;
     } cases[] = {
-        {"Text LV-GRUPPE 01", "lv-gruppe", true}, {"lv-bereich", "LV-Bereich", true}, {"abc", "", true},
-        {"ab", "abc", false},                    {"GRÖSSE", "grösse", false},         // Ö is not ASCII
-        {"xxAb", "ab", true},                    {"a-b", "A_B", false},
+        {"Text LV-GRUPPE 01", "lv-gruppe", true},
+        {"lv-bereich", "LV-Bereich", true},
+        {"abc", "", true},
+        {"ab", "abc", false},
+        {"GRÖSSE", "grösse", false},  // Ö is not ASCII
+        {"xxAb", "ab", true},
+        {"a-b", "A_B", false},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::containsAsciiNoCase(c.haystack, c.needle), c.found) << c.haystack;
 }
@@ -106,7 +119,11 @@ TEST(CountByte, EveryOccurrenceCounts) {
         char c;
         std::size_t n;
     } cases[] = {
-        {"", '\n', 0}, {"\n", '\n', 1}, {"a\nb\n\nc", '\n', 3}, {"abc", '\n', 0}, {std::string(1000, 'x'), 'x', 1000},
+        {"", '\n', 0},
+        {"\n", '\n', 1},
+        {"a\nb\n\nc", '\n', 3},
+        {"abc", '\n', 0},
+        {std::string(1000, 'x'), 'x', 1000},
         {std::string("\0a\0", 3), '\0', 2},
     };
     for (const auto& c : cases) EXPECT_EQ(lv::countByte(c.text, c.c), c.n) << c.text;
@@ -116,10 +133,12 @@ TEST(FileText, Utf8OrElseCodePage1252) {
     struct Case {
         std::string bytes, text;
     } cases[] = {
-        {"\xEF\xBB\xBF" "a;\xC3\xA4", "a;\xC3\xA4"},  // byte-order mark dropped
-        {"a;\xC3\xA4", "a;\xC3\xA4"},                 // valid UTF-8 kept
-        {"a;\xE4", "a;\xC3\xA4"},                     // 1252
-        {"\x80 12", "\xE2\x82\xAC 12"},               // the euro sign of 1252
+        {"\xEF\xBB\xBF"
+         "a;\xC3\xA4",
+         "a;\xC3\xA4"},                  // byte-order mark dropped
+        {"a;\xC3\xA4", "a;\xC3\xA4"},    // valid UTF-8 kept
+        {"a;\xE4", "a;\xC3\xA4"},        // 1252
+        {"\x80 12", "\xE2\x82\xAC 12"},  // the euro sign of 1252
         {"\xEF\xBB\xBF", ""},
         {"", ""},
     };

@@ -22,12 +22,18 @@ TEST(ExcelRound, HalfAwayFromZeroWithoutBinaryError) {
         int digits;
         double expected;
     } cases[] = {
-        {2.675, 2, 2.68},   {1.005, 2, 1.01},     {-2.5, 0, -3},        {2.5, 0, 3},
-        {0.5, 0, 1},        {-0.5, 0, -1},        {0.4999999, 0, 0},    {1.234, 2, 1.23},
-        {-1.235, 2, -1.24}, {1234.5, -1, 1230},   {1235, -1, 1240},     {49, -2, 0},
-        {50, -2, 100},      {0.0004, 3, 0},       {0.0005, 3, 0.001},   {123456.785, 2, 123456.79},
-        {1e20, 2, 1e20},    {0, 2, 0},            {4.35 * 100, 0, 435}, {0.1 + 0.2, 1, 0.3},
-        {8.345, 2, 8.35},   {10.0 / 3, 3, 3.333}, {-0.004, 2, 0},
+        {2.675, 2, 2.68},     {1.005, 2, 1.01},
+        {-2.5, 0, -3},        {2.5, 0, 3},
+        {0.5, 0, 1},          {-0.5, 0, -1},
+        {0.4999999, 0, 0},    {1.234, 2, 1.23},
+        {-1.235, 2, -1.24},   {1234.5, -1, 1230},
+        {1235, -1, 1240},     {49, -2, 0},
+        {50, -2, 100},        {0.0004, 3, 0},
+        {0.0005, 3, 0.001},   {123456.785, 2, 123456.79},
+        {1e20, 2, 1e20},      {0, 2, 0},
+        {4.35 * 100, 0, 435}, {0.1 + 0.2, 1, 0.3},
+        {8.345, 2, 8.35},     {10.0 / 3, 3, 3.333},
+        {-0.004, 2, 0},
     };
     for (const auto& c : cases) {
         double r = excelRound(c.v, c.digits);
@@ -86,23 +92,23 @@ TEST_F(FormulaTest, ErrorsAndTexts) {
     ws.setText(1, 3, "7");
     ws.setFormula(1, 4, "=A1/0");
     EXPECT_EQ(eval("=A1/0"), err("#DIV/0!"));
-    EXPECT_EQ(eval("=A1/Z9"), err("#DIV/0!"));           // empty divisor
+    EXPECT_EQ(eval("=A1/Z9"), err("#DIV/0!"));  // empty divisor
     EXPECT_EQ(eval("=B1*2"), err("#VALUE!"));
-    EXPECT_EQ(eval("=C1*2"), num(14));                   // a number stored as text converts
-    EXPECT_EQ(eval("=D1+1"), err("#DIV/0!"));            // errors propagate
+    EXPECT_EQ(eval("=C1*2"), num(14));         // a number stored as text converts
+    EXPECT_EQ(eval("=D1+1"), err("#DIV/0!"));  // errors propagate
     EXPECT_EQ(eval("=ROUND(D1,2)"), err("#DIV/0!"));
     EXPECT_EQ(eval("=SUM(A1:D1)"), err("#DIV/0!"));
-    EXPECT_EQ(eval("=B1/0"), err("#VALUE!"));             // the left operand's error first
-    EXPECT_EQ(eval("=SUM(A1:C1)"), num(5));               // ranges skip texts
+    EXPECT_EQ(eval("=B1/0"), err("#VALUE!"));  // the left operand's error first
+    EXPECT_EQ(eval("=SUM(A1:C1)"), num(5));    // ranges skip texts
     EXPECT_EQ(eval("=Gibtsnicht!A1+1"), err("#REF!"));
     EXPECT_EQ(eval("=\"abc\""), (Value{ValueType::Text, 0, "abc"}));
 }
 
 TEST_F(FormulaTest, UnsupportedFormulasHaveNoResult) {
     ws.setNumber(1, 1, 5);
-    for (const char* f : {"=A1^2", "=A1&\"x\"", "=IF(A1>1,1,2)", "=A1>1", "=MAX(A1,2)", "=(1+2", "=1+",
-                          "=", "1+2", "=A1:A3+1", "=ROUND(1)", "=SUM()", "=50%", "=A1 A1", "=\"a\"\"b\"",
-                          "=A", "=7:7", "=ABCD1", "=#REF!", "=1)+(2", "=Sheet!"})
+    for (const char* f : {"=A1^2",       "=A1&\"x\"", "=IF(A1>1,1,2)", "=A1>1",     "=MAX(A1,2)", "=(1+2",  "=1+",
+                          "=",           "1+2",       "=A1:A3+1",      "=ROUND(1)", "=SUM()",     "=50%",   "=A1 A1",
+                          "=\"a\"\"b\"", "=A",        "=7:7",          "=ABCD1",    "=#REF!",     "=1)+(2", "=Sheet!"})
         EXPECT_EQ(eval(f).type, ValueType::Empty) << f;
     std::string deep = "=" + std::string(5000, '(') + "1" + std::string(5000, ')');
     EXPECT_EQ(eval(deep.c_str()).type, ValueType::Empty);
@@ -152,9 +158,9 @@ TEST_F(FormulaTest, CyclesAndUnsupportedReferencesLeaveNoResult) {
     ws.setFormula(1, 1, "=B1+1");
     ws.setFormula(1, 2, "=A1+1");
     ws.setFormula(1, 3, "=C1");
-    ws.setFormula(2, 1, "=A1*2");        // depends on the cycle
-    ws.setFormula(3, 1, "=MAX(1,2)");    // unsupported
-    ws.setFormula(3, 2, "=A3+1");        // depends on it
+    ws.setFormula(2, 1, "=A1*2");              // depends on the cycle
+    ws.setFormula(3, 1, "=MAX(1,2)");          // unsupported
+    ws.setFormula(3, 2, "=A3+1");              // depends on it
     ws.setFormula(4, 1, "=MIN(1,2)", num(1));  // read from a file with its result
     ws.setFormula(4, 2, "=A4+1");
     ws.setNumber(5, 1, 1);
@@ -197,11 +203,18 @@ TEST_F(FormulaTest, ItemFormulaShapesAgreeWithTheGeneralParser) {
         const char* gFormula = nullptr;  // instead of g
     };
     const std::vector<Operands> cases = {
-        {num(12.5), num(3.1)},      {num(2.675), num(1)},    {num(-1.005), num(1)},
-        {num(1e300), num(1e300)},   {num(7), num(0)},        {num(0), num(0)},
-        {Value{ValueType::Text, 0, " 12.5 "}, num(2)},       {Value{ValueType::Text, 0, "abc"}, num(2)},
-        {num(3), Value{}},          {Value{ValueType::Bool, 1, {}}, num(4.5)},
-        {num(0), num(2), "=1/0"},   {num(0), Value{ValueType::Text, 0, "x"}, "=1/0"},
+        {num(12.5), num(3.1)},
+        {num(2.675), num(1)},
+        {num(-1.005), num(1)},
+        {num(1e300), num(1e300)},
+        {num(7), num(0)},
+        {num(0), num(0)},
+        {Value{ValueType::Text, 0, " 12.5 "}, num(2)},
+        {Value{ValueType::Text, 0, "abc"}, num(2)},
+        {num(3), Value{}},
+        {Value{ValueType::Bool, 1, {}}, num(4.5)},
+        {num(0), num(2), "=1/0"},
+        {num(0), Value{ValueType::Text, 0, "x"}, "=1/0"},
         {num(0), num(3), "=$H$20*$H$20"},  // refers to a computed item formula below
         {num(0), num(3), "=$G$21*$H$21"},  // refers to itself: a cycle
     };
@@ -226,8 +239,10 @@ TEST_F(FormulaTest, ItemFormulaShapesAgreeWithTheGeneralParser) {
             default: break;
             }
         };
-        if (c.gFormula) ws.setFormula(r, 7, c.gFormula);
-        else put(7, c.g);
+        if (c.gFormula)
+            ws.setFormula(r, 7, c.gFormula);
+        else
+            put(7, c.g);
         put(8, c.h);
         for (int s = 0; s < 5; ++s) {
             ws.setFormula(r, 10 + 2 * s, text(shapes[s][0], r));
@@ -258,8 +273,8 @@ TEST_F(FormulaTest, ItemFormulaShapesAgreeWithTheGeneralParser) {
 TEST_F(FormulaTest, SumIfWithATextCriterion) {
     Worksheet& other = wb.addSheet();
     other.setName("Positionsteil");
-    const char* const markers[] = {"*** Normalposition, Typ NNN", "*** Alternativposition, Typ ANN",
-                                   "*** ALTERNATIVPOSITION, Typ ann", "Text *** Alternativposition, Typ ANN",
+    const char* const markers[] = {"*** Normalposition, Typ NNN",      "*** Alternativposition, Typ ANN",
+                                   "*** ALTERNATIVPOSITION, Typ ann",  "Text *** Alternativposition, Typ ANN",
                                    "*** Alternativposition, Typ ANNX", "*** Alternativposition, Typ ANN"};
     for (int i = 0; i < 6; ++i) {
         other.setText(8 + i, 2, markers[i]);
@@ -267,7 +282,7 @@ TEST_F(FormulaTest, SumIfWithATextCriterion) {
     }
     other.setText(14, 2, "*** Alternativposition, Typ ANN");  // a text row: nothing in F
     other.setText(15, 2, "*** Alternativposition, Typ ANN");
-    other.setText(15, 6, "kein Preis");                        // text in F adds nothing
+    other.setText(15, 6, "kein Preis");  // text in F adds nothing
     struct Case {
         const char* f;
         Value expected;
@@ -293,9 +308,9 @@ TEST_F(FormulaTest, SumIfWithATextCriterion) {
     // a letter that folds to ASCII beyond ASCII, a number, a comparison, other
     // wildcards, another shape: no result
     other.setText(16, 2, "\xE2\x84\xAA");  // KELVIN SIGN
-    for (const char* f : {"=SUMIF(Positionsteil!B8:B16,\"k\",Positionsteil!F8:F16)", "=SUMIF(B1:B3,\"1\")",
-                          "=SUMIF(B1:B3,\">1\")", "=SUMIF(B1:B3,\"a?c\")", "=SUMIF(B1:B3,\"a~*\")",
-                          "=SUMIF(B1:B3,\"TRUE\")", "=SUMIF(B1:B3,\"x\",F1:F2)", "=SUMIF(B1:B3,5)",
-                          "=SUMIF(B1:B3)", "=SUMIF(\"a\",\"a\")", "=SUMIF(B1:B3,\"\xC3\xA4\")"})
+    for (const char* f :
+         {"=SUMIF(Positionsteil!B8:B16,\"k\",Positionsteil!F8:F16)", "=SUMIF(B1:B3,\"1\")", "=SUMIF(B1:B3,\">1\")",
+          "=SUMIF(B1:B3,\"a?c\")", "=SUMIF(B1:B3,\"a~*\")", "=SUMIF(B1:B3,\"TRUE\")", "=SUMIF(B1:B3,\"x\",F1:F2)",
+          "=SUMIF(B1:B3,5)", "=SUMIF(B1:B3)", "=SUMIF(\"a\",\"a\")", "=SUMIF(B1:B3,\"\xC3\xA4\")"})
         EXPECT_EQ(eval(f).type, ValueType::Empty) << f;
 }

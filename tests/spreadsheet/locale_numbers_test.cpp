@@ -25,12 +25,12 @@ TEST(SpreadsheetNumbersUnderGermanLocale, FormulasReadNumberTextsAndRound) {
         ValueType type;
         double expected;
     } cases[] = {
-        {"1.5", "=A1*2", ValueType::Number, 3},      // a number as text converts in arithmetic
+        {"1.5", "=A1*2", ValueType::Number, 3},  // a number as text converts in arithmetic
         {"845.5", "=A1+0", ValueType::Number, 845.5},
         {"+0.25", "=A1*4", ValueType::Number, 1},
         {"-.5", "=A1*2", ValueType::Number, -1},
         {"2.5e3", "=A1/5", ValueType::Number, 500},
-        {"1,5", "=A1*2", ValueType::Error, 0},         // no number: #VALUE!
+        {"1,5", "=A1*2", ValueType::Error, 0},  // no number: #VALUE!
         {"1.5.1", "=A1*2", ValueType::Error, 0},
         {"+-1", "=A1*2", ValueType::Error, 0},
         {"1e999", "=A1*2", ValueType::Error, 0},

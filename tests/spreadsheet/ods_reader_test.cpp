@@ -25,8 +25,9 @@ std::string content(const std::string& tables) {
 
 std::string meta(const std::string& properties) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta xmlns:office=\"" + kOasis +
-           "office:1.0\" xmlns:meta=\"" + kOasis + "meta:1.0\"><office:meta><meta:generator>LibreOffice</meta:generator>" +
-           properties + "</office:meta></office:document-meta>";
+           "office:1.0\" xmlns:meta=\"" + kOasis +
+           "meta:1.0\"><office:meta><meta:generator>LibreOffice</meta:generator>" + properties +
+           "</office:meta></office:document-meta>";
 }
 
 TEST(OdsReader, SheetsInOrderWithTheirValues) {
@@ -36,15 +37,18 @@ TEST(OdsReader, SheetsInOrderWithTheirValues) {
         dir.file("mappe.ods"),
         {{"mimetype", kSpreadsheetType},
          {"content.xml",
-          content("<table:table table:name=\"Hinweistext\"><table:table-row><table:table-cell office:value-type=\"string\">"
-                  "<text:p>Hinweis</text:p></table:table-cell></table:table-row></table:table>"
-                  "<table:table table:name=\"" + longName + "\"><table:table-row><table:table-cell><text:p>x</text:p>"
-                  "</table:table-cell></table:table-row></table:table>"
-                  "<table:table table:name=\"Positionsteil\"><table:table-row table:number-rows-repeated=\"2\">"
-                  "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell office:value-type=\"float\" "
-                  "office:value=\"12.5\"><text:p>12,50</text:p></table:table-cell><table:table-cell "
-                  "office:value-type=\"boolean\" office:boolean-value=\"false\"><text:p>FALSCH</text:p></table:table-cell>"
-                  "</table:table-row></table:table>")}});
+          content(
+              "<table:table table:name=\"Hinweistext\"><table:table-row><table:table-cell office:value-type=\"string\">"
+              "<text:p>Hinweis</text:p></table:table-cell></table:table-row></table:table>"
+              "<table:table table:name=\"" +
+              longName +
+              "\"><table:table-row><table:table-cell><text:p>x</text:p>"
+              "</table:table-cell></table:table-row></table:table>"
+              "<table:table table:name=\"Positionsteil\"><table:table-row table:number-rows-repeated=\"2\">"
+              "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell office:value-type=\"float\" "
+              "office:value=\"12.5\"><text:p>12,50</text:p></table:table-cell><table:table-cell "
+              "office:value-type=\"boolean\" office:boolean-value=\"false\"><text:p>FALSCH</text:p></table:table-cell>"
+              "</table:table-row></table:table>")}});
     const Workbook wb = readOds(path);
     // A sheet name no workbook holds (longer than 31 characters) is passed by.
     ASSERT_EQ(wb.sheetCount(), 2);
@@ -67,7 +71,8 @@ TEST(OdsReader, TheTenderFactsComeFromTheUserDefinedProperties) {
     facts.format = "GAEBXML";
     facts.phase = "83";
     facts.projectLabel = "Neubau; Kita = Nord, 100% & mehr <sofort>";
-    facts.breakdown = {{BreakdownLevel::Type::BoQLevel, 2, true, "Titel, Abschnitt"}, {BreakdownLevel::Type::Item, 4, true, {}}};
+    facts.breakdown = {{BreakdownLevel::Type::BoQLevel, 2, true, "Titel, Abschnitt"},
+                       {BreakdownLevel::Type::Item, 4, true, {}}};
     facts.ids = {{"01.", "C1"}, {"01.0010", "P=1;2"}};
     std::string properties = "<meta:user-defined meta:name=\"AppVersion\">15.0000</meta:user-defined>";
     for (const auto& [name, value] : tenderProperties(facts)) {
@@ -76,16 +81,17 @@ TEST(OdsReader, TheTenderFactsComeFromTheUserDefinedProperties) {
         properties += "<meta:user-defined meta:name=\"" + name + "\" meta:value-type=\"string\">" + escaped +
                       "</meta:user-defined>";
     }
-    const std::string path = testing::writeZip(
-        dir.file("mappe.ods"), {{"mimetype", kSpreadsheetType},
-                                {"content.xml", content("<table:table table:name=\"Positionsteil\"/>")},
-                                {"meta.xml", meta(properties)}});
+    const std::string path = testing::writeZip(dir.file("mappe.ods"),
+                                               {{"mimetype", kSpreadsheetType},
+                                                {"content.xml", content("<table:table table:name=\"Positionsteil\"/>")},
+                                                {"meta.xml", meta(properties)}});
     EXPECT_EQ(readTenderFacts(path), facts);
     EXPECT_EQ(readOds(path).tenderFacts(), facts);
 }
 
 TEST(OdsReader, LibreOfficeKeepsTheFactsOfTheXlsxInItsOwnFormat) {
-    for (const auto& [name, remembers] : {std::pair{"angebot_bepreist", true}, std::pair{"angebot_xml_bepreist", true}}) {
+    for (const auto& [name, remembers] :
+         {std::pair{"angebot_bepreist", true}, std::pair{"angebot_xml_bepreist", true}}) {
         SCOPED_TRACE(name);
         const TenderFacts fromXlsx = readXlsx(std::string(LV_SOURCE_DIR) + "/examples/" + name + ".xlsx").tenderFacts();
         const std::string ods = std::string(LV_TEST_DATA) + "/ods/" + name + ".ods";

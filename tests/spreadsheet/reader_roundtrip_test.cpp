@@ -29,7 +29,11 @@ protected:
         pos.columns("E:H").numberFormat("#,###,##0.00").horizontalAlignment(HAlign::Right);
         pos.columns("G:H").fillColorIndex(15);
         pos.setText(7, 1, "Ordnungszahl");
-        pos.range("A7:H7").bold().fillColorIndex(36).horizontalAlignment(HAlign::Center).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
+        pos.range("A7:H7")
+            .bold()
+            .fillColorIndex(36)
+            .horizontalAlignment(HAlign::Center)
+            .borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);
         pos.setText(8, 1, "01.02.0010");
         pos.setText(8, 2, "*** Normalposition, Typ NNN");
         pos.cells(8, 2).fontColor(255);
@@ -39,7 +43,8 @@ protected:
         pos.setFormula(8, 6, "=ROUND($C$8*$E$8,2)");
         pos.setNumber(8, 7, 1234.565);
         pos.setNumber(8, 8, 1);
-        pos.range("G8:H8").fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline, 1);  // 34 shares its colour with 20
+        pos.range("G8:H8").fillColorIndex(34).borderAround(LineStyle::Continuous, BorderWeight::Hairline,
+                                                           1);  // 34 shares its colour with 20
         pos.setText(9, 2, "Text mit \"Anführung\", <Klammern> & Umlauten: äöüß €");
         pos.setText(10, 2, "  führende Leerzeichen");
         pos.setFormula(11, 6, "=1/0");
@@ -107,9 +112,10 @@ TEST_F(RoundTrip, ValuesFormulasResultsAndFormats) {
         const char* english;
     };
     const Shown shown[] = {
-        {8, 3, "12,500", "12.500"},          {8, 5, "1.234,57", "1,234.57"},  {8, 6, "15.432,13", "15,432.13"},
-        {8, 7, "1.234,57", "1,234.57"},      {8, 8, "1,00", "1.00"},         {11, 6, "#DIV/0!", "#DIV/0!"},
-        {12, 1, "WAHR", "TRUE"},             {13, 1, "0,3333333333", "0.3333333333"},
+        {8, 3, "12,500", "12.500"},       {8, 5, "1.234,57", "1,234.57"},
+        {8, 6, "15.432,13", "15,432.13"}, {8, 7, "1.234,57", "1,234.57"},
+        {8, 8, "1,00", "1.00"},           {11, 6, "#DIV/0!", "#DIV/0!"},
+        {12, 1, "WAHR", "TRUE"},          {13, 1, "0,3333333333", "0.3333333333"},
     };
     for (const Shown& s : shown) {
         EXPECT_EQ(displayText(pos.cell(s.r, s.c), de()), s.german) << a1(s.r, s.c);

@@ -264,8 +264,7 @@ TEST_F(ReaderTest, DamagedPartsNameWhatIsWrong) {
          "ungültige Zahl"},
         {"<worksheet><sheetData><row r=\"2\"><c r=\"B2\"><v>nan</v></c></row></sheetData></worksheet>",
          "ungültige Zahl"},
-        {"<worksheet><sheetData><row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row></sheetData></worksheet>",
-         "Zelladresse"},
+        {"<worksheet><sheetData><row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row></sheetData></worksheet>", "Zelladresse"},
         {"<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet/>", "DOCTYPE"},
         {nullptr, "Text länger als 16 MB"},
     };
@@ -360,8 +359,9 @@ TEST_F(ReaderTest, NestingIsBoundedInEveryKindOfPart) {
                 EXPECT_NO_THROW((void)readXlsx(path)) << c.part;
             } else {
                 std::string msg = errorOf(path);
-                EXPECT_NE(msg.find("(Teil " + std::string(c.part) + ": Elemente tiefer als 1.000 Ebenen verschachtelt)"),
-                          std::string::npos)
+                EXPECT_NE(
+                    msg.find("(Teil " + std::string(c.part) + ": Elemente tiefer als 1.000 Ebenen verschachtelt)"),
+                    std::string::npos)
                     << msg;
             }
         }

@@ -27,8 +27,10 @@ TenderFacts xmlTender(int items) {
     f.phase = "83";
     f.xmlVersion = "3.2";
     f.xmlNamespace = "http://www.gaeb.de/GAEB_DA_XML/DA83/3.2";
-    f.breakdown = {{T::Lot, 1, true, "Los"}, {T::BoQLevel, 2, false, "Titel; Abschnitt, 50% = Hälfte"},
-                   {T::Item, 4, true, {}}, {T::Index, 1, false, {}}};
+    f.breakdown = {{T::Lot, 1, true, "Los"},
+                   {T::BoQLevel, 2, false, "Titel; Abschnitt, 50% = Hälfte"},
+                   {T::Item, 4, true, {}},
+                   {T::Index, 1, false, {}}};
     f.projectName = "Kita Nord";
     f.projectLabel = "Neubau; Kita = Nord, 100%";
     f.billName = "LV 1";
@@ -40,7 +42,8 @@ TenderFacts xmlTender(int items) {
     for (int i = 0; i < items; ++i) {
         const std::string n = std::to_string(i / 100 + 1);
         f.ids["1." + n + "."] = "C-" + n;
-        f.ids["1." + n + "." + std::to_string(1000 + i)] = "a1b2c3d4-e5f6-4a7b-8c9d-" + std::to_string(100000000000 + i);
+        f.ids["1." + n + "." + std::to_string(1000 + i)] =
+            "a1b2c3d4-e5f6-4a7b-8c9d-" + std::to_string(100000000000 + i);
     }
     f.ids["1.99.9999"] = "ID;mit=Sonder,zeichen%";
     return f;
@@ -90,10 +93,10 @@ TEST(TenderProperties, TheOrderAndFormOfTheProperties) {
     f.ids = {{"01.", "A"}, {"01.0010", "B"}};
     using P = std::pair<std::string, std::string>;
     EXPECT_EQ(xl::tenderProperties(f), (std::vector<P>{{"lvtab.Format", "GAEB90"},
-                                                   {"lvtab.Phase", "83"},
-                                                   {"lvtab.Client", "Stadt"},
-                                                   {"lvtab.Breakdown", "BoQLevel,2,Yes;Item,4,Yes"},
-                                                   {"lvtab.Ids.1", "01.=A;01.0010=B"}}));
+                                                       {"lvtab.Phase", "83"},
+                                                       {"lvtab.Client", "Stadt"},
+                                                       {"lvtab.Breakdown", "BoQLevel,2,Yes;Item,4,Yes"},
+                                                       {"lvtab.Ids.1", "01.=A;01.0010=B"}}));
 }
 
 std::string zipEntry(const std::string& path, const std::string& name) {
@@ -247,7 +250,8 @@ TEST(TenderProperties, EarlierListsReadAsBeforeAndABarePercentContinues) {
                                                {"lvtab.Ids.1", "01.=A;01.0010=B%3D"},
                                                {"lvtab.Ids.2", "01.0020=C%"},
                                                {"lvtab.Ids.3", "D;01.0030=E"}});
-    EXPECT_EQ(f.breakdown, (std::vector<BreakdownLevel>{{T::BoQLevel, 2, true, "Titel; 50%"}, {T::Item, 4, false, {}}}));
+    EXPECT_EQ(f.breakdown,
+              (std::vector<BreakdownLevel>{{T::BoQLevel, 2, true, "Titel; 50%"}, {T::Item, 4, false, {}}}));
     // Ids.2 ends in a bare '%': its entry goes on in Ids.3.
     EXPECT_EQ(f.ids, (std::map<std::string, std::string>{
                          {"01.", "A"}, {"01.0010", "B="}, {"01.0020", "CD"}, {"01.0030", "E"}}));

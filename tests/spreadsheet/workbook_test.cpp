@@ -34,8 +34,8 @@ TEST(Workbook, AddedSheetsGoBeforeTheActiveOneAndBecomeSheetOne) {
         EXPECT_EQ(&ws, &wb.activeSheet());
         wb.sheet(1).setName(name);
     }
-    EXPECT_EQ(tabNames(wb), (std::vector<std::string>{"Regelungen", "Fehlerhafte Zeilen", "Hinweistext",
-                                                      "Teilsummen", "Positionsteil"}));
+    EXPECT_EQ(tabNames(wb), (std::vector<std::string>{"Regelungen", "Fehlerhafte Zeilen", "Hinweistext", "Teilsummen",
+                                                      "Positionsteil"}));
     // with a sheet in the middle active, the new one goes just before it
     wb.selectSheet("teilsummen");
     wb.addSheet();
@@ -53,8 +53,8 @@ TEST(Workbook, NamesAreUniqueAndFoundWithoutRegardToCase) {
     EXPECT_EQ(wb.findSheet("Teilsummen"), nullptr);
     EXPECT_THROW(wb.sheet("Teilsummen"), XlsxError);
     EXPECT_THROW(wb.sheet(1).setName("positionsteil"), XlsxError);
-    for (const char* bad : {"", "a/b", "x[1]", "a:b", "a*", "a?", "a\\b", "'quoted'",
-                            "12345678901234567890123456789012"})
+    for (const char* bad :
+         {"", "a/b", "x[1]", "a:b", "a*", "a?", "a\\b", "'quoted'", "12345678901234567890123456789012"})
         EXPECT_THROW(wb.sheet(1).setName(bad), XlsxError) << bad;
     wb.sheet(1).setName("ÜBERSICHT");  // renaming to itself in other case is fine
     EXPECT_EQ(wb.sheet(1).name(), "ÜBERSICHT");
@@ -159,8 +159,7 @@ TEST(Addresses, RangeKinds) {
     EXPECT_TRUE(rw.wholeRows());
     EXPECT_EQ(rw.firstRow(), 7);
     EXPECT_EQ(ws.range("B2:A1").firstRow(), 1);  // corners in any order
-    for (const char* bad : {"A1:B", "A:1", "", "A", "Z9:", "A1:B2:C3"})
-        EXPECT_THROW(ws.range(bad), XlsxError) << bad;
+    for (const char* bad : {"A1:B", "A:1", "", "A", "Z9:", "A1:B2:C3"}) EXPECT_THROW(ws.range(bad), XlsxError) << bad;
     EXPECT_THROW(ws.columns("1:2"), XlsxError);
     EXPECT_THROW(ws.cells(0, 1), XlsxError);
     EXPECT_THROW(ws.setNumber(1, 16385, 1), XlsxError);
@@ -401,8 +400,8 @@ TEST(Palette, StandardColoursAndByteOrder) {
     EXPECT_EQ(paletteRgb(56), 0x333333u);
     EXPECT_THROW(paletteRgb(0), XlsxError);
     EXPECT_THROW(paletteRgb(57), XlsxError);
-    EXPECT_EQ(bgrToRgb(255), 0xFF0000u);        // red
-    EXPECT_EQ(bgrToRgb(16711680), 0x0000FFu);   // blue
-    EXPECT_EQ(bgrToRgb(8388736), 0x800080u);    // purple
+    EXPECT_EQ(bgrToRgb(255), 0xFF0000u);       // red
+    EXPECT_EQ(bgrToRgb(16711680), 0x0000FFu);  // blue
+    EXPECT_EQ(bgrToRgb(8388736), 0x800080u);   // purple
     EXPECT_EQ(rgbToBgr(0x123456), 0x563412u);
 }

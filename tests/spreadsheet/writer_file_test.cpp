@@ -133,9 +133,13 @@ TEST_F(WriterFile, TextsXmlCannotCarry) {
     Workbook wb;
     Worksheet& ws = wb.sheet(1);
     ws.setText(1, 1, std::string("Kita \x01 Sonne\x1F", 13));
-    ws.setText(2, 1, "vor\xEF\xBF\xBF" "nach\xEF\xBF\xBE");
+    ws.setText(2, 1,
+               "vor\xEF\xBF\xBF"
+               "nach\xEF\xBF\xBE");
     ws.setText(3, 1, std::string("a\0b", 3));
-    ws.setText(4, 1, "Gr\xF6\xDF" "e");  // not UTF-8
+    ws.setText(4, 1,
+               "Gr\xF6\xDF"
+               "e");  // not UTF-8
     lv::TenderFacts facts;
     facts.format = "GAEB2000";
     facts.projectName = std::string("Kita \x01 Sonnenschein", 19);
@@ -154,7 +158,9 @@ TEST_F(WriterFile, TextsXmlCannotCarry) {
     EXPECT_EQ(back.sheet(1).cell(1, 1).value.text, std::string("Kita \x01 Sonne\x1F", 13));
     EXPECT_EQ(back.sheet(1).cell(2, 1).value.text, "vor\xEF\xBF\xBDnach\xEF\xBF\xBD");
     EXPECT_EQ(back.sheet(1).cell(3, 1).value.text, std::string("a\0b", 3));
-    EXPECT_EQ(back.sheet(1).cell(4, 1).value.text, "Gr\xEF\xBF\xBD\xEF\xBF\xBD" "e");
+    EXPECT_EQ(back.sheet(1).cell(4, 1).value.text,
+              "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+              "e");
     EXPECT_EQ(readTenderFacts(path).projectName, "Kita \xEF\xBF\xBD Sonnenschein");
 }
 

@@ -52,8 +52,8 @@ void fillConverterLike(Workbook& wb) {
     pos.columns("F:F").columnWidth(12);
     pos.setText(1, 1, "Projektname:");
     pos.setText(1, 2, "Neubau Kindergarten «Sonnenschein» & Co <1>");
-    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge", "ME", "E-Preis", "G-Preis", "Basispreis",
-                           "Faktor"};
+    const char* heads[] = {"Ordnungszahl", "Positionstext", "Menge",      "ME",
+                           "E-Preis",      "G-Preis",       "Basispreis", "Faktor"};
     for (int c = 1; c <= 8; ++c) pos.setText(7, c, heads[c - 1]);
     Range h = pos.range("A7:H7");
     h.fillColorIndex(36).bold().horizontalAlignment(HAlign::Center);
@@ -208,8 +208,8 @@ TEST_F(WriterTest, RoundTripKeepsEverything) {
         else
             EXPECT_EQ(p.printArea, q.printArea);
         EXPECT_EQ(p.centerHorizontally, q.centerHorizontally);
-        for (auto m : {&PageSetup::leftMargin, &PageSetup::rightMargin, &PageSetup::topMargin,
-                       &PageSetup::bottomMargin, &PageSetup::headerMargin, &PageSetup::footerMargin})
+        for (auto m : {&PageSetup::leftMargin, &PageSetup::rightMargin, &PageSetup::topMargin, &PageSetup::bottomMargin,
+                       &PageSetup::headerMargin, &PageSetup::footerMargin})
             EXPECT_NEAR(p.*m, q.*m, 1e-6);
         EXPECT_EQ(x.window(), y.window());
         EXPECT_EQ(x.selectedCell().row, y.selectedCell().row);
@@ -241,8 +241,7 @@ TEST_F(WriterTest, PackageHoldsResultsErrorsColoursAndLayout) {
     EXPECT_NE(sheet.find("<pane ySplit=\"7\" topLeftCell=\"A8\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
               std::string::npos);
     EXPECT_NE(sheet.find("<printOptions horizontalCentered=\"1\"/>"), std::string::npos);
-    EXPECT_NE(sheet.find("<pageMargins left=\"0.393700787401575\" right=\"0.393700787401575\""),
-              std::string::npos)
+    EXPECT_NE(sheet.find("<pageMargins left=\"0.393700787401575\" right=\"0.393700787401575\""), std::string::npos)
         << sheet.substr(sheet.find("<pageMargins"));
     EXPECT_NE(sheet.find("orientation=\"landscape\""), std::string::npos);
     EXPECT_NE(sheet.find("scale=\"75\""), std::string::npos);
@@ -297,7 +296,7 @@ TEST_F(WriterTest, ExistingFileIsKeptWithoutReplace) {
     saveXlsx(wb, path, true);
     EXPECT_EQ(readXlsx(path).sheet(1).cell(1, 1).value.number, 1);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"Mappe.xlsx"});
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IRGRP, 0u) << "plain permissions, not those of a private temporary file";
 }

@@ -42,21 +42,21 @@ using WriterTextTest = lv::testing::TempDirTest;
 TEST_F(WriterTextTest, EscapeLikeTextsComeBackAsTyped) {
     using namespace std::string_literals;
     const std::string texts[] = {
-        "_x0041_",            // would read back as "A"
+        "_x0041_",             // would read back as "A"
         "Preis_x20AC_ netto",  // would read back as a euro sign
-        "_x00e4_ klein",      // lower-case hex digits count too
-        "_x005F_x0041_",      // an escaped escape stays what it is
-        "x_x0041_x_x0042_",   // two in one text
-        "__x0041__",          // a run of underscores
-        "_x0041",             // no closing underscore: nothing to escape
-        "_x12_",              // too few digits: nothing to escape
-        "_xZZZZ_",            // not hex: nothing to escape
-        "Ende_x",             // "_x" at the end of the text
+        "_x00e4_ klein",       // lower-case hex digits count too
+        "_x005F_x0041_",       // an escaped escape stays what it is
+        "x_x0041_x_x0042_",    // two in one text
+        "__x0041__",           // a run of underscores
+        "_x0041",              // no closing underscore: nothing to escape
+        "_x12_",               // too few digits: nothing to escape
+        "_xZZZZ_",             // not hex: nothing to escape
+        "Ende_x",              // "_x" at the end of the text
         "Ümlaut _x00C4_ Ä",
-        "Mauer\r\nwerk",    // CR LF, which XML would turn into LF
-        "Tab\t\x01\x1F",      // control characters XML cannot carry
-        "vor\0nach"s,        // a NUL inside the text
-        "\0am Anfang"s,      // and at its start
+        "Mauer\r\nwerk",  // CR LF, which XML would turn into LF
+        "Tab\t\x01\x1F",  // control characters XML cannot carry
+        "vor\0nach"s,     // a NUL inside the text
+        "\0am Anfang"s,   // and at its start
     };
     Workbook wb;
     Worksheet& ws = wb.sheet(1);
@@ -107,8 +107,9 @@ TEST_F(WriterTextTest, ConversionNumbersComeBackBitForBit) {
     for (int r = 1; r <= rows; ++r) {
         const double whole = static_cast<double>(next() % 100000000);
         ws.setNumber(r, 1, whole + static_cast<double>(next() % 1000) / 1000.0);  // quantity
-        ws.setNumber(r, 2, std::strtod((std::to_string(next() % 100000000) + "." +
-                                        std::to_string(next() % 1000)).c_str(), nullptr));  // price as parsed
+        ws.setNumber(r, 2,
+                     std::strtod((std::to_string(next() % 100000000) + "." + std::to_string(next() % 1000)).c_str(),
+                                 nullptr));                                                       // price as parsed
         ws.setNumber(r, 3, excelRound(static_cast<double>(next() % 10000000000ull) / 997.0, 2));  // rounded
         ws.setNumber(r, 4, -excelRound(static_cast<double>(next() % 100000000) / 7.0, 3));
     }

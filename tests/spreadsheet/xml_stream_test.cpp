@@ -42,9 +42,8 @@ bool expatEvents(const std::string& xml, std::string& out) {
     XML_SetElementHandler(
         p, [](void* u, const char* n, const char** a) { static_cast<Log*>(u)->start(lv::xl::localName(n), a); },
         [](void* u, const char* n) { static_cast<Log*>(u)->end(lv::xl::localName(n)); });
-    XML_SetCharacterDataHandler(p, [](void* u, const char* s, int n) {
-        static_cast<Log*>(u)->text(s, static_cast<std::size_t>(n));
-    });
+    XML_SetCharacterDataHandler(
+        p, [](void* u, const char* s, int n) { static_cast<Log*>(u)->text(s, static_cast<std::size_t>(n)); });
     const bool ok = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(p);
     log.flush();
@@ -94,7 +93,8 @@ TEST(XmlStream, ReportsWhatExpatReportsHoweverTheInputIsCut) {
     for (const std::string& doc : documents) {
         std::string expected;
         ASSERT_TRUE(expatEvents(doc, expected)) << doc;
-        for (std::size_t piece : {0u, 1u, 2u, 3u, 7u}) EXPECT_EQ(streamEvents(doc, piece), expected) << doc << " in pieces of " << piece;
+        for (std::size_t piece : {0u, 1u, 2u, 3u, 7u})
+            EXPECT_EQ(streamEvents(doc, piece), expected) << doc << " in pieces of " << piece;
     }
 }
 

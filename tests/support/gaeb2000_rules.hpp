@@ -85,7 +85,8 @@ inline std::vector<std::string> gaeb2000Faults(const std::string& bytes) {
                 if (p == parents.end())
                     faults.push_back(where + ": unknown section " + name);
                 else if (!p->second.count(section))
-                    faults.push_back(where + ": section " + name + " inside " + (section.empty() ? "nothing" : section));
+                    faults.push_back(where + ": section " + name + " inside " +
+                                     (section.empty() ? "nothing" : section));
                 open.push_back(name);
                 if (name == "LVBereich") ++areaDepth;
                 if (name == "LVGlied") typ.clear(), laenge.clear();
@@ -143,8 +144,10 @@ inline std::vector<std::string> gaeb2000Faults(const std::string& bytes) {
         if (value.rfind("{\\rtf", 0) == 0) {
             int depth = 0;
             for (std::size_t k = 0; k < value.size(); ++k) {
-                if (value[k] == '\\') ++k;  // an escaped character or the start of a control word
-                else if (value[k] == '{') ++depth;
+                if (value[k] == '\\')
+                    ++k;  // an escaped character or the start of a control word
+                else if (value[k] == '{')
+                    ++depth;
                 else if (value[k] == '}' && --depth == 0 && k + 1 != value.size())
                     faults.push_back(where + ": text after the end of the RTF group");
             }

@@ -53,10 +53,9 @@ inline bool date(std::string_view s) {
 inline std::vector<std::string> gaeb90Faults(const std::string& bytes) {
     using namespace gaeb90_detail;
     std::vector<std::string> faults;
-    static const std::set<std::string> types = {"T0", "T1", "T9", "00", "01", "02", "03", "04", "06", "07", "08",
-                                                "10", "11", "12", "20", "21", "22", "23", "24", "25", "26", "27",
-                                                "28", "30", "31", "32", "33", "34", "35", "41", "42", "45", "46",
-                                                "47", "79", "99"};
+    static const std::set<std::string> types = {"T0", "T1", "T9", "00", "01", "02", "03", "04", "06", "07", "08", "10",
+                                                "11", "12", "20", "21", "22", "23", "24", "25", "26", "27", "28", "30",
+                                                "31", "32", "33", "34", "35", "41", "42", "45", "46", "47", "79", "99"};
     static const std::set<std::string> kinds = {"NNN", "NNL", "NEN", "NEL", "NMN", "NML", "ANN", "ANL",
                                                 "GNN", "GNL", "AEN", "AEL", "GMN", "GML", "SNN", "SNL"};
     std::vector<std::string> records;
@@ -81,7 +80,9 @@ inline std::vector<std::string> gaeb90Faults(const std::string& bytes) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string& r = records[i];
         const std::string where = "record " + std::to_string(i + 1) + " (" + r.substr(0, 2) + ")";
-        auto col = [&](std::size_t from, std::size_t to) { return std::string_view(r).substr(from - 1, to - from + 1); };
+        auto col = [&](std::size_t from, std::size_t to) {
+            return std::string_view(r).substr(from - 1, to - from + 1);
+        };
         if (r.size() != 80) {
             faults.push_back(where + ": " + std::to_string(r.size()) + " columns instead of 80");
             continue;
@@ -107,8 +108,10 @@ inline std::vector<std::string> gaeb90Faults(const std::string& bytes) {
             if (phase < 81 || phase > 84) faults.push_back(where + ": phase " + std::string(col(11, 12)));
             for (char c : col(63, 71)) {
                 const std::string_view known = "1234PI";
-                if (const auto k = known.find(c); k != std::string_view::npos) ++counts[k];
-                else if (c != '0') faults.push_back(where + ": OZ mask " + std::string(col(63, 71)));
+                if (const auto k = known.find(c); k != std::string_view::npos)
+                    ++counts[k];
+                else if (c != '0')
+                    faults.push_back(where + ": OZ mask " + std::string(col(63, 71)));
             }
             if (counts[4] == 0) faults.push_back(where + ": OZ mask without position digits");
             if (col(72, 73) != "90") faults.push_back(where + ": columns 72-73 are not \"90\"");
@@ -149,9 +152,11 @@ inline std::vector<std::string> gaeb90Faults(const std::string& bytes) {
                 ++positions;
                 kindsKnown = true;
                 kind = std::string(col(12, 14));
-                if (!kinds.count(std::string(col(12, 14)))) faults.push_back(where + ": kind " + std::string(col(12, 14)));
+                if (!kinds.count(std::string(col(12, 14))))
+                    faults.push_back(where + ": kind " + std::string(col(12, 14)));
                 if (phase != 82 && phase != 84) {
-                    if (!digits(col(24, 34))) faults.push_back(where + ": quantity \"" + std::string(col(24, 34)) + "\"");
+                    if (!digits(col(24, 34)))
+                        faults.push_back(where + ": quantity \"" + std::string(col(24, 34)) + "\"");
                     if (blank(col(35, 38))) faults.push_back(where + ": no unit");
                 }
             } else {

@@ -21,8 +21,7 @@ public:
     // leftover one tells which tests made it.
     explicit TempDir(std::string_view prefix = "lvtest") {
         std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (!::mkdtemp(tmpl.data()))
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+        if (!::mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
         path_ = tmpl;
     }
     // Tests take the write permission from the folder to see writes fail;

@@ -87,8 +87,7 @@ inline std::vector<std::string> schemaFaults(std::string_view xml, const std::st
     std::vector<std::string> faults;
     xmlSchema* s = schema_detail::schema(schemaPath, faults);
     schema_detail::Capture capture(name, faults);
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), name.c_str(), nullptr,
-                                  XML_PARSE_NONET);
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), name.c_str(), nullptr, XML_PARSE_NONET);
     if (!doc) {
         if (faults.empty()) faults.push_back(name + ": not well-formed");
         return faults;
@@ -178,10 +177,8 @@ inline std::vector<std::string> gaebXmlSchemaFaults(std::string xml, int phase, 
                                 {"<VersDate>2013-10</VersDate>", "<VersDate>2021-05</VersDate>"}})
             if (auto v = xml.find(from); v != std::string::npos) xml.replace(v, from.size(), to);
     }
-    return schemaFaults(xml,
-                        referenceDir() + "/gaeb-da-xml-3.3/GAEB_DA_XML_" + std::to_string(phase) +
-                            "_3.3_2021-05.xsd",
-                        name);
+    return schemaFaults(
+        xml, referenceDir() + "/gaeb-da-xml-3.3/GAEB_DA_XML_" + std::to_string(phase) + "_3.3_2021-05.xsd", name);
 }
 
 inline std::vector<std::string> x84SchemaFaults(const std::string& xml, const std::string& name = "bid.x84") {

@@ -80,8 +80,8 @@ TEST(ForwardingDialogs, PassesEveryCallOnInOrderAndNotesProblems) {
     d.beep();
     d.pump();
     using K = lv::RecordingDialogs::Kind;
-    const K kinds[] = {K::Status, K::Progress, K::Message, K::WaitBox, K::Question,
-                       K::Question, K::Message, K::Beep,    K::Pump};
+    const K kinds[] = {K::Status,   K::Progress, K::Message, K::WaitBox, K::Question,
+                       K::Question, K::Message,  K::Beep,    K::Pump};
     ASSERT_EQ(target.calls.size(), std::size(kinds));
     for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(target.calls[i].kind, kinds[i]) << i;
     EXPECT_EQ(target.calls[1].position, 3);

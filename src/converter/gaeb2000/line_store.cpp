@@ -188,7 +188,8 @@ void LineStore::moveTo(Index a, Index b, LineStore& to) {
     // moves into the same store stay linear.
     if (b >= a) {
         const std::size_t need =
-            to.lines_.size() + static_cast<std::size_t>(std::min<Index>(b, static_cast<Index>(lines_.size()) - 1) - a + 1);
+            to.lines_.size() +
+            static_cast<std::size_t>(std::min<Index>(b, static_cast<Index>(lines_.size()) - 1) - a + 1);
         if (need > to.lines_.capacity()) to.reserve(std::max(need, 2 * to.lines_.capacity()));
     }
     for (Index i = first(a); i != -1 && i <= b; i = next(i)) {
@@ -196,7 +197,8 @@ void LineStore::moveTo(Index a, Index b, LineStore& to) {
         const std::size_t lead = s.size() - trimLeftControls(s).size();
         std::size_t blanks = blanks_[static_cast<std::size_t>(i)];
         if (lead) {
-            blanks += static_cast<std::size_t>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(lead), ' '));
+            blanks +=
+                static_cast<std::size_t>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(lead), ' '));
             s.erase(0, lead);  // no key starts below code 33: the bits stay
         }
         to.append(std::move(s), keys_[static_cast<std::size_t>(i)],

@@ -97,7 +97,7 @@ private:
     void forget();
 
     std::vector<std::string> lines_;
-    mutable std::vector<Keys> keys_;  // per line
+    mutable std::vector<Keys> keys_;     // per line
     std::vector<std::uint16_t> blanks_;  // per line: leadingBlanks
     // skip_[i] == i for a line left; for a deleted line a later index to
     // look at (lines_.size() = past the end).
@@ -107,9 +107,9 @@ private:
     // deleted or appended; clear() and edit() start afresh.
     struct Memo {
         std::string needle;
-        Keys needed = 0;    // neededKey(needle)
-        Index found = -1;   // the first match, or -1
-        Index resume = 0;   // when none: where the next search goes on
+        Keys needed = 0;   // neededKey(needle)
+        Index found = -1;  // the first match, or -1
+        Index resume = 0;  // when none: where the next search goes on
     };
     mutable std::vector<Memo> memo_;
 };

@@ -34,7 +34,6 @@ bool rtfAfterKey(std::string_view s, std::string_view key) {
     return rest.substr(0, 5) == "{\\rtf";
 }
 
-
 // A header value for the tender facts: the key and "[end]" removed, blanks
 // trimmed; empty when the block has no such key.
 std::string factValue(const LineStore& block, std::string_view key) {
@@ -69,7 +68,11 @@ PositionKind positionKind(bool hasBedarfLine, const std::string& bedarf) {
 }
 
 Gaeb2000Reader::Gaeb2000Reader(ConverterLayout& layout, std::string bytes, std::string inputPath)
-    : rows(layout.rows), L(layout), dlg(layout.dlg), opt(layout.opt), bytes_(std::move(bytes)),
+    : rows(layout.rows),
+      L(layout),
+      dlg(layout.dlg),
+      opt(layout.opt),
+      bytes_(std::move(bytes)),
       inputPath_(std::move(inputPath)) {}
 
 // ------------------------------------------------------------ workbook rows
@@ -123,8 +126,7 @@ void Gaeb2000Reader::positionRow(const PositionFields& f, const PositionKind& ki
 
 // ------------------------------------------------------------ frame
 
-template <class Change>
-void Gaeb2000Reader::remember(Change&& change) {
+template <class Change> void Gaeb2000Reader::remember(Change&& change) {
     TenderFacts facts = L.wb.tenderFacts();
     change(facts);
     L.wb.setTenderFacts(std::move(facts));
@@ -273,8 +275,10 @@ void Gaeb2000Reader::gaeb2k_run() {
         const char* message;
     };
     const Handler head[] = {
-        {&Gaeb2000Reader::GaebInfo, "Fehler bei GAEBInfo"},   {&Gaeb2000Reader::PrjInfo, "Fehler bei PrjInfo"},
-        {&Gaeb2000Reader::VergabeInfo, "Fehler bei VergabeInfo"}, {&Gaeb2000Reader::Auftraggeber, "Fehler bei Auftraggeber"},
+        {&Gaeb2000Reader::GaebInfo, "Fehler bei GAEBInfo"},
+        {&Gaeb2000Reader::PrjInfo, "Fehler bei PrjInfo"},
+        {&Gaeb2000Reader::VergabeInfo, "Fehler bei VergabeInfo"},
+        {&Gaeb2000Reader::Auftraggeber, "Fehler bei Auftraggeber"},
         {&Gaeb2000Reader::LVInfo, "Fehler bei LVInfo"},
     };
     for (const Handler& h : head) {
@@ -443,8 +447,9 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
     const Index e = inputLines.findFrom(endMarker, b + 1);
     const Index v = inputLines.find(stopMarker);
     if (e == -1)
-        missingEnd(beginMarker, endMarker,
-                   zus ? "Die Zusatztexte ab dort werden nicht gelesen." : "Die Hinweistexte ab dort werden nicht gelesen.");
+        missingEnd(
+            beginMarker, endMarker,
+            zus ? "Die Zusatztexte ab dort werden nicht gelesen." : "Die Hinweistexte ab dort werden nicht gelesen.");
     bool processed = false;
     if (e != -1 && b < e && e < v) {
         processed = true;
@@ -493,13 +498,11 @@ bool Gaeb2000Reader::textBlock(std::string_view beginMarker, std::string_view en
 }
 
 void Gaeb2000Reader::Zusatztext() {
-    while (textBlock("#begin[ZusText]", "#end[ZusText]", "#begin[LV]", true)) {
-    }
+    while (textBlock("#begin[ZusText]", "#end[ZusText]", "#begin[LV]", true)) {}
 }
 
 void Gaeb2000Reader::HauptHinweistext() {
-    while (textBlock("#begin[Hinweis]", "#end[Hinweis]", "#begin[LVBereich]", false)) {
-    }
+    while (textBlock("#begin[Hinweis]", "#end[Hinweis]", "#begin[LVBereich]", false)) {}
 }
 
 void Gaeb2000Reader::notesRows(const std::vector<std::string>& lines, const char* contextLong,

@@ -94,8 +94,7 @@ private:
     void progressTo(long position);
 
     // Records facts of the tender in the workbook (not on a sheet).
-    template <class Change>
-    void remember(Change&& change);
+    template <class Change> void remember(Change&& change);
     // Notes which parts of a position number hold more than digits (the
     // breakdown the file gives does not say) and how long each part is (an
     // index level of the file is no part of its own in the numbers).
@@ -120,8 +119,8 @@ private:
     const ConverterOptions& opt;
     std::string bytes_;
     std::string inputPath_;
-    std::string areaOz_;   // for messages
-    std::string posOz_;    // for messages
+    std::string areaOz_;  // for messages
+    std::string posOz_;   // for messages
     bool stopped_ = false;
     long progress_ = 0;
 };

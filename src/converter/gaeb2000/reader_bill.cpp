@@ -83,7 +83,8 @@ void Gaeb2000Reader::areaHeading(LineStore& lines, bool main) {
     auto own = [&](Index i) { return i != -1 && (limit == -1 || i < limit); };
 
     if (const Index f = lines.find("[OZ]"); own(f)) {
-        oz = main ? cut(trimBlanks(cut(KeyValue(lines.at(f), "[OZ]", 20), 20)), 20) : cut(KeyValue(lines.at(f), "[OZ]", 20), 20);
+        oz = main ? cut(trimBlanks(cut(KeyValue(lines.at(f), "[OZ]", 20), 20)), 20)
+                  : cut(KeyValue(lines.at(f), "[OZ]", 20), 20);
         lines.erase(f);
     }
     areaOz_ = oz;
@@ -154,7 +155,7 @@ void Gaeb2000Reader::area(LineStore& lines, int depth) {
     if (nested.empty() || lines.find("#begin[Position]") != -1) {
         if (opt.subtotalSheet && !SumBez.empty() && L.Teilsummen) {
             L.subtotalLabel(main ? cut(cut(cut("LV-Bereich " + SumOz, 31) + " ", 32) + SumBez, 182)
-                               : cut(cut(SumOz + " ", 21) + SumBez, 171));
+                                 : cut(cut(SumOz + " ", 21) + SumBez, 171));
             SumOz.clear();
             SumBez.clear();
         }
@@ -216,8 +217,10 @@ void Gaeb2000Reader::longText(LineStore& memo, bool sub) {
     // holds them, each with its line break.
     std::string t;
     for (Index i = memo.next(b); i != -1 && i < e; i = memo.next(i)) {
-        if (rtfMode) t += asInFile(memo, i);
-        else t += memo.at(i);
+        if (rtfMode)
+            t += asInFile(memo, i);
+        else
+            t += memo.at(i);
         t += "\r\n";
     }
     t.erase(0, t.size() - trimLeftControls(t).size());
@@ -322,8 +325,7 @@ void Gaeb2000Reader::Positionen() {
             f.OZ = cut(FormatPosition(f.OZ, OzMask), 40);
             posOz_ = f.OZ;
 
-            L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n",
-                    [&] { positionRow(f, kind); });
+            L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Position einfügen\n\n", [&] { positionRow(f, kind); });
             shortTextRows("GAEB2000-Modul \"Positionen\", Abschnitt: Kurztext einfügen\n\n");
             longTextLines.clear();
 
@@ -345,11 +347,12 @@ void Gaeb2000Reader::Positionen() {
             }
         }
     } catch (const std::exception& e) {
-        dlg.error(cut("GAEB2000-Modul \"Positionen\", Position: " + posOz_, 79) + "\n\n" + failureClassName(e) +
-                  " : " + e.what());
+        dlg.error(cut("GAEB2000-Modul \"Positionen\", Position: " + posOz_, 79) + "\n\n" + failureClassName(e) + " : " +
+                  e.what());
     }
     L.guard("GAEB2000-Modul \"Positionen\", Abschnitt: Teilsummenformel einfügen\n\n", [&] {
-        if (opt.subtotalSheet && L.Teilsummen && rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow) subtotalFormula();
+        if (opt.subtotalSheet && L.Teilsummen && rows.AreaStartRow > 0 && rows.LastPosRow >= rows.AreaStartRow)
+            subtotalFormula();
     });
 }
 

@@ -30,8 +30,6 @@ inline std::string asInFile(const LineStore& store, LineStore::Index i) {
 }
 
 // Whether the line opens or closes a section.
-inline bool containsMarker(std::string_view line) {
-    return has(line, "#begin[") || has(line, "#end[");
-}
+inline bool containsMarker(std::string_view line) { return has(line, "#begin[") || has(line, "#end["); }
 
 }  // namespace lv::gaeb2000

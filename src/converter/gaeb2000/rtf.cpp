@@ -55,14 +55,18 @@ bool startsAsRtf(std::string_view text) {
 // Destinations whose content is no visible text of the document (sorted
 // for the search). Groups opened with \* are skipped whatever their name.
 constexpr std::string_view kSkippedDestinations[] = {
-    "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid", "atnparent",
-    "atnref", "atntime", "atrfend", "atrfstart", "author", "bkmkend", "bkmkstart", "buptim",
-    "colorschememapping", "colortbl", "comment", "creatim", "datastore", "doccomm", "docvar", "falt", "filetbl",
-    "fldinst", "fonttbl", "footer", "footerf", "footerl", "footerr", "footnote", "ftncn", "ftnsep", "ftnsepc",
-    "generator", "header", "headerf", "headerl", "headerr", "info", "keywords", "latentstyles",
-    "listoverridetable", "listtable", "mmathPr", "nonshppict", "objdata", "object", "operator", "pgdsctbl",
-    "pict", "pn", "pntxta", "pntxtb", "printim", "private", "revtbl", "revtim", "rsidtbl", "shpinst",
-    "stylesheet", "subject", "tc", "template", "themedata", "title", "userprops", "xe", "xmlnstbl",
+    "aftncn",    "aftnsep",      "aftnsepc",          "annotation", "atnauthor", "atndate",
+    "atnicn",    "atnid",        "atnparent",         "atnref",     "atntime",   "atrfend",
+    "atrfstart", "author",       "bkmkend",           "bkmkstart",  "buptim",    "colorschememapping",
+    "colortbl",  "comment",      "creatim",           "datastore",  "doccomm",   "docvar",
+    "falt",      "filetbl",      "fldinst",           "fonttbl",    "footer",    "footerf",
+    "footerl",   "footerr",      "footnote",          "ftncn",      "ftnsep",    "ftnsepc",
+    "generator", "header",       "headerf",           "headerl",    "headerr",   "info",
+    "keywords",  "latentstyles", "listoverridetable", "listtable",  "mmathPr",   "nonshppict",
+    "objdata",   "object",       "operator",          "pgdsctbl",   "pict",      "pn",
+    "pntxta",    "pntxtb",       "printim",           "private",    "revtbl",    "revtim",
+    "rsidtbl",   "shpinst",      "stylesheet",        "subject",    "tc",        "template",
+    "themedata", "title",        "userprops",         "xe",         "xmlnstbl",
 };
 static_assert(std::is_sorted(std::begin(kSkippedDestinations), std::end(kSkippedDestinations)));
 
@@ -95,9 +99,7 @@ public:
             case '\n':
                 ++i_;  // line breaks of the source are no text
                 break;
-            default:
-                literal();
-                break;
+            default: literal(); break;
             }
         }
         flushSurrogate();

@@ -89,9 +89,7 @@ std::string KeyValue(std::string_view line, std::string_view key, std::size_t wi
 
 std::string FormatBereich(std::string_view bereich, std::string_view maske) { return format(bereich, maske, true); }
 
-std::string FormatPosition(std::string_view position, std::string_view maske) {
-    return format(position, maske, false);
-}
+std::string FormatPosition(std::string_view position, std::string_view maske) { return format(position, maske, false); }
 
 std::optional<double> localeNumber(std::string_view t, char decimal) {
     while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);

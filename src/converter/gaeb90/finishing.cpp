@@ -8,8 +8,10 @@ void finishWorkbook(ConverterLayout& L, int DefectRow) {
 
     if (opt.subtotalSheet) {
         L.guard("Prozedur \"gaeblesen\", Abschnitt \"checkbox4\"\n\n", [&] {
-            if (L.rows.SumRow > 2) L.finishTeilsummen();
-            else L.deleteSheet(L.Teilsummen);
+            if (L.rows.SumRow > 2)
+                L.finishTeilsummen();
+            else
+                L.deleteSheet(L.Teilsummen);
         });
     }
 

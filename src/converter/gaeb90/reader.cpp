@@ -59,7 +59,8 @@ double fixedPoint(std::string_view intPart, std::string_view decimals, bool nega
 // neighbour of it (87226 + 13 / 1000.0 is not 87226.013).
 double thousandths(long long n) {
     const bool negative = n < 0;
-    const unsigned long long a = negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const unsigned long long a =
+        negative ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     char buf[32];
     char* p = std::to_chars(buf, buf + 24, a / 1000).ptr;
     const unsigned frac = static_cast<unsigned>(a % 1000);
@@ -76,9 +77,13 @@ double thousandths(long long n) {
 std::string formatGroupNumber(std::string_view g, int c1, int c2, int c3, int c4) {
     const std::size_t len = g.size();
     std::string r;
-    auto part = [&](int from, int n) { return std::string(g.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(n))); };
-    if (c1 > 0 && len == static_cast<std::size_t>(c1)) r = std::string(g);
-    else if (c2 > 0 && len == static_cast<std::size_t>(c1 + c2)) r = part(0, c1) + "." + part(c1, c2);
+    auto part = [&](int from, int n) {
+        return std::string(g.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(n)));
+    };
+    if (c1 > 0 && len == static_cast<std::size_t>(c1))
+        r = std::string(g);
+    else if (c2 > 0 && len == static_cast<std::size_t>(c1 + c2))
+        r = part(0, c1) + "." + part(c1, c2);
     else if (c3 > 0 && len == static_cast<std::size_t>(c1 + c2 + c3))
         r = part(0, c1) + "." + part(c1, c2) + "." + part(c1 + c2, c3);
     else if (c4 > 0 && len == static_cast<std::size_t>(c1 + c2 + c3 + c4))
@@ -96,8 +101,8 @@ std::string formatPositionNumber(std::string_view p, int c1, int c2, int c3, int
         for (auto s : pieces) r += s;
         if (r.size() > 15) r.resize(15);
     };
-    const std::string_view l1 = part(0, c1), l2 = part(c1, c2), l3 = part(c1 + c2, c3),
-                           l4 = part(c1 + c2 + c3, c4), pp = part(c1 + c2 + c3 + c4, cP);
+    const std::string_view l1 = part(0, c1), l2 = part(c1, c2), l3 = part(c1 + c2, c3), l4 = part(c1 + c2 + c3, c4),
+                           pp = part(c1 + c2 + c3 + c4, cP);
     if (c1 > 0) append({l1, "."});
     if (c1 > 0 && c2 == 0 && c3 == 0 && cP > 0) append({pp});
     if (c2 > 0 && c3 == 0) append({l2, ".", pp});
@@ -156,8 +161,7 @@ bool Gaeb90Reader::nextLine(std::string_view& line) {
 
 void Gaeb90Reader::progress() { dlg.setProgress(recordsRead, LineCount); }
 
-template <class Change>
-void Gaeb90Reader::remember(Change&& change) {
+template <class Change> void Gaeb90Reader::remember(Change&& change) {
     TenderFacts facts = L.wb.tenderFacts();
     change(facts);
     L.wb.setTenderFacts(std::move(facts));
@@ -228,13 +232,13 @@ ReaderEnd Gaeb90Reader::sa0() {
     });
     for (char ch : mask) {
         switch (ch) {
-            case '1': ++c1; break;
-            case '2': ++c2; break;
-            case '3': ++c3; break;
-            case '4': ++c4; break;
-            case 'P': ++cP; break;
-            case 'I': ++cI; break;
-            default: break;
+        case '1': ++c1; break;
+        case '2': ++c2; break;
+        case '3': ++c3; break;
+        case '4': ++c4; break;
+        case 'P': ++cP; break;
+        case 'I': ++cI; break;
+        default: break;
         }
     }
     if (phase != "81" && phase != "82" && phase != "83" && phase != "84") {
@@ -308,29 +312,44 @@ ReaderEnd Gaeb90Reader::gaeblesen() {
 
 Gaeb90Reader::Loop Gaeb90Reader::dispatch(long type, std::string_view line, std::string_view recordType) {
     switch (type) {
-        case 1: sa1(line); break;
-        case 2: sa2(line); break;
-        case 3: sa3(line); break;
-        case 11: sa11(line); break;
-        case 12: sa12(line); break;
-        case 20:  // sa20
-            // A notes section is text of the bill, not of the position before
-            // it: its lines must not become that position's long text (and
-            // so enter the bid).
-            InNotes = true;
-            InPosition = false;
-            break;
-        case 21: sa21(line); break;
-        case 23: sa23(line); break;
-        case 24: sa24(line); break;
-        case 25: sa25(line); break;
-        case 26: sa26(line); break;
-        case 31: sa31(line); break;
-        // sa4, sa6 … sa99: read and passed over
-        case 4: case 6: case 7: case 8: case 10: case 27: case 28: case 32: case 33: case 34: case 35:
-        case 41: case 42: case 45: case 46: case 47: case 79: case 99:
-            break;
-        default: return FalscheSatznummer(line, recordType);
+    case 1: sa1(line); break;
+    case 2: sa2(line); break;
+    case 3: sa3(line); break;
+    case 11: sa11(line); break;
+    case 12: sa12(line); break;
+    case 20:  // sa20
+        // A notes section is text of the bill, not of the position before
+        // it: its lines must not become that position's long text (and
+        // so enter the bid).
+        InNotes = true;
+        InPosition = false;
+        break;
+    case 21: sa21(line); break;
+    case 23: sa23(line); break;
+    case 24: sa24(line); break;
+    case 25: sa25(line); break;
+    case 26: sa26(line); break;
+    case 31: sa31(line); break;
+    // sa4, sa6 … sa99: read and passed over
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 27:
+    case 28:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
+    case 47:
+    case 79:
+    case 99: break;
+    default: return FalscheSatznummer(line, recordType);
     }
     return Loop::Go;
 }
@@ -490,8 +509,9 @@ void Gaeb90Reader::sa23(std::string_view line) {
         const std::string_view total = columns(line, 25, 36);
         if (!trimBlanks(total).empty())
             L.guard("Prozedur sa23\n\n", [&] {
-                ws.setNumber(n, 6,
-                             fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total));
+                ws.setNumber(
+                    n, 6,
+                    fixedPoint(columns(line, 25, 34), columns(line, 35, 36), columns(line, 24, 24) == "-", total));
             });
     }
     ++rows.PosRow;
@@ -522,9 +542,8 @@ void Gaeb90Reader::sa24(std::string_view line) {
         L.select(*L.Positionsteil);
         ++rows.PosRow;  // one empty row before it
         if (qty != " ")
-            L.subDescriptionRow(
-                oem("Unterposition " + std::string(number) + ", Menge: " + qty + " " + std::string(trimBlanks(unit)) +
-                    ":"));
+            L.subDescriptionRow(oem("Unterposition " + std::string(number) + ", Menge: " + qty + " " +
+                                    std::string(trimBlanks(unit)) + ":"));
         else
             L.subDescriptionRow(oem("Unterbeschreibung " + std::string(number) + ":"));
     });

@@ -49,8 +49,8 @@ public:
     bool RulesAsked = false;
     bool PositionsInGroup = false;   // a position since the current group's heading
     bool ClosingRecordRead = false;  // record 99 seen
-    long recordsRead = 0;  // lines of the normalised copy read so far
-    long LineCount = 0;    // the progress maximum
+    long recordsRead = 0;            // lines of the normalised copy read so far
+    long LineCount = 0;              // the progress maximum
 
 private:
     enum class Loop { Go, Stop };
@@ -61,8 +61,7 @@ private:
     bool nextLine(std::string_view& line);
 
     // Records facts of the tender in the workbook (not on a sheet).
-    template <class Change>
-    void remember(Change&& change);
+    template <class Change> void remember(Change&& change);
     void sa1(std::string_view line);
     void sa2(std::string_view line);
     void sa3(std::string_view line);
@@ -101,11 +100,11 @@ private:
     const ConverterOptions& opt;
     std::string_view data_;
     std::size_t pos_ = 0;
-    std::string kind_;     // the kind buffer
+    std::string kind_;            // the kind buffer
     long lastRecordLine_ = 0;     // line of the last non-empty record read
     std::string lastRecordType_;  // its record type
-    std::string scratch_;  // decoded text
-    std::string textBuf_;  // cleaned text
+    std::string scratch_;         // decoded text
+    std::string textBuf_;         // cleaned text
     std::function<void()> restartClock_;
 };
 

@@ -81,9 +81,12 @@ double xmlNumber(std::string_view text) {
     const std::size_t numberStart = i;
     bool point = false;
     for (; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9') ++digits;
-        else if (t[i] == '.' && !point) point = true;
-        else break;
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && !point)
+            point = true;
+        else
+            break;
     }
     bool ok = digits > 0;
     if (ok && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {

@@ -9,16 +9,16 @@ namespace lv::gaebxml {
 
 // The marks of an item beside Provis and ALNSerNo, each "Yes" in the file.
 struct ItemMarks {
-    bool lumpSum = false;     // LumpSumItem: one price for the whole item
-    bool hourIt = false;      // HourIt: day-work
-    bool notOffered = false;  // NotOffered (bids only)
+    bool lumpSum = false;        // LumpSumItem: one price for the whole item
+    bool hourIt = false;         // HourIt: day-work
+    bool notOffered = false;     // NotOffered (bids only)
     bool notApplicable = false;  // NotAppl of the item or NotApplBoQ of a category it stands in
 };
 
 struct ItemKind {
-    std::string TypeLabel;       // the red marker of column B ("" for an unknown Provis)
-    bool NoTotal = false;        // no total price formula in column F
-    bool alternative = false;    // an alternative to a base item (ALNSerNo 1 to 9): its total counts in no sum
+    std::string TypeLabel;     // the red marker of column B ("" for an unknown Provis)
+    bool NoTotal = false;      // no total price formula in column F
+    bool alternative = false;  // an alternative to a base item (ALNSerNo 1 to 9): its total counts in no sum
 };
 
 // The kind from the item's Provis and ALNSerNo values, its marks and the

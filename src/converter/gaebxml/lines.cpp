@@ -44,7 +44,9 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 // Punctuation that follows a word without a blank.
-bool closesOn(char c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == ')' || c == ']' || c == '!' || c == '?'; }
+bool closesOn(char c) {
+    return c == '.' || c == ',' || c == ';' || c == ':' || c == ')' || c == ']' || c == '!' || c == '?';
+}
 
 // Appends `s`, with one blank between it and what stands before unless
 // either side brings its own.
@@ -202,8 +204,10 @@ std::string TextFlow::complement(XmlNode c) {
         r += p;
     };
     part(caption);
-    if (bidder) part(trimmed(body).empty() ? std::string(kBidderEntry) : "[" + std::string(trimmed(body)) + "]");
-    else part(body);
+    if (bidder)
+        part(trimmed(body).empty() ? std::string(kBidderEntry) : "[" + std::string(trimmed(body)) + "]");
+    else
+        part(body);
     part(tail);
     return r;
 }

@@ -19,15 +19,13 @@ inline constexpr std::size_t kLineWidth = 140;
 std::vector<std::string_view> SplitAt140(std::string_view text);
 
 // The same, calling line(row) for each row without building a list.
-template <class F>
-void forEachLine140(std::string_view text, F&& line);
+template <class F> void forEachLine140(std::string_view text, F&& line);
 
 // The byte offset after the first n characters of a UTF-8 text (its size
 // when it has fewer).
 std::size_t utf8Offset(std::string_view text, std::size_t n);
 
-template <class F>
-void forEachLine140(std::string_view t, F&& line) {
+template <class F> void forEachLine140(std::string_view t, F&& line) {
     for (;;) {
         const std::size_t head = utf8Offset(t, kLineWidth);
         if (head >= t.size()) break;  // at most 140 characters left

@@ -9,7 +9,8 @@ namespace lv::gaebxml {
 std::string funcFormatBereich(std::string_view bereich, int laenge) {
     if (laenge <= 0) return {};
     std::string r;
-    if (bereich.size() < static_cast<std::size_t>(laenge)) r.assign(static_cast<std::size_t>(laenge) - bereich.size(), '0');
+    if (bereich.size() < static_cast<std::size_t>(laenge))
+        r.assign(static_cast<std::size_t>(laenge) - bereich.size(), '0');
     r += bereich;
     r += '.';
     return r;
@@ -18,15 +19,16 @@ std::string funcFormatBereich(std::string_view bereich, int laenge) {
 std::string funcFormatItem(std::string_view position, int laenge) {
     if (position.empty() || laenge <= 0) return {};
     std::string r;
-    if (position.size() < static_cast<std::size_t>(laenge)) r.assign(static_cast<std::size_t>(laenge) - position.size(), '0');
+    if (position.size() < static_cast<std::size_t>(laenge))
+        r.assign(static_cast<std::size_t>(laenge) - position.size(), '0');
     r += position;
     return r;
 }
 
 int levelLength(std::string_view OzMask, int level) {
-    const std::string_view digit =
-        level >= 1 && static_cast<std::size_t>(level) <= OzMask.size() ? OzMask.substr(static_cast<std::size_t>(level) - 1, 1)
-                                                                        : std::string_view();
+    const std::string_view digit = level >= 1 && static_cast<std::size_t>(level) <= OzMask.size()
+                                       ? OzMask.substr(static_cast<std::size_t>(level) - 1, 1)
+                                       : std::string_view();
     return static_cast<int>(StrToInt(digit));
 }
 

@@ -38,8 +38,7 @@ bool opensGaebRoot(std::string_view bytes) {
 
 // A header value for the tender facts, at most n characters; one the header
 // block cannot read either (it reports that itself) stays empty.
-template <class Read>
-std::string quietly(std::size_t n, Read&& read) {
+template <class Read> std::string quietly(std::size_t n, Read&& read) {
     try {
         return cut(orEmpty(read()), n);
     } catch (const std::exception&) {
@@ -49,8 +48,7 @@ std::string quietly(std::size_t n, Read&& read) {
 
 }  // namespace
 
-template <class Step>
-bool GaebXmlReader::guardPlain(const std::string& context, Step&& step) {
+template <class Step> bool GaebXmlReader::guardPlain(const std::string& context, Step&& step) {
     try {
         step();
         return true;
@@ -139,8 +137,7 @@ std::unique_ptr<XmlDocument> GaebXmlReader::parseDocument() {
     // Most tenders leave nothing to the bidder: their items' descriptions
     // are then not walked for it (the word in UTF-8 or UTF-16, either order).
     using namespace std::string_view_literals;
-    bidderWord_ = bytes_.find("Bidder") != std::string::npos ||
-                  bytes_.find("B\0i\0d\0d\0e\0r"sv) != std::string::npos;
+    bidderWord_ = bytes_.find("Bidder") != std::string::npos || bytes_.find("B\0i\0d\0d\0e\0r"sv) != std::string::npos;
     std::unique_ptr<XmlDocument> doc;
     try {
         doc = std::make_unique<XmlDocument>(XmlDocument::fromBytes(std::move(bytes_)));
@@ -204,7 +201,8 @@ std::optional<ReaderEnd> GaebXmlReader::readBill(XmlNode root) {
         Kopfdaten(root);
         const XmlNode body = root.child("Award").child("BoQ").child("BoQBody");
         if (opt.exportNotes)
-            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes", [&] { XMLHauptHinweistext(root); });
+            guardPlain("XML-Modul/XML_Start\nFehler beim Export des Haupthinweistextes",
+                       [&] { XMLHauptHinweistext(root); });
         guardPlain("XML-Modul/XML_Start\nFehler bei der Verarbeitung des Hauptteils", [&] { Hauptteil(body); });
         markupFormulas();
         if (phase84_) readDiscount(root.child("Award").child("BoQ").child("BoQInfo").child("Totals"));
@@ -255,10 +253,14 @@ void GaebXmlReader::rememberTender(XmlNode root) {
     for (XmlNode n : info.children("BoQBkdn")) {
         BreakdownLevel l;
         const std::string type = upperAscii(quietly(20, [&] { return n.value("Type"); }));
-        if (type == "LOT") l.type = BreakdownLevel::Type::Lot;
-        else if (type == "ITEM") l.type = BreakdownLevel::Type::Item;
-        else if (type == "INDEX") l.type = BreakdownLevel::Type::Index;
-        else l.type = BreakdownLevel::Type::BoQLevel;
+        if (type == "LOT")
+            l.type = BreakdownLevel::Type::Lot;
+        else if (type == "ITEM")
+            l.type = BreakdownLevel::Type::Item;
+        else if (type == "INDEX")
+            l.type = BreakdownLevel::Type::Index;
+        else
+            l.type = BreakdownLevel::Type::BoQLevel;
         l.length = static_cast<int>(tryStrToInt(quietly(10, [&] { return n.value("Length"); })).value_or(0));
         l.numeric = upperAscii(quietly(10, [&] { return n.value("Num"); })) != "NO";
         l.label = quietly(40, [&] { return n.value("LblBoQBkdn"); });
@@ -384,14 +386,20 @@ void GaebXmlReader::storeIds() {
     }
     if (ids_.empty() && parts_.empty() && descriptionIds_.empty()) return;
     TenderFacts f = L.wb.tenderFacts();
-    if (f.ids.empty()) f.ids.swap(ids_);
-    else f.ids.merge(ids_);
+    if (f.ids.empty())
+        f.ids.swap(ids_);
+    else
+        f.ids.merge(ids_);
     ids_.clear();
-    if (f.parts.empty()) f.parts.swap(parts_);
-    else f.parts.merge(parts_);
+    if (f.parts.empty())
+        f.parts.swap(parts_);
+    else
+        f.parts.merge(parts_);
     parts_.clear();
-    if (f.descriptionIds.empty()) f.descriptionIds.swap(descriptionIds_);
-    else f.descriptionIds.merge(descriptionIds_);
+    if (f.descriptionIds.empty())
+        f.descriptionIds.swap(descriptionIds_);
+    else
+        f.descriptionIds.merge(descriptionIds_);
     descriptionIds_.clear();
     L.wb.setTenderFacts(std::move(f));
 }
@@ -445,9 +453,7 @@ void GaebXmlReader::finish() {
         }
     }
     if (opt.exportNotes && L.Hinweistext) {
-        L.guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] {
-            L.finishHinweistext();
-        });
+        L.guard("XML-Modul, Formatierung der Hinweistexttabelle\n\n", [&] { L.finishHinweistext(); });
     }
     L.guard("Nachlasszeilen\n\n", [&] { L.discountRows(); });
     // column A as wide as the mask's position numbers need
@@ -567,9 +573,10 @@ void GaebXmlReader::SubBereich(int level, XmlNode body) {
                 // A level below the first cannot go on without its label: the
                 // run stops with the workbook as far as it was written.
                 const std::string k = std::to_string(level - 1);
-                const std::string msg = failureText("Kann die Sub" + k + "-LV-Bezeichnung (BoQCtgy) nicht ermitteln\nSubbereich" +
-                                                        k + " " + CategoryPrefix + "\n\n",
-                                                    e);
+                const std::string msg =
+                    failureText("Kann die Sub" + k + "-LV-Bezeichnung (BoQCtgy) nicht ermitteln\nSubbereich" + k + " " +
+                                    CategoryPrefix + "\n\n",
+                                e);
                 L.FormatNachFehler();
                 dlg.error(msg);
                 throw Abbruch{ReaderEnd::Stopped};

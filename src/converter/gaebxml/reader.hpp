@@ -125,8 +125,7 @@ private:
 
     // Runs a step; a failure is reported with the context alone (the
     // messages that name no failure class) and the run goes on.
-    template <class Step>
-    bool guardPlain(const std::string& context, Step&& step);
+    template <class Step> bool guardPlain(const std::string& context, Step&& step);
 
     // ---- Workbook writes: the only places that touch cells.
     void headerBlock(std::string_view project, std::string_view projectLabel, std::string_view lvName,
@@ -143,8 +142,8 @@ private:
         std::optional<double> total;      // phase 84
         bool bidQuantity = false;         // phase 84 with a unit price above 0: C from F and E
         bool totalFormula = false;
-        bool bidderQuantity = false;      // QtyTBD: the bidder states the quantity in C
-        bool notCounted = false;          // an alternative, or not applicable: in no sum
+        bool bidderQuantity = false;  // QtyTBD: the bidder states the quantity in C
+        bool notCounted = false;      // an alternative, or not applicable: in no sum
         // The unit-price components (a bid's UPComp1 …) and whether the
         // unit price is their sum: always in a tender; in a bid when they
         // add up to its unit price, else it keeps the file's.
@@ -172,8 +171,8 @@ private:
     RowCursor& rows;
     bool subtotalPending_ = false;  // the item list just read wrote a subtotal formula
     FormulaText f_;
-    std::map<std::string, std::string> ids_;  // tender IDs by the number column A shows
-    std::map<std::string, TenderPart> parts_;  // the tender's parts, likewise
+    std::map<std::string, std::string> ids_;             // tender IDs by the number column A shows
+    std::map<std::string, TenderPart> parts_;            // the tender's parts, likewise
     std::map<std::string, std::string> descriptionIds_;  // the items' Description IDs, likewise
     std::map<std::string, std::string> complementIds_;   // complement IDs by number "#" MarkLbl
     struct BidderComplement {
@@ -188,9 +187,9 @@ private:
     // apply to the items before them.
     struct ListEntry {
         int row;
-        bool markup;   // a markup item
-        bool base;     // its total counts, so a markup may apply to it
-        bool marked;   // MarkupIt "Yes": a markup "IdentAsMark" applies to it
+        bool markup;  // a markup item
+        bool base;    // its total counts, so a markup may apply to it
+        bool marked;  // MarkupIt "Yes": a markup "IdentAsMark" applies to it
     };
     std::vector<ListEntry> list_;
     // Items by their tender ID (a view into the document, which outlives
@@ -203,9 +202,9 @@ private:
     struct Markup {
         int row;
         std::string oz;
-        bool amountRead = false;  // phase 84 with IT: the amount is the file's
+        bool amountRead = false;                // phase 84 with IT: the amount is the file's
         std::vector<std::pair<int, int>> runs;  // AllInCat / IdentAsMark: rows of the items it applies to
-        bool byList = false;      // ListInSubQty: the items named by ID
+        bool byList = false;                    // ListInSubQty: the items named by ID
         std::vector<std::pair<std::string, std::string>> refs;  // ID, partial quantity ("" for all)
     };
     std::vector<Markup> markups_;

@@ -29,8 +29,10 @@ void GaebXmlReader::PositionNeu(XmlNode itemList) {
         if (!(id && rnoPart)) continue;
         // One faulty item does not cost the items after it.
         try {
-            if (markup) writeMarkup(item, *id, *rnoPart);
-            else writeItem(item, *id, *rnoPart);
+            if (markup)
+                writeMarkup(item, *id, *rnoPart);
+            else
+                writeItem(item, *id, *rnoPart);
         } catch (const std::exception& e) {
             dlg.error(failureText("Fehler bei der Verarbeitung der Position " + ItemOz + "\n\n", e));
         }
@@ -126,8 +128,9 @@ void GaebXmlReader::itemNumbers(const ItemValues& v, bool lumpSum, ItemCells& c)
         }
         // A bid's unit price stays the file's unless its components make it.
         if (phase84_)
-            c.componentSum = c.unitPrice && std::llround(sum * 100) == std::llround(*c.unitPrice * 100) &&
-                             std::any_of(c.components.begin(), c.components.end(), [](auto& x) { return x.has_value(); });
+            c.componentSum =
+                c.unitPrice && std::llround(sum * 100) == std::llround(*c.unitPrice * 100) &&
+                std::any_of(c.components.begin(), c.components.end(), [](auto& x) { return x.has_value(); });
     }
 }
 
@@ -146,7 +149,8 @@ void GaebXmlReader::writeItem(XmlNode I, std::string_view id, std::string_view r
     rememberId(ItemOz, id);
     rememberItemPart(I, rnoPart);
     // the bid keeps the ID of the item's description
-    if (const auto descriptionId = I.child("Description").attribute("ID"); descriptionId && !descriptionId->empty() && !ItemOz.empty())
+    if (const auto descriptionId = I.child("Description").attribute("ID");
+        descriptionId && !descriptionId->empty() && !ItemOz.empty())
         descriptionIds_.emplace_hint(descriptionIds_.end(), ItemOz, std::string(*descriptionId));
     const bool base = (c.totalFormula || c.total) && !c.notCounted;
     list_.push_back(ListEntry{r, false, base, marked});
@@ -161,8 +165,9 @@ void GaebXmlReader::rememberItemPart(XmlNode I, std::string_view rnoPart) {
     const std::string_view index = orEmpty(I.attribute("RNoIndex"));
     // The index is padded only where the breakdown has an index level.
     const std::string shownIndex =
-        index.empty() || mask.IndexLength == "0" ? std::string(index)
-                                                 : funcFormatItem(index, static_cast<int>(tryStrToInt(mask.IndexLength).value_or(0)));
+        index.empty() || mask.IndexLength == "0"
+            ? std::string(index)
+            : funcFormatItem(index, static_cast<int>(tryStrToInt(mask.IndexLength).value_or(0)));
     rememberPart(ItemOz, rnoPart, funcFormatItem(rnoPart, length), index, shownIndex);
 }
 
@@ -172,8 +177,10 @@ std::string GaebXmlReader::itemNumber(XmlNode I, std::string_view rnoPart) {
         // Without an index level the index follows the item's number
         // directly, as GAEB 2000 files write it (0003.0040A), so that two
         // items told apart by their index stay apart.
-        if (mask.IndexLength == "0") oz += *index;
-        else oz += "." + funcFormatItem(*index, static_cast<int>(StrToInt(mask.IndexLength)));
+        if (mask.IndexLength == "0")
+            oz += *index;
+        else
+            oz += "." + funcFormatItem(*index, static_cast<int>(StrToInt(mask.IndexLength)));
     }
     return cut(oz, 100);
 }
@@ -195,8 +202,10 @@ void GaebXmlReader::markupRuns(Markup& m, const std::string& type) {
             const ListEntry& e = list_[i];
             const bool takes = e.base && (type != "IDENTASMARK" || e.marked);
             if (!takes) continue;
-            if (i > first && !m.runs.empty() && m.runs.back().second == list_[i - 1].row) m.runs.back().second = e.row;
-            else m.runs.emplace_back(e.row, e.row);
+            if (i > first && !m.runs.empty() && m.runs.back().second == list_[i - 1].row)
+                m.runs.back().second = e.row;
+            else
+                m.runs.emplace_back(e.row, e.row);
         }
     }
 }
@@ -280,7 +289,9 @@ void GaebXmlReader::markupFormulas() {
     xl::Worksheet& ws = *L.Positionsteil;
     std::string f, base;
     char digits[16];
-    auto number = [&](std::string& s, int n) { s.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr); };
+    auto number = [&](std::string& s, int n) {
+        s.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    };
     auto cellF = [&](int row) {
         if (!base.empty()) base += '+';
         base += "$F$";
@@ -306,9 +317,8 @@ void GaebXmlReader::markupFormulas() {
             for (const auto& [id, sub] : m.refs) {
                 const auto it = itemRows_.find(id);
                 if (it == itemRows_.end()) {
-                    dlg.warning("--- GAEB XML ---\nDie Zuschlagsposition " + m.oz +
-                                " nennt die Position mit der ID " + id +
-                                ", die es im Leistungsverzeichnis nicht gibt;\nder Zuschlag gilt ohne sie.");
+                    dlg.warning("--- GAEB XML ---\nDie Zuschlagsposition " + m.oz + " nennt die Position mit der ID " +
+                                id + ", die es im Leistungsverzeichnis nicht gibt;\nder Zuschlag gilt ohne sie.");
                     continue;
                 }
                 if (!it->second.base) continue;
@@ -345,7 +355,7 @@ void GaebXmlReader::markupFormulas() {
         ws.cells(m.row, 3).numberFormat(L.PriceFormat);
         ws.setFormula(m.row, 6,
                       opt.roundPrices ? f_.make("=ROUND($C$", m.row, "*$E$", m.row, "/100,2)")
-                                    : f_.make("=$C$", m.row, "*$E$", m.row, "/100"));
+                                      : f_.make("=$C$", m.row, "*$E$", m.row, "/100"));
     }
 }
 
@@ -381,8 +391,10 @@ void GaebXmlReader::itemTexts(XmlNode I) {
 void GaebXmlReader::longText(XmlNode detail) {
     for (XmlNode t : detail.children()) {
         const std::string_view name = t.localName();
-        if (name == "Text") PositionsTexte(t);
-        else if (name == "TextComplement") ZusatzTexte(t);
+        if (name == "Text")
+            PositionsTexte(t);
+        else if (name == "TextComplement")
+            ZusatzTexte(t);
     }
 }
 
@@ -441,9 +453,8 @@ void GaebXmlReader::remarkNote(XmlNode remark) {
 }
 
 void GaebXmlReader::notesParagraphs(XmlNode text, bool bold) {
-    TextFlow flow([&](const std::exception& e) {
-        dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e));
-    });
+    TextFlow flow(
+        [&](const std::exception& e) { dlg.error(failureText("Fehler beim Export des Haupthinweistextes.\n\n", e)); });
     for (const std::string& l : flow.lines(text))
         forEachLine140(l, [&](std::string_view line) { noteRow(line, bold); });
 }
@@ -508,9 +519,7 @@ void GaebXmlReader::subDescriptionHeading() {
     ++rows.PosRow;
 }
 
-void GaebXmlReader::noteRow(std::string_view line, bool bold) {
-    L.noteRow(line, bold);
-}
+void GaebXmlReader::noteRow(std::string_view line, bool bold) { L.noteRow(line, bold); }
 
 void GaebXmlReader::itemRow(int r, const ItemCells& c) {
     xl::Worksheet& ws = *L.Positionsteil;
@@ -551,6 +560,5 @@ void GaebXmlReader::groupTextBlock() {
         dlg.pump();
     }
 }
-
 
 }  // namespace lv::gaebxml

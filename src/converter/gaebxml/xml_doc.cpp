@@ -76,9 +76,7 @@ bool isText(pugi::xml_node n) {
 
 // Each byte of `w` that is zero is marked by its top bit; the lowest mark is
 // exact (higher ones may be false).
-inline std::uint64_t zeroBytes(std::uint64_t w) {
-    return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-}
+inline std::uint64_t zeroBytes(std::uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
 constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ull * c; }
 
 std::size_t countNewlines(const char* p, const char* end) {
@@ -167,7 +165,7 @@ Detected detectEncoding(std::string_view b) {
     if (!declared) return {};
     const std::string name = upperAscii(*declared);
     static const char* const utf8[] = {"UTF-8", "UTF8", "US-ASCII", "ASCII"};
-    static const char* const latin1[] = {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1",
+    static const char* const latin1[] = {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1",    "LATIN-1",
                                          "L1",         "CP819",     "IBM819",     "ISO-IR-100"};
     static const char* const cp1252[] = {"WINDOWS-1252", "CP1252", "X-CP1252"};
     for (const char* n : utf8)
@@ -178,7 +176,7 @@ Detected detectEncoding(std::string_view b) {
         if (name == n) return {XmlEncoding::Windows1252, 0};
     if (name.rfind("UTF-16", 0) == 0 || name.rfind("UTF16", 0) == 0 || name == "UNICODE")
         throw XmlError("Die Datei ist als \"" + std::string(*declared) +
-                        "\" ausgewiesen, ihre Zeichen sind aber nicht in UTF-16 geschrieben.");
+                       "\" ausgewiesen, ihre Zeichen sind aber nicht in UTF-16 geschrieben.");
     throw XmlError("Die Zeichenkodierung \"" + std::string(*declared) + "\" der XML-Datei wird nicht unterstützt.");
 }
 
@@ -287,12 +285,16 @@ std::size_t firstBadByte(std::string_view s, bool& isNul) {
             len = 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
-            if (c == 0xE0) lo = 0xA0;       // no overlong forms
-            else if (c == 0xED) hi = 0x9F;  // no surrogates
+            if (c == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            else if (c == 0xED)
+                hi = 0x9F;  // no surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
-            if (c == 0xF0) lo = 0x90;
-            else if (c == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;  // nothing beyond U+10FFFF
         } else {
             return i;
         }
@@ -357,7 +359,7 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
     for (;;) {
         // Tags mostly follow one another directly: look at the next byte
         // before searching.
-        const char* lt = i >= n ? nullptr
+        const char* lt = i >= n        ? nullptr
                          : b[i] == '<' ? b + i
                                        : static_cast<const char*>(std::memchr(b + i, '<', n - i));
         if (!lt) return;
@@ -365,10 +367,14 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
         const char next = i + 1 < n ? b[i + 1] : '\0';
         if (next == '!' || next == '?') {
             std::size_t end;
-            if (next == '?') end = after(i + 2, "?>");
-            else if (s.compare(i, 4, "<!--") == 0) end = after(i + 4, "-->");
-            else if (s.compare(i, 9, "<![CDATA[") == 0) end = after(i + 9, "]]>");
-            else end = after(i + 2, ">");
+            if (next == '?')
+                end = after(i + 2, "?>");
+            else if (s.compare(i, 4, "<!--") == 0)
+                end = after(i + 4, "-->");
+            else if (s.compare(i, 9, "<![CDATA[") == 0)
+                end = after(i + 9, "]]>");
+            else
+                end = after(i + 2, ">");
             if (end == npos) return;
             i = end;
             continue;
@@ -381,8 +387,8 @@ void screenMarkup(std::string_view s, const XmlLimits& limits) {
                 while (n - j >= 8) {
                     std::uint64_t w;
                     std::memcpy(&w, b + j, 8);
-                    const std::uint64_t m = zeroBytes(w ^ everyByte('>')) | zeroBytes(w ^ everyByte('"')) |
-                                            zeroBytes(w ^ everyByte('\''));
+                    const std::uint64_t m =
+                        zeroBytes(w ^ everyByte('>')) | zeroBytes(w ^ everyByte('"')) | zeroBytes(w ^ everyByte('\''));
                     if (m) {
                         j += static_cast<std::size_t>(std::countr_zero(m)) / 8;
                         break;
@@ -590,8 +596,8 @@ XmlDocument XmlDocument::fromBytes(std::string bytes, const XmlLimits& limits) {
     const std::string_view text = std::string_view(buf).substr(start);
     bool nul = false;
     if (std::size_t bad = firstBadByte(text, nul); bad != npos)
-        failAtLine(lineAt(text, bad), nul ? "unzulässiges Nullzeichen"
-                                          : "Die Bytefolge passt nicht zur Zeichenkodierung UTF-8");
+        failAtLine(lineAt(text, bad),
+                   nul ? "unzulässiges Nullzeichen" : "Die Bytefolge passt nicht zur Zeichenkodierung UTF-8");
     screenProlog(text);
     screenMarkup(text, limits);
     impl->unprefixed = !mayHavePrefixedElement(text);  // decided before parsing rewrites the text

@@ -22,8 +22,7 @@ std::string shown(const gen::Decimal& d, int decimals, char decimal) {
 
 }  // namespace
 
-D84Writer::D84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
-                     gen::RecordSink& out)
+D84Writer::D84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs, gen::RecordSink& out)
     : BidWriter(OutputKind::D84, settings, rs, dialogs, out) {}
 
 void D84Writer::record(std::string_view body, long number) {
@@ -131,9 +130,9 @@ void D84Writer::create23csv() {
     if (s_.AllTexts) {
         // Kurztexte
         ++RecordNo;
-        std::string t1 = utf8Left(markup ? gen::markupShortText(t.cell(4, RowIndex), t.cell(2, RowIndex))
-                                         : gen::oneLine(t.cell(1, RowIndex)),
-                                  55);
+        std::string t1 = utf8Left(
+            markup ? gen::markupShortText(t.cell(4, RowIndex), t.cell(2, RowIndex)) : gen::oneLine(t.cell(1, RowIndex)),
+            55);
         if (gen::isShortTextMarker(t1)) return;
         record("26   " + textField(t1, 55) + blanks(14), RecordNo);
         ++RecordNo;

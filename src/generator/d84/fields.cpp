@@ -160,13 +160,9 @@ PriceField priceField(std::string_view cellText, char decimal, int minInt, int d
 
 }  // namespace
 
-PriceField unitPriceField(std::string_view cellText, char decimal) {
-    return priceField(cellText, decimal, 8, 3, 11);
-}
+PriceField unitPriceField(std::string_view cellText, char decimal) { return priceField(cellText, decimal, 8, 3, 11); }
 
-PriceField totalPriceField(std::string_view cellText, char decimal) {
-    return priceField(cellText, decimal, 10, 2, 12);
-}
+PriceField totalPriceField(std::string_view cellText, char decimal) { return priceField(cellText, decimal, 10, 2, 12); }
 
 std::string amountField(double v) {
     gen::Decimal d = gen::decimalOf(v);

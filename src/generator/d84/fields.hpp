@@ -33,11 +33,11 @@ std::string currencyCode(std::string_view shortName);
 // A price field of record 23: sign, digits, and the value read.
 struct PriceField {
     char sign = ' ';
-    std::string digits;               // the field's digits (or the filtered text after a failure)
+    std::string digits;                 // the field's digits (or the filtered text after a failure)
     std::optional<gen::Decimal> value;  // the number read, when the general reading was needed
-    double amount = 0;                // the number read, without sign
-    bool read = false;                // whether a number was read
-    std::string failure;              // class name + " : " + message when reading failed
+    double amount = 0;                  // the number read, without sign
+    bool read = false;                  // whether a number was read
+    std::string failure;                // class name + " : " + message when reading failed
 };
 // Unit price: sign and 11 digits (3 implied decimals).
 PriceField unitPriceField(std::string_view cellText, char decimal);

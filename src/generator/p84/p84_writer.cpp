@@ -24,8 +24,7 @@ Levels oz_schema(std::string_view position) { return gen::positionLevels(positio
 
 std::string make_posnr(std::string_view posnr) { return utf8Left(gen::withoutPoints(posnr), 100); }
 
-P84Writer::P84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
-                     gen::RecordSink& out)
+P84Writer::P84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs, gen::RecordSink& out)
     : BidWriter(OutputKind::P84, settings, rs, dialogs, out) {}
 
 void P84Writer::refuseMarkers(std::string_view value, const std::string& what) {
@@ -40,8 +39,10 @@ void P84Writer::line(const std::string& utf8) {
     // header field) becomes U+FFFD, which code page 1252 writes as '?'.
     std::string filtered;
     const std::string_view text = fileText(utf8, filtered);
-    if (isAscii(text)) out_.write(text);
-    else out_.write(encode(text, CodePage::CP1252));
+    if (isAscii(text))
+        out_.write(text);
+    else
+        out_.write(encode(text, CodePage::CP1252));
     out_.write("\r\n");
 }
 
@@ -163,8 +164,7 @@ void P84Writer::createPosition() {
         try {
             g = gen::fixedDigits(gen::parseDecimal(g, rs_.decimal), 10, 2, D);
         } catch (const gen::ConvertError& ex) {
-            reportProblem("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + ex.className() + " : " +
-                          ex.what());
+            reportProblem("Fehler bei der Verarbeitung des Gesamtpreises.\n\n" + ex.className() + " : " + ex.what());
         }
     } else {
         g = "0" + D + "00";
@@ -250,8 +250,7 @@ void P84Writer::writeRows() {
         if ((has(0) && has(2) && has(3) && has(4)) || special()) {
             const std::string n = rowText();
             line("#begin[Position]");
-            if (fails([&] { createPosition(); }))
-                errorExit("Position-Verarbeitungsfehler in der Zeile " + n + kAbort);
+            if (fails([&] { createPosition(); })) errorExit("Position-Verarbeitungsfehler in der Zeile " + n + kAbort);
             if (s_.AllTexts) {
                 const bool failed = fails([&] {
                     line("#begin[Beschreibung]");

@@ -54,7 +54,8 @@ std::vector<BreakdownLevel> deriveBreakdown(std::string_view mask, const std::ve
             if (n > 0) add(T::BoQLevel, n);
         }
         add(T::Item, static_cast<int>(std::count_if(m.begin(), m.end(), [](char c) { return c == 'P' || c == 'p'; })));
-        const int index = static_cast<int>(std::count_if(m.begin(), m.end(), [](char c) { return c == 'I' || c == 'i'; }));
+        const int index =
+            static_cast<int>(std::count_if(m.begin(), m.end(), [](char c) { return c == 'I' || c == 'i'; }));
         if (index > 0) add(T::Index, index);
     } else if (isDigits(m)) {
         // One digit per level. Without an index every number has one part
@@ -96,7 +97,6 @@ bool hasIndexLevel(const std::vector<BreakdownLevel>& breakdown) {
     return std::any_of(breakdown.begin(), breakdown.end(),
                        [](const BreakdownLevel& l) { return l.type == BreakdownLevel::Type::Index; });
 }
-
 
 std::optional<NumberParts> splitNumber(std::string_view number, const std::vector<BreakdownLevel>& breakdown) {
     NumberParts p;

@@ -52,9 +52,8 @@ inline bool isDigits(std::string_view s) {
 // in as many categories as it has parts before its item; with
 // `shallowIndex` its last part is taken as its index. category(part, end)
 // gets each category's part and where it ends in the number, after its point.
-template <class F>
-bool cutNumber(std::string_view number, std::size_t categories, bool index, F&& category, std::string_view& item,
-               std::string_view& indexPart, bool shallowIndex = false) {
+template <class F> bool cutNumber(std::string_view number, std::size_t categories, bool index, F&& category,
+                                  std::string_view& item, std::string_view& indexPart, bool shallowIndex = false) {
     const auto parts = static_cast<std::size_t>(std::count(number.begin(), number.end(), '.')) + 1;
     if (parts > categories + (index ? 2 : 1)) return false;
     if (parts == categories + 2) shallowIndex = true;

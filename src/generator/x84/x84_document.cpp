@@ -12,7 +12,6 @@
 #include "platform/text.hpp"
 #include "platform/timeutil.hpp"
 
-
 // The file follows the content model of phase 84 (DA84), element by element
 // in this order; "?" optional, "+" one or more, "*" any number. Only what
 // the bid carries is listed; every other child the schema allows here is
@@ -79,9 +78,7 @@ namespace {
 
 using gen::kAbort;
 
-std::string cut(std::string_view s, std::size_t n) {
-    return trimmed(utf8Left(trimmed(gen::oneLine(s)), n));
-}
+std::string cut(std::string_view s, std::size_t n) { return trimmed(utf8Left(trimmed(gen::oneLine(s)), n)); }
 
 // A kind marker or a text row marker (the short text markers are among the latter).
 bool isTextMarker(std::string_view text) { return gen::mayHoldMarker(text) && gen::isTextRowMarker(text); }
@@ -102,7 +99,6 @@ template <class F> void X84Writer::forEachTextLine(const Item& item, F&& f) {
         if (!line.empty() && !isTextMarker(line)) f(line);
     }
 }
-
 
 void X84Writer::flush(bool always) {
     if (buf_.empty() || (!always && buf_.size() < (std::size_t{64} << 10))) return;
@@ -210,7 +206,8 @@ void X84Writer::writeTexts(const Item& item, int depth) {
         }
     // The tender's ID of the item's description stays with it.
     const auto& descriptionIds = s_.Tender.descriptionIds;
-    const auto descriptionId = descriptionIds.empty() ? descriptionIds.end() : descriptionIds.find(std::string(item.number));
+    const auto descriptionId =
+        descriptionIds.empty() ? descriptionIds.end() : descriptionIds.find(std::string(item.number));
     auto openDescription = [&](const TextFrame& f) {
         if (descriptionId == descriptionIds.end()) {
             buf_ += f.description;
@@ -431,6 +428,5 @@ void X84Writer::writeDocument() {
     close(0, "GAEB");
     flush(true);
 }
-
 
 }  // namespace lv::x84

@@ -10,7 +10,8 @@ namespace lv::x84 {
 // Cents as the XML value "-123.45".
 std::string centsText(gen::WideCents cents) {
     const bool negative = cents < 0;
-    gen::WideUnsignedCents v = negative ? static_cast<gen::WideUnsignedCents>(-cents) : static_cast<gen::WideUnsignedCents>(cents);
+    gen::WideUnsignedCents v =
+        negative ? static_cast<gen::WideUnsignedCents>(-cents) : static_cast<gen::WideUnsignedCents>(cents);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));

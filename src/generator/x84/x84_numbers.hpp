@@ -15,10 +15,25 @@ namespace lv::x84 {
 // integer part needs more than total - fraction digits.
 std::string xmlDecimal(const gen::Decimal& d, int total, int fraction);
 
-constexpr long long kPow10[] = {1,          10,          100,          1000,          10000,          100000,
-                                1000000,    10000000,    100000000,    1000000000,    10000000000,    100000000000,
-                                1000000000000, 10000000000000, 100000000000000, 1000000000000000,
-                                10000000000000000, 100000000000000000, 1000000000000000000};
+constexpr long long kPow10[] = {1,
+                                10,
+                                100,
+                                1000,
+                                10000,
+                                100000,
+                                1000000,
+                                10000000,
+                                100000000,
+                                1000000000,
+                                10000000000,
+                                100000000000,
+                                1000000000000,
+                                10000000000000,
+                                100000000000000,
+                                1000000000000000,
+                                10000000000000000,
+                                100000000000000000,
+                                1000000000000000000};
 
 // A number's digits: the integer part (leading zeros do not count) and the
 // fraction as written.

@@ -26,7 +26,7 @@ private:
 // addressing: an insert allocates nothing unless the set has to grow.
 class TextSet {
 public:
-    void reserve(std::size_t n);  // room for n texts without growing
+    void reserve(std::size_t n);         // room for n texts without growing
     bool insert(std::string_view text);  // false: it was there already
     bool contains(std::string_view text) const;
     // The same for a text that does not last: keep(text) gives the lasting

@@ -30,8 +30,7 @@ constexpr gen::WideCents kMaxCents = 9999999999999;  // 13 digits, 2 of them dec
 
 }  // namespace
 
-X84Writer::X84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs,
-                     gen::RecordSink& out)
+X84Writer::X84Writer(const BidSettings& settings, const RegionalSettings& rs, Dialogs& dialogs, gen::RecordSink& out)
     : BidWriter(OutputKind::X84, settings, rs, dialogs, out) {}
 
 void X84Writer::writeHeader(const std::string&, std::time_t now) {
@@ -58,7 +57,8 @@ std::string X84Writer::firstPositionMissing(const std::string& firstPosition) co
 
 std::string X84Writer::findMask() const {
     for (int r = 0; r < firstRow_; ++r)
-        if (trimBlanksAndControls(table_->cell(0, r)) == "OZ-Maske:") return std::string(trimBlanksAndControls(table_->cell(1, r)));
+        if (trimBlanksAndControls(table_->cell(0, r)) == "OZ-Maske:")
+            return std::string(trimBlanksAndControls(table_->cell(1, r)));
     return std::string();
 }
 
@@ -99,7 +99,8 @@ void X84Writer::collect() {
             items_.push_back(item);
             continue;
         }
-        if (has(2, r) && has(3, r) && has(4, r)) errorExit("Fehlende Positionsnummer in der Zeile " + rowText() + kAbort);
+        if (has(2, r) && has(3, r) && has(4, r))
+            errorExit("Fehlende Positionsnummer in der Zeile " + rowText() + kAbort);
         // A row that is neither a position nor its text: passed over.
         ++r;
     }
@@ -138,8 +139,8 @@ void X84Writer::cutItemNumber(Item& item, ItemCategories& cats) {
     if (!indexLevel_ && item.index.empty() && !s_.Tender.breakdown.empty()) {
         const auto level = std::find_if(breakdown_.begin(), breakdown_.end(),
                                         [](const BreakdownLevel& l) { return l.type == BreakdownLevel::Type::Item; });
-        if (level != breakdown_.end() && level->length >= 1 && item.part.size() == static_cast<std::size_t>(level->length) + 1 &&
-            isAscii(item.part)) {
+        if (level != breakdown_.end() && level->length >= 1 &&
+            item.part.size() == static_cast<std::size_t>(level->length) + 1 && isAscii(item.part)) {
             item.index = item.part.substr(item.part.size() - 1);
             item.part = item.part.substr(0, item.part.size() - 1);
         }
@@ -174,8 +175,7 @@ void X84Writer::checkItemNumber(const Item& item, const ItemCategories& cats) {
 }
 
 // A generated ID: the letter, then "_" and each part of the number.
-std::string_view X84Writer::generatedId(char letter, std::size_t levels, const Item* item,
-                                        const ItemCategories& cats) {
+std::string_view X84Writer::generatedId(char letter, std::size_t levels, const Item* item, const ItemCategories& cats) {
     scratch_.assign(1, letter);
     for (std::size_t k = 0; k < levels; ++k) (scratch_ += '_') += cats.parts[k];
     if (item) {
@@ -253,7 +253,8 @@ void X84Writer::addEmptyCategories() {
         const auto levels = static_cast<std::size_t>(std::count(key.begin(), key.end(), '.'));
         if (levels > categoryLevels_) continue;
         const auto cut = key.find_last_of('.', key.size() - 2);
-        const std::string_view parentKey = cut == std::string::npos ? std::string_view() : std::string_view(key).substr(0, cut + 1);
+        const std::string_view parentKey =
+            cut == std::string::npos ? std::string_view() : std::string_view(key).substr(0, cut + 1);
         int parentIndex = -1;
         if (!parentKey.empty()) {
             const auto parent = categoryByNumber_.find(parentKey);
@@ -275,8 +276,8 @@ void X84Writer::addEmptyCategories() {
         categoryByNumber_.emplace(std::string_view(key), c);
         std::vector<int>* siblings = parentIndex < 0 ? &top_ : &categories_[parentIndex].categories;
         const std::string_view ownKey = key;  // a structured binding cannot be captured everywhere
-        const auto at = std::find_if(siblings->begin(), siblings->end(),
-                                     [&](int k) { return categories_[k].key > ownKey; });
+        const auto at =
+            std::find_if(siblings->begin(), siblings->end(), [&](int k) { return categories_[k].key > ownKey; });
         siblings->insert(at, c);
     }
 }
@@ -409,7 +410,6 @@ void X84Writer::components(const Item& item, std::size_t index) {
     componentMask_[index] = mask;
 }
 
-
 void X84Writer::collectEntries() {
     entriesByNumber_.clear();
     const std::vector<BidderEntry>& entries = s_.BidderEntries;
@@ -419,8 +419,8 @@ void X84Writer::collectEntries() {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const BidderEntry& e = entries[i];
         if (e.entry.empty()) continue;  // reported as missing
-        const std::string where = "Die Angabe in der Zeile " + std::to_string(e.worksheetRow) + " des Tabellenblatts \"" +
-                                  gen::kBidderSheet + "\" (Position " + e.position + ")";
+        const std::string where = "Die Angabe in der Zeile " + std::to_string(e.worksheetRow) +
+                                  " des Tabellenblatts \"" + gen::kBidderSheet + "\" (Position " + e.position + ")";
         if (!itemNumbers_.contains(e.position)) {
             if (++unknownCount <= 5) unknown += (unknown.empty() ? "" : ", ") + e.position;
             continue;
@@ -432,8 +432,9 @@ void X84Writer::collectEntries() {
             continue;
         }
         std::vector<int>& list = entriesByNumber_[std::string_view(e.position)];
-        const bool twice = std::any_of(list.begin(), list.end(),
-                                       [&](int k) { return markNumber(entries[static_cast<std::size_t>(k)].markLbl) == mark; });
+        const bool twice = std::any_of(list.begin(), list.end(), [&](int k) {
+            return markNumber(entries[static_cast<std::size_t>(k)].markLbl) == mark;
+        });
         if (twice) {
             reportProblem(where + " hat dieselbe Nummer " + e.markLbl +
                           " wie eine Angabe davor an derselben Position; sie ist nicht im Angebot.");
@@ -452,8 +453,8 @@ void X84Writer::checkTotal(gen::WideCents cents, const std::string& what) {
     if (cents > kMaxCents || cents < -kMaxCents) {
         std::string shown = centsText(cents);
         std::replace(shown.begin(), shown.end(), '.', rs_.decimal);
-        errorExit(what + " " + shown + " ist zu groß für die X84-Datei (höchstens 99999999999" + rs_.decimal +
-                  "99)." + kAbort);
+        errorExit(what + " " + shown + " ist zu groß für die X84-Datei (höchstens 99999999999" + rs_.decimal + "99)." +
+                  kAbort);
     }
 }
 

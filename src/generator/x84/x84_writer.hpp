@@ -36,7 +36,7 @@ private:
         // XML values in thousandths (qty, up) and cents (it)
         long long qty = 0, up = 0, it = 0;
         bool hasQty = false, hasUp = false, hasIt = false;  // false: not written
-        bool counts = true;  // whether its total goes into the sums
+        bool counts = true;                                 // whether its total goes into the sums
         // A markup item: the sum it applies to (cents) and its percentage
         // (millionths); its amount is `it`.
         bool markup = false;
@@ -116,9 +116,9 @@ private:
     bool indexLevel_ = false;
     std::vector<Item> items_;
     std::vector<Category> categories_;
-    std::vector<int> top_;        // top-level categories
-    std::vector<int> topItems_;   // items of a bill without categories
-    TextStore texts_;             // numbers that had to change, generated IDs
+    std::vector<int> top_;       // top-level categories
+    std::vector<int> topItems_;  // items of a bill without categories
+    TextStore texts_;            // numbers that had to change, generated IDs
     TextSet usedIds_;
     std::unordered_map<std::string_view, int> categoryByNumber_;  // keys in item numbers
     // The categories of the item placed last, per level: the next item is
@@ -126,12 +126,12 @@ private:
     std::vector<std::pair<std::string_view, int>> lastCategories_;
     TextSet itemNumbers_;
     gen::WideCents netCents_ = 0, vatCents_ = 0;
-    gen::WideCents discountCents_ = 0;  // the bidder's discount on netCents_
-    std::string buf_;  // the file's next bytes, handed on in large pieces
-    std::string scratch_;  // a text line or an ID being built
-    std::vector<TextFrame> frames_;  // by depth
-    int components_ = 0;                 // component columns of the table
-    std::vector<long long> componentValues_;  // components_ per item, thousandths
+    gen::WideCents discountCents_ = 0;         // the bidder's discount on netCents_
+    std::string buf_;                          // the file's next bytes, handed on in large pieces
+    std::string scratch_;                      // a text line or an ID being built
+    std::vector<TextFrame> frames_;            // by depth
+    int components_ = 0;                       // component columns of the table
+    std::vector<long long> componentValues_;   // components_ per item, thousandths
     std::vector<std::uint8_t> componentMask_;  // per item: which of them are written
     // indexes into the settings' BidderEntries, by item number (views into them)
     std::unordered_map<std::string_view, std::vector<int>> entriesByNumber_;

@@ -65,19 +65,19 @@ inline void appendEscaped(std::string& out, std::string_view text, bool attribut
         out.append(text, plain, i - plain);
         plain = i + 1;
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            // Left after the filter: a line feed or carriage return (values
-            // are on one line by now, so only an ID from the tender can hold
-            // one) and, in an attribute, a tab. A reader would turn them
-            // into blanks, or CR LF into LF: written as references, they
-            // read back as they are.
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        // Left after the filter: a line feed or carriage return (values
+        // are on one line by now, so only an ID from the tender can hold
+        // one) and, in an attribute, a tab. A reader would turn them
+        // into blanks, or CR LF into LF: written as references, they
+        // read back as they are.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: break;
         }
     }
     out.append(text, plain, text.size() - plain);

@@ -65,7 +65,6 @@ struct Operand {
     RangeRef ref;
 };
 
-
 class Evaluator {
 public:
     explicit Evaluator(const Workbook& wb) : wb_(wb) {}
@@ -262,8 +261,10 @@ private:
     static EV fromSmall(const detail::SmallValue& s) {
         EV e;
         e.type = s.type;
-        if (s.type == ValueType::Text || s.type == ValueType::Error) e.str = StringArena::view(s.str);
-        else e.num = s.num;
+        if (s.type == ValueType::Text || s.type == ValueType::Error)
+            e.str = StringArena::view(s.str);
+        else
+            e.num = s.num;
         return e;
     }
 
@@ -279,12 +280,13 @@ private:
     EV cellValue(const Worksheet::Impl& ws, int row, int col) {
         const Cell* c = ws.find(row, col);
         if (!c) return {};
-        if (c->isFormula())
-            return formulaResult(const_cast<Worksheet::Impl&>(ws), c->formula);
+        if (c->isFormula()) return formulaResult(const_cast<Worksheet::Impl&>(ws), c->formula);
         EV e;
         e.type = c->type;
-        if (c->type == ValueType::Text || c->type == ValueType::Error) e.str = StringArena::view(c->str);
-        else e.num = c->num;
+        if (c->type == ValueType::Text || c->type == ValueType::Error)
+            e.str = StringArena::view(c->str);
+        else
+            e.num = c->num;
         return e;
     }
 
@@ -456,8 +458,7 @@ private:
     }
 
     static bool identChar(char c) {
-        return isDigit(c) || isLetter(c) || c == '_' || c == '.' ||
-               static_cast<unsigned char>(c) >= 0x80;
+        return isDigit(c) || isLetter(c) || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
     }
 
     // One end of a reference: $?letters$?digits (or letters / digits alone

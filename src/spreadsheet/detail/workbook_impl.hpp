@@ -71,13 +71,13 @@ private:
 enum CellFlags : std::uint8_t { kFormula = 1 };
 
 struct Cell {
-    std::uint16_t col = 0;  // 1-based
+    std::uint16_t col = 0;              // 1-based
     ValueType type = ValueType::Empty;  // unused for formula cells (see Formula)
     std::uint8_t flags = 0;
     std::uint32_t style = 0;
     union {
         double num;
-        const char* str;      // Text and Error, in the arena
+        const char* str;        // Text and Error, in the arena
         std::uint32_t formula;  // index into SheetData::formulas
     };
     Cell() : num(0) {}
@@ -146,8 +146,7 @@ private:
 // Records in fixed blocks (the rows of a sheet, its formulas): growing to
 // half a million never moves the records already there (no reallocation
 // copies, no doubled peak, no pages touched twice).
-template <class T>
-class BlockArray {
+template <class T> class BlockArray {
 public:
     static constexpr std::size_t kBlockBits = 12, kBlock = std::size_t{1} << kBlockBits;
     explicit BlockArray(BlockSource& source) : source_(source) {}
@@ -185,8 +184,8 @@ struct Worksheet::Impl {
     std::string name;
     detail::BlockArray<detail::Row> rows;  // index row-1
     detail::CellPool pool;
-    std::vector<double> colWidth;       // index col-1; 0 default
-    std::vector<std::int32_t> colStyle; // index col-1; -1 none
+    std::vector<double> colWidth;        // index col-1; 0 default
+    std::vector<std::int32_t> colStyle;  // index col-1; -1 none
     detail::BlockArray<detail::Formula> formulas;
     PageSetup page;
     WindowView window;
