@@ -1,16 +1,25 @@
 #pragma once
-// What both benchmarks share: clocks, the peak memory of a process, and
-// pinning every run to one processor.
+// What the benchmarks share: clocks, the peak memory of a process,
+// pinning every run to one processor, and the median of the runs.
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
+
+// The median of the runs' values; -1 without any.
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.empty() ? -1 : v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
 
 inline double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

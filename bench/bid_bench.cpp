@@ -347,13 +347,6 @@ Figures runChild(const std::string& self, const std::vector<std::string>& args, 
     return fig;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -423,7 +416,8 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        const double bw = median(bidWall), bc = median(bidCpu), rw = median(readWall), rcpu = median(readCpu);
+        const double bw = bench::median(bidWall), bc = bench::median(bidCpu), rw = bench::median(readWall),
+                     rcpu = bench::median(readCpu);
         if (table) {
             // kind format size ours(wall cpu peakKb) floor(wall cpu peakKb) runs
             std::printf("bid %s %ld %.4f %.4f %ld %.4f %.4f %ld %d\n", format.c_str(), rows, bw, bc, bidPeak, rw, rcpu,

@@ -120,12 +120,6 @@ Result runChild(const char* self, const std::string& in, const std::string& out,
     return r;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.empty() ? -1 : v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,7 +173,8 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        const double cw = median(oursWall), cc = median(oursCpu), fw = median(floorWall), fc = median(floorCpu);
+        const double cw = bench::median(oursWall), cc = bench::median(oursCpu), fw = bench::median(floorWall),
+                     fc = bench::median(floorCpu);
         if (table) {
             std::printf("carry 90 %ld %.4f %.4f %ld %.4f %.4f %ld %d %ld\n", n, cw, cc, oursPeak, fw, fc, floorPeak,
                         runs, tableKb);

@@ -351,12 +351,6 @@ Result runChild(const char* self, const char* mode, const std::string& in, const
     return r;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.empty() ? -1 : v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -420,7 +414,8 @@ int main(int argc, char** argv) {
             rc = 1;
             continue;
         }
-        const double cw = median(convWall), cc = median(convCpu), fw = median(floorWall), fc = median(floorCpu);
+        const double cw = bench::median(convWall), cc = bench::median(convCpu), fw = bench::median(floorWall),
+                     fc = bench::median(floorCpu);
         if (table) {
             // kind format size ours(wall cpu peakKb) floor(wall cpu peakKb) runs
             std::printf("convert %s %ld %.4f %.4f %ld %.4f %.4f %ld %d\n", formatName, n, cw, cc, convPeak, fw, fc,

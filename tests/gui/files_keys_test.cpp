@@ -27,20 +27,14 @@ using lv::gui::WizardWindows;
 
 namespace {
 
-std::string rec(const std::string& type, std::initializer_list<std::pair<int, std::string>> fields) {
-    std::string s(80, ' ');
-    s.replace(0, 2, type);
-    for (const auto& [col, text] : fields) s.replace(col - 1, text.size(), text);
-    return s;
-}
-
 std::string tender() {
     std::string f;
     for (const std::string& r :
-         {rec("00", {{11, "83"}, {63, "11PPPP  I"}}), rec("01", {{3, "Rohbau Schule"}, {43, "01022025"}}),
-          rec("02", {{3, "Neubau Grundschule"}}), rec("03", {{3, "Gemeinde Musterstadt"}}),
-          rec("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
-          rec("25", {{3, "Mauerwerk aus Kalksandstein"}}), rec("99", {})})
+         {gaeb90Record("00", {{11, "83"}, {63, "11PPPP  I"}}),
+          gaeb90Record("01", {{3, "Rohbau Schule"}, {43, "01022025"}}), gaeb90Record("02", {{3, "Neubau Grundschule"}}),
+          gaeb90Record("03", {{3, "Gemeinde Musterstadt"}}),
+          gaeb90Record("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
+          gaeb90Record("25", {{3, "Mauerwerk aus Kalksandstein"}}), gaeb90Record("99", {})})
         f += r + "\r\n";
     return f;
 }
@@ -128,21 +122,9 @@ bool drop(QWidget* target, const QList<QUrl>& urls) {
 
 QUrl fileUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
 
-struct Lvtab {
-    LvtabWindow w;
-    std::vector<std::string> opened;
-    std::vector<int> ended;
-    Lvtab() {
-        w.openDocument = [this](const std::string& p) {
-            opened.push_back(p);
-            return true;
-        };
-        w.endProgram = [this](int code) { ended.push_back(code); };
-        w.show();
-        w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    template <class T> T* c(const char* name) { return child<T>(&w, name); }
+// the window takes the focus: keys and drops go to it
+struct Lvtab : LvtabUnderTest {
+    Lvtab() : LvtabUnderTest(true) {}
 };
 
 struct Wizard {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gui/lvtab_window.hpp"
 #include "gui/qt_dialogs.hpp"
 #include "support/temp_dir.hpp"
 
@@ -137,5 +139,34 @@ template <class T> T* child(const QObject* w, const char* name) {
     EXPECT_NE(c, nullptr) << name;
     return c;
 }
+
+// A GAEB 90 record: type in columns 1-2, fields at 1-based columns, 80 wide.
+inline std::string gaeb90Record(const std::string& type, std::initializer_list<std::pair<int, std::string>> fields) {
+    std::string s(80, ' ');
+    s.replace(0, 2, type);
+    for (const auto& [col, text] : fields) s.replace(col - 1, text.size(), text);
+    return s;
+}
+
+// lvtab's main window, shown, with what it opens and how it ends recorded.
+struct LvtabUnderTest {
+    lv::gui::LvtabWindow w;
+    std::vector<std::string> opened;
+    std::vector<int> ended;
+    // `active`: the window also takes the focus, as keys and drops need.
+    explicit LvtabUnderTest(bool active = false) {
+        w.openDocument = [this](const std::string& p) {
+            opened.push_back(p);
+            return true;
+        };
+        w.endProgram = [this](int code) { ended.push_back(code); };
+        w.show();
+        if (active) {
+            w.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        }
+    }
+    template <class T> T* c(const char* name) { return child<T>(&w, name); }
+};
 
 }  // namespace lvtest

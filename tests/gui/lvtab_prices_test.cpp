@@ -18,21 +18,15 @@ using lv::gui::LvtabWindow;
 
 namespace {
 
-std::string rec(const std::string& type, std::initializer_list<std::pair<int, std::string>> fields) {
-    std::string s(80, ' ');
-    s.replace(0, 2, type);
-    for (const auto& [col, text] : fields) s.replace(col - 1, text.size(), text);
-    return s;
-}
-
 // Two positions; the second is new in this tender.
 std::string tender() {
     std::string f;
-    for (const std::string& r : {rec("00", {{11, "83"}, {63, "11PPPP  I"}}), rec("01", {{3, "Rohbau Schule"}}),
-                                 rec("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
-                                 rec("25", {{3, "Mauerwerk aus Kalksandstein"}}),
-                                 rec("21", {{3, "012346"}, {12, "NNN"}, {24, "00000003000"}, {35, "St"}}),
-                                 rec("25", {{3, "Zargen"}}), rec("99", {})})
+    for (const std::string& r :
+         {gaeb90Record("00", {{11, "83"}, {63, "11PPPP  I"}}), gaeb90Record("01", {{3, "Rohbau Schule"}}),
+          gaeb90Record("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
+          gaeb90Record("25", {{3, "Mauerwerk aus Kalksandstein"}}),
+          gaeb90Record("21", {{3, "012346"}, {12, "NNN"}, {24, "00000003000"}, {35, "St"}}),
+          gaeb90Record("25", {{3, "Zargen"}}), gaeb90Record("99", {})})
         f += r + "\r\n";
     return f;
 }
@@ -42,20 +36,7 @@ const char* const kOld =
     "01.2345;*** Normalposition, Typ NNN;10;m2;48,90;489,00\n;Mauerwerk aus Kalksandstein;;;;\n"
     "01.9999;Abbruch;1;psch;500,00;500,00\n";
 
-struct Window {
-    LvtabWindow w;
-    std::vector<std::string> opened;
-    std::vector<int> ended;
-    Window() {
-        w.openDocument = [this](const std::string& p) {
-            opened.push_back(p);
-            return true;
-        };
-        w.endProgram = [this](int code) { ended.push_back(code); };
-        w.show();
-    }
-    template <class T> T* c(const char* name) { return child<T>(&w, name); }
-};
+using Window = LvtabUnderTest;
 
 }  // namespace
 

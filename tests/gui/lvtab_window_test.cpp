@@ -27,39 +27,19 @@ using lv::gui::LvtabWindow;
 
 namespace {
 
-// A GAEB 90 record: type in columns 1-2, fields at 1-based columns, 80 wide.
-std::string rec(const std::string& type, std::initializer_list<std::pair<int, std::string>> fields) {
-    std::string s(80, ' ');
-    s.replace(0, 2, type);
-    for (const auto& [col, text] : fields) s.replace(col - 1, text.size(), text);
-    return s;
-}
-
 std::string tender(const std::string& phase) {
     std::string f;
     for (const std::string& r :
-         {rec("00", {{11, phase}, {63, "11PPPP  I"}}), rec("01", {{3, "Rohbau Schule"}, {43, "01022025"}}),
-          rec("02", {{3, "Neubau Grundschule"}}), rec("03", {{3, "Gemeinde Musterstadt"}}),
-          rec("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
-          rec("25", {{3, "Mauerwerk aus Kalksandstein"}}), rec("99", {})})
+         {gaeb90Record("00", {{11, phase}, {63, "11PPPP  I"}}),
+          gaeb90Record("01", {{3, "Rohbau Schule"}, {43, "01022025"}}), gaeb90Record("02", {{3, "Neubau Grundschule"}}),
+          gaeb90Record("03", {{3, "Gemeinde Musterstadt"}}),
+          gaeb90Record("21", {{3, "012345"}, {12, "NNN"}, {24, "00000012500"}, {35, "m2"}}),
+          gaeb90Record("25", {{3, "Mauerwerk aus Kalksandstein"}}), gaeb90Record("99", {})})
         f += r + "\r\n";
     return f;
 }
 
-struct Window {
-    LvtabWindow w;
-    std::vector<std::string> opened;
-    std::vector<int> ended;
-    Window() {
-        w.openDocument = [this](const std::string& p) {
-            opened.push_back(p);
-            return true;
-        };
-        w.endProgram = [this](int code) { ended.push_back(code); };
-        w.show();
-    }
-    template <class T> T* c(const char* name) { return child<T>(&w, name); }
-};
+using Window = LvtabUnderTest;
 
 }  // namespace
 
@@ -285,7 +265,8 @@ TEST(LvtabWindow, ReadOnlyInputFolderAsksWhereTheWorkbookGoes) {
 TEST(LvtabWindow, QuestionStopsTheClockAndTheRunEndsBeforeTheFinalMessage) {
     TempDir dir;
     std::string rules;
-    for (const std::string& r : {rec("T0", {{3, "Vertragliche Regelungen"}}), rec("T1", {{3, "Es gilt die VOB/B."}})})
+    for (const std::string& r :
+         {gaeb90Record("T0", {{3, "Vertragliche Regelungen"}}), gaeb90Record("T1", {{3, "Es gilt die VOB/B."}})})
         rules += r + "\r\n";
     const std::string input = dir.write("Regeln.d83", rules + tender("83"));
     Window win;

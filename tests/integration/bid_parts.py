@@ -21,21 +21,12 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice, cell_result, position_rows, prop, same_number  # noqa: E402
+from lo_session import LibreOffice, run_program as run, cell_result, position_rows, prop, same_number  # noqa: E402
 
 NS = "{http://www.gaeb.de/GAEB_DA_XML/DA84/3.3}"
 # Components typed per position, in turn, and the factor of every second one.
 COMPONENTS = [(20.5, 60.25, 0.0, 4.125), (3.2, 1.8, 0.0, 0.0), (7.0, 5.5, 1.25, 0.0)]
 ENTRIES = ["Muster & Söhne", "LED <4711>", "Gira"]
-
-
-def run(cmd, env=None, allowed=(0,)):
-    p = subprocess.run(cmd, capture_output=True, env=env)
-    if p.returncode not in allowed:
-        raise SystemExit("%s endete mit %d:\n%s%s" % (os.path.basename(cmd[0]), p.returncode,
-                                                     p.stdout.decode(errors="replace"),
-                                                     p.stderr.decode(errors="replace")))
-    return p
 
 
 def main():

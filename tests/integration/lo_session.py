@@ -17,6 +17,16 @@ from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
 
 
+def run_program(cmd, env=None, allowed=(0,)):
+    """Runs one of our programs; an exit status not allowed ends the test with its output."""
+    p = subprocess.run(cmd, capture_output=True, env=env)
+    if p.returncode not in allowed:
+        raise SystemExit("%s endete mit %d:\n%s%s" % (os.path.basename(cmd[0]), p.returncode,
+                                                     p.stdout.decode(errors="replace"),
+                                                     p.stderr.decode(errors="replace")))
+    return p
+
+
 def prop(name, value):
     p = PropertyValue()
     p.Name = name

@@ -20,20 +20,11 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lo_session import LibreOffice, cell_result  # noqa: E402
+from lo_session import LibreOffice, run_program as run, cell_result  # noqa: E402
 
 NS = {"g": "http://www.gaeb.de/GAEB_DA_XML/DA84/3.3"}
 TYPED = {"01.01.0010": 10.25, "01.01.0020": 20, "01.01.0030": 500, "01.01.0040": 10, "01.01.0050": 5.5,
          "01.02.0010": 40, "02.0010A": 300, "02.0020": 2.125}
-
-
-def run(cmd, env=None, allowed=(0,)):
-    p = subprocess.run(cmd, capture_output=True, env=env)
-    if p.returncode not in allowed:
-        raise SystemExit("%s endete mit %d:\n%s%s" % (os.path.basename(cmd[0]), p.returncode,
-                                                     p.stdout.decode(errors="replace"),
-                                                     p.stderr.decode(errors="replace")))
-    return p
 
 
 def number(sheet, col, row):
